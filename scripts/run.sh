@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and imports the bundled sample scene with the host program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh build -DVORPA_TESTS=OFF -DVORPA_BENCH=OFF
+exec build/host/vorpa-host open samples/house.VORPA --save build/house.json "$@"

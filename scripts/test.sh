@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
+# and runs the reader's fuzzer for a bounded time when clang is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+
+scripts/build.sh build
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+
+scripts/build.sh build-asan -DVORPA_SANITIZE=ON -DVORPA_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure --parallel "$jobs" --timeout 900)
+
+if command -v clang++ >/dev/null 2>&1 && [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
+  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DVORPA_FUZZ=ON -DVORPA_TESTS=OFF -DVORPA_BENCH=OFF
+  scripts/fuzz.sh build-fuzz "${VORPA_FUZZ_SECONDS:-60}"
+fi
+echo "all tests passed"
