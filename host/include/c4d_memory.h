@@ -1,0 +1,87 @@
+// The host allocator. Every allocation can be made to fail by fault injection (see host_runtime.h):
+//   NewObjClear<T>(args...)  kind AllocObject-memory, key = vorpa::host::TypeKey<T>()
+//   NewMemClear(T, count)    kind memory block,       key = vorpa::host::TypeKey<T>()
+// Both return null when the fault fires or the system allocator fails.
+// NewObjClear objects are freed with DeleteObj, NewMemClear blocks with DeleteMem; both set the
+// pointer to null and accept null.
+#pragma once
+
+#include <cstdlib>
+#include <new>
+#include <typeinfo>
+#include <utility>
+
+#include "c4d_types.h"
+
+namespace vorpa::host {
+enum class Fault : Int32;
+namespace detail {
+// Answers true when an injected fault of this kind and key fires now (exported by the runtime).
+Bool ShouldFail(Fault kind, const char* key);
+}  // namespace detail
+// Key under which allocations of T are injected: the type's mangled name.
+template <class T>
+const char* TypeKey() {
+  return typeid(T).name();
+}
+}  // namespace vorpa::host
+
+namespace vorpa::host {
+enum class Fault : Int32 {
+  RegisterPlugin = 1,  // key: the plug-in id
+  AllocObject,         // BaseObject::Alloc; key: the object type id
+  AllocTag,            // BaseTag::Alloc / MakeTag; key: the tag type id
+  AllocPluginData,     // the plug-in allocator of a tag/node/loader; key: the plug-in id
+  AllocDocument,       // BaseDocument::Alloc; key: ""
+  AllocNode,           // AllocListNode, materials, shaders, layers; key: the type id
+  NewObject,           // NewObjClear; key: TypeKey<T>()
+  NewMemory,           // NewMemClear; key: TypeKey<T>()
+  FileOpen,            // BaseFile::Open; key: the file name (last component)
+  FileRead,            // a read from disk by BaseFile; key: the file name
+  FileWrite,           // a write to disk by BaseFile; key: the file name
+  FileSeek,            // BaseFile::Seek; key: the file name
+  CreateDir,           // GeFCreateDir; key: the folder name (last component)
+  MissingString,       // GeLoadString; key: the string id
+  MissingImage,        // BaseBitmap::Init; key: the image file name
+  MissingDescription,  // Description::LoadDescription; key: the plug-in id
+  MissingDialog,       // dialog resources; key: the dialog id
+  ModelingCommand,     // SendModelingCommand; key: the command id
+  DescriptionParameter,  // Description::SetParameter; key: the parameter id
+  AllocBitmap,         // BaseBitmap::Alloc; key: ""
+};
+}  // namespace vorpa::host
+
+template <class T, class... Args>
+T* NewObjClear(Args&&... args) {
+  if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject, vorpa::host::TypeKey<T>()))
+    return nullptr;
+  return new (std::nothrow) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+void DeleteObj(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+namespace vorpa::host::detail {
+template <class T>
+T* AllocMemClear(Int count) {
+  static_assert(std::is_trivially_destructible_v<T>, "NewMemClear is for plain data");
+  if (count < 0) return nullptr;
+  if (ShouldFail(Fault::NewMemory, TypeKey<T>())) return nullptr;
+  return static_cast<T*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(T)));
+}
+}  // namespace vorpa::host::detail
+
+// NewMemClear(T, count): count zeroed elements of the plain type T.
+#define NewMemClear(T, count) (::vorpa::host::detail::AllocMemClear<T>(static_cast<Int>(count)))
+
+template <class T>
+void DeleteMem(T*& p) {
+  std::free(const_cast<std::remove_const_t<T>*>(p));
+  p = nullptr;
+}
+
+// Reports that the module ran out of memory (recorded by the host).
+void GeOutOfMemoryReport(const char* what = nullptr);

@@ -1,0 +1,276 @@
+// The control API of the headless host: what the host program and the tests use to start a host
+// session, load modules, script the user, inject faults and read what the host recorded.
+//
+// One host session runs at a time in a process. Session (RAII) resets the host, and at its end
+// shuts the modules down (c4d_main(3)), frees every document and plug-in, unloads the modules and
+// saves the preferences file.
+//
+// Start-up sequence (Start()), each step for every module in load order:
+//   c4d_main(1, &apiVersion, folder)   a module that does not answer 1 is dropped
+//   c4d_main(6, 0, &priority)          the module writes its load priority
+//   c4d_main(6, 1)                     load resources; a module that answers false is not started
+//   c4d_main(2)                        PluginStart
+//   c4d_main(6, 1001188)               menus are being built
+// Shutdown: c4d_main(3) for every initialised module, in reverse order.
+//
+// Core messages posted with SpecialEventAdd are delivered when the outermost call from the host
+// into a module returns (ScopedModuleCall), and whenever Pump() runs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+
+namespace vorpa::host {
+
+using ModuleMain = Int32 (*)(Int32 action, void* p1, void* p2, void* p3);
+
+struct SessionOptions {
+  VERSIONTYPE versionType = VERSIONTYPE::CINEMA4D;
+  Int32 apiVersion = C4D_HOST_API_VERSION;
+  std::string userDir;    // GeGetC4DPath(1); empty: no folder
+  std::string tempDir;    // GeGetC4DPath(9); empty: no folder
+  std::string prefsFile;  // world containers are loaded from / saved to it; empty: none
+  bool echo = false;      // echo console lines to stdout
+};
+
+// Resets the host into a fresh session; ends it at destruction.
+class Session {
+ public:
+  explicit Session(const SessionOptions& options = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+};
+
+// Fresh state (ends a running session first).
+void Reset(const SessionOptions& options = {});
+// Shuts modules down, frees documents and plug-ins, unloads modules, saves preferences.
+void Shutdown();
+bool IsRunning();
+
+// Settings (may change during a session).
+void SetVersionType(VERSIONTYPE type);
+void SetApiVersion(Int32 version);
+void SetUserDir(const std::string& dir);
+void SetTempDir(const std::string& dir);
+// Loads the world containers from the file when it exists.
+void SetPrefsFile(const std::string& file);
+void SetEcho(bool echo);
+// The clock behind GeGetTimer (null: real milliseconds).
+void SetClock(std::function<Int32()> clock);
+
+// ------------------------------------------------------------------------------------------------
+// Modules.
+
+struct ModuleInfo {
+  std::string name;    // folder name
+  std::string folder;  // module folder
+  std::string path;    // shared library path ("" for an in-process module)
+  Int32 initResult = 0;
+  Int32 priority = 0;
+  bool resourcesLoaded = false;
+  Int32 startResult = 0;
+  bool started = false;
+};
+
+// Loads the shared library (*.so) of every subfolder of pluginDir that exports c4d_main. Answers
+// the number loaded; errors are appended to *errors.
+int LoadModules(const std::string& pluginDir, std::vector<std::string>* errors = nullptr);
+// Loads one module library; the module folder is its folder.
+bool LoadModule(const std::string& libraryPath, std::string* error = nullptr);
+// Adds a module that is linked into this program.
+void AddModule(ModuleMain main, const std::string& folder, const std::string& name = "in-process");
+// Runs the start-up sequence for modules not started yet. True when every module started.
+bool Start();
+const std::vector<ModuleInfo>& Modules();
+
+// Calls c4d_main of one module by index, as the host does (for tests of the entry).
+Int32 CallModule(size_t index, Int32 action, void* p1 = nullptr, void* p2 = nullptr, void* p3 = nullptr);
+
+// Marks a call from the host into a module: the module is the "current module" for registrations,
+// and queued core messages are delivered when the outermost call ends.
+class ScopedModuleCall {
+ public:
+  explicit ScopedModuleCall(int moduleIndex = -1);
+  ~ScopedModuleCall();
+  ScopedModuleCall(const ScopedModuleCall&) = delete;
+  ScopedModuleCall& operator=(const ScopedModuleCall&) = delete;
+
+ private:
+  int m_previous;
+};
+// Index of the module the host is calling into (or that owns the running callback), -1 when none.
+int CurrentModule();
+
+// ------------------------------------------------------------------------------------------------
+// Registry.
+
+struct PluginRecord {
+  Int32 id = 0;
+  PLUGINTYPE type = PLUGINTYPE::ANY;
+  std::string name;
+  Int32 info = 0;
+  bool hasIcon = false;
+  std::string description;
+  std::string help;
+  std::string module;  // owner module name
+};
+// Registered plug-ins in registration order.
+std::vector<PluginRecord> Plugins();
+std::string PluginTypeName(PLUGINTYPE type);
+// Scene loaders in registration order (for File > Open).
+std::vector<BasePlugin*> SceneLoaders();
+// A scene loader's node (its SceneLoaderData is the node's data); created on first use.
+GeListNode* SceneLoaderNode(Int32 id);
+// Runs a registered command on a document as a host call (core messages delivered after it).
+bool ExecuteCommand(Int32 id, BaseDocument* doc);
+// Registers a tag type of another plug-in (no data), so that FindPlugin finds it.
+bool RegisterForeignTag(Int32 id, const std::string& name);
+
+// ------------------------------------------------------------------------------------------------
+// Scripted user.
+
+void QueueMessageBoxAnswer(GEMB_R answer);
+// A file dialog answer; std::nullopt = cancel.
+void QueueFileSelect(std::optional<std::string> path);
+// A rename answer; std::nullopt = cancel.
+void QueueRename(std::optional<std::string> name);
+// A key press, delivered by the (afterPolls + 1)-th keyboard poll from now.
+void QueueKey(Int32 key, Int32 afterPolls = 0);
+// Counts of queued answers not used yet.
+size_t PendingAnswers();
+
+// Parsers for the areas of a script file (a JSON object whose keys are areas). The host handles
+// "boxes", "files", "rename" and "keys"; other areas (e.g. "dialogs") register a parser. The value
+// is the area's JSON text. A parser answers false (and an error text) on malformed input.
+using ScriptAreaParser = std::function<bool(const std::string& json, std::string* error)>;
+void RegisterScriptArea(const std::string& area, ScriptAreaParser parser);
+// Loads a script file (JSON): {"boxes": ["yes","no","ok","cancel",...], "files": ["path", null],
+// "rename": ["text", null], "keys": [{"key": "esc"|61723, "after": 0}], ...}.
+bool LoadScript(const std::string& file, std::string* error);
+bool LoadScriptText(const std::string& json, std::string* error);
+
+// ------------------------------------------------------------------------------------------------
+// Recordings.
+
+struct ConsoleLine {
+  std::string text;
+  std::string file;
+  Int32 line = 0;
+};
+enum class StatusKind { Text, Bar, Spin, Clear };
+struct StatusCall {
+  StatusKind kind = StatusKind::Clear;
+  std::string text;
+  Int32 value = 0;
+};
+enum class UndoKind { Start, End, Add };
+struct UndoStep {
+  UndoKind kind = UndoKind::Start;
+  UNDOTYPE type = UNDOTYPE::NONE;
+  UInt64 atom = 0;
+  Int32 atomType = 0;
+  std::string name;
+  UInt64 document = 0;
+};
+struct MessageCall {
+  UInt64 atom = 0;
+  Int32 atomType = 0;
+  std::string name;
+  Int32 id = 0;
+};
+struct MessageBoxCall {
+  std::string text;
+  GEMB flags = GEMB::OK;
+  GEMB_R answer = GEMB_R::UNDEFINED;
+  bool scripted = false;
+};
+struct PromptCall {  // rename prompt or file dialog
+  std::string title;
+  std::string answer;
+  bool confirmed = false;
+  bool scripted = false;
+};
+struct HostEvent {
+  Int32 id = 0;
+  UInt p1 = 0;
+  UInt p2 = 0;
+};
+
+struct Recording {
+  std::vector<ConsoleLine> console;
+  std::vector<StatusCall> status;
+  std::vector<UndoStep> undo;
+  std::vector<MessageCall> messages;
+  std::vector<Int32> mousePointer;
+  std::vector<MessageBoxCall> boxes;
+  std::vector<PromptCall> renames;
+  std::vector<PromptCall> fileDialogs;
+  std::vector<std::string> executedFiles;  // GeExecuteFile
+  std::vector<std::string> openedPages;    // GeOpenHTML
+  std::vector<Int32> hostCommands;         // CallCommand
+  std::vector<HostEvent> specialEvents;    // SpecialEventAdd, in posting order
+  std::vector<Int32> pluginMessages;       // GePluginMessage ids
+  std::vector<std::string> outOfMemory;    // GeOutOfMemoryReport
+  std::vector<std::string> notes;          // host-side notes (module refused, resources failed ...)
+  int eventAdds = 0;
+  int stopAllThreads = 0;
+  int keyboardPolls = 0;
+};
+// What was recorded since the session started (or since ClearRecording).
+const Recording& Recorded();
+void ClearRecording();
+// The console texts only.
+std::vector<std::string> ConsoleTexts();
+// Appends a host command to the recording (for host parts that run commands).
+void RecordHostCommand(Int32 id);
+void RecordNote(const std::string& note);
+
+// ------------------------------------------------------------------------------------------------
+// Fault injection: a fault of a kind and key (empty key: any) lets `skip` matching calls pass and
+// then fires `times` times (-1: for ever).
+void InjectFault(Fault kind, const std::string& key = {}, int skip = 0, int times = 1);
+void InjectFault(Fault kind, Int64 key, int skip = 0, int times = 1);
+void ClearFaults();
+// How often faults of the kind fired.
+int FaultsFired(Fault kind);
+
+// ------------------------------------------------------------------------------------------------
+// Events and jobs.
+
+// Delivers queued core messages (to message plug-ins and listeners) and runs queued main-thread
+// jobs; must be called on the main thread. Answers the number of items handled.
+int Pump();
+// Listeners of core messages (open dialogs); answers a handle for RemoveCoreMessageListener.
+int AddCoreMessageListener(std::function<void(Int32 id, const BaseContainer& bc)> listener);
+void RemoveCoreMessageListener(int handle);
+// Runs work on a worker thread while the calling (main) thread keeps running main-thread jobs;
+// returns when the work has finished.
+void RunOnWorker(const std::function<void()>& work);
+
+// ------------------------------------------------------------------------------------------------
+// World containers and preferences.
+
+bool SavePreferences();
+bool LoadPreferences();
+// All world containers (id -> container).
+const std::map<Int32, BaseContainer>& WorldContainers();
+
+// ------------------------------------------------------------------------------------------------
+// Atoms.
+
+// The live atom of a host id, or null.
+C4DAtom* FindAtom(UInt64 hostId);
+// Number of live atoms (for leak checks in tests).
+size_t LiveAtoms();
+
+// Icons registered (id -> has bitmap).
+std::vector<Int32> IconIds();
+
+}  // namespace vorpa::host
