@@ -16,5 +16,5 @@
 // --- end of the GUI part ---
 
 // --- File > Open, views, the document file; maintained by its owner ---
-// #include "c4d_scene.h"
+#include "c4d_scene.h"
 // --- end of the scene part ---

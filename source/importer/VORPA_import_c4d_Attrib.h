@@ -5,7 +5,7 @@
 #include "c4d.h"
 
 class Loader;
-class ImportSettings;
+struct ImportSettings;
 
 // What the materials step learns from one Shader C4D entry; one zeroed record per entry, in a table
 // that the Loader allocates. Plain data.

@@ -6,7 +6,7 @@
 #include "c4d.h"
 
 class Loader;
-class ImportSettings;
+struct ImportSettings;
 class Attrib;
 class Memory;
 class Light;

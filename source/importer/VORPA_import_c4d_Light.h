@@ -5,7 +5,7 @@
 #include "c4d.h"
 
 class Loader;
-class ImportSettings;
+struct ImportSettings;
 class Attrib;
 
 class Light

@@ -1,0 +1,67 @@
+// The control API of the headless host for documents as a user handles them: File > Open and
+// File > Merge through the registered scene loaders, and the host's own document file (JSON) with
+// a printable object tree. Used by the host program and the tests.
+//
+// File > Open / Merge (OpenSceneFile):
+//   1. The first kProbeSize bytes of the file are read (fewer for a shorter file); a file that does
+//      not open ends with FILEERROR::OPEN.
+//   2. The registered scene loaders are asked in registration order (Identify with the name and the
+//      probe); the first that claims the file loads it. None: FILEERROR::UNKNOWN_VALUE.
+//   3. Open: a new document D (not in the document list) named after the file (its last component)
+//      with the file's folder as its path. Merge: D is the active document.
+//   4. Load(node, name, D, flags) runs on a worker thread while the main thread runs the host's
+//      main-thread jobs (loadOnWorker), or on the calling thread. Flags: OBJECTS | MATERIALS |
+//      DIALOGSALLOWED | PROGRESSALLOWED, plus MERGESCENE (32) for a merge.
+//   5. Open: the answer NONE inserts D into the document list and makes it active; USERBREAK (-8)
+//      drops D silently (the loader put the scene elsewhere); any other answer drops D and records
+//      a note. Merge never drops D. Links to a dropped D read null.
+//   OpenSceneFile must be called on the main thread while a host session runs.
+//
+// Document file: a JSON object
+//   {"format": "vorpa-host-document", "version": 1, "name": ..., "path": ...,
+//    "settings": <container>, "layers": [...], "materials": [...], "objects": [...]}
+// where an object is {"ref", "type", "name", "position", "rotation", "scale", "editorMode",
+// "renderMode", "layer" (ref or null), "data": <container>, "tags": [...], "children": [...]} and
+// a tag, material or layer is {"ref", "type", "name", "data"}. A container is a list of entries
+// {"id", "type", "value"} in stored order; type is one of "none", "int32", "int64", "float",
+// "vector", "string", "filename", "container", "link" (value: the ref of an atom of the same
+// document, or null) and "unitscale" ({"scale", "unit"}); other custom data is written as
+// {"type": "custom", "value": <custom type id>} and skipped when read. Registered plug-in tags
+// are made through their allocator (Init), then their data is replaced by the file's.
+#pragma once
+
+#include <string>
+
+#include "c4d.h"
+
+namespace vorpa::host {
+
+constexpr Int32 kProbeSize = 1024;
+
+struct OpenOptions {
+  bool merge = false;
+  bool loadOnWorker = true;
+};
+
+struct OpenResult {
+  FILEERROR error = FILEERROR::NONE;
+  Int32 loaderId = 0;               // the loader that claimed the file, 0 when none did
+  BaseDocument* document = nullptr;  // the active document afterwards
+};
+
+OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options = {});
+
+// Writes the document as JSON. False (and *error) when the file cannot be written.
+bool SaveDocumentFile(BaseDocument* doc, const std::string& path, std::string* error = nullptr);
+std::string DocumentToJson(BaseDocument* doc, int indent = 2);
+// Reads a document file into a new document (not inserted into the document list). Null (and
+// *error) on a missing file or malformed content.
+BaseDocument* LoadDocumentFile(const std::string& path, std::string* error = nullptr);
+BaseDocument* DocumentFromJson(const std::string& json, std::string* error = nullptr);
+
+// The object tree, one line per object: two blanks per level, the name, the type in parentheses
+// and the tags in brackets, e.g. "  Walls (Polygon) [Phong, UVW]". The first line names the
+// document: "Document: <name>".
+std::string ObjectTree(BaseDocument* doc);
+
+}  // namespace vorpa::host

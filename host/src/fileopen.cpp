@@ -1,0 +1,115 @@
+// File > Open and File > Merge through the registered scene loaders.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+#include "host_runtime.h"
+#include "host_scene.h"
+#include "runtime_internal.h"
+
+namespace vorpa::host {
+namespace {
+
+// The first bytes of the file; false when it does not open.
+bool ReadProbe(const std::string& path, std::vector<UChar>& probe) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  probe.resize(kProbeSize);
+  in.read(reinterpret_cast<char*>(probe.data()), kProbeSize);
+  probe.resize(static_cast<size_t>(in.gcount()));
+  return true;
+}
+
+SceneLoaderData* LoaderData(GeListNode* node) {
+  return node != nullptr ? node->GetNodeData<SceneLoaderData>() : nullptr;
+}
+
+}  // namespace
+
+OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options) {
+  OpenResult result;
+  const Filename name(path);
+  const std::string what = options.merge ? "File > Merge" : "File > Open";
+
+  std::vector<UChar> probe;
+  if (!ReadProbe(path, probe)) {
+    result.error = FILEERROR::OPEN;
+    result.document = GetActiveDocument();
+    RecordNote(what + ": cannot open " + path);
+    return result;
+  }
+
+  // The first loader that claims the file.
+  GeListNode* node = nullptr;
+  for (BasePlugin* loader : SceneLoaders()) {
+    GeListNode* candidate = SceneLoaderNode(loader->GetID());
+    SceneLoaderData* data = LoaderData(candidate);
+    if (data == nullptr) continue;
+    ScopedModuleCall call(detail::PluginOwner(loader->GetID()));
+    if (data->Identify(candidate, name, probe.data(), static_cast<Int32>(probe.size()))) {
+      node = candidate;
+      result.loaderId = loader->GetID();
+      break;
+    }
+  }
+  if (node == nullptr) {
+    result.error = FILEERROR::UNKNOWN_VALUE;
+    result.document = GetActiveDocument();
+    RecordNote(what + ": no scene loader claims " + path);
+    return result;
+  }
+
+  BaseDocument* doc = nullptr;
+  if (options.merge) {
+    doc = GetActiveDocument();
+  } else {
+    doc = BaseDocument::Alloc();
+    if (doc != nullptr) {
+      doc->SetDocumentName(name.GetFile());
+      doc->SetDocumentPath(name.GetDirectory());
+    }
+  }
+  if (doc == nullptr) {
+    result.error = FILEERROR::OUTOFMEMORY;
+    result.document = GetActiveDocument();
+    RecordNote(what + ": no document for " + path);
+    return result;
+  }
+
+  SCENEFILTER flags =
+      SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS | SCENEFILTER::DIALOGSALLOWED | SCENEFILTER::PROGRESSALLOWED;
+  if (options.merge) flags |= SCENEFILTER::MERGESCENE;
+
+  // The host's call into the module lasts for the whole load, so that core messages posted
+  // meanwhile are delivered on this (main) thread when it ends.
+  FILEERROR answer = FILEERROR::NONE;
+  {
+    ScopedModuleCall call(detail::PluginOwner(result.loaderId));
+    SceneLoaderData* data = LoaderData(node);
+    auto load = [&] {
+      String error;
+      answer = data->Load(node, name, doc, flags, &error, nullptr);
+    };
+    if (options.loadOnWorker)
+      RunOnWorker(load);
+    else
+      load();
+  }
+
+  if (!options.merge) {
+    if (answer == FILEERROR::NONE) {
+      InsertBaseDocument(doc);
+      SetActiveDocument(doc);
+    } else {
+      BaseDocument::Free(doc);
+    }
+  }
+  if (answer != FILEERROR::NONE && answer != FILEERROR::USERBREAK)
+    RecordNote(what + ": the loader answered " + std::to_string(static_cast<Int32>(answer)) + " for " + path);
+  result.error = answer;
+  result.document = GetActiveDocument();
+  return result;
+}
+
+}  // namespace vorpa::host
