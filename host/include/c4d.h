@@ -11,8 +11,8 @@
 #include "c4d_plugin.h"
 
 // --- GUI part of the host (dialogs, gadgets, user areas, descriptions); maintained by its owner ---
-// #include "c4d_gui.h"
-// #include "c4d_description.h"
+#include "c4d_gui.h"
+#include "c4d_description.h"
 // --- end of the GUI part ---
 
 // --- File > Open, views, the document file; maintained by its owner ---

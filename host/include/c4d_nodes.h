@@ -74,6 +74,7 @@ class C4DAtom {
  private:
   friend struct vorpa::host::detail::AtomAccess;
   Int32 m_type;
+  Int32 m_class = 0;  // the host's class of the record (object, tag, document ...)
   UInt64 m_hostId;
 };
 

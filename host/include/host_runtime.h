@@ -107,6 +107,8 @@ class ScopedModuleCall {
 };
 // Index of the module the host is calling into (or that owns the running callback), -1 when none.
 int CurrentModule();
+// Folder of that module ("" when none).
+std::string CurrentModuleFolder();
 
 // ------------------------------------------------------------------------------------------------
 // Registry.

@@ -1,0 +1,54 @@
+// Commands of vorpa-host. Each command registers itself with a static Registrar in its own source
+// file (host/cli/cmd_*.cpp), so that adding a command is adding a file.
+//
+// Command line: every token after a command name up to the next command name belongs to that
+// command. Commands run by phase (lower first; within a phase in command-line order), so that
+// loading a document can come before an import and saving after it, wherever they are written.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorpa::cli {
+
+struct Context {
+  bool quiet = false;
+};
+
+enum Phase { kPhaseLoad = 0, kPhaseRun = 10, kPhaseSave = 20, kPhaseReport = 30 };
+
+struct Command {
+  std::string name;   // the token that starts it ("open", "--save")
+  std::string usage;  // "open FILE [--merge]"
+  std::string help;   // one line
+  int minArgs = 0;
+  int maxArgs = 0;     // -1: any
+  int phase = kPhaseRun;
+  std::function<int(Context& ctx, const std::vector<std::string>& args)> run;  // 0 = success
+};
+
+std::vector<Command>& Commands();
+const Command* FindCommand(const std::string& name);
+
+struct Registrar {
+  explicit Registrar(Command c) { Commands().push_back(std::move(c)); }
+};
+
+// Work done after the host session exists and before the modules load (e.g. registering script
+// areas of other host parts).
+using StartHook = std::function<void(Context& ctx)>;
+std::vector<StartHook>& StartHooks();
+struct StartHookRegistrar {
+  explicit StartHookRegistrar(StartHook h) { StartHooks().push_back(std::move(h)); }
+};
+void BeforeStart(Context& ctx);
+
+struct Invocation {
+  const Command* command = nullptr;
+  std::vector<std::string> args;
+};
+// Splits the arguments into invocations, sorted by phase.
+bool ParseCommands(const std::vector<std::string>& args, std::vector<Invocation>* out, std::string* error);
+
+}  // namespace vorpa::cli

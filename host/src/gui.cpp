@@ -1,0 +1,1115 @@
+// Dialogs, gadgets, user areas, the list view and custom GUIs of the headless host.
+#include "c4d_gui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "host_runtime.h"
+#include "runtime_internal.h"
+
+using vorpa::host::DialogAction;
+using vorpa::host::DialogRecord;
+using vorpa::host::DialogScript;
+using vorpa::host::DialogSnapshot;
+using vorpa::host::DrawCall;
+using vorpa::host::DrawKind;
+using vorpa::host::GadgetKind;
+using vorpa::host::GadgetState;
+
+namespace {
+
+constexpr Float kPi = 3.14159265358979323846;
+constexpr Int32 kFontHeight = 12;
+constexpr Int32 kCharWidth = 7;
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// The dialog's gadget store.
+
+struct GeDialog::Store {
+  GeDialog* dialog = nullptr;
+  bool hasResource = false;
+  String title;
+  std::map<Int32, GadgetState> gadgets;
+  std::map<Int32, GeUserArea*> areas;  // attached user areas (not owned)
+  std::map<Int32, std::unique_ptr<BaseCustomGui>> guis;
+  std::vector<std::string> errors;
+
+  GadgetState* Find(Int32 id) {
+    auto it = gadgets.find(id);
+    return it == gadgets.end() ? nullptr : &it->second;
+  }
+  const GadgetState* Find(Int32 id) const {
+    auto it = gadgets.find(id);
+    return it == gadgets.end() ? nullptr : &it->second;
+  }
+  // The gadget for a write: a dialog with a resource knows only its declared gadgets.
+  GadgetState* Touch(Int32 id, GadgetKind kind, const char* what) {
+    if (GadgetState* g = Find(id)) return g;
+    if (hasResource) {
+      errors.push_back(std::string(what) + " of unknown gadget " + std::to_string(id));
+      return nullptr;
+    }
+    GadgetState& g = gadgets[id];
+    g.id = id;
+    g.kind = kind;
+    return &g;
+  }
+  bool Enabled(Int32 id) const {
+    for (int depth = 0; id != 0 && depth < 64; ++depth) {
+      const GadgetState* g = Find(id);
+      if (!g) return false;
+      if (!g->enabled) return false;
+      id = g->parent;
+    }
+    return true;
+  }
+};
+
+struct GuiAccess {
+  static GeDialog::Store* StoreOf(GeDialog* d) { return d->m_store.get(); }
+  static void SetArea(GeUserArea& a, GeDialog* d) { a.m_dialog = d; }
+  static void Resize(GeUserArea& a, Int32 w, Int32 h) {
+    a.m_w = w;
+    a.m_h = h;
+  }
+  static void Record(GeUserArea& a, DrawCall call) { a.m_draws.push_back(std::move(call)); }
+  static void SetOpen(GeDialog& d, bool open) { d.m_open = open; }
+  static bool Closed(const GeDialog& d) { return d.m_closed; }
+  static void ResetClose(GeDialog& d) {
+    d.m_closed = false;
+    d.m_result = false;
+  }
+  static bool Result(const GeDialog& d) { return d.m_result; }
+};
+
+// ------------------------------------------------------------------------------------------------
+// Session state of the GUI part.
+
+namespace vorpa::host::gui {
+
+struct GuiState {
+  std::recursive_mutex mutex;
+  std::deque<DialogScript> scripts;
+  std::vector<DialogRecord> records;
+  std::map<Int32, CustomGuiMaker> makers;
+};
+
+GuiState& G() {
+  static GuiState state;
+  return state;
+}
+
+}  // namespace vorpa::host::gui
+
+using vorpa::host::gui::G;
+
+namespace vorpa::host {
+
+const char* GadgetKindName(GadgetKind kind) {
+  switch (kind) {
+    case GadgetKind::Group: return "group";
+    case GadgetKind::Static: return "static";
+    case GadgetKind::Text: return "text";
+    case GadgetKind::Filename: return "filename";
+    case GadgetKind::Check: return "check";
+    case GadgetKind::RadioGroup: return "radiogroup";
+    case GadgetKind::Radio: return "radio";
+    case GadgetKind::Int: return "int";
+    case GadgetKind::Float: return "float";
+    case GadgetKind::Popup: return "popup";
+    case GadgetKind::PopupButton: return "popupbutton";
+    case GadgetKind::Button: return "button";
+    case GadgetKind::ListView: return "listview";
+    case GadgetKind::UserArea: return "userarea";
+    case GadgetKind::CustomGui: return "customgui";
+    case GadgetKind::Unknown: break;
+  }
+  return "unknown";
+}
+
+static GadgetKind KindFromName(const std::string& name) {
+  static const std::pair<const char*, GadgetKind> kinds[] = {
+      {"group", GadgetKind::Group},       {"static", GadgetKind::Static},
+      {"text", GadgetKind::Text},         {"filename", GadgetKind::Filename},
+      {"check", GadgetKind::Check},       {"radiogroup", GadgetKind::RadioGroup},
+      {"radio", GadgetKind::Radio},       {"int", GadgetKind::Int},
+      {"float", GadgetKind::Float},       {"popup", GadgetKind::Popup},
+      {"popupbutton", GadgetKind::PopupButton}, {"button", GadgetKind::Button},
+      {"listview", GadgetKind::ListView}, {"userarea", GadgetKind::UserArea},
+      {"customgui", GadgetKind::CustomGui}};
+  for (const auto& k : kinds)
+    if (name == k.first) return k.second;
+  return GadgetKind::Unknown;
+}
+
+static Int32 FormatFromName(const std::string& name) {
+  if (name == "fmet") return FORMAT_METER;
+  if (name == "fdgr") return FORMAT_DEGREE;
+  return FORMAT_FLOAT;
+}
+
+const GadgetState* DialogSnapshot::Find(Int32 id) const {
+  auto it = gadgets.find(id);
+  return it == gadgets.end() ? nullptr : &it->second;
+}
+
+bool DialogSnapshot::Enabled(Int32 id) const {
+  for (int depth = 0; id != 0 && depth < 64; ++depth) {
+    const GadgetState* g = Find(id);
+    if (!g || !g->enabled) return false;
+    id = g->parent;
+  }
+  return true;
+}
+
+std::vector<std::pair<Int32, std::string>> DialogSnapshot::Children(Int32 id) const {
+  std::vector<std::pair<Int32, std::string>> out;
+  if (const GadgetState* g = Find(id))
+    for (const auto& c : g->children) out.emplace_back(c.first, c.second.GetUtf8());
+  return out;
+}
+
+void RegisterCustomGui(Int32 pluginId, CustomGuiMaker maker) {
+  std::lock_guard lock(G().mutex);
+  G().makers[pluginId] = std::move(maker);
+}
+
+void QueueDialogScript(DialogScript script) {
+  std::lock_guard lock(G().mutex);
+  G().scripts.push_back(std::move(script));
+}
+
+size_t PendingDialogScripts() {
+  std::lock_guard lock(G().mutex);
+  return G().scripts.size();
+}
+
+const std::vector<DialogRecord>& DialogRecords() { return G().records; }
+
+void ResetDialogs() {
+  std::lock_guard lock(G().mutex);
+  G().scripts.clear();
+  G().records.clear();
+}
+
+// ---- script parsing ----
+
+static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string* error) {
+  auto fail = [&](const std::string& text) {
+    if (error) *error = text;
+    return false;
+  };
+  auto idOf = [&](const nlohmann::json& v, Int32* id) {
+    if (!v.is_number_integer()) return false;
+    *id = v.get<Int32>();
+    return true;
+  };
+  if (a.is_string()) {
+    const std::string s = a.get<std::string>();
+    if (s == "ok") out->kind = DialogAction::Kind::Ok;
+    else if (s == "cancel") out->kind = DialogAction::Kind::Cancel;
+    else if (s == "close") out->kind = DialogAction::Kind::Close;
+    else return fail("unknown dialog action \"" + s + "\"");
+    return true;
+  }
+  if (!a.is_object()) return fail("a dialog action must be a string or an object");
+  if (a.contains("set")) {
+    out->kind = DialogAction::Kind::Set;
+    if (!idOf(a["set"], &out->id)) return fail("\"set\" needs a gadget id");
+    if (!a.contains("value")) return fail("\"set\" needs a \"value\"");
+    const nlohmann::json& v = a["value"];
+    if (v.is_boolean()) out->value = GeData(Int32(v.get<bool>() ? 1 : 0));
+    else if (v.is_number_integer()) out->value = GeData(v.get<Int32>());
+    else if (v.is_number()) out->value = GeData(v.get<double>());
+    else if (v.is_string()) out->value = GeData(String(v.get<std::string>()));
+    else return fail("\"value\" must be a bool, a number or a string");
+    return true;
+  }
+  if (a.contains("select")) {
+    out->kind = DialogAction::Kind::Select;
+    if (!idOf(a["select"], &out->id)) return fail("\"select\" needs a gadget id");
+    if (a.contains("items")) {
+      if (!a["items"].is_array()) return fail("\"items\" must be a list of item ids");
+      for (const auto& i : a["items"]) {
+        if (!i.is_number_integer()) return fail("\"items\" must be a list of item ids");
+        out->items.push_back(i.get<Int32>());
+      }
+    }
+    return true;
+  }
+  if (a.contains("press")) {
+    out->kind = DialogAction::Kind::Press;
+    if (!idOf(a["press"], &out->id)) return fail("\"press\" needs a gadget id");
+    return true;
+  }
+  if (a.contains("size")) {
+    out->kind = DialogAction::Kind::Size;
+    if (!idOf(a["size"], &out->id)) return fail("\"size\" needs a gadget id");
+    if (!a.contains("width") || !a.contains("height") || !idOf(a["width"], &out->width) ||
+        !idOf(a["height"], &out->height))
+      return fail("\"size\" needs \"width\" and \"height\"");
+    return true;
+  }
+  if (a.contains("snapshot")) {
+    out->kind = DialogAction::Kind::Snapshot;
+    if (a["snapshot"].is_string()) out->label = a["snapshot"].get<std::string>();
+    return true;
+  }
+  if (a.contains("ok")) out->kind = DialogAction::Kind::Ok;
+  else if (a.contains("cancel")) out->kind = DialogAction::Kind::Cancel;
+  else if (a.contains("close")) out->kind = DialogAction::Kind::Close;
+  else return fail("unknown dialog action " + a.dump());
+  return true;
+}
+
+static bool ParseScript(const nlohmann::json& j, DialogScript* out, std::string* error) {
+  if (!j.is_object()) {
+    if (error) *error = "a dialog script must be an object";
+    return false;
+  }
+  if (j.contains("dialog")) {
+    if (!j["dialog"].is_number_integer()) {
+      if (error) *error = "\"dialog\" must be a dialog resource id";
+      return false;
+    }
+    out->dialog = j["dialog"].get<Int32>();
+  }
+  if (j.contains("actions")) {
+    if (!j["actions"].is_array()) {
+      if (error) *error = "\"actions\" must be a list";
+      return false;
+    }
+    for (const auto& a : j["actions"]) {
+      DialogAction action;
+      if (!ParseAction(a, &action, error)) return false;
+      out->actions.push_back(std::move(action));
+    }
+  }
+  return true;
+}
+
+bool QueueDialogScripts(const std::string& json, std::string* error) {
+  nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+  if (j.is_discarded()) {
+    if (error) *error = "the dialog scripts are not valid JSON";
+    return false;
+  }
+  std::vector<DialogScript> scripts;
+  if (j.is_array()) {
+    for (const auto& s : j) {
+      DialogScript script;
+      if (!ParseScript(s, &script, error)) return false;
+      scripts.push_back(std::move(script));
+    }
+  } else {
+    DialogScript script;
+    if (!ParseScript(j, &script, error)) return false;
+    scripts.push_back(std::move(script));
+  }
+  for (auto& s : scripts) QueueDialogScript(std::move(s));
+  return true;
+}
+
+// ---- user area layout ----
+
+void LayoutUserArea(GeUserArea& area, Int32 w, Int32 h) {
+  if (w < 0 || h < 0) {
+    Int32 mw = 0, mh = 0;
+    if (!area.GetMinSize(mw, mh)) mw = mh = 32;
+    if (w < 0) w = mw;
+    if (h < 0) h = mh;
+  }
+  GuiAccess::Resize(area, w, h);
+  area.Sized(w, h);
+  area.DrawMsg(0, 0, w - 1, h - 1, BaseContainer());
+}
+
+}  // namespace vorpa::host
+
+// ------------------------------------------------------------------------------------------------
+// BaseSelect
+
+BaseSelect* BaseSelect::Alloc() { return new (std::nothrow) BaseSelect(); }
+
+void BaseSelect::Free(BaseSelect*& bs) {
+  delete bs;
+  bs = nullptr;
+}
+
+Int32 BaseSelect::GetSegments() const {
+  Int32 segments = 0;
+  bool first = true;
+  Int32 last = 0;
+  for (Int32 v : m_sel) {
+    if (first || v != last + 1) ++segments;
+    first = false;
+    last = v;
+  }
+  return segments;
+}
+
+Bool BaseSelect::Select(Int32 num) {
+  m_sel.insert(num);
+  return true;
+}
+
+Bool BaseSelect::SelectAll(Int32 min, Int32 max) {
+  for (Int64 i = min; i <= max; ++i) m_sel.insert(static_cast<Int32>(i));
+  return true;
+}
+
+Bool BaseSelect::Deselect(Int32 num) {
+  m_sel.erase(num);
+  return true;
+}
+
+Bool BaseSelect::DeselectAll() {
+  m_sel.clear();
+  return true;
+}
+
+Bool BaseSelect::Toggle(Int32 num) {
+  if (!m_sel.erase(num)) m_sel.insert(num);
+  return true;
+}
+
+Bool BaseSelect::GetRange(Int32 seg, Int32 maxElements, Int32* a, Int32* b) const {
+  if (seg < 0) return false;
+  Int32 current = -1;
+  bool first = true;
+  Int32 start = 0, last = 0;
+  for (Int32 v : m_sel) {
+    if (v >= maxElements) break;
+    if (first || v != last + 1) {
+      if (current == seg) break;
+      ++current;
+      start = v;
+    }
+    first = false;
+    last = v;
+  }
+  if (first || current != seg) return false;
+  if (a) *a = start;
+  if (b) *b = last;
+  return true;
+}
+
+Bool BaseSelect::CopyTo(BaseSelect* dest) const {
+  if (!dest) return false;
+  dest->m_sel = m_sel;
+  return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// GeUserArea
+
+GeUserArea::GeUserArea() = default;
+
+GeUserArea::~GeUserArea() {
+  if (m_dialog) {
+    if (GeDialog::Store* s = GuiAccess::StoreOf(m_dialog)) {
+      for (auto it = s->areas.begin(); it != s->areas.end();) {
+        if (it->second == this)
+          it = s->areas.erase(it);
+        else
+          ++it;
+      }
+    }
+  }
+}
+
+void GeUserArea::OffScreenOn() { m_draws.push_back({DrawKind::OffScreenOn, {}, {}, {}, {}, 0, 0}); }
+
+void GeUserArea::DrawSetPen(Int32 colorId) { m_draws.push_back({DrawKind::SetPen, {colorId}, {}, {}, {}, 0, 0}); }
+
+void GeUserArea::DrawSetPen(const Vector& color) {
+  m_draws.push_back({DrawKind::SetPenColor, {}, color, {}, {}, 0, 0});
+}
+
+void GeUserArea::DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  m_draws.push_back({DrawKind::Rectangle, {x1, y1, x2, y2}, {}, {}, {}, 0, 0});
+}
+
+void GeUserArea::DrawBitmap(BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x, Int32 y, Int32 w,
+                            Int32 h, Int32 mode) {
+  DrawCall c{DrawKind::Bitmap, {wx, wy, ww, wh, x, y, w, h, mode}, {}, {}, {}, 0, 0};
+  if (bmp) {
+    c.bitmap = bmp->GetSource().GetUtf8();
+    c.bitmapW = bmp->GetBw();
+    c.bitmapH = bmp->GetBh();
+  }
+  m_draws.push_back(std::move(c));
+}
+
+void GeUserArea::DrawSetFont(Int32 fontId) { m_draws.push_back({DrawKind::SetFont, {fontId}, {}, {}, {}, 0, 0}); }
+
+void GeUserArea::DrawSetTextCol(Int32 fg, Int32 bg) {
+  m_draws.push_back({DrawKind::SetTextColor, {fg, bg}, {}, {}, {}, 0, 0});
+}
+
+void GeUserArea::DrawText(const String& text, Int32 x, Int32 y, Int32 flags) {
+  m_draws.push_back({DrawKind::Text, {x, y, flags}, {}, text.GetUtf8(), {}, 0, 0});
+}
+
+void GeUserArea::DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  m_draws.push_back({DrawKind::Line, {x1, y1, x2, y2}, {}, {}, {}, 0, 0});
+}
+
+Int32 GeUserArea::DrawGetFontHeight() const { return kFontHeight; }
+
+Int32 GeUserArea::DrawGetTextWidth(const String& text) const {
+  return static_cast<Int32>(text.GetLength()) * kCharWidth;
+}
+
+void GeUserArea::Redraw(Bool threaded) {
+  (void)threaded;
+  DrawMsg(0, 0, m_w - 1, m_h - 1, BaseContainer());
+}
+
+// ------------------------------------------------------------------------------------------------
+// Custom GUIs
+
+BaseCustomGui::~BaseCustomGui() = default;
+
+GadgetState* BaseCustomGui::State() const {
+  if (!m_dialog) return nullptr;
+  GeDialog::Store* s = GuiAccess::StoreOf(m_dialog);
+  return s ? s->Find(m_gadgetId) : nullptr;
+}
+
+void HyperLinkCustomGui::SetLinkString(const String* link, const String* text) {
+  GadgetState* g = State();
+  if (!g) return;
+  if (link) g->link = *link;
+  if (text) g->linkText = *text;
+}
+
+String HyperLinkCustomGui::GetLink() const {
+  const GadgetState* g = State();
+  return g ? g->link : String();
+}
+
+String HyperLinkCustomGui::GetText() const {
+  const GadgetState* g = State();
+  return g ? g->linkText : String();
+}
+
+// ------------------------------------------------------------------------------------------------
+// GeDialog
+
+GeDialog::GeDialog() : m_store(std::make_shared<Store>()) { m_store->dialog = this; }
+
+GeDialog::~GeDialog() {
+  for (auto& [id, area] : m_store->areas) GuiAccess::SetArea(*area, nullptr);
+  m_store->areas.clear();
+  for (auto& [id, gui] : m_store->guis) gui->m_dialog = nullptr;
+  m_store->dialog = nullptr;
+}
+
+namespace {
+
+void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent, std::string* error) {
+  if (!list.is_array()) return;
+  for (const auto& g : list) {
+    if (!g.is_object() || !g.contains("id") || !g["id"].is_number_integer()) {
+      if (error && error->empty()) *error = "a gadget without an id";
+      continue;
+    }
+    GadgetState s;
+    s.id = g["id"].get<Int32>();
+    s.parent = parent;
+    s.kind = vorpa::host::KindFromName(g.value("kind", std::string()));
+    s.label = g.value("label", std::string());
+    if (g.contains("min") && g["min"].is_number()) s.min = g["min"].get<double>();
+    if (g.contains("max") && g["max"].is_number()) s.max = g["max"].get<double>();
+    if (g.contains("step") && g["step"].is_number()) s.step = g["step"].get<double>();
+    if (g.contains("format") && g["format"].is_string()) s.format = vorpa::host::FormatFromName(g["format"].get<std::string>());
+    if (g.contains("gui") && g["gui"].is_number_integer()) s.gui = g["gui"].get<Int32>();
+    if (g.contains("width") && g["width"].is_number_integer()) s.width = g["width"].get<Int32>();
+    if (g.contains("height") && g["height"].is_number_integer()) s.height = g["height"].get<Int32>();
+    if (g.contains("children") && g["children"].is_array())
+      for (const auto& c : g["children"])
+        if (c.is_array() && c.size() == 2 && c[0].is_number_integer() && c[1].is_string())
+          s.children.emplace_back(c[0].get<Int32>(), String(c[1].get<std::string>()));
+    switch (s.kind) {
+      case GadgetKind::Check:
+      case GadgetKind::Radio: s.value = GeData(Int32(0)); break;
+      case GadgetKind::Int:
+      case GadgetKind::Popup:
+      case GadgetKind::PopupButton:
+        s.value = GeData(s.children.empty() ? Int32(0) : s.children.front().first);
+        break;
+      case GadgetKind::Float: s.value = GeData(0.0); break;
+      case GadgetKind::Static:
+      case GadgetKind::Text: s.value = GeData(String()); break;
+      case GadgetKind::Filename: s.value = GeData(Filename()); break;
+      default: break;
+    }
+    const Int32 id = s.id;
+    if (store.gadgets.count(id) && error && error->empty()) *error = "gadget " + std::to_string(id) + " is declared twice";
+    store.gadgets[id] = std::move(s);
+    if (g.contains("gadgets")) AddGadgets(store, g["gadgets"], id, error);
+  }
+}
+
+}  // namespace
+
+Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingDialog, std::to_string(id))) return false;
+  const std::string path = (resFolder + "dialogs" + (std::to_string(id) + ".json").c_str()).GetUtf8();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("gadgets")) {
+    vorpa::host::RecordNote("dialog resource " + std::to_string(id) + " is malformed: " + path);
+    return false;
+  }
+  Store fresh;
+  std::string error;
+  AddGadgets(fresh, j["gadgets"], 0, &error);
+  if (!error.empty()) vorpa::host::RecordNote("dialog resource " + std::to_string(id) + ": " + error);
+  // Keep what is attached already; replace the gadgets.
+  m_store->gadgets = std::move(fresh.gadgets);
+  m_store->hasResource = true;
+  if (j.contains("title") && j["title"].is_string()) m_store->title = String(j["title"].get<std::string>());
+  m_resource = id;
+  return true;
+}
+
+Bool GeDialog::SetTitle(const String& title) {
+  m_store->title = title;
+  return true;
+}
+
+String GeDialog::GetTitle() const { return m_store->title; }
+
+Bool GeDialog::Enable(Int32 id, Bool enabled) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Unknown, "Enable");
+  if (!g) return false;
+  g->enabled = enabled;
+  return true;
+}
+
+Bool GeDialog::IsEnabled(Int32 id) const { return m_store->Enabled(id); }
+
+Bool GeDialog::SetBool(Int32 id, Bool value) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Check, "SetBool");
+  if (!g) return false;
+  g->value = GeData(Int32(value ? 1 : 0));
+  return true;
+}
+
+Bool GeDialog::GetBool(Int32 id, Bool& value) const {
+  const GadgetState* g = m_store->Find(id);
+  if (!g) return false;
+  value = g->value.GetBool();
+  return true;
+}
+
+Bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32 step) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Int, "SetInt32");
+  if (!g) return false;
+  if (g->kind == GadgetKind::RadioGroup) {
+    for (auto& [rid, r] : m_store->gadgets)
+      if (r.parent == id && r.kind == GadgetKind::Radio) r.value = GeData(Int32(rid == value ? 1 : 0));
+    return true;
+  }
+  g->value = GeData(value);
+  if (g->kind == GadgetKind::Int) {
+    g->min = min;
+    g->max = max;
+    g->step = step;
+  }
+  return true;
+}
+
+Bool GeDialog::GetInt32(Int32 id, Int32& value) const {
+  const GadgetState* g = m_store->Find(id);
+  if (!g) return false;
+  if (g->kind == GadgetKind::RadioGroup) {
+    value = 0;
+    for (const auto& [rid, r] : m_store->gadgets)
+      if (r.parent == id && r.kind == GadgetKind::Radio && r.value.GetBool()) value = rid;
+    return true;
+  }
+  value = g->value.GetInt32();
+  return true;
+}
+
+Bool GeDialog::SetFloat(Int32 id, Float value, Float min, Float max, Float step, Int32 format) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Float, "SetFloat");
+  if (!g) return false;
+  g->value = GeData(value);
+  g->min = min;
+  g->max = max;
+  g->step = step;
+  g->format = format;
+  return true;
+}
+
+Bool GeDialog::GetFloat(Int32 id, Float& value) const {
+  const GadgetState* g = m_store->Find(id);
+  if (!g) return false;
+  value = g->value.GetFloat();
+  return true;
+}
+
+Bool GeDialog::SetString(Int32 id, const String& value) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Static, "SetString");
+  if (!g) return false;
+  g->value = GeData(value);
+  return true;
+}
+
+Bool GeDialog::GetString(Int32 id, String& value) const {
+  const GadgetState* g = m_store->Find(id);
+  if (!g) return false;
+  value = g->value.GetString();
+  return true;
+}
+
+Bool GeDialog::SetFilename(Int32 id, const Filename& value) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Filename, "SetFilename");
+  if (!g) return false;
+  g->value = GeData(value);
+  return true;
+}
+
+Bool GeDialog::GetFilename(Int32 id, Filename& value) const {
+  const GadgetState* g = m_store->Find(id);
+  if (!g) return false;
+  value = g->value.GetFilename();
+  return true;
+}
+
+Bool GeDialog::AddChild(Int32 id, Int32 subId, const String& text) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Popup, "AddChild");
+  if (!g) return false;
+  g->children.emplace_back(subId, text);
+  return true;
+}
+
+Bool GeDialog::FreeChildren(Int32 id) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::Popup, "FreeChildren");
+  if (!g) return false;
+  g->children.clear();
+  return true;
+}
+
+Bool GeDialog::AttachUserArea(GeUserArea& area, Int32 id, USERAREAFLAGS flags) {
+  GadgetState* g = m_store->Touch(id, GadgetKind::UserArea, "AttachUserArea");
+  if (!g) return false;
+  if (g->kind != GadgetKind::UserArea) {
+    m_store->errors.push_back("AttachUserArea on gadget " + std::to_string(id) + " of kind " +
+                              vorpa::host::GadgetKindName(g->kind));
+    return false;
+  }
+  if (GeDialog* old = area.GetDialog(); old && old != this) {
+    // Moving an area between dialogs: detach it from the old one first.
+    if (Store* s = GuiAccess::StoreOf(old))
+      for (auto it = s->areas.begin(); it != s->areas.end();)
+        it = it->second == &area ? s->areas.erase(it) : std::next(it);
+  }
+  m_store->areas[id] = &area;
+  GuiAccess::SetArea(area, this);
+  g->attached = true;
+  g->areaFlags = flags;
+  return true;
+}
+
+BaseCustomGui* GeDialog::FindCustomGui(Int32 id, Int32 pluginId) {
+  GadgetState* g = m_store->Find(id);
+  if (!g) {
+    if (m_store->hasResource) return nullptr;
+    g = m_store->Touch(id, GadgetKind::CustomGui, "FindCustomGui");
+    g->gui = pluginId;
+  }
+  if (g->kind != GadgetKind::CustomGui || g->gui != pluginId) return nullptr;
+  auto it = m_store->guis.find(id);
+  if (it != m_store->guis.end()) return it->second.get();
+  BaseCustomGui* gui = nullptr;
+  if (pluginId == CUSTOMGUI_LINKBOX) {
+    gui = new HyperLinkCustomGui();
+  } else {
+    vorpa::host::CustomGuiMaker maker;
+    {
+      std::lock_guard lock(G().mutex);
+      auto m = G().makers.find(pluginId);
+      if (m != G().makers.end()) maker = m->second;
+    }
+    if (maker) gui = maker();
+  }
+  if (!gui) return nullptr;
+  gui->m_dialog = this;
+  gui->m_pluginId = pluginId;
+  gui->m_gadgetId = id;
+  m_store->guis[id].reset(gui);
+  return gui;
+}
+
+Bool GeDialog::Close(Bool result) {
+  m_closed = true;
+  m_result = result;
+  return true;
+}
+
+DialogSnapshot GeDialog::Snapshot(const std::string& label) const {
+  DialogSnapshot snap;
+  snap.label = label;
+  snap.gadgets = m_store->gadgets;
+  for (const auto& [id, area] : m_store->areas) {
+    auto it = snap.gadgets.find(id);
+    if (it != snap.gadgets.end()) it->second.draws = area->GetDrawCalls();
+  }
+  return snap;
+}
+
+const GadgetState* GeDialog::GetGadget(Int32 id) const { return m_store->Find(id); }
+
+std::vector<std::string> GeDialog::GetErrors() const { return m_store->errors; }
+
+// ------------------------------------------------------------------------------------------------
+// The modal run with the scripted user.
+
+namespace {
+
+BaseContainer ActionMessage(Int32 id, const GeData* value) {
+  BaseContainer msg(id);
+  if (value) msg.SetData(BFM_ACTION_VALUE, *value);
+  return msg;
+}
+
+// One scripted step. Refusals go to the dialog's errors.
+void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, DialogRecord& rec) {
+  auto refuse = [&](const std::string& text) { store.errors.push_back("scripted user: " + text); };
+  auto command = [&](Int32 id, const BaseContainer& msg) {
+    rec.commands.push_back(id);
+    dlg.Command(id, msg);
+  };
+  const std::string gid = std::to_string(a.id);
+  switch (a.kind) {
+    case DialogAction::Kind::Ok: command(IDC_OK, BaseContainer(IDC_OK)); return;
+    case DialogAction::Kind::Cancel: command(IDC_CANCEL, BaseContainer(IDC_CANCEL)); return;
+    case DialogAction::Kind::Close:
+      if (!dlg.AskClose()) dlg.Close(false);
+      return;
+    case DialogAction::Kind::Snapshot: rec.snapshots.push_back(dlg.Snapshot(a.label)); return;
+    case DialogAction::Kind::Call:
+      if (a.call) a.call(dlg);
+      return;
+    default: break;
+  }
+  GadgetState* g = store.Find(a.id);
+  if (!g && a.kind == DialogAction::Kind::Press && (a.id == IDC_OK || a.id == IDC_CANCEL)) {
+    command(a.id, BaseContainer(a.id));
+    return;
+  }
+  if (!g) {
+    refuse("no gadget " + gid);
+    return;
+  }
+  if (!store.Enabled(a.id)) {
+    refuse("gadget " + gid + " is disabled");
+    return;
+  }
+  switch (a.kind) {
+    case DialogAction::Kind::Press: command(a.id, ActionMessage(a.id, nullptr)); return;
+    case DialogAction::Kind::Size: {
+      auto it = store.areas.find(a.id);
+      if (it == store.areas.end()) {
+        refuse("no user area attached to gadget " + gid);
+        return;
+      }
+      vorpa::host::LayoutUserArea(*it->second, a.width, a.height);
+      return;
+    }
+    case DialogAction::Kind::Select: {
+      if (g->kind != GadgetKind::ListView) {
+        refuse("gadget " + gid + " is not a list view");
+        return;
+      }
+      for (Int32 item : a.items) {
+        bool known = false;
+        for (const auto& [iid, data] : g->items) known = known || iid == item;
+        if (!known) {
+          refuse("list view " + gid + " has no item " + std::to_string(item));
+          return;
+        }
+      }
+      g->selection = std::set<Int32>(a.items.begin(), a.items.end());
+      BaseContainer msg(a.id);
+      msg.SetInt32(BFM_ACTION_VALUE, LV_SIMPLE_SELECTIONCHANGED);
+      command(a.id, msg);
+      return;
+    }
+    case DialogAction::Kind::Set: break;
+    default: return;
+  }
+  // Set: what a user types or clicks.
+  switch (g->kind) {
+    case GadgetKind::Check:
+      g->value = GeData(Int32(a.value.GetBool() ? 1 : 0));
+      command(a.id, ActionMessage(a.id, &g->value));
+      return;
+    case GadgetKind::Radio:
+    case GadgetKind::RadioGroup: {
+      const Int32 groupId = g->kind == GadgetKind::RadioGroup ? a.id : g->parent;
+      const Int32 radio = g->kind == GadgetKind::RadioGroup ? a.value.GetInt32() : a.id;
+      if (g->kind == GadgetKind::Radio && !a.value.GetBool()) {
+        refuse("radio button " + gid + " can only be switched on");
+        return;
+      }
+      const GadgetState* r = store.Find(radio);
+      if (!r || r->kind != GadgetKind::Radio || r->parent != groupId || !store.Enabled(radio)) {
+        refuse("radio button " + std::to_string(radio) + " cannot be chosen");
+        return;
+      }
+      for (auto& [rid, other] : store.gadgets)
+        if (other.kind == GadgetKind::Radio && other.parent == groupId && groupId != 0)
+          other.value = GeData(Int32(rid == radio ? 1 : 0));
+      if (groupId == 0) store.Find(radio)->value = GeData(Int32(1));
+      const GeData v(radio);
+      command(groupId != 0 ? groupId : radio, ActionMessage(groupId != 0 ? groupId : radio, &v));
+      return;
+    }
+    case GadgetKind::Popup:
+    case GadgetKind::PopupButton: {
+      const Int32 v = a.value.GetInt32();
+      bool known = g->children.empty();
+      for (const auto& c : g->children) known = known || (c.first == v && c.first != -1);
+      if (!known) {
+        refuse("popup " + gid + " has no entry " + std::to_string(v));
+        return;
+      }
+      g->value = GeData(v);
+      command(a.id, ActionMessage(a.id, &g->value));
+      return;
+    }
+    case GadgetKind::Int: {
+      Float v = a.value.GetFloat();
+      v = std::clamp(v, g->min, g->max);
+      g->value = GeData(static_cast<Int32>(std::llround(v)));
+      command(a.id, ActionMessage(a.id, &g->value));
+      return;
+    }
+    case GadgetKind::Float: {
+      Float v = a.value.GetFloat();
+      if (g->min <= g->max) v = std::clamp(v, g->min, g->max);
+      if (g->format == FORMAT_DEGREE) v = v * kPi / 180.0;
+      g->value = GeData(v);
+      command(a.id, ActionMessage(a.id, &g->value));
+      return;
+    }
+    case GadgetKind::Text:
+      g->value = GeData(a.value.GetString());
+      command(a.id, ActionMessage(a.id, &g->value));
+      return;
+    case GadgetKind::Filename:
+      g->value = GeData(Filename(a.value.GetString()));
+      command(a.id, ActionMessage(a.id, &g->value));
+      return;
+    default:
+      refuse("gadget " + gid + " of kind " + vorpa::host::GadgetKindName(g->kind) + " takes no input");
+      return;
+  }
+}
+
+}  // namespace
+
+Bool GeModalDialog::Open(Int32 xpos, Int32 ypos, Int32 defaultw, Int32 defaulth, Bool resizeable) {
+  (void)xpos, (void)ypos, (void)defaultw, (void)defaulth, (void)resizeable;
+  auto& G = vorpa::host::gui::G();
+  GuiAccess::ResetClose(*this);
+  size_t index;
+  {
+    std::lock_guard lock(G.mutex);
+    G.records.emplace_back();
+    index = G.records.size() - 1;
+  }
+  auto rec = [&]() -> DialogRecord& { return G.records[index]; };
+
+  const bool created = CreateLayout() && InitValues();
+  rec().resource = m_resource;
+  rec().title = m_store->title.GetUtf8();
+  if (!created) {
+    rec().opened = false;
+    rec().result = false;
+    rec().errors = m_store->errors;
+    DestroyWindow();
+    return false;
+  }
+  rec().opened = true;
+  GuiAccess::SetOpen(*this, true);
+
+  // Layout: every attached user area gets its size and is drawn.
+  {
+    std::vector<std::pair<GeUserArea*, std::pair<Int32, Int32>>> areas;
+    for (auto& [id, area] : m_store->areas) {
+      const GadgetState* g = m_store->Find(id);
+      const Int32 w = g && g->width > 0 ? g->width : -1;
+      const Int32 h = g && g->height > 0 ? g->height : -1;
+      areas.push_back({area, {w, h}});
+    }
+    for (auto& [area, size] : areas) vorpa::host::LayoutUserArea(*area, size.first, size.second);
+  }
+
+  // Core messages reach the dialog and its user areas while it is open.
+  std::weak_ptr<Store> weak = m_store;
+  const int listener = vorpa::host::AddCoreMessageListener([weak](Int32 id, const BaseContainer& bc) {
+    std::shared_ptr<Store> s = weak.lock();
+    if (!s || !s->dialog) return;
+    s->dialog->CoreMessage(id, bc);
+    std::vector<GeUserArea*> areas;
+    for (auto& [gid, area] : s->areas) {
+      const GadgetState* g = s->Find(gid);
+      if (g && !!(g->areaFlags & USERAREAFLAGS::COREMESSAGE)) areas.push_back(area);
+    }
+    for (GeUserArea* a : areas) a->CoreMessage(id, bc);
+  });
+
+  // The scripted user.
+  DialogScript script;
+  bool scripted = false;
+  {
+    std::lock_guard lock(G.mutex);
+    for (auto it = G.scripts.begin(); it != G.scripts.end(); ++it) {
+      if (it->dialog == 0 || it->dialog == m_resource) {
+        script = std::move(*it);
+        G.scripts.erase(it);
+        scripted = true;
+        break;
+      }
+    }
+  }
+  rec().scripted = scripted;
+  std::shared_ptr<Store> keep = m_store;
+  for (const DialogAction& a : script.actions) {
+    if (GuiAccess::Closed(*this)) break;
+    RunAction(*this, *keep, a, rec());
+    vorpa::host::Pump();
+  }
+  if (!GuiAccess::Closed(*this)) {
+    rec().commands.push_back(IDC_OK);
+    Command(IDC_OK, BaseContainer(IDC_OK));
+    vorpa::host::Pump();
+  }
+  if (!GuiAccess::Closed(*this)) {
+    m_store->errors.push_back("the dialog did not close on OK; closed by the window's close box");
+    Close(false);
+  }
+  vorpa::host::RemoveCoreMessageListener(listener);
+  GuiAccess::SetOpen(*this, false);
+  rec().snapshots.push_back(Snapshot("closed"));
+  rec().errors = m_store->errors;
+  rec().result = GuiAccess::Result(*this);
+  DestroyWindow();
+  return GuiAccess::Result(*this);
+}
+
+// ------------------------------------------------------------------------------------------------
+// SimpleListView
+
+GadgetState* SimpleListView::State() const {
+  std::shared_ptr<GeDialog::Store> s = m_store.lock();
+  if (!s) return nullptr;
+  GadgetState* g = s->Find(m_id);
+  return g && g->kind == GadgetKind::ListView ? g : nullptr;
+}
+
+Bool SimpleListView::AttachListView(GeDialog* dialog, Int32 id) {
+  if (!dialog) return false;
+  GeDialog::Store* s = GuiAccess::StoreOf(dialog);
+  GadgetState* g = s->Touch(id, GadgetKind::ListView, "AttachListView");
+  if (!g || g->kind != GadgetKind::ListView) return false;
+  m_store = dialog->m_store;
+  m_id = id;
+  return true;
+}
+
+Bool SimpleListView::SetLayout(Int32 columns, const BaseContainer& data) {
+  GadgetState* g = State();
+  if (!g) return false;
+  g->columns = columns;
+  g->layout = data;
+  return true;
+}
+
+Bool SimpleListView::SetItem(Int32 id, const BaseContainer& data) {
+  GadgetState* g = State();
+  if (!g) return false;
+  for (auto& [iid, d] : g->items)
+    if (iid == id) {
+      d = data;
+      return true;
+    }
+  g->items.emplace_back(id, data);
+  return true;
+}
+
+Bool SimpleListView::GetItem(Int32 id, BaseContainer* data) const {
+  const GadgetState* g = State();
+  if (!g) return false;
+  for (const auto& [iid, d] : g->items)
+    if (iid == id) {
+      if (data) *data = d;
+      return true;
+    }
+  return false;
+}
+
+Int32 SimpleListView::GetItemCount() const {
+  const GadgetState* g = State();
+  return g ? static_cast<Int32>(g->items.size()) : 0;
+}
+
+Bool SimpleListView::GetItemLine(Int32 num, Int32* id, BaseContainer* data) const {
+  const GadgetState* g = State();
+  if (!g || num < 0 || num >= static_cast<Int32>(g->items.size())) return false;
+  const auto& item = g->items[static_cast<size_t>(num)];
+  if (id) *id = item.first;
+  if (data) *data = item.second;
+  return true;
+}
+
+Bool SimpleListView::RemoveItem(Int32 id) {
+  GadgetState* g = State();
+  if (!g) return false;
+  for (auto it = g->items.begin(); it != g->items.end(); ++it)
+    if (it->first == id) {
+      g->items.erase(it);
+      g->selection.erase(id);
+      return true;
+    }
+  return false;
+}
+
+Int32 SimpleListView::GetSelection(BaseSelect* selection) const {
+  const GadgetState* g = State();
+  if (selection) selection->DeselectAll();
+  if (!g) return 0;
+  if (selection)
+    for (Int32 i : g->selection) selection->Select(i);
+  return static_cast<Int32>(g->selection.size());
+}
+
+Bool SimpleListView::SetSelection(BaseSelect* selection) {
+  GadgetState* g = State();
+  if (!g) return false;
+  g->selection.clear();
+  if (selection) g->selection = selection->GetElements();
+  return true;
+}
+
+void SimpleListView::DataChanged() {
+  if (GadgetState* g = State()) ++g->dataChanged;
+}

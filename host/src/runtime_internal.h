@@ -1,0 +1,148 @@
+// Internal state of the headless host runtime (shared by the runtime's sources only).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "host_runtime.h"
+
+namespace vorpa::host::detail {
+
+// The host's classes of node records.
+enum AtomClass : Int32 {
+  kClassNode = 0,
+  kClassHead = 1,
+  kClassObject = 2,
+  kClassTag = 3,
+  kClassDocument = 4,
+  kClassMaterial = 5,
+  kClassShader = 6,
+  kClassLayer = 7,
+  kClassView = 8,
+};
+
+struct ModuleEntry {
+  ModuleInfo info;
+  ModuleMain main = nullptr;
+  void* handle = nullptr;  // dlopen handle, null for in-process modules
+  bool initialised = false;
+};
+
+struct PluginEntry {
+  BasePlugin* plugin = nullptr;  // owned
+  PluginRecord record;
+  int module = -1;
+  BaseBitmap* icon = nullptr;       // owned copy
+  GeListNode* loaderNode = nullptr;  // scene loader node, owned
+};
+
+struct FaultRule {
+  Fault kind;
+  std::string key;
+  int skip = 0;
+  int times = 1;
+};
+
+struct Job {
+  std::function<void()> fn;
+  int module = -1;
+  std::shared_ptr<std::atomic<bool>> done;
+};
+
+struct State {
+  std::recursive_mutex mutex;
+  std::condition_variable_any wake;  // jobs queued or a worker finished
+  bool running = false;
+  SessionOptions options;
+  std::thread::id mainThread;
+  std::vector<ModuleEntry> modules;
+  std::vector<PluginEntry> plugins;
+  std::map<Int32, IconData> icons;  // owned bitmaps
+  Recording rec;
+
+  std::deque<GEMB_R> boxAnswers;
+  std::deque<std::optional<std::string>> fileAnswers;
+  std::deque<std::optional<std::string>> renameAnswers;
+  std::deque<std::pair<Int32, Int32>> keys;  // key, polls to wait
+
+  std::vector<FaultRule> faults;
+  std::atomic<int> faultCount{0};
+  std::map<Fault, int> faultsFired;
+
+  std::map<Int32, BaseContainer> world;
+
+  GeListHead* documents = nullptr;
+  BaseDocument* active = nullptr;
+
+  std::deque<HostEvent> events;
+  std::deque<Job> jobs;
+  std::map<int, std::function<void(Int32, const BaseContainer&)>> listeners;
+  int nextListener = 1;
+  bool pumping = false;
+
+  std::function<Int32()> clock;
+  std::map<std::string, ScriptAreaParser> scriptAreas;
+};
+
+State& S();
+
+// Creates the document list with one empty active document when there is none.
+void EnsureDocuments();
+// Frees every document of the list.
+void FreeDocuments();
+
+// Access to the private parts of the node classes.
+struct AtomAccess {
+  static BaseObject* NewObject(Int32 type);
+  static BaseTag* NewTag(Int32 type);
+  static BaseList2D* NewNode(Int32 type, Int32 cls);
+  static BaseDocument* NewDocument();
+  static GeListHead* NewHead();
+  // Removes the node from its tree and frees it with everything below it.
+  static void Destroy(GeListNode* node);
+  static void SetClass(C4DAtom* a, Int32 cls) { a->m_class = cls; }
+  static Int32 GetClass(const C4DAtom* a) { return a->m_class; }
+  static void AttachData(GeListNode* node, NodeData* data) {
+    node->m_nodeData = data;
+    if (data) data->m_node = node;
+  }
+  static GeListNode* RawUp(const GeListNode* n) { return n->m_up; }
+  static BasePlugin* NewPlugin(Int32 id, PLUGINTYPE type, const String& name, Int32 info, CommandData* cmd,
+                               MessageData* msg, DataAllocator* alloc);
+  static void DeletePlugin(BasePlugin* p);
+  static C4DAtom* Clone(const C4DAtom* src, COPYFLAGS flags);
+};
+
+// Instantiates a registered plug-in's data for a new node (tag or node plug-in); answers the data
+// (null when none is registered: *registered false) or null with *failed true.
+NodeData* AllocPluginData(Int32 id, PLUGINTYPE type, bool* registered, bool* failed, String* name);
+int PluginOwner(Int32 id);
+
+// Atom registry.
+UInt64 RegisterAtom(C4DAtom* atom);
+void UnregisterAtom(UInt64 id);
+
+// World container persistence.
+bool SaveWorld(const std::string& file);
+bool LoadWorld(const std::string& file);
+
+void RecordMessage(const C4DAtom* atom, Int32 id);
+void RecordUndo(UndoKind kind, UNDOTYPE type, const BaseList2D* atom, const BaseDocument* doc);
+
+// Frees the plug-in registry (data objects, loader nodes, icons).
+void FreePlugins();
+void FreeIcons();
+
+bool FaultFires(Fault kind, const std::string& key);
+
+}  // namespace vorpa::host::detail
