@@ -132,6 +132,8 @@ std::vector<BasePlugin*> SceneLoaders();
 GeListNode* SceneLoaderNode(Int32 id);
 // Runs a registered command on a document as a host call (core messages delivered after it).
 bool ExecuteCommand(Int32 id, BaseDocument* doc);
+// Index (into Modules()) of the module that registered the plug-in, -1 when none.
+int PluginModule(Int32 pluginId);
 // Registers a tag type of another plug-in (no data), so that FindPlugin finds it.
 bool RegisterForeignTag(Int32 id, const std::string& name);
 
@@ -149,8 +151,9 @@ void QueueKey(Int32 key, Int32 afterPolls = 0);
 size_t PendingAnswers();
 
 // Parsers for the areas of a script file (a JSON object whose keys are areas). The host handles
-// "boxes", "files", "rename" and "keys"; other areas (e.g. "dialogs") register a parser. The value
-// is the area's JSON text. A parser answers false (and an error text) on malformed input.
+// "boxes", "files", "rename" and "keys"; other areas (e.g. "dialogs") register a parser, which stays
+// registered across sessions. The value is the area's JSON text. A parser answers false (and an
+// error text) on malformed input.
 using ScriptAreaParser = std::function<bool(const std::string& json, std::string* error)>;
 void RegisterScriptArea(const std::string& area, ScriptAreaParser parser);
 // Loads a script file (JSON): {"boxes": ["yes","no","ok","cancel",...], "files": ["path", null],
@@ -255,6 +258,9 @@ void RemoveCoreMessageListener(int handle);
 // Runs work on a worker thread while the calling (main) thread keeps running main-thread jobs;
 // returns when the work has finished.
 void RunOnWorker(const std::function<void()>& work);
+// Test hook: called on the main thread right before each queued main-thread job runs (not for jobs
+// run inline); null clears it. Reset with the session.
+void SetMainThreadJobHook(std::function<void()> hook);
 
 // ------------------------------------------------------------------------------------------------
 // World containers and preferences.

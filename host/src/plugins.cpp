@@ -206,6 +206,8 @@ bool ExecuteCommand(Int32 id, BaseDocument* doc) {
   return cmd->Execute(doc);
 }
 
+int PluginModule(Int32 pluginId) { return detail::PluginOwner(pluginId); }
+
 bool RegisterForeignTag(Int32 id, const std::string& name) {
   return detail::Register(id, PLUGINTYPE::TAG, String(name), 0, nullptr, String(), String(), nullptr, nullptr,
                           nullptr);

@@ -26,6 +26,22 @@ thread_local int t_callDepth = 0;
 std::string KeyOf(Int64 key) { return std::to_string(key); }
 }  // namespace
 
+void AddSessionHook(std::function<void()> hook) {
+  std::lock_guard lock(S().mutex);
+  S().sessionHooks.push_back(std::move(hook));
+}
+
+namespace {
+void RunSessionHooks() {
+  std::vector<std::function<void()>> hooks;
+  {
+    std::lock_guard lock(S().mutex);
+    hooks = S().sessionHooks;
+  }
+  for (auto& h : hooks) h();
+}
+}  // namespace
+
 bool FaultFires(Fault kind, const std::string& key) {
   State& s = S();
   if (s.faultCount.load(std::memory_order_relaxed) == 0) return false;
@@ -104,9 +120,11 @@ void Reset(const SessionOptions& options) {
     s.jobs.clear();
     s.listeners.clear();
     s.clock = nullptr;
+    s.jobHook = nullptr;
   }
   detail::EnsureDocuments();
   if (!options.prefsFile.empty()) LoadPreferences();
+  detail::RunSessionHooks();
 }
 
 void Shutdown() {
@@ -117,6 +135,7 @@ void Shutdown() {
   }
   // Run what is still queued for the main thread, then drop pending events.
   Pump();
+  detail::RunSessionHooks();
   detail::FreeDocuments();
   for (size_t i = s.modules.size(); i-- > 0;) {
     detail::ModuleEntry& m = s.modules[i];
@@ -136,7 +155,7 @@ void Shutdown() {
   s.jobs.clear();
   s.listeners.clear();
   s.world.clear();
-  s.scriptAreas.clear();
+  s.jobHook = nullptr;
   s.running = false;
 }
 
@@ -402,6 +421,12 @@ int Pump() {
     }
     ++handled;
     if (job.fn) {
+      std::function<void()> hook;
+      {
+        std::lock_guard lock(s.mutex);
+        hook = s.jobHook;
+      }
+      if (hook) hook();
       {
         ScopedModuleCall call(job.module);
         job.fn();
@@ -469,6 +494,11 @@ void RunOnWorker(const std::function<void()>& work) {
   }
   worker.join();
   Pump();
+}
+
+void SetMainThreadJobHook(std::function<void()> hook) {
+  std::lock_guard lock(S().mutex);
+  S().jobHook = std::move(hook);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -635,6 +665,12 @@ void SpecialEventAdd(Int32 id, UInt p1, UInt p2) {
   std::lock_guard lock(S().mutex);
   S().rec.specialEvents.push_back(vorpa::host::HostEvent{id, p1, p2});
   S().events.push_back(vorpa::host::HostEvent{id, p1, p2});
+}
+
+Bool CallCommand(Int32 id) {
+  vorpa::host::RecordHostCommand(id);
+  if (FindPlugin(id, PLUGINTYPE::COMMAND)) return vorpa::host::ExecuteCommand(id, GetActiveDocument());
+  return true;
 }
 
 void StopAllThreads() {

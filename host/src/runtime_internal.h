@@ -91,10 +91,16 @@ struct State {
   bool pumping = false;
 
   std::function<Int32()> clock;
+  std::function<void()> jobHook;
+  std::vector<std::function<void()>> sessionHooks;
   std::map<std::string, ScriptAreaParser> scriptAreas;
 };
 
 State& S();
+
+// Hooks of other host parts, called at the end of Reset() and in Shutdown() (before the modules are
+// ended), so that they can drop per-session state. They stay registered across sessions.
+void AddSessionHook(std::function<void()> hook);
 
 // Creates the document list with one empty active document when there is none.
 void EnsureDocuments();
