@@ -1,0 +1,56 @@
+// Console output and the String helpers shared by every component of the module.
+//
+// All functions are free functions without state.
+#pragma once
+
+#include <vector>
+
+#include "c4d.h"
+
+// Formats like printf into a line of at most 2047 characters (longer output is cut), removes every
+// newline and writes the line on the host's console.
+void ConsolePrint(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Writes the String as one console line; its newlines are left as they are.
+void ConsolePrintString(const String& text);
+
+// Removes every newline character (code 10) in place; carriage returns stay. Null is ignored.
+void StripNewlines(char* text);
+
+// Clears items, then fills it with the parts of text between the occurrences of delimiter: n
+// delimiters give n + 1 items, an empty text one empty item, adjacent delimiters an empty item.
+// An empty delimiter gives the whole text as the one item.
+void SplitStringInto(const String& text, const String& delimiter, std::vector<String>& items);
+
+// name = the last component of path; stem = that name without its suffix (the text after the last
+// "." of the last component, with the ".").
+void GetFileNameParts(const Filename& path, String& name, String& stem);
+
+// True when the host's String comparison finds the two equal (case-sensitive).
+Bool StringsEqual(const String& a, const String& b);
+Bool IsStringEmpty(const String& text);
+Bool IsFilenameEmpty(const Filename& path);
+// True when part occurs in text.
+Bool StringContains(const String& text, const String& part);
+// A copy without the C locale's whitespace (space, tab, newline, vertical tab, form feed, carriage
+// return); characters above 127 stay.
+String RemoveWhitespace(const String& text);
+
+// Conversions from zero-terminated C strings; null or empty gives an empty String.
+String StringFromUtf8(const char* text);
+String StringFromBit7Hex(const char* text);
+
+String ConcatStrings(const String& a, const String& b);
+// a followed by b decoded as UTF-8.
+String AppendCString(const String& a, const char* b);
+// a decoded as UTF-8, followed by b.
+String PrependCString(const char* a, const String& b);
+
+// Drops the text the String holds (it becomes empty).
+void ReleaseString(String& text);
+// The same for n Strings of an array, the last first.
+void ReleaseStrings(String* texts, Int32 n);

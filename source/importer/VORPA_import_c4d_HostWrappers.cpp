@@ -1,0 +1,70 @@
+#include "VORPA_import_c4d_HostWrappers.h"
+
+#include "VORPA_import_c4d_Ids.h"
+#include "krato_Console.h"
+
+namespace {
+
+Bool AddUndo(BaseDocument* doc, BaseList2D* op, UNDOTYPE type) {
+  if (!doc) return false;
+  return doc->AddUndo(type, op);
+}
+
+Bool OpenFile(BaseFile* file, const Filename& name, FILEOPEN mode) {
+  if (!file) return false;
+  return file->Open(name, mode, FILEDIALOG::NONE, BYTEORDER::V_INTEL, FILE_TYPE_C4DC, FILE_CREATOR_C4D1);
+}
+
+}  // namespace
+
+Bool AddUndoDelete(BaseDocument* doc, BaseList2D* op) { return AddUndo(doc, op, UNDOTYPE::DELETEOBJ); }
+
+Bool AddUndoNew(BaseDocument* doc, BaseList2D* op) { return AddUndo(doc, op, UNDOTYPE::NEWOBJ); }
+
+Bool AddUndoChange(BaseDocument* doc, BaseList2D* op) { return AddUndo(doc, op, UNDOTYPE::CHANGE); }
+
+Bool OpenFileRead(BaseFile* file, const Filename& name) { return OpenFile(file, name, FILEOPEN::READ); }
+
+Bool OpenFileWrite(BaseFile* file, const Filename& name) { return OpenFile(file, name, FILEOPEN::WRITE); }
+
+Bool FileSeek(BaseFile* file, Int64 position) {
+  if (!file) return false;
+  return file->Seek(position, FILESEEK::START);
+}
+
+Int32 FileGetError(BaseFile* file) {
+  if (!file) return static_cast<Int32>(FILEERROR::INVALID);
+  return static_cast<Int32>(file->GetError());
+}
+
+Bool SelectFileToOpen(Filename& name, const String& title) {
+  return name.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, title);
+}
+
+void ErrorDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONSTOP); }
+
+void WarningDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONEXCLAMATION); }
+
+void InfoDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONASTERISK); }
+
+Bool CheckUserBreak() {
+  BaseContainer event;
+  if (!GetInputEvent(BFM_INPUT_KEYBOARD, event)) return false;
+  if (event.GetInt32(BFM_INPUT_CHANNEL) != KEY_ESC) return false;
+  ConsolePrint(VORPA_RULE_LINE);
+  ConsolePrint("CANCELED");
+  ConsolePrint(VORPA_RULE_LINE);
+  if (GeOutString(GeLoadString(IDS_ESCQUESTION), GEMB::YESNO | GEMB::ICONQUESTION) != GEMB_R::V_YES) return false;
+  EventAdd();
+  return true;
+}
+
+void SetProgress(Int32 done, Int32 total) {
+  Int32 percent = 0;
+  if (total > 0) {
+    const Float64 value = static_cast<Float64>(done) / static_cast<Float64>(total) * 100.0;
+    // Truncated towards zero; values outside Int32 cannot arise from a done in range, but are kept safe.
+    if (value >= -2147483648.0 && value < 2147483648.0) percent = static_cast<Int32>(value);
+  }
+  StatusSetBar(percent);
+}

@@ -1,0 +1,34 @@
+// Thin wrappers through which the module reaches the host for undo steps, binary files, the file
+// dialog, message boxes, and the two services of long loops: CheckUserBreak (Esc with a
+// confirmation) and SetProgress (a percentage in the status bar). Each wrapper fixes the host
+// constants the module always uses; none keeps state.
+#pragma once
+
+#include "c4d.h"
+
+// Undo steps (the caller has opened the undo group). Each answers the host's result; false without
+// a document.
+Bool AddUndoDelete(BaseDocument* doc, BaseList2D* op);  // before op is removed
+Bool AddUndoNew(BaseDocument* doc, BaseList2D* op);     // after op was inserted
+Bool AddUndoChange(BaseDocument* doc, BaseList2D* op);  // before op is changed
+
+// Opens a binary file without an error dialog of the host, with little-endian reads and the type
+// and creator codes 'C4DC' / 'C4D1'.
+Bool OpenFileRead(BaseFile* file, const Filename& name);
+Bool OpenFileWrite(BaseFile* file, const Filename& name);
+// Moves to an absolute byte position.
+Bool FileSeek(BaseFile* file, Int64 position);
+// The file's current FILEERROR value (0 when none).
+Int32 FileGetError(BaseFile* file);
+// The host's file dialog for scenes; true when the user chose a file, which is then in name.
+Bool SelectFileToOpen(Filename& name, const String& title);
+
+// Message boxes with an OK button and a stop, exclamation or information icon.
+void ErrorDialog(const String& text);
+void WarningDialog(const String& text);
+void InfoDialog(const String& text);
+
+// True when the user pressed Esc and confirmed the question of string 14000 with Yes.
+Bool CheckUserBreak();
+// Shows done / total as a percentage (truncated) in the status bar. A total of 0 or less shows 0.
+void SetProgress(Int32 done, Int32 total);

@@ -1,0 +1,3 @@
+#include "VORPA_import_c4d_Menus.h"
+
+void BuildMenus() {}
