@@ -1113,3 +1113,20 @@ Bool SimpleListView::SetSelection(BaseSelect* selection) {
 void SimpleListView::DataChanged() {
   if (GadgetState* g = State()) ++g->dataChanged;
 }
+
+// ------------------------------------------------------------------------------------------------
+// Registration with the runtime: the "dialogs" area of script files, and the per-session reset.
+
+namespace {
+
+struct GuiRegistration {
+  GuiRegistration() {
+    vorpa::host::detail::AddSessionHook([] { vorpa::host::ResetDialogs(); });
+    vorpa::host::RegisterScriptArea("dialogs", [](const std::string& json, std::string* error) {
+      return vorpa::host::QueueDialogScripts(json, error);
+    });
+  }
+};
+const GuiRegistration g_guiRegistration;
+
+}  // namespace

@@ -1,13 +1,81 @@
-// The module's four tag types: the settings tag on an import's root, the marker on the objects an
-// import makes, and the no-sort and no-update markers the user sets.
+// The module's four tag types: the settings tag on an import's root (VorpaTag), the marker on the
+// objects an import makes (NewNullTag), and the no-sort and no-update markers the user sets
+// (SortTag, UpdateTag).
+//
+// Parameters of the settings tag (its data container): 30102, 30104, 30106, 30108 (String) the
+// file's version text, folder, name and second header text; then one parameter per stored setting
+// (SettingFields(): tagId), the three Int32 cycle values as base + index (30208: 30290 + nestedMode,
+// 30302: 30390 + projection, 30511: 30580 + unitIndex); 30705-30707 (Float) the scene offset. The
+// description adds two static texts, 30002 and 30003; every parameter is shown disabled.
 #pragma once
 
 #include "c4d.h"
 
-class VorpaTag : public TagData {};
-class NewNullTag : public TagData {};
-class SortTag : public TagData {};
-class UpdateTag : public TagData {};
+struct ImportSettings;
+class Loader;
+
+// Parameters of the settings tag besides the stored settings.
+constexpr Int32 VORPATAG_VERSION_TEXT = 30102;
+constexpr Int32 VORPATAG_FOLDER = 30104;
+constexpr Int32 VORPATAG_FILE_NAME = 30106;
+constexpr Int32 VORPATAG_HEADER_TEXT = 30108;
+constexpr Int32 VORPATAG_APPLY_OFFSET = 30704;
+constexpr Int32 VORPATAG_OFFSET_X = 30705;
+constexpr Int32 VORPATAG_OFFSET_Y = 30706;
+constexpr Int32 VORPATAG_OFFSET_Z = 30707;
+constexpr Int32 VORPATAG_BANNER_1 = 30002;
+constexpr Int32 VORPATAG_BANNER_2 = 30003;
+// The no-sort tag's Bool: its children stay unsorted.
+constexpr Int32 SORTTAG_KEEP_CHILDREN = 1000;
+
+// Tag types of other importers whose nulls can be chosen as update targets.
+constexpr Int32 FOREIGN_IMPORT_TAG_1 = 1024180;
+constexpr Int32 FOREIGN_IMPORT_TAG_2 = 465000404;
+
+class VorpaTag : public TagData
+{
+public:
+	~VorpaTag() override;
+	// VorpaTagInit: writes the Init defaults; false when the tag has no data container.
+	Bool Init(GeListNode* node) override;
+	// VorpaTagGetDDescription: the description of 1027290 plus the two static texts.
+	Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
+	// VorpaTagGetDEnabling: every parameter is shown disabled.
+	Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, DESCFLAGS_ENABLE flags,
+	                  const BaseContainer* itemdesc) override;
+
+	// Stores the settings, the offset and the file information in the tag's parameters.
+	Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings, const Loader& loader);
+	// Reads the stored settings and the offset back; a missing parameter gives the setting's default.
+	Bool ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings);
+};
+
+class NewNullTag : public TagData
+{
+public:
+	~NewNullTag() override;
+	EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
+	                        EXECUTIONFLAGS flags) override;
+};
+
+class SortTag : public TagData
+{
+public:
+	~SortTag() override;
+	// SortTagInit: parameter 1000 on.
+	Bool Init(GeListNode* node) override;
+	Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
+	EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
+	                        EXECUTIONFLAGS flags) override;
+};
+
+class UpdateTag : public TagData
+{
+public:
+	~UpdateTag() override;
+	EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
+	                        EXECUTIONFLAGS flags) override;
+};
 
 // Allocators handed to the tag registrations; null when allocation fails.
 NodeData* AllocVorpaTag();
