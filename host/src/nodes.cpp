@@ -50,8 +50,43 @@ void UnregisterAtom(UInt64 id) {
   r.atoms.erase(id);
 }
 
+namespace {
+struct Factories {
+  std::mutex mutex;
+  std::unordered_map<Int32, AtomAccess::NodeFactory> classes;
+  std::unordered_map<Int32, AtomAccess::ObjectFactory> objects;
+  std::unordered_map<Int32, AtomAccess::TagFactory> tags;
+};
+Factories& Fac() {
+  static Factories* f = new Factories();
+  return *f;
+}
+template <class Map>
+typename Map::mapped_type FindFactory(const Map& map, Int32 key) {
+  std::lock_guard lock(Fac().mutex);
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : it->second;
+}
+}  // namespace
+
+void AtomAccess::RegisterClassFactory(Int32 cls, NodeFactory factory) {
+  std::lock_guard lock(Fac().mutex);
+  Fac().classes[cls] = factory;
+}
+
+void AtomAccess::RegisterObjectFactory(Int32 type, ObjectFactory factory) {
+  std::lock_guard lock(Fac().mutex);
+  Fac().objects[type] = factory;
+}
+
+void AtomAccess::RegisterTagFactory(Int32 type, TagFactory factory) {
+  std::lock_guard lock(Fac().mutex);
+  Fac().tags[type] = factory;
+}
+
 BaseObject* AtomAccess::NewObject(Int32 type) {
-  auto* op = new BaseObject(type);
+  const ObjectFactory f = FindFactory(Fac().objects, type);
+  BaseObject* op = f ? f(type) : new BaseObject(type);
   op->m_class = kClassObject;
   op->m_tags = NewHead();
   op->m_tags->SetOwner(op);
@@ -59,13 +94,15 @@ BaseObject* AtomAccess::NewObject(Int32 type) {
 }
 
 BaseTag* AtomAccess::NewTag(Int32 type) {
-  auto* tag = new BaseTag(type);
+  const TagFactory f = FindFactory(Fac().tags, type);
+  BaseTag* tag = f ? f(type) : new BaseTag(type);
   tag->m_class = kClassTag;
   return tag;
 }
 
 BaseList2D* AtomAccess::NewNode(Int32 type, Int32 cls) {
-  auto* node = new BaseList2D(type);
+  const NodeFactory f = FindFactory(Fac().classes, cls);
+  BaseList2D* node = f ? f(type) : new BaseList2D(type);
   node->m_class = cls;
   return node;
 }

@@ -108,7 +108,27 @@ void EnsureDocuments();
 void FreeDocuments();
 
 // Access to the private parts of the node classes.
+//
+// Typed views (a BaseDraw, a polygon object ...) add no data members, but must be allocated as their
+// own class. Such a class declares `friend struct vorpa::host::detail::AtomAccess;` and a
+// constructor T(Int32 type), and its host part registers a factory once:
+//   AtomAccess::RegisterClassFactory(kClassView, [](Int32 t) -> BaseList2D* { return AtomAccess::Construct<BaseDraw>(t); });
+//   AtomAccess::RegisterObjectFactory(Opolygon, [](Int32 t) -> BaseObject* { return AtomAccess::Construct<PolygonObject>(t); });
+// NewNode / NewObject / NewTag (and so every Alloc and GetClone) then allocate that class.
 struct AtomAccess {
+  template <class T>
+  static T* Construct(Int32 type) {
+    return new T(type);
+  }
+  using NodeFactory = BaseList2D* (*)(Int32 type);
+  using ObjectFactory = BaseObject* (*)(Int32 type);
+  using TagFactory = BaseTag* (*)(Int32 type);
+  // Factory for every node of a class (kClassView, kClassMaterial ...; not objects or tags).
+  static void RegisterClassFactory(Int32 cls, NodeFactory factory);
+  // Factory for objects / tags of one type id.
+  static void RegisterObjectFactory(Int32 type, ObjectFactory factory);
+  static void RegisterTagFactory(Int32 type, TagFactory factory);
+
   static BaseObject* NewObject(Int32 type);
   static BaseTag* NewTag(Int32 type);
   static BaseList2D* NewNode(Int32 type, Int32 cls);
