@@ -1,0 +1,196 @@
+// The scripted user, main-thread jobs, documents and trees as the module relies on them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "c4d.h"
+#include "host_runtime.h"
+#include "host_test_util.h"
+
+namespace {
+
+namespace host = vorpa::host;
+
+struct BoxCase {
+  GEMB flags;
+  bool scripted;
+  GEMB_R answer;
+};
+
+TEST(ScriptedUser, MessageBoxesAnswerFromTheQueueOrByTheirDefault) {
+  host::Session session;
+  const BoxCase cases[] = {
+      {GEMB::OK | GEMB::ICONSTOP, false, GEMB_R::V_OK},
+      {GEMB::YESNO | GEMB::ICONQUESTION, false, GEMB_R::V_NO},
+      {GEMB::YESNOCANCEL, false, GEMB_R::V_CANCEL},
+      {GEMB::OKCANCEL, false, GEMB_R::V_CANCEL},
+      {GEMB::YESNO | GEMB::ICONQUESTION, true, GEMB_R::V_YES},
+      {GEMB::ICONASTERISK, true, GEMB_R::V_CANCEL},  // whatever the script says
+  };
+  for (const BoxCase& c : cases) {
+    if (c.scripted) host::QueueMessageBoxAnswer(c.answer);
+    EXPECT_EQ(GeOutString("question?", c.flags), c.answer) << static_cast<int>(c.flags);
+  }
+  const auto& boxes = host::Recorded().boxes;
+  ASSERT_EQ(boxes.size(), std::size(cases));
+  EXPECT_EQ(boxes[1].flags, GEMB::YESNO | GEMB::ICONQUESTION);
+  EXPECT_EQ(boxes[1].text, "question?");
+  EXPECT_FALSE(boxes[1].scripted);
+  EXPECT_TRUE(boxes[4].scripted);
+}
+
+TEST(ScriptedUser, FileDialogRenameAndKeysFromAScript) {
+  host::Session session;
+  std::string error;
+  ASSERT_TRUE(host::LoadScriptText(R"({"boxes": ["yes"], "files": ["/x/house.VORPA", null],
+                                     "rename": [null, "Preset 2"], "keys": [{"key": "esc", "after": 2}]})",
+                                   &error))
+      << error;
+  Filename f;
+  EXPECT_TRUE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));
+  EXPECT_EQ(f.GetUtf8(), "/x/house.VORPA");
+  EXPECT_FALSE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));  // null = cancel
+  EXPECT_FALSE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));  // nothing left = cancel
+  String name("Preset 1");
+  EXPECT_FALSE(RenameDialog(&name));
+  EXPECT_EQ(name, String("Preset 1"));
+  EXPECT_TRUE(RenameDialog(&name));
+  EXPECT_EQ(name, String("Preset 2"));
+
+  // The Esc key arrives with the third poll of the keyboard, once.
+  std::vector<bool> events;
+  for (int i = 0; i < 4; ++i) {
+    BaseContainer state;
+    const bool got = GetInputEvent(BFM_INPUT_KEYBOARD, state);
+    events.push_back(got && state.GetInt32(BFM_INPUT_CHANNEL) == KEY_ESC);
+  }
+  EXPECT_EQ(events, (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(GeOutString("go on?", GEMB::YESNO), GEMB_R::V_YES);
+  EXPECT_EQ(host::PendingAnswers(), 0u);
+  EXPECT_EQ(host::Recorded().fileDialogs.size(), 3u);
+  EXPECT_FALSE(host::Recorded().fileDialogs[2].scripted);
+
+  EXPECT_FALSE(host::LoadScriptText(R"({"boxes": ["maybe"]})", &error));
+  EXPECT_FALSE(host::LoadScriptText(R"({"unknown area": []})", &error));
+  EXPECT_FALSE(host::LoadScriptText("not json", &error));
+}
+
+TEST(MainThreadJobs, RunInlineOnTheMainThreadAndArePumpedForWorkers) {
+  host::Session session;
+  std::vector<std::string> order;
+  EXPECT_TRUE(ExecuteOnMainThread([&] { order.push_back(GeIsMainThread() ? "inline main" : "inline other"); }));
+  int hooks = 0;
+  host::SetMainThreadJobHook([&] { ++hooks; });
+  std::atomic<bool> workerOnMain{true};
+  host::RunOnWorker([&] {
+    workerOnMain = GeIsMainThread();
+    ExecuteOnMainThread([&] { order.push_back(GeIsMainThread() ? "job main" : "job other"); }, true);
+    order.push_back("worker after job");
+  });
+  EXPECT_FALSE(workerOnMain);
+  EXPECT_EQ(order, (std::vector<std::string>{"inline main", "job main", "worker after job"}));
+  EXPECT_EQ(hooks, 1);  // queued jobs only
+}
+
+TEST(Documents, TheListIsNeverEmptyAndClosingIsSafe) {
+  host::Session session;
+  BaseDocument* first = GetActiveDocument();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetFirstDocument(), first);
+
+  BaseDocument* second = BaseDocument::Alloc();
+  KillDocument(second);  // not listed: no-op
+  KillDocument(nullptr);
+  InsertBaseDocument(second);
+  SetActiveDocument(second);
+  EXPECT_EQ(first->GetNext(), second);
+  EXPECT_EQ(GetActiveDocument(), second);
+
+  KillDocument(second);
+  EXPECT_EQ(GetActiveDocument(), first);
+  KillDocument(first);  // the last one: a fresh empty document takes its place
+  BaseDocument* fresh = GetActiveDocument();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(GetFirstDocument(), fresh);
+  EXPECT_EQ(fresh->GetFirstObject(), nullptr);
+  EXPECT_EQ(fresh->GetNext(), nullptr);
+
+  host::InjectFault(host::Fault::AllocDocument);
+  EXPECT_EQ(BaseDocument::Alloc(), nullptr);
+
+  // New documents carry unit-scale data: 1.0 centimetre.
+  const BaseContainer* settings = fresh->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
+  ASSERT_NE(settings, nullptr);
+  const auto* unit =
+      static_cast<const UnitScaleData*>(settings->GetCustomDataType(DOCUMENT_DOCUNIT, CUSTOMDATATYPE_UNITSCALE));
+  ASSERT_NE(unit, nullptr);
+  Float scale = 0;
+  DOCUMENT_UNIT u = DOCUMENT_UNIT::UNDEFINED;
+  unit->GetUnitScale(scale, u);
+  EXPECT_EQ(scale, 1.0);
+  EXPECT_EQ(u, DOCUMENT_UNIT::CM);
+}
+
+std::vector<std::string> Names(BaseObject* op) {
+  std::vector<std::string> out;
+  for (; op; op = op->GetNext()) out.push_back(op->GetName().GetUtf8());
+  return out;
+}
+
+TEST(Documents, InsertionOrderSelectionAndFreeingWithChildren) {
+  host::Session session;
+  BaseDocument* doc = GetActiveDocument();
+  BaseObject* a = BaseObject::Alloc(Onull);
+  BaseObject* b = BaseObject::Alloc(Opolygon);
+  BaseObject* c = BaseObject::Alloc(Olight);
+  BaseObject* d = BaseObject::Alloc(Ocamera);
+  doc->InsertObject(a, nullptr);
+  doc->InsertObject(b, nullptr);  // no predecessor: first
+  doc->InsertObject(c, nullptr, a);  // after a
+  EXPECT_EQ(Names(doc->GetFirstObject()), (std::vector<std::string>{"Polygon", "Null", "Light"}));
+  doc->InsertObject(d, a);  // first child of a
+  EXPECT_EQ(d->GetUp(), a);
+  EXPECT_EQ(a->GetUp(), nullptr);
+  EXPECT_EQ(d->GetDocument(), doc);
+  EXPECT_EQ(c->GetDataInstance()->GetInt32(90002, -1), 0);  // host default of a light
+
+  doc->SetActiveObject(a);
+  doc->SetActiveObject(d, SELECTION::ADD);
+  doc->SetActiveObject(c, SELECTION::ADD);
+  AtomArray selection;
+  doc->GetActiveObjects(selection, GETACTIVEOBJECTFLAGS::NONE);  // d is below a: left out
+  ASSERT_EQ(selection.GetCount(), 2);
+  EXPECT_EQ(selection.GetIndex(0), a);
+  EXPECT_EQ(selection.GetIndex(1), c);
+  doc->GetActiveObjects(selection, GETACTIVEOBJECTFLAGS::CHILDREN);
+  EXPECT_EQ(selection.GetCount(), 3);
+
+  BaseContainer links;
+  links.SetLink(1, d);
+  d->MakeTag(Ttexture);
+  BaseObject* clone = static_cast<BaseObject*>(a->GetClone());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->GetDown()->GetName(), String("Camera"));
+  EXPECT_NE(clone->GetDown(), d);
+  EXPECT_NE(clone->GetDown()->GetTag(Ttexture), nullptr);
+  BaseObject::Free(clone);
+
+  const size_t before = host::LiveAtoms();
+  BaseObject::Free(a);  // with d and d's tag
+  EXPECT_EQ(links.GetLink(1), nullptr);
+  EXPECT_EQ(host::LiveAtoms(), before - 5);  // a and d, their tag lists, d's tag
+  EXPECT_EQ(Names(doc->GetFirstObject()), (std::vector<std::string>{"Polygon", "Light"}));
+
+  doc->StartUndo();
+  doc->AddUndo(UNDOTYPE::DELETEOBJ, b);
+  doc->EndUndo();
+  const auto& undo = host::Recorded().undo;
+  ASSERT_EQ(undo.size(), 3u);
+  EXPECT_EQ(undo[1].type, UNDOTYPE::DELETEOBJ);
+  EXPECT_EQ(undo[1].name, "Polygon");
+}
+
+}  // namespace
