@@ -25,6 +25,9 @@ class BaseDraw : public BaseList2D {
   BaseObject* GetSceneCamera(const BaseDocument* doc = nullptr) const;
   void SetSceneCamera(BaseObject* camera, Bool animate = false);
 
+ protected:
+  explicit BaseDraw(Int32 type) : BaseList2D(type) {}
+  friend struct vorpa::host::detail::AtomAccess;
 };
 
 // Redraws the views (all of them, or the given one's document). Headless: recorded; answers true.

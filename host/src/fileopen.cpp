@@ -46,7 +46,7 @@ OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options) {
     GeListNode* candidate = SceneLoaderNode(loader->GetID());
     SceneLoaderData* data = LoaderData(candidate);
     if (data == nullptr) continue;
-    ScopedModuleCall call(detail::PluginOwner(loader->GetID()));
+    ScopedModuleCall call(PluginModule(loader->GetID()));
     if (data->Identify(candidate, name, probe.data(), static_cast<Int32>(probe.size()))) {
       node = candidate;
       result.loaderId = loader->GetID();
@@ -85,7 +85,7 @@ OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options) {
   // meanwhile are delivered on this (main) thread when it ends.
   FILEERROR answer = FILEERROR::NONE;
   {
-    ScopedModuleCall call(detail::PluginOwner(result.loaderId));
+    ScopedModuleCall call(PluginModule(result.loaderId));
     SceneLoaderData* data = LoaderData(node);
     auto load = [&] {
       String error;

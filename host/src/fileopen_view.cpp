@@ -12,6 +12,13 @@ using vorpa::host::detail::AtomAccess;
 constexpr Int32 kViewCheckedBit = 1 << 20;
 // Data container entry of a view that links its scene camera (private to the host).
 constexpr Int32 kSceneCameraLink = 1900200;
+
+// Every node of the view class is allocated as a BaseDraw.
+const bool kViewFactory = [] {
+  AtomAccess::RegisterClassFactory(vorpa::host::detail::kClassView,
+                                   [](Int32 type) -> BaseList2D* { return AtomAccess::Construct<BaseDraw>(type); });
+  return true;
+}();
 }  // namespace
 
 Bool BaseDraw::IsViewChecked() const { return GetBit(kViewCheckedBit); }

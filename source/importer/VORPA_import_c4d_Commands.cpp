@@ -1,16 +1,28 @@
 #include "VORPA_import_c4d_Commands.h"
 
+#include <limits>
+
+#include "VORPA_import_c4d_Controller.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Main.h"
 #include "krato_Console.h"
 
 namespace {
 
-// World plug-in container of the scene loader's hand-over.
-constexpr Int32 HANDOVER_PREPARED_DOCUMENT = 1002;
+// World plug-in container of the scene loader's hand-over (id ID_VORPA_LOADERDIRECT).
+constexpr Int32 HANDOVER_FILE = 1000;               // Filename: the file the host asked to load
+constexpr Int32 HANDOVER_ACTIVE_DOCUMENT = 1001;    // link: the document active when the load began
+constexpr Int32 HANDOVER_PREPARED_DOCUMENT = 1002;  // link: the empty document the host prepared
+constexpr Int32 HANDOVER_MERGE = 1003;              // Bool: the load is a merge
 
 constexpr const char* kTypeIconsImage = "Vorpa_type.tif";
 constexpr const char* kImportCommandImage = "Vorpa_window.tif";
+
+// The document a hand-over link names, or null (also when it names something else).
+BaseDocument* LinkedDocument(const BaseContainer& handover, Int32 key) {
+  BaseList2D* link = handover.GetLink(key);
+  return link != nullptr && link->GetType() == Tdocument ? static_cast<BaseDocument*>(link) : nullptr;
+}
 
 // The open document that the link names, or null.
 BaseDocument* FindOpenDocument(const BaseList2D* link) {
@@ -20,31 +32,139 @@ BaseDocument* FindOpenDocument(const BaseList2D* link) {
   return nullptr;
 }
 
+// Runs the hidden import command with doc; false when it is not registered.
+Bool ExecuteDirectCommand(BaseDocument* doc) {
+  BasePlugin* plugin = FindPlugin(ID_VORPA_LOADERDIRECTCOMMAND, PLUGINTYPE::COMMAND);
+  CommandData* command = plugin != nullptr ? plugin->GetCommandData() : nullptr;
+  return command != nullptr && command->Execute(doc);
+}
+
+// One import with a Controller on the stack; a failure is shown once.
+Bool RunControllerImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {
+  Controller controller;
+  const Int32 status = controller.RunImport(doc, fileGiven, name);
+  if (status != 0) {
+    ReportError(status);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Bool LoaderCommand::Execute(BaseDocument* doc) {
-  (void)doc;
-  return false;
+Bool ExecuteLoaderCommand(BaseDocument* doc) {
+  ConsolePrint(VORPA_RULE_LINE);
+  ConsolePrint("File Opened from Plugins Menu");
+  ConsolePrint(VORPA_RULE_LINE);
+  StopAllThreads();
+  return RunControllerImport(doc, false, Filename());
 }
 
-Bool LoaderDirectCommand::Execute(BaseDocument* doc) {
-  (void)doc;
-  return false;
+Bool ExecuteLoaderDirectCommand(BaseDocument* doc) {
+  Filename name;
+  if (const BaseContainer* handover = GetWorldPluginData(ID_VORPA_LOADERDIRECT))
+    name = handover->GetFilename(HANDOVER_FILE);
+  StopAllThreads();
+  return RunControllerImport(doc, true, name);
 }
+
+Bool IdentifySceneFile(const Filename& name, const UChar* probe, Int32 size) {
+  (void)probe, (void)size;
+  return name.CheckSuffix("VORPA");
+}
+
+FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTER flags) {
+  ConsolePrint(VORPA_RULE_LINE);
+  ConsolePrintString(String("File Opened from File Menu: ") + name.GetString());
+  ConsolePrint(VORPA_RULE_LINE);
+  StatusClear();
+
+  BaseContainer handover;
+  if (const BaseContainer* stored = GetWorldPluginData(ID_VORPA_LOADERDIRECT)) {
+    handover = *stored;
+  } else {
+    ConsolePrint("Not Found BaseContainer: Direct Loader");
+    ConsolePrint(VORPA_RULE_LINE);
+  }
+  handover.SetFilename(HANDOVER_FILE, name);
+  handover.SetLink(HANDOVER_ACTIVE_DOCUMENT, GetActiveDocument());
+  handover.SetLink(HANDOVER_PREPARED_DOCUMENT, prepared);
+  handover.SetBool(HANDOVER_MERGE, (flags & SCENEFILTER::MERGESCENE) != SCENEFILTER::NONE);
+  SetWorldPluginData(ID_VORPA_LOADERDIRECT, handover, false);
+
+  // The import runs on the main thread; this thread waits for it without a time limit.
+  Bool elsewhere = false;
+  ExecuteOnMainThread(
+      [&elsewhere, prepared] {
+        BaseDocument* target = RouteTargetDocument(false);
+        ExecuteDirectCommand(target);
+        elsewhere = target != prepared;
+      },
+      true);
+  return elsewhere ? FILEERROR::USERBREAK : FILEERROR::NONE;
+}
+
+BaseDocument* RouteTargetDocument(Bool closePrepared) {
+  const BaseContainer* handover = GetWorldPluginData(ID_VORPA_LOADERDIRECT);
+  if (handover == nullptr) return nullptr;
+  BaseDocument* active = LinkedDocument(*handover, HANDOVER_ACTIVE_DOCUMENT);
+  BaseDocument* prepared = LinkedDocument(*handover, HANDOVER_PREPARED_DOCUMENT);
+  const Bool merge = handover->GetBool(HANDOVER_MERGE);
+
+  if (active != prepared && !merge) {
+    const Bool activeOpen = FindOpenDocument(active) != nullptr;
+    if (closePrepared) KillDocument(prepared);
+    if (!activeOpen) {
+      BaseDocument* fresh = BaseDocument::Alloc();
+      if (fresh == nullptr) return nullptr;
+      InsertBaseDocument(fresh);
+      SetActiveDocument(fresh);
+      return fresh;
+    }
+    SetActiveDocument(active);
+  }
+  return GetActiveDocument();
+}
+
+Bool RunDirectImport() {
+  BaseDocument* target = RouteTargetDocument(true);
+  if (target == nullptr) return false;
+  return ExecuteDirectImportOnMainThread(target);
+}
+
+Bool ExecuteDirectImportOnMainThread(BaseDocument* doc) {
+  if (GeIsMainThread()) return ExecuteDirectCommand(doc);
+  Bool result = false;
+  if (!ExecuteOnMainThread([&result, doc] { result = ExecuteDirectCommand(doc); }, true)) return false;
+  return result;
+}
+
+Bool CloseTemporaryDocument() {
+  BaseContainer* handover = GetWorldPluginData(ID_VORPA_LOADERDIRECT);
+  if (!handover) return false;
+  StopAllThreads();
+  BaseDocument* prepared = FindOpenDocument(handover->GetLink(HANDOVER_PREPARED_DOCUMENT));
+  if (!prepared) return false;
+  KillDocument(prepared);
+  return true;
+}
+
+Bool LoaderCommand::Execute(BaseDocument* doc) { return ExecuteLoaderCommand(doc); }
+
+Bool LoaderDirectCommand::Execute(BaseDocument* doc) { return ExecuteLoaderDirectCommand(doc); }
 
 Bool LoaderDirect::Identify(GeListNode* node, const Filename& name, UChar* probe, Int32 size) {
-  (void)node, (void)name, (void)probe, (void)size;
-  return false;
+  (void)node;
+  return IdentifySceneFile(name, probe, size);
 }
 
 FILEERROR LoaderDirect::Load(GeListNode* node, const Filename& name, BaseDocument* doc, SCENEFILTER flags,
                              String* error, BaseThread* bt) {
-  (void)node, (void)name, (void)doc, (void)flags, (void)error, (void)bt;
-  return FILEERROR::INVALID;
+  (void)node, (void)error, (void)bt;
+  return LoadSceneFile(name, doc, flags);
 }
 
 NodeData* AllocLoaderDirect() { return NewObjClear<LoaderDirect>(); }
-
 Bool RegisterLoaderCommands() {
   BaseBitmap* types = LoadResourceImage(kTypeIconsImage);
   if (!types) {
@@ -83,14 +203,3 @@ Bool RegisterLoaderDirect() {
   return RegisterSceneLoaderPlugin(ID_VORPA_LOADERDIRECT, name, 0, AllocLoaderDirect, String());
 }
 
-Bool RunDirectImport() { return false; }
-
-Bool CloseTemporaryDocument() {
-  BaseContainer* handover = GetWorldPluginData(ID_VORPA_LOADERDIRECT);
-  if (!handover) return false;
-  StopAllThreads();
-  BaseDocument* prepared = FindOpenDocument(handover->GetLink(HANDOVER_PREPARED_DOCUMENT));
-  if (!prepared) return false;
-  KillDocument(prepared);
-  return true;
-}

@@ -31,6 +31,29 @@ Bool RegisterLoaderCommands();
 // Registers the scene loader.
 Bool RegisterLoaderDirect();
 
+// The menu command's import (the file is asked for) and the hidden command's import (the file the
+// scene loader stored in world container 1027287, key 1000). A failure is shown once; false then.
+Bool ExecuteLoaderCommand(BaseDocument* doc);
+Bool ExecuteLoaderDirectCommand(BaseDocument* doc);
+
+// The scene loader: a file is claimed by its suffix "VORPA" alone. The load stores the file, the
+// active document, the prepared document and the merge flag in world container 1027287, runs the
+// hidden command as a main-thread job (waiting for it without a time limit), and answers USERBREAK
+// when the import went into another document than the prepared one (so the host drops it), else
+// NONE. The import's own result does not change the answer.
+Bool IdentifySceneFile(const Filename& name, const UChar* probe, Int32 size);
+FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTER flags);
+
+// The document an import handed over by the scene loader goes into: unless the active document of
+// the load is the prepared one or the load is a merge, that document is made active again (or, when
+// it was closed meanwhile, a new document is made, inserted and made active). With closePrepared
+// the prepared document is closed on the way. Null without world container 1027287.
+BaseDocument* RouteTargetDocument(Bool closePrepared);
+
+// Runs the hidden command with doc on the main thread (at once there, else as a job that the caller
+// waits for); its result, false when the command is not registered.
+Bool ExecuteDirectImportOnMainThread(BaseDocument* doc);
+
 // Plug-in message 1027289: a direct import from the values the scene loader stored.
 Bool RunDirectImport();
 // Plug-in message 1054062: closes the document the host prepared for a File > Open load, while it

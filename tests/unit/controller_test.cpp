@@ -1,0 +1,122 @@
+// The Controller's own rules: the message of each status, the offsets of an import, and the settings
+// that a scene forces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "VORPA_import_c4d_Controller.h"
+#include "VORPA_import_c4d_Settings.h"
+
+namespace {
+
+TEST(ControllerStatus, FileErrorsMapToTheirMessagesAndOtherStatusesAreTheirOwn) {
+  const struct {
+    Int32 status;
+    Int32 message;
+  } cases[] = {
+      {-1, 10800},  {-2, 10801},  {-3, 10802},     {-4, 10803},     {-5, 10804},    {-6, 10805},  {-7, 10806},
+      {-8, 10807},  {-100, 10808}, {-102, 10809},  {-103, 10810},   {-104, 10811},  {-105, 10812},
+      {14001, 14001}, {10008, 10008}, {10043, 10043}, {-101, -101},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageIdForStatus(c.status), c.message) << c.status;
+}
+
+// The single-precision value of 1e-6 that an offset change must exceed.
+const Float kThreshold = static_cast<Float>(static_cast<Float32>(1e-6));
+
+TEST(ControllerOffsets, AChangeCountsOnlyAboveTheSinglePrecisionThreshold) {
+  const struct {
+    const char* what;
+    Float change;
+    Bool changed;
+  } cases[] = {
+      {"none", 0.0, false},
+      {"at the threshold", kThreshold, false},
+      {"1e-6 in double precision, just above it", 1e-6, true},
+      {"clearly moved", 0.5, true},
+  };
+  for (const auto& c : cases) {
+    ImportSettings settings;
+    settings.applyOffset = true;
+    settings.offset = Vector(10.0, 20.0, 30.0);
+    ComputeImportOffsets(settings, Vector(10.0, 20.0, 30.0 + c.change));
+    EXPECT_EQ(settings.offsetChanged, c.changed) << c.what;
+    EXPECT_EQ(settings.previousOffset, Vector(10.0, 20.0, 30.0)) << c.what;
+    EXPECT_EQ(settings.offset, Vector(10.0, 20.0, 30.0 + c.change)) << c.what;
+  }
+}
+
+TEST(ControllerOffsets, WithoutAnAppliedOffsetTheOffsetIsZeroAndTheFlagStays) {
+  for (Bool before : {false, true}) {
+    ImportSettings settings;
+    settings.offset = Vector(1.0, 2.0, 3.0);
+    settings.offsetChanged = before;
+    ComputeImportOffsets(settings, Vector(5.0, 5.0, 5.0));
+    EXPECT_EQ(settings.offset, Vector());
+    EXPECT_EQ(settings.offsetChange, Vector(4.0, 3.0, 2.0));
+    EXPECT_EQ(settings.offsetChanged, before);
+  }
+  // An offset applied by the previous import counts even when this one does not apply one.
+  ImportSettings settings;
+  settings.previousAppliedOffset = true;
+  ComputeImportOffsets(settings, Vector(0.0, 0.0, 2.0));
+  EXPECT_EQ(settings.offset, Vector(0.0, 0.0, 2.0));
+  EXPECT_TRUE(settings.offsetChanged);
+}
+
+TEST(ControllerSettings, TheSceneForcesItsSettings) {
+  {
+    ImportSettings s;
+    s.groupByElement = true;
+    FixSettingsForScene(s, 20010, 5);
+    EXPECT_FALSE(s.groupByElement) << "element grouping needs 2.50";
+    EXPECT_TRUE(s.importUvw);
+  }
+  {
+    ImportSettings s;
+    s.groupByElement = true;
+    FixSettingsForScene(s, 20500, 0);
+    EXPECT_TRUE(s.groupByElement);
+    EXPECT_FALSE(s.importUvw) << "no Uvw records";
+  }
+  {
+    ImportSettings s;
+    s.useMaterials = false;
+    s.groupNested = false;
+    s.nestedMode = 0;
+    s.cleanEmptyPolygonObjects = false;
+    FixSettingsForScene(s, 20500, 1);
+    EXPECT_TRUE(s.noMaterials);
+    EXPECT_FALSE(s.importMaterials);
+    EXPECT_EQ(s.nestedMode, 1);
+    EXPECT_FALSE(s.cleanEmptyPolygonObjects);
+  }
+  {
+    ImportSettings s;
+    s.groupNested = true;
+    s.nestedMode = 0;
+    s.cleanEmptyPolygonObjects = false;
+    FixSettingsForScene(s, 20500, 1);
+    EXPECT_FALSE(s.noMaterials);
+    EXPECT_TRUE(s.importMaterials);
+    EXPECT_TRUE(s.cleanEmptyPolygonObjects);
+  }
+}
+
+TEST(ControllerSettings, TheSeparatorIsBuiltFromItsTextAndBlanks) {
+  const struct {
+    const char* text;
+    Bool spaces;
+    const char* separator;
+  } cases[] = {{"::", true, " :: "}, {"-", false, "-"}, {"", true, " :: "}, {"", false, "::"}};
+  for (const auto& c : cases) {
+    ImportSettings s;
+    s.separatorText = c.text;
+    s.separatorSpaces = c.spaces;
+    BuildSeparator(s);
+    EXPECT_EQ(s.separator, String(c.separator)) << c.text;
+    EXPECT_FALSE(s.importNormals);
+  }
+}
+
+}  // namespace
