@@ -233,6 +233,9 @@ const Recording& Recorded();
 void ClearRecording();
 // The console texts only.
 std::vector<std::string> ConsoleTexts();
+// Message boxes, rename prompts and file dialogs that no script answered (tests that expect none
+// assert this is 0: an unexpected prompt is usually a fault in the flow under test).
+size_t UnscriptedPrompts();
 // Appends a host command to the recording (for host parts that run commands).
 void RecordHostCommand(Int32 id);
 void RecordNote(const std::string& note);

@@ -360,6 +360,16 @@ std::vector<std::string> ConsoleTexts() {
   for (const auto& l : S().rec.console) out.push_back(l.text);
   return out;
 }
+size_t UnscriptedPrompts() {
+  std::lock_guard lock(S().mutex);
+  const Recording& r = S().rec;
+  size_t n = 0;
+  for (const auto& b : r.boxes) n += b.scripted ? 0 : 1;
+  for (const auto& p : r.renames) n += p.scripted ? 0 : 1;
+  for (const auto& p : r.fileDialogs) n += p.scripted ? 0 : 1;
+  return n;
+}
+
 void RecordHostCommand(Int32 id) {
   std::lock_guard lock(S().mutex);
   S().rec.hostCommands.push_back(id);

@@ -72,6 +72,7 @@ TEST(ScriptedUser, FileDialogRenameAndKeysFromAScript) {
   EXPECT_EQ(host::PendingAnswers(), 0u);
   EXPECT_EQ(host::Recorded().fileDialogs.size(), 3u);
   EXPECT_FALSE(host::Recorded().fileDialogs[2].scripted);
+  EXPECT_EQ(host::UnscriptedPrompts(), 1u);
 
   EXPECT_FALSE(host::LoadScriptText(R"({"boxes": ["maybe"]})", &error));
   EXPECT_FALSE(host::LoadScriptText(R"({"unknown area": []})", &error));
