@@ -220,7 +220,11 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
 Int32 Controller::OpenAndProbe(const Filename& name)
 {
   if (!OpenFileRead(file, name))
-    return FileGetError(file);
+  {
+    // A file that did not open is never read, whatever error the host reports for it.
+    const Int32 error = FileGetError(file);
+    return error != 0 ? error : static_cast<Int32>(FILEERROR::OPEN);
+  }
 
   // Bytes beyond the end of a shorter file count as zero.
   UChar probe[kProbeSize] = {};
