@@ -1,0 +1,516 @@
+// The import options dialog driven by a scripted user: the file information, the update targets,
+// the options with their enabling rules, units and scale, the presets, Help, OK and Cancel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialog_test_support.h"
+
+#include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_OptionsDialog.h"
+#include "VORPA_import_c4d_Tags.h"
+
+namespace {
+
+using vorpa::host::DialogAction;
+using vorpa::host::DialogRecord;
+using vorpa::host::DialogRecords;
+using vorpa::host::DialogScript;
+using vorpa::host::DialogSnapshot;
+
+DialogAction Set(Int32 id, GeData value) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::Set;
+  a.id = id;
+  a.value = std::move(value);
+  return a;
+}
+DialogAction SetOn(Int32 id, bool on) { return Set(id, GeData(Int32(on ? 1 : 0))); }
+DialogAction Press(Int32 id) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::Press;
+  a.id = id;
+  return a;
+}
+DialogAction Select(Int32 id, std::vector<Int32> items) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::Select;
+  a.id = id;
+  a.items = std::move(items);
+  return a;
+}
+DialogAction Snap(const std::string& label) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::Snapshot;
+  a.label = label;
+  return a;
+}
+DialogAction Call(std::function<void(GeDialog&)> f) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::Call;
+  a.call = std::move(f);
+  return a;
+}
+DialogAction Ok() {
+  DialogAction a;
+  a.kind = DialogAction::Kind::Ok;
+  return a;
+}
+DialogAction Cancel() {
+  DialogAction a;
+  a.kind = DialogAction::Kind::Cancel;
+  return a;
+}
+
+// Keys 1006-1008 against the presets listed in the container's order.
+void ExpectPresetKeysMatchTheList(const char* when) {
+  const BaseContainer w = dialog_test::Presets();
+  Int32 count = 0, first = 0, last = 0;
+  for (Int32 i = 0; i < w.GetCount(); ++i) {
+    const GeData* d = w.GetIndexData(i);
+    if (!d || d->GetType() != DA_CONTAINER || !d->GetContainer().GetBool(PRESET_KEY_LISTED)) continue;
+    const Int32 id = d->GetContainer().GetInt32(PRESET_KEY_ID);
+    if (count++ == 0) first = id;
+    last = id;
+  }
+  EXPECT_EQ(w.GetInt32(PRESET_KEY_COUNT), count) << when;
+  EXPECT_EQ(w.GetInt32(PRESET_KEY_CURRENT), first) << when;
+  EXPECT_EQ(w.GetInt32(PRESET_KEY_LAST), last) << when;
+}
+
+class OptionsDialogTest : public ::testing::Test {
+ protected:
+  dialog_test::StartedModule module;
+  ImportSettings settings;
+  Loader loader{settings, nullptr};
+
+  void SetUp() override {
+    settings.sceneFile = Filename("/scenes/House.VORPA");
+    dialog_test::ApplyHeader(loader, dialog_test::Header{});
+    vorpa::host::RegisterForeignTag(FOREIGN_IMPORT_TAG_1, "older importer");
+  }
+
+  Int32 Run(std::vector<DialogAction> actions) {
+    vorpa::host::QueueDialogScript(DialogScript{DLG_IMPORT_OPTIONS, std::move(actions)});
+    Int32 status = -1;
+    module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
+    return status;
+  }
+  const DialogRecord& Last() const { return DialogRecords().back(); }
+  const DialogSnapshot& Closed() const { return Last().snapshots.back(); }
+  const DialogSnapshot* Snapshot(const std::string& label) const {
+    for (const DialogSnapshot& s : Last().snapshots)
+      if (s.label == label) return &s;
+    return nullptr;
+  }
+
+  // A null of the active document (under parent, after the existing children) with a tag.
+  BaseObject* AddObject(const char* name, Int32 tagType, BaseObject* parent = nullptr, Int32 type = Onull) {
+    BaseDocument* doc = GetActiveDocument();
+    BaseObject* op = BaseObject::Alloc(type);
+    op->SetName(String(name));
+    BaseObject* pred = parent ? parent->GetDownLast() : nullptr;
+    if (!parent)
+      for (BaseObject* o = doc->GetFirstObject(); o; o = o->GetNext()) pred = o;
+    doc->InsertObject(op, parent, pred);
+    if (tagType != 0) module.InModule([&] { op->MakeTag(tagType); });
+    return op;
+  }
+  // Writes settings into the object's settings tag.
+  void StoreSettings(BaseObject* op, const std::function<void(ImportSettings&)>& change) {
+    ImportSettings s;
+    change(s);
+    VorpaTag().WriteSettingsToTag(op->GetTag(ID_VORPA_TAG), s, loader);
+  }
+};
+
+TEST_F(OptionsDialogTest, ADocumentWithoutTargetsOffersNoUpdateAndOkKeepsTheDefaults) {
+  AddObject("House", 0);  // a null without a tag is no target
+  ASSERT_EQ(Run({Ok()}), 0);
+  const DialogSnapshot& snap = Closed();
+  EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+  EXPECT_EQ(Last().title, "Vorpa importer for Cinema4D");
+  EXPECT_FALSE(snap.Enabled(IDC_TARGET_UPDATE));
+  EXPECT_FALSE(snap.Enabled(IDC_TARGET_LIST));
+  EXPECT_TRUE(snap.Find(IDC_TARGET_CURRENT)->value.GetBool());
+  EXPECT_EQ(settings.mode, IMPORT_MODE_CURRENT_DOCUMENT);
+  EXPECT_EQ(settings.importRoot, nullptr);
+  EXPECT_TRUE(dialog_test::DifferentFields(settings, ImportSettings()).empty());
+  EXPECT_EQ(settings.sceneScale, 1.0);
+
+  // Header: version, credit link, the two images attached and drawn.
+  EXPECT_EQ(snap.Find(IDC_VERSION_TEXT)->value.GetString(), String(" v 2.62"));
+  EXPECT_EQ(snap.Find(IDC_CREDIT_LINK)->link, String(VORPA_MAKER_WEB_ADDRESS));
+  for (Int32 id : {IDC_LOGO_AREA, IDC_NAME_AREA}) {
+    EXPECT_TRUE(snap.Find(id)->attached);
+    EXPECT_EQ(snap.Find(id)->areaFlags, USERAREAFLAGS::COREMESSAGE);
+    EXPECT_FALSE(snap.Find(id)->draws.empty());
+  }
+  // Units: the file's metre and the new document's centimetre.
+  EXPECT_EQ(snap.Find(IDC_FILE_UNIT)->value.GetString(), String("m"));
+  EXPECT_EQ(snap.Find(IDC_FILE_FACTOR)->value.GetString(), String("1"));
+  EXPECT_EQ(snap.Find(IDC_DOCUMENT_UNIT)->value.GetString(), String("cm"));
+  EXPECT_EQ(snap.Find(IDC_DOCUMENT_SCALE)->value.GetString(), String("1"));
+  EXPECT_EQ(snap.Children(SETTING_UNIT_INDEX).size(), 10u);
+  EXPECT_EQ(snap.Children(SETTING_UNIT_INDEX)[9].second, "inch");
+  // Presets: "as found" was listed at the opening, "last OK" saved at OK; nothing from a tag.
+  EXPECT_EQ(snap.Children(IDC_PRESET_POPUP),
+            (std::vector<std::pair<Int32, std::string>>{{0, "Current settings"}, {-1, ""}}));
+  const BaseContainer w = dialog_test::Presets();
+  EXPECT_NE(w.GetContainerInstance(PRESET_AS_FOUND), nullptr);
+  EXPECT_EQ(w.GetContainer(PRESET_LAST_OK).GetString(PRESET_KEY_NAME), String("Last import"));
+  EXPECT_EQ(w.GetContainerInstance(PRESET_FROM_TAG), nullptr);
+  // The mouse pointer: normal while the dialog waits, busy after it.
+  const auto& pointer = vorpa::host::Recorded().mousePointer;
+  ASSERT_GE(pointer.size(), 2u);
+  EXPECT_EQ(pointer[pointer.size() - 2], MOUSE_NORMAL);
+  EXPECT_EQ(pointer.back(), MOUSE_BUSY);
+}
+
+TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
+  struct Case {
+    Int32 version;
+    const char* text;
+    std::vector<std::pair<Int32, std::string>> lines;
+    bool elementGrouping;
+  };
+  const std::vector<Case> cases = {
+      {SCENE_VERSION_213, "2.13",
+       {{0, "Folder:              /scenes"}, {1, "File:                House.VORPA"},
+        {2, "Project:          Project A"}, {3, "Version:         2.13"}, {4, "Exporter build:   4711"},
+        {-1, ""}, {5, "Points:          8"}, {6, "Polygons:      4"}, {7, "Elements:      3"},
+        {8, "Cameras:       2"}, {9, "Lights:           1"}},
+       false},
+      {SCENE_VERSION_210, "2.10",
+       {{0, "Folder:              /scenes"}, {1, "File:                House.VORPA"},
+        {2, "Project:          Project A"}, {3, "Version:         2.10"}, {-1, ""}, {4, "Points:          8"},
+        {5, "Polygons:      4"}, {6, "Elements:      3"}, {7, "Cameras:       2"}, {8, "Lights:           1"}},
+       false},
+      {SCENE_VERSION_250, "2.50", {}, true},
+  };
+  for (const Case& c : cases) {
+    dialog_test::Header h;
+    h.version = c.version;
+    h.versionText = c.text;
+    dialog_test::ApplyHeader(loader, h);
+    ASSERT_EQ(Run({Ok()}), 0);
+    const DialogSnapshot& snap = Closed();
+    EXPECT_EQ(snap.Find(IDC_FILE_NAME)->value.GetString(), String("House.VORPA"));
+    if (!c.lines.empty()) {
+      EXPECT_EQ(snap.Children(IDC_FILE_INFO), c.lines) << c.text;
+    }
+    EXPECT_EQ(snap.Enabled(SETTING_GROUP_BY_ELEMENT), c.elementGrouping) << c.text;
+  }
+}
+
+TEST_F(OptionsDialogTest, ARootNamedLikeTheFileIsPreselectedAndItsTagGivesTheSettings) {
+  BaseObject* root = AddObject("House", ID_VORPA_TAG);
+  AddObject("Inner", ID_VORPA_TAG, root);  // below a target: not searched
+  BaseObject* second = AddObject("House", ID_VORPA_TAG);
+  BaseObject* other = AddObject("Other", 0);
+  BaseObject* older = AddObject("Older", FOREIGN_IMPORT_TAG_1, other);
+  BaseObject* camera = AddObject("House", ID_VORPA_TAG, nullptr, Ocamera);  // not a null
+  AddObject("Deep", ID_VORPA_TAG, camera);                                  // not descended into
+  StoreSettings(root, [](ImportSettings& s) {
+    s.groupByStory = true;
+    s.scale = 2.0;
+    s.separatorText = String("/");
+  });
+  StoreSettings(second, [](ImportSettings& s) { s.groupByClass = true; });
+
+  ASSERT_EQ(Run({Snap("opened"), Ok()}), 0);
+  const DialogSnapshot* opened = Snapshot("opened");
+  ASSERT_NE(opened, nullptr);
+  const auto* list = opened->Find(IDC_TARGET_LIST);
+  ASSERT_EQ(list->items.size(), 3u);
+  EXPECT_EQ(list->items[0].second.GetString(LV_COLUMN_NAME), String("House"));
+  EXPECT_EQ(list->items[1].second.GetString(LV_COLUMN_NAME), String("House"));
+  EXPECT_EQ(list->items[2].second.GetString(LV_COLUMN_NAME), String("Older"));
+  EXPECT_EQ(list->selection, (std::set<Int32>{0}));
+  EXPECT_EQ(list->layout.GetInt32(LV_COLUMN_NAME), LV_COLUMN_TEXT);
+  EXPECT_TRUE(opened->Find(IDC_TARGET_UPDATE)->value.GetBool());
+  EXPECT_FALSE(opened->Find(IDC_TARGET_CURRENT)->value.GetBool());
+  EXPECT_FALSE(opened->Find(IDC_TARGET_NEW)->value.GetBool());
+  EXPECT_TRUE(opened->Enabled(IDC_TARGET_UPDATE));
+  EXPECT_TRUE(opened->Enabled(IDC_TARGET_LIST));
+  EXPECT_TRUE(opened->Find(SETTING_GROUP_BY_STORY)->value.GetBool());
+  // Preset 1001 holds the tag's settings and is the selected entry.
+  const auto children = opened->Children(IDC_PRESET_POPUP);
+  const Int32 selected = opened->Find(IDC_PRESET_POPUP)->value.GetInt32();
+  bool found = false;
+  for (const auto& c : children) found = found || (c.first == selected && c.second == "Settings of the selected import");
+  EXPECT_TRUE(found);
+  ImportSettings fromPreset;
+  ASSERT_TRUE(fromPreset.LoadPreset(PRESET_FROM_TAG));
+  EXPECT_TRUE(fromPreset.groupByStory);
+  EXPECT_EQ(fromPreset.separatorText, String("/"));
+
+  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+  EXPECT_EQ(settings.importRoot, root);
+  EXPECT_TRUE(settings.groupByStory);
+  EXPECT_FALSE(settings.groupByClass);
+  EXPECT_EQ(settings.scale, 2.0);
+  EXPECT_EQ(settings.separatorText, String("/"));
+  EXPECT_TRUE(Closed().Find(IDC_TARGET_LIST)->items.empty());  // cleared on OK
+  (void)older;
+}
+
+TEST_F(OptionsDialogTest, ChoosingATargetWithoutSettingsTagKeepsTheSettingsAndDropsPreset1001) {
+  BaseObject* root = AddObject("House", ID_VORPA_TAG);
+  BaseObject* older = AddObject("Older", FOREIGN_IMPORT_TAG_1);
+  StoreSettings(root, [](ImportSettings& s) { s.groupByStory = true; });
+  ASSERT_EQ(Run({Select(IDC_TARGET_LIST, {1}), Snap("after"), Ok()}), 0);
+  const DialogSnapshot* after = Snapshot("after");
+  for (const auto& c : after->Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Settings of the selected import");
+  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
+  EXPECT_TRUE(settings.groupByStory);  // as loaded from the first root's tag
+  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+  EXPECT_EQ(settings.importRoot, older);
+}
+
+TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
+  struct Case {
+    const char* name;
+    Float64 fileFactor;
+    std::vector<DialogAction> actions;
+    std::function<void(const ImportSettings&, const DialogSnapshot&)> expect;
+    Int32 status = 0;
+  };
+  const Float64 minimum = 9.999999974752427e-7;
+  std::vector<Case> cases;
+  cases.push_back({"unit m, value 1, file factor 0.01", 0.01,
+                   {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(1))),
+                    Set(SETTING_UNIT_VALUE, GeData(1.0)), Snap("units"), Ok()},
+                   [](const ImportSettings& s, const DialogSnapshot&) {
+                     EXPECT_DOUBLE_EQ(s.scale, 100.0);
+                     EXPECT_DOUBLE_EQ(s.sceneScale, 1.0);
+                     EXPECT_TRUE(s.useUnit);
+                     EXPECT_EQ(s.unitIndex, 1);
+                   }});
+  cases.push_back({"scale 0.0001 without unit", 1.0, {Set(SETTING_SCALE, GeData(0.0001)), Ok()},
+                   [](const ImportSettings& s, const DialogSnapshot&) {
+                     EXPECT_DOUBLE_EQ(s.scale, 0.0001);
+                     EXPECT_DOUBLE_EQ(s.sceneScale, 0.0001);
+                   }});
+  cases.push_back({"unit factor 1e-9 is raised", 1000.0,
+                   {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(0))),
+                    Set(SETTING_UNIT_VALUE, GeData(1000.0)), Ok()},
+                   [&](const ImportSettings& s, const DialogSnapshot&) {
+                     EXPECT_EQ(s.scale, minimum);
+                     EXPECT_DOUBLE_EQ(s.sceneScale, 1000.0 * minimum);
+                   }});
+  cases.push_back({"a file factor of 0 counts as 1", 0.0,
+                   {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(2))), Ok()},
+                   [](const ImportSettings& s, const DialogSnapshot&) {
+                     EXPECT_DOUBLE_EQ(s.scale, 100.0);
+                     EXPECT_DOUBLE_EQ(s.sceneScale, 100.0);
+                   }});
+  cases.push_back({"cleared separator", 1.0, {Set(SETTING_SEPARATOR_TEXT, GeData(String(""))), Snap("sep"), Ok()},
+                   [](const ImportSettings& s, const DialogSnapshot&) { EXPECT_EQ(s.separatorText, String("::")); }});
+  cases.push_back({"new document, options changed", 1.0,
+                   {SetOn(IDC_TARGET_NEW, true), SetOn(SETTING_GROUP_BY_STORY, true), SetOn(SETTING_SORT, false),
+                    Set(SETTING_PHONG_ANGLE, GeData(45.0)), Set(SETTING_PROJECTION, GeData(Int32(3))),
+                    Set(SETTING_TEXTURE_FOLDER, GeData(String("maps"))), Ok()},
+                   [](const ImportSettings& s, const DialogSnapshot&) {
+                     EXPECT_EQ(s.mode, IMPORT_MODE_NEW_DOCUMENT);
+                     EXPECT_TRUE(s.groupByStory);
+                     EXPECT_FALSE(s.sort);
+                     EXPECT_NEAR(s.phongAngle, 0.7853981633974483, 1e-12);
+                     EXPECT_EQ(s.projection, 3);
+                     EXPECT_EQ(s.textureFolder, Filename("maps"));
+                   }});
+  cases.push_back({"changing the unit keeps the user's other changes", 1.0,
+                   {SetOn(SETTING_GROUP_BY_CLASS, true), SetOn(SETTING_USE_UNIT, true),
+                    Set(SETTING_UNIT_VALUE, GeData(2.0)), Snap("kept"), Cancel()},
+                   [](const ImportSettings&, const DialogSnapshot& snap) {
+                     EXPECT_TRUE(snap.Find(SETTING_GROUP_BY_CLASS)->value.GetBool());
+                     EXPECT_EQ(snap.Find(IDC_UNIT_FACTOR)->value.GetString(), String("x50.00000"));
+                   },
+                   14001});
+  cases.push_back({"n-gons always use the angle", 1.0,
+                   {SetOn(SETTING_UNTRIANGULATE_USE_ANGLE, false), SetOn(SETTING_UNTRIANGULATE_NGONS, true),
+                    Snap("ngons"), Ok()},
+                   [](const ImportSettings& s, const DialogSnapshot& snap) {
+                     EXPECT_TRUE(snap.Find(SETTING_UNTRIANGULATE_USE_ANGLE)->value.GetBool());
+                     EXPECT_FALSE(snap.Enabled(SETTING_UNTRIANGULATE_USE_ANGLE));
+                     EXPECT_TRUE(s.untriangulateNgons);
+                     EXPECT_TRUE(s.untriangulateUseAngle);
+                   }});
+  cases.push_back({"cancel", 1.0, {SetOn(SETTING_GROUP_BY_STORY, true), Cancel()},
+                   [](const ImportSettings& s, const DialogSnapshot&) { EXPECT_FALSE(s.groupByStory); }, 14001});
+
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());  // no "last OK" of the case before
+    settings = ImportSettings();
+    settings.sceneFile = Filename("/scenes/House.VORPA");
+    dialog_test::Header h;
+    h.unitFactor = c.fileFactor;
+    dialog_test::ApplyHeader(loader, h);
+    EXPECT_EQ(Run(c.actions), c.status);
+    EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+    const DialogSnapshot& snap = Last().snapshots.size() > 1 ? Last().snapshots.front() : Closed();
+    c.expect(settings, snap);
+  }
+  // The units case shows the computed factor.
+  ASSERT_FALSE(DialogRecords()[0].snapshots.empty());
+  EXPECT_EQ(DialogRecords()[0].snapshots.front().Find(IDC_UNIT_FACTOR)->value.GetString(), String("x100.00000"));
+  EXPECT_EQ(DialogRecords()[4].snapshots.front().Find(SETTING_SEPARATOR_TEXT)->value.GetString(), String("::"));
+}
+
+TEST_F(OptionsDialogTest, UpdateChosenWithoutASelectedRootImportsIntoTheCurrentDocument) {
+  AddObject("Elsewhere", ID_VORPA_TAG);
+  ASSERT_EQ(Run({SetOn(IDC_TARGET_UPDATE, true), Snap("update"), Select(IDC_TARGET_LIST, {}), Ok()}), 0);
+  // Choosing update selects the first root when none is selected.
+  EXPECT_EQ(Snapshot("update")->Find(IDC_TARGET_LIST)->selection, (std::set<Int32>{0}));
+  EXPECT_TRUE(Snapshot("update")->Enabled(IDC_TARGET_LIST));
+  EXPECT_EQ(settings.mode, IMPORT_MODE_CURRENT_DOCUMENT);
+  EXPECT_EQ(settings.importRoot, nullptr);
+}
+
+TEST_F(OptionsDialogTest, EnablingRulesFollowTheOptions) {
+  struct Case {
+    const char* name;
+    std::vector<DialogAction> actions;
+    std::vector<Int32> disabled;
+    std::vector<Int32> enabled;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {}, {SETTING_UNIT_VALUE, SETTING_UNIT_INDEX, SETTING_CLEAN_EMPTY_POLYGON_OBJECTS,
+                        IDC_PRESET_RENAME, IDC_PRESET_DELETE, IDC_PRESET_OVERWRITE},
+       {SETTING_SCALE, SETTING_NESTED_MODE, SETTING_TEXTURE_FOLDER, SETTING_OPTIMIZE_TOLERANCE, SETTING_PHONG_ANGLE}},
+      {"use unit", {SetOn(SETTING_USE_UNIT, true)}, {SETTING_SCALE}, {SETTING_UNIT_VALUE, SETTING_UNIT_INDEX}},
+      {"no materials", {SetOn(SETTING_USE_MATERIALS, false)},
+       {SETTING_IMPORT_MATERIALS, IDC_PROJECTION_LABEL, SETTING_IMPORT_TEXTURES, SETTING_PROJECTION, SETTING_TEXTURE_FOLDER},
+       {}},
+      {"no textures", {SetOn(SETTING_IMPORT_TEXTURES, false)}, {SETTING_TEXTURE_FOLDER}, {SETTING_PROJECTION}},
+      {"not nested", {SetOn(SETTING_GROUP_NESTED, false)}, {SETTING_NESTED_MODE},
+       {SETTING_CLEAN_EMPTY_POLYGON_OBJECTS}},
+      {"nested mode 1", {Set(SETTING_NESTED_MODE, GeData(Int32(1)))}, {}, {SETTING_CLEAN_EMPTY_POLYGON_OBJECTS}},
+      {"no phong", {SetOn(SETTING_PHONG, false)}, {IDC_PHONG_ANGLE_GROUP, SETTING_PHONG_ANGLE}, {}},
+      {"no uvw", {SetOn(SETTING_IMPORT_UVW, false)}, {IDC_UV_SCALE_GROUP, SETTING_UV_SCALE}, {}},
+      {"no optimize", {SetOn(SETTING_OPTIMIZE, false)},
+       {SETTING_OPTIMIZE_POLYGONS, SETTING_OPTIMIZE_UNUSED_POINTS, SETTING_OPTIMIZE_POINTS, IDC_OPTIMIZE_LABEL,
+        IDC_TOLERANCE_GROUP},
+       {}},
+      {"no point merge", {SetOn(SETTING_OPTIMIZE_POINTS, false)}, {IDC_TOLERANCE_GROUP}, {SETTING_OPTIMIZE_POLYGONS}},
+      {"no untriangulate", {SetOn(SETTING_UNTRIANGULATE, false)},
+       {SETTING_UNTRIANGULATE_USE_ANGLE, SETTING_UNTRIANGULATE_NGONS, IDC_UNTRIANGULATE_ANGLE_GROUP,
+        IDC_UNTRIANGULATE_LABEL},
+       {}},
+      {"n-gons off again", {SetOn(SETTING_UNTRIANGULATE_NGONS, true), SetOn(SETTING_UNTRIANGULATE_NGONS, false)}, {},
+       {SETTING_UNTRIANGULATE_USE_ANGLE}},
+      {"no sort", {SetOn(SETTING_SORT, false)}, {SETTING_SORT_ONLY_IMPORTED}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<DialogAction> actions = c.actions;
+    actions.push_back(Snap("rules"));
+    actions.push_back(Cancel());
+    EXPECT_EQ(Run(actions), 14001);
+    const DialogSnapshot* snap = Snapshot("rules");
+    ASSERT_NE(snap, nullptr);
+    EXPECT_TRUE(Last().errors.empty()) << c.name << ": " << Last().errors.front();
+    for (Int32 id : c.disabled) EXPECT_FALSE(snap->Enabled(id)) << c.name << " " << id;
+    for (Int32 id : c.enabled) EXPECT_TRUE(snap->Enabled(id)) << c.name << " " << id;
+  }
+}
+
+TEST_F(OptionsDialogTest, PresetsAreMadeRenamedOverwrittenAndDeletedWithTheirKeysKeptCurrent) {
+  ASSERT_EQ(Run({Ok()}), 0);  // stores "as found" and "last OK"
+  vorpa::host::QueueRename(std::string("Mine"));
+  vorpa::host::QueueRename(std::string("Renamed"));
+  vorpa::host::QueueRename(std::nullopt);
+  auto check = [](const char* when) { return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); }); };
+  auto childNamed = [](const char* name) {
+    return Call([name](GeDialog& d) {
+      for (const auto& c : d.Snapshot().Children(IDC_PRESET_POPUP))
+        if (c.second == name) d.SetInt32(IDC_PRESET_POPUP, c.first);
+    });
+  };
+  // The user picks the entry: the host sets it, then the dialog hears of it.
+  ASSERT_EQ(Run({check("opened"), Press(IDC_PRESET_NEW), check("new"), Snap("new"),
+                 SetOn(SETTING_GROUP_BY_STORY, true), Press(IDC_PRESET_OVERWRITE), Press(IDC_PRESET_RENAME),
+                 check("renamed"), Snap("renamed"), Press(IDC_PRESET_NEW), check("declined"),
+                 childNamed("Current settings"), Press(IDC_PRESET_LOAD), Snap("builtin"), childNamed("Renamed"),
+                 Press(IDC_PRESET_LOAD), Snap("user"), Press(IDC_PRESET_DELETE), check("deleted"), Snap("deleted"),
+                 Cancel()}),
+            14001);
+  EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+
+  const DialogSnapshot* made = Snapshot("new");
+  const Int32 madeChild = made->Find(IDC_PRESET_POPUP)->value.GetInt32();
+  std::string madeName;
+  for (const auto& c : made->Children(IDC_PRESET_POPUP))
+    if (c.first == madeChild) madeName = c.second;
+  EXPECT_EQ(madeName, "Mine");
+  EXPECT_TRUE(made->Enabled(IDC_PRESET_RENAME) && made->Enabled(IDC_PRESET_DELETE) &&
+              made->Enabled(IDC_PRESET_OVERWRITE));
+
+  const DialogSnapshot* renamed = Snapshot("renamed");
+  EXPECT_EQ(renamed->Find(IDC_PRESET_POPUP)->value.GetInt32(), madeChild);
+  EXPECT_EQ(renamed->Children(IDC_PRESET_POPUP).back().second, "Renamed");
+  EXPECT_EQ(renamed->Children(IDC_PRESET_POPUP).size(), Snapshot("new")->Children(IDC_PRESET_POPUP).size());
+
+  EXPECT_FALSE(Snapshot("builtin")->Enabled(IDC_PRESET_DELETE));
+  EXPECT_FALSE(Snapshot("builtin")->Find(SETTING_GROUP_BY_STORY)->value.GetBool());
+  EXPECT_TRUE(Snapshot("user")->Enabled(IDC_PRESET_DELETE));
+  EXPECT_TRUE(Snapshot("user")->Find(SETTING_GROUP_BY_STORY)->value.GetBool());  // overwritten before
+
+  const DialogSnapshot* deleted = Snapshot("deleted");
+  for (const auto& c : deleted->Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Renamed");
+  EXPECT_EQ(deleted->Find(IDC_PRESET_POPUP)->value.GetInt32(), 0);
+  EXPECT_FALSE(deleted->Enabled(IDC_PRESET_DELETE));
+  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(PRESET_FIRST_USER), nullptr);
+  EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
+}
+
+TEST_F(OptionsDialogTest, ANewPresetNeverReplacesAStoredOne) {
+  // A user preset 1010, then preset 1001 stored after it: the last listed id is then 1001.
+  ImportSettings user;
+  user.SavePreset(PRESET_AS_FOUND, true, String("Current settings"));
+  user.SavePreset(PRESET_FIRST_USER, true, String("Kept"));
+  BaseObject* root = AddObject("House", ID_VORPA_TAG);
+  StoreSettings(root, [](ImportSettings&) {});
+  vorpa::host::QueueRename(std::string("Fresh"));
+  ASSERT_EQ(Run({Call([](GeDialog&) { EXPECT_EQ(dialog_test::Presets().GetInt32(PRESET_KEY_LAST), PRESET_FROM_TAG); }),
+                 Press(IDC_PRESET_NEW), Ok()}),
+            0);
+  const BaseContainer w = dialog_test::Presets();
+  EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME), String("Kept"));
+  EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER + 1).GetString(PRESET_KEY_NAME), String("Fresh"));
+}
+
+TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
+  for (bool installed : {true, false}) {
+    if (installed) module.InstallManual();
+    else std::filesystem::remove(module.Module().Folder() / "ArchiCAD-C4D_Manual.htm");
+    vorpa::host::ClearRecording();
+    ASSERT_EQ(Run({SetOn(SETTING_GROUP_BY_STORY, true), Press(IDC_BUTTON_HELP), Press(IDC_BUTTON_HELP), Ok()}), 0);
+    EXPECT_TRUE(settings.groupByStory);
+    const auto& rec = vorpa::host::Recorded();
+    if (installed) {
+      ASSERT_EQ(rec.executedFiles.size(), 2u);
+      EXPECT_EQ(rec.executedFiles[0], (module.Module().Folder() / "ArchiCAD-C4D_Manual.htm").string());
+      EXPECT_TRUE(rec.boxes.empty());
+    } else {
+      EXPECT_TRUE(rec.executedFiles.empty());
+      ASSERT_EQ(rec.boxes.size(), 2u);
+      EXPECT_EQ(rec.boxes[0].text, "The manual could not be found in the importer's folder.");
+      EXPECT_EQ(rec.boxes[0].flags, GEMB::ICONEXCLAMATION);
+    }
+  }
+}
+
+TEST_F(OptionsDialogTest, AMissingDialogResourceCancelsTheImport) {
+  vorpa::host::InjectFault(vorpa::host::Fault::MissingDialog, std::string("11000"));
+  EXPECT_EQ(Run({Ok()}), 14001);
+  EXPECT_FALSE(Last().opened);
+  EXPECT_TRUE(Last().commands.empty());
+  vorpa::host::InjectFault(vorpa::host::Fault::NewObject, std::string(vorpa::host::TypeKey<ImportOptionsDialog>()));
+  EXPECT_EQ(Run({Ok()}), 10002);
+}
+
+}  // namespace
