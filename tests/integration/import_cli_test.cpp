@@ -1,0 +1,64 @@
+// The host program as the run command uses it: File > Open of a scene file, the document saved as
+// JSON, and an update started from that saved document.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "import_support.h"
+
+namespace {
+
+using namespace import_test;
+
+// Runs vorpa-host with the built plug-in folder; answers its exit code and its standard output.
+int RunHost(const TempFolder& dir, const std::string& arguments, std::string* output) {
+  const fs::path out = dir.Path() / "stdout.txt";
+  const std::string command = std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
+                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" +
+                              dir.Path().string() + "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments +
+                              " > \"" + out.string() + "\" 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(out);
+  std::ostringstream text;
+  text << in.rdbuf();
+  *output = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The saved document's top-level objects with their tags, as the host reads the file back.
+std::string SavedTree(const std::string& path) {
+  vorpa::host::Session session;
+  std::string error;
+  BaseDocument* doc = vorpa::host::LoadDocumentFile(path, &error);
+  EXPECT_NE(doc, nullptr) << error;
+  if (doc == nullptr) return error;
+  const std::string tree = vorpa::host::ObjectTree(doc);
+  BaseDocument::Free(doc);
+  return tree;
+}
+
+TEST(ImportCli, OpenSavesTheDocumentAndAnUpdateFromItKeepsOneRoot) {
+  TempFolder dir;
+  const std::string scene = (dir.Path() / "house.VORPA").string();
+  ASSERT_TRUE(vtest::WriteSceneFile(vtest::HouseScene(), scene));
+  const std::string first = (dir.Path() / "first.json").string();
+  const std::string second = (dir.Path() / "second.json").string();
+
+  std::string output;
+  ASSERT_EQ(RunHost(dir, "open \"" + scene + "\" --save \"" + first + "\"", &output), 0) << output;
+  EXPECT_NE(output.find("Document: house\n  house (Null) ["), std::string::npos) << output;
+  const std::string tree = SavedTree(first);
+  EXPECT_EQ(tree.rfind("Document: house\n  house (Null) [", 0), 0u) << tree;
+
+  ASSERT_EQ(RunHost(dir, "--doc \"" + first + "\" open \"" + scene + "\" --save \"" + second + "\"", &output), 0)
+      << output;
+  EXPECT_EQ(SavedTree(second), tree);
+
+  // A file that no loader takes is an error of the host program.
+  EXPECT_EQ(RunHost(dir, "open \"" + first + "\"", &output), 1);
+}
+
+}  // namespace
