@@ -195,3 +195,31 @@ TEST(Documents, InsertionOrderSelectionAndFreeingWithChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Icons, RegisteredIconsKeepTheirOwnCopyOfTheRectangle) {
+  vorpa::host::Session session;
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  ASSERT_EQ(bmp->Init(32, 16), IMAGERESULT::OK);
+  bmp->SetPixel(16, 0, 200, 100, 50);  // the top-left pixel of the second square
+  ASSERT_TRUE(RegisterIcon(1990201, bmp, 0, 0, 16, 16, ICONFLAG::COPY));
+  ASSERT_TRUE(RegisterIcon(1990202, bmp, 16, 0, 16, 16, ICONFLAG::COPY));
+  EXPECT_FALSE(RegisterIcon(1990202, bmp, 0, 0, 16, 16, ICONFLAG::COPY));  // id taken
+  EXPECT_FALSE(RegisterIcon(1990203, bmp, 40, 0, 16, 16, ICONFLAG::COPY));  // outside the image
+  BaseBitmap::Free(bmp);  // the module frees its bitmap right after
+
+  IconData icon;
+  ASSERT_TRUE(GetIcon(1990202, &icon));
+  ASSERT_NE(icon.bmp, nullptr);
+  EXPECT_EQ(icon.bmp->GetBw(), 16);
+  EXPECT_EQ(icon.bmp->GetBh(), 16);
+  UChar r = 0, g = 0, b = 0;
+  ASSERT_TRUE(icon.bmp->GetPixel(icon.x, icon.y, &r, &g, &b));
+  EXPECT_EQ(r, 200);
+  EXPECT_EQ(g, 100);
+  EXPECT_EQ(b, 50);
+  EXPECT_FALSE(GetIcon(1990203, &icon));
+}
+
+}  // namespace
