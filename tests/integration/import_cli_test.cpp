@@ -14,12 +14,12 @@ namespace {
 using namespace import_test;
 
 // Runs vorpa-host with the built plug-in folder; answers its exit code and its standard output.
-int RunHost(const TempFolder& dir, const std::string& arguments, std::string* output) {
-  const fs::path out = dir.Path() / "stdout.txt";
+int RunHost(const vtest::TempDir& dir, const std::string& arguments, std::string* output) {
+  const std::string out = dir.File("stdout.txt");
   const std::string command = std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
                               fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" +
-                              dir.Path().string() + "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments +
-                              " > \"" + out.string() + "\" 2>&1";
+                              dir.Path() + "\" --temp-dir \"" + dir.Path() + "\" " + arguments +
+                              " > \"" + out + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out);
   std::ostringstream text;
@@ -41,11 +41,11 @@ std::string SavedTree(const std::string& path) {
 }
 
 TEST(ImportCli, OpenSavesTheDocumentAndAnUpdateFromItKeepsOneRoot) {
-  TempFolder dir;
-  const std::string scene = (dir.Path() / "house.VORPA").string();
+  vtest::TempDir dir;
+  const std::string scene = dir.File("house.VORPA");
   ASSERT_TRUE(vtest::WriteSceneFile(vtest::HouseScene(), scene));
-  const std::string first = (dir.Path() / "first.json").string();
-  const std::string second = (dir.Path() / "second.json").string();
+  const std::string first = dir.File("first.json");
+  const std::string second = dir.File("second.json");
 
   std::string output;
   ASSERT_EQ(RunHost(dir, "open \"" + scene + "\" --save \"" + first + "\"", &output), 0) << output;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SceneFixtures.h"
+#include "SceneReading.h"
 #include "SceneWriter.h"
 #include "c4d.h"
 #include "host_runtime.h"
@@ -29,25 +30,6 @@ constexpr Int32 kSettingsTag = 1027290;
 constexpr Int32 kMarkerTag = 1028593;
 constexpr Int32 kOptionsDialog = 11000;
 const std::string kRule(37, '=');
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorpa-import-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a temporary folder";
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
 
 // The module folder (res from the source tree, images from the build) and a started host.
 class ImportHost {
@@ -70,17 +52,17 @@ class ImportHost {
     vorpa::host::ClearRecording();
   }
 
-  fs::path ModuleFolder() const { return m_temp.Path() / "plugins" / "VORPA_import_2025"; }
+  fs::path ModuleFolder() const { return fs::path(m_temp.Path()) / "plugins" / "VORPA_import_2025"; }
 
   // Writes a scene file under the test's folder; answers its path.
   std::string Scene(const vtest::SceneDesc& scene, const std::string& name = "house.VORPA") const {
-    const fs::path dir = m_temp.Path() / "scenes";
+    const fs::path dir = fs::path(m_temp.Path()) / "scenes";
     fs::create_directories(dir);
     const std::string path = (dir / name).string();
     EXPECT_TRUE(vtest::WriteSceneFile(scene, path));
     return path;
   }
-  std::string File(const std::string& name) const { return (m_temp.Path() / name).string(); }
+  std::string File(const std::string& name) const { return m_temp.File(name); }
 
   // The module's text of a string id.
   std::string Text(Int32 id) const {
@@ -89,10 +71,10 @@ class ImportHost {
   }
 
  private:
-  static vorpa::host::SessionOptions Options(const TempFolder& temp) {
+  static vorpa::host::SessionOptions Options(const vtest::TempDir& temp) {
     vorpa::host::SessionOptions options;
-    options.userDir = (temp.Path() / "user").string();
-    options.tempDir = (temp.Path() / "tmp").string();
+    options.userDir = temp.File("user");
+    options.tempDir = temp.File("tmp");
     fs::create_directories(options.userDir);
     fs::create_directories(options.tempDir);
     return options;
@@ -110,7 +92,7 @@ class ImportHost {
     }
   }
 
-  TempFolder m_temp;
+  vtest::TempDir m_temp;
   std::map<Int32, std::string> m_strings;
   vorpa::host::Session m_session;
 };
