@@ -3,6 +3,7 @@
 // a printable object tree. Used by the host program and the tests.
 //
 // File > Open / Merge (OpenSceneFile):
+//   0. A relative path is made absolute: loaders get the file's full path.
 //   1. The first kProbeSize bytes of the file are read (fewer for a shorter file); a file that does
 //      not open ends with FILEERROR::OPEN.
 //   2. The registered scene loaders are asked in registration order (Identify with the name and the

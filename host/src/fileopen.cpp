@@ -1,4 +1,5 @@
 // File > Open and File > Merge through the registered scene loaders.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,8 +28,12 @@ SceneLoaderData* LoaderData(GeListNode* node) {
 
 }  // namespace
 
-OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options) {
+OpenResult OpenSceneFile(const std::string& givenPath, const OpenOptions& options) {
   OpenResult result;
+  // The host hands loaders the file's full path.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(givenPath, ec);
+  const std::string path = ec ? givenPath : absolute.lexically_normal().string();
   const Filename name(path);
   const std::string what = options.merge ? "File > Merge" : "File > Open";
 
