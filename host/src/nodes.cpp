@@ -218,6 +218,24 @@ C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
   return dst;
 }
 
+BaseList2D* NewPluginNode(Int32 type, PLUGINTYPE kind, const std::function<BaseList2D*()>& make) {
+  bool registered = false, failed = false;
+  String name;
+  NodeData* data = AllocPluginData(type, kind, &registered, &failed, &name);
+  if (failed) return nullptr;
+  BaseList2D* node = make();
+  if (registered) node->SetName(name);
+  if (data) {
+    AtomAccess::AttachData(node, data);
+    ScopedModuleCall call(PluginOwner(type));
+    if (!data->Init(node)) {
+      AtomAccess::Destroy(node);
+      return nullptr;
+    }
+  }
+  return node;
+}
+
 void EnsureDocuments() {
   State& s = S();
   std::lock_guard lock(s.mutex);
@@ -455,21 +473,9 @@ void GeListHead::FlushAll() {
 
 BaseTag* BaseTag::Alloc(Int32 type) {
   if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocTag, std::to_string(type))) return nullptr;
-  bool registered = false, failed = false;
-  String name;
-  NodeData* data = vorpa::host::detail::AllocPluginData(type, PLUGINTYPE::TAG, &registered, &failed, &name);
-  if (failed) return nullptr;
-  BaseTag* tag = AtomAccess::NewTag(type);
-  if (registered) tag->SetName(name);
-  if (data) {
-    AtomAccess::AttachData(tag, data);
-    vorpa::host::ScopedModuleCall call(vorpa::host::detail::PluginOwner(type));
-    if (!data->Init(tag)) {
-      AtomAccess::Destroy(tag);
-      return nullptr;
-    }
-  }
-  return tag;
+  return static_cast<BaseTag*>(vorpa::host::detail::NewPluginNode(type, PLUGINTYPE::TAG, [type] {
+    return static_cast<BaseList2D*>(AtomAccess::NewTag(type));
+  }));
 }
 
 void BaseTag::Free(BaseTag*& tag) {
@@ -688,21 +694,9 @@ void KillDocument(BaseDocument* doc) {
 
 GeListNode* AllocListNode(Int32 type) {
   if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocNode, std::to_string(type))) return nullptr;
-  bool registered = false, failed = false;
-  String name;
-  NodeData* data = vorpa::host::detail::AllocPluginData(type, PLUGINTYPE::NODE, &registered, &failed, &name);
-  if (failed) return nullptr;
-  BaseList2D* node = AtomAccess::NewNode(type, vorpa::host::detail::kClassNode);
-  if (registered) node->SetName(name);
-  if (data) {
-    AtomAccess::AttachData(node, data);
-    vorpa::host::ScopedModuleCall call(vorpa::host::detail::PluginOwner(type));
-    if (!data->Init(node)) {
-      AtomAccess::Destroy(node);
-      return nullptr;
-    }
-  }
-  return node;
+  return vorpa::host::detail::NewPluginNode(type, PLUGINTYPE::NODE, [type] {
+    return AtomAccess::NewNode(type, vorpa::host::detail::kClassNode);
+  });
 }
 
 void FreeListNode(GeListNode*& node) {

@@ -168,20 +168,9 @@ GeListNode* SceneLoaderNode(Int32 id) {
     if (!e) return nullptr;
     if (e->loaderNode) return e->loaderNode;
   }
-  bool registered = false, failed = false;
-  String name;
-  NodeData* data = detail::AllocPluginData(id, PLUGINTYPE::SCENELOADER, &registered, &failed, &name);
-  if (!data) return nullptr;
-  BaseList2D* node = detail::AtomAccess::NewNode(id, detail::kClassNode);
-  node->SetName(name);
-  detail::AtomAccess::AttachData(node, data);
-  {
-    ScopedModuleCall call(detail::PluginOwner(id));
-    if (!data->Init(node)) {
-      detail::AtomAccess::Destroy(node);
-      return nullptr;
-    }
-  }
+  BaseList2D* node = detail::NewPluginNode(id, PLUGINTYPE::SCENELOADER,
+                                           [id] { return detail::AtomAccess::NewNode(id, detail::kClassNode); });
+  if (!node) return nullptr;
   std::lock_guard lock(S().mutex);
   detail::PluginEntry* e = detail::Find(id, PLUGINTYPE::SCENELOADER);
   if (!e) {

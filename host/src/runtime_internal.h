@@ -153,6 +153,10 @@ struct AtomAccess {
 // (null when none is registered: *registered false) or null with *failed true.
 NodeData* AllocPluginData(Int32 id, PLUGINTYPE type, bool* registered, bool* failed, String* name);
 int PluginOwner(Int32 id);
+// A new node made by `make`, with the registered plug-in data of the type attached and initialised
+// (a plain node when no plug-in of that kind is registered); null when the data cannot be allocated
+// or its Init answers false.
+BaseList2D* NewPluginNode(Int32 type, PLUGINTYPE kind, const std::function<BaseList2D*()>& make);
 
 // Atom registry.
 UInt64 RegisterAtom(C4DAtom* atom);
