@@ -28,6 +28,7 @@
 //   every character 7 pixels wide.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -476,8 +477,9 @@ void QueueDialogScript(DialogScript script);
 // Parses the "dialogs" value (a JSON list of scripts, or one script object) and queues the scripts.
 bool QueueDialogScripts(const std::string& json, std::string* error = nullptr);
 size_t PendingDialogScripts();
-// Every dialog opened in this session, in order of opening.
-const std::vector<DialogRecord>& DialogRecords();
+// Every dialog opened in this session, in order of opening (references stay valid while dialogs
+// open, also nested ones).
+const std::deque<DialogRecord>& DialogRecords();
 // Drops queued scripts and records.
 void ResetDialogs();
 

@@ -98,7 +98,7 @@ namespace vorpa::host::gui {
 struct GuiState {
   std::recursive_mutex mutex;
   std::deque<DialogScript> scripts;
-  std::vector<DialogRecord> records;
+  std::deque<DialogRecord> records;
   std::map<Int32, CustomGuiMaker> makers;
 };
 
@@ -192,7 +192,7 @@ size_t PendingDialogScripts() {
   return G().scripts.size();
 }
 
-const std::vector<DialogRecord>& DialogRecords() { return G().records; }
+const std::deque<DialogRecord>& DialogRecords() { return G().records; }
 
 void ResetDialogs() {
   std::lock_guard lock(G().mutex);
