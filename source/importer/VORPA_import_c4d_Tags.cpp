@@ -35,7 +35,9 @@ BaseContainer* DataOf(GeListNode* node)
 // The value a field is stored with in the tag.
 GeData TagValue(const SettingField& f, const GeData& value)
 {
-	if (f.type == SettingType::Int32 && f.tagBase != 0) return GeData(Int32(f.tagBase + value.GetInt32()));
+	// Computed wide: the sum wraps instead of overflowing for values no dialog would give.
+	if (f.type == SettingType::Int32 && f.tagBase != 0)
+		return GeData(static_cast<Int32>(static_cast<Int64>(f.tagBase) + value.GetInt32()));
 	return value;
 }
 
@@ -141,7 +143,8 @@ Bool VorpaTag::ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings)
 		{
 			case SettingType::Bool: settings.*f.boolField = data->GetBool(f.tagId, def.GetBool()); break;
 			case SettingType::Int32:
-				settings.*f.intField = data->GetInt32(f.tagId, f.tagBase + def.GetInt32()) - f.tagBase;
+				settings.*f.intField = static_cast<Int32>(
+					static_cast<Int64>(data->GetInt32(f.tagId, f.tagBase + def.GetInt32())) - f.tagBase);
 				break;
 			case SettingType::Float: settings.*f.floatField = data->GetFloat(f.tagId, def.GetFloat()); break;
 			case SettingType::String:
