@@ -1,30 +1,19 @@
 // The host allocator. Every allocation can be made to fail by fault injection (see host_runtime.h):
-//   NewObjClear<T>(args...)  kind AllocObject-memory, key = vorpa::host::TypeKey<T>()
-//   NewMemClear(T, count)    kind memory block,       key = vorpa::host::TypeKey<T>()
+//   NewObjClear<T>(args...)  Fault::NewObject, key = vorpa::host::TypeKey<T>(); the object's memory is
+//                            zeroed before its constructor runs
+//   NewMemClear(T, count)    Fault::NewMemory, key = vorpa::host::TypeKey<T>()
 // Both return null when the fault fires or the system allocator fails.
 // NewObjClear objects are freed with DeleteObj, NewMemClear blocks with DeleteMem; both set the
 // pointer to null and accept null.
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 #include <utility>
 
 #include "c4d_types.h"
-
-namespace vorpa::host {
-enum class Fault : Int32;
-namespace detail {
-// Answers true when an injected fault of this kind and key fires now (exported by the runtime).
-Bool ShouldFail(Fault kind, const char* key);
-}  // namespace detail
-// Key under which allocations of T are injected: the type's mangled name.
-template <class T>
-const char* TypeKey() {
-  return typeid(T).name();
-}
-}  // namespace vorpa::host
 
 namespace vorpa::host {
 enum class Fault : Int32 {
@@ -51,11 +40,27 @@ enum class Fault : Int32 {
 };
 }  // namespace vorpa::host
 
+namespace vorpa::host {
+namespace detail {
+// Answers true when an injected fault of this kind and key fires now (exported by the runtime).
+Bool ShouldFail(Fault kind, const char* key);
+}  // namespace detail
+// Key under which allocations of T are injected: the type's mangled name.
+template <class T>
+const char* TypeKey() {
+  return typeid(T).name();
+}
+}  // namespace vorpa::host
+
 template <class T, class... Args>
 T* NewObjClear(Args&&... args) {
   if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject, vorpa::host::TypeKey<T>()))
     return nullptr;
-  return new (std::nothrow) T(std::forward<Args>(args)...);
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned types are not supported");
+  void* memory = ::operator new(sizeof(T), std::nothrow);
+  if (!memory) return nullptr;
+  std::memset(memory, 0, sizeof(T));
+  return ::new (memory) T(std::forward<Args>(args)...);
 }
 
 template <class T>
