@@ -35,6 +35,22 @@ void PrintUsage(std::ostream& out) {
   }
 }
 
+// One line per dialog the last command showed, with what the scripted user did.
+void PrintDialogs(size_t from) {
+  const auto& records = vorpa::host::DialogRecords();
+  if (from > records.size()) from = 0;
+  for (size_t i = from; i < records.size(); ++i) {
+    const auto& d = records[i];
+    std::cout << "dialog " << d.resource;
+    if (!d.title.empty()) std::cout << " \"" << d.title << "\"";
+    std::cout << ": " << (!d.opened ? "not opened" : d.result ? "confirmed" : "cancelled") << ", "
+              << (d.scripted ? "scripted" : "unscripted") << ", " << d.commands.size() << " commands";
+    if (!d.errors.empty()) std::cout << ", " << d.errors.size() << " errors";
+    std::cout << "\n";
+    for (const auto& e : d.errors) std::cout << "  " << e << "\n";
+  }
+}
+
 bool NeedValue(int i, int argc, const std::string& opt) {
   if (i + 1 < argc) return true;
   std::cerr << "vorpa-host: option " << opt << " needs a value\n";
@@ -119,7 +135,9 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const auto& inv : invocations) {
+    const size_t dialogsBefore = vorpa::host::DialogRecords().size();
     const int r = inv.command->run(ctx, inv.args);
+    if (!quiet) PrintDialogs(dialogsBefore);
     if (r != 0) {
       status = r;
       break;
