@@ -2,6 +2,7 @@
 // runs the commands given on the command line and prints the host's console.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,8 +20,8 @@ void PrintUsage(std::ostream& out) {
          "options:\n"
          "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR ")\n"
          "  --version-type N      host version type (10 = the full application, 11 = command line ...)\n"
-         "  --user-dir DIR        the per-user writable folder\n"
-         "  --temp-dir DIR        the temporary folder\n"
+         "  --user-dir DIR        the per-user writable folder (default ~/.config/vorpa-host)\n"
+         "  --temp-dir DIR        the temporary folder (default $TMPDIR or /tmp)\n"
          "  --prefs FILE          preferences file (world containers kept between runs)\n"
          "  --script FILE         answers for message boxes, file dialogs, rename prompts, keys, dialogs\n"
          "  --quiet               do not echo the console\n"
@@ -105,8 +106,19 @@ int main(int argc, char** argv) {
     options.tempDir = tmp && *tmp ? tmp : "/tmp";
   }
   if (options.userDir.empty()) {
+    // The per-user folder of the host program: $XDG_CONFIG_HOME/vorpa-host or ~/.config/vorpa-host.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    if (home && *home) options.userDir = home;
+    std::filesystem::path dir;
+    if (config && *config)
+      dir = std::filesystem::path(config) / "vorpa-host";
+    else if (home && *home)
+      dir = std::filesystem::path(home) / ".config" / "vorpa-host";
+    std::error_code ec;
+    if (!dir.empty() && (std::filesystem::create_directories(dir, ec), std::filesystem::is_directory(dir, ec)))
+      options.userDir = dir.string();
+    else
+      options.userDir = options.tempDir;
   }
   options.echo = !quiet;
 

@@ -193,6 +193,15 @@ int LoadModules(const std::string& pluginDir, std::vector<std::string>* errors) 
   std::sort(libraries.begin(), libraries.end());
   int loaded = 0;
   for (const auto& lib : libraries) {
+    // Libraries beside a module that are not modules themselves (helper libraries) are skipped.
+    if (void* probe = dlopen(lib.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+      const bool isModule = dlsym(probe, "c4d_main") != nullptr;
+      dlclose(probe);
+      if (!isModule) {
+        RecordNote(lib.string() + " is not a module");
+        continue;
+      }
+    }
     std::string error;
     if (LoadModule(lib.string(), &error))
       ++loaded;
