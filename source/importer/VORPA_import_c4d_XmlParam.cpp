@@ -42,6 +42,9 @@ Int32 Loader::ReadParameterList(XmlParamList& list)
 
 	for (Int32 i = 0; i < count; ++i)
 	{
+		// A failed read ends the list: what follows would be read out of step.
+		if (file->GetError() != FILEERROR::NONE)
+			return static_cast<Int32>(file->GetError());
 		XmlParam& r = list.records[i];
 		char name[256];
 		if (!ReadFixedString(name, sizeof(name)))
