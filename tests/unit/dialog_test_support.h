@@ -34,7 +34,8 @@ inline void WriteGreyTiff(const fs::path& path, uint32_t w, uint32_t h) {
   };
   const uint32_t entries = 9;
   const uint32_t pixels = 8 + 2 + entries * 12 + 4;
-  bytes.insert(bytes.end(), {'I', 'I', 42, 0});
+  u16(0x4949);  // "II": little-endian
+  u16(42);
   u32(8);
   u16(entries);
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
