@@ -16,6 +16,23 @@ Bool IsCWhitespace(Utf32Char c) {
   return c == U' ' || c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r';
 }
 
+// After a cut at the end of the buffer: drops the bytes of a UTF-8 sequence that the cut split, so
+// that the line never ends in half a character.
+void DropSplitUtf8Sequence(char* text, Int length) {
+  Int start = length;
+  while (start > 0 && length - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start == 0) return;
+  const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+  Int needed = 1;
+  if ((lead & 0xE0) == 0xC0)
+    needed = 2;
+  else if ((lead & 0xF0) == 0xE0)
+    needed = 3;
+  else if ((lead & 0xF8) == 0xF0)
+    needed = 4;
+  if (needed > 1 && length - (start - 1) < needed) text[start - 1] = 0;
+}
+
 String StringFromCString(const char* text, STRINGENCODING encoding) {
   String result;
   if (text && text[0] != 0) result.SetCString(text, -1, encoding);
@@ -30,9 +47,13 @@ void ConsolePrint(const char* format, ...) {
   if (format) {
     va_list args;
     va_start(args, format);
-    // vsnprintf cuts the output at sizeof(line) - 1 characters and terminates it.
-    if (std::vsnprintf(line, sizeof(line), format, args) < 0) line[0] = 0;
+    // vsnprintf cuts the output at sizeof(line) - 1 bytes and terminates it.
+    const int written = std::vsnprintf(line, sizeof(line), format, args);
     va_end(args);
+    if (written < 0)
+      line[0] = 0;
+    else if (written >= kConsoleLineSize)
+      DropSplitUtf8Sequence(line, kConsoleLineSize - 1);
   }
   StripNewlines(line);
   ApplicationOutputLine(line, kConsoleSource, kConsolePrintLine);

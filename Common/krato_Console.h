@@ -7,8 +7,9 @@
 
 #include "c4d.h"
 
-// Formats like printf into a line of at most 2047 characters (longer output is cut), removes every
-// newline and writes the line on the host's console.
+// Formats like printf into a line of at most 2047 bytes (longer output is cut there, and a UTF-8
+// character that the cut splits is dropped whole), removes every newline and writes the line on the
+// host's console.
 void ConsolePrint(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

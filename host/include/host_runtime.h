@@ -77,6 +77,7 @@ struct ModuleInfo {
   bool resourcesLoaded = false;
   Int32 startResult = 0;
   bool started = false;
+  std::vector<std::string> startConsole;  // the console lines the module printed in c4d_main(2)
 };
 
 // Loads the shared library (*.so) of every subfolder of pluginDir that exports c4d_main. Answers

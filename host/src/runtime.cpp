@@ -296,7 +296,12 @@ bool Start() {
     }
   }
   for (size_t i : withResources) {
+    const size_t consoleBefore = Recorded().console.size();
     const Int32 r = CallModule(i, C4DPL_INIT);
+    const auto& console = Recorded().console;
+    s.modules[i].info.startConsole.clear();
+    for (size_t line = std::min(consoleBefore, console.size()); line < console.size(); ++line)
+      s.modules[i].info.startConsole.push_back(console[line].text);
     s.modules[i].info.startResult = r;
     s.modules[i].info.started = true;
     if (r != 1) all = false;

@@ -15,6 +15,13 @@ Bool OpenFile(BaseFile* file, const Filename& name, FILEOPEN mode) {
   return file->Open(name, mode, FILEDIALOG::NONE, BYTEORDER::V_INTEL, FILE_TYPE_C4DC, FILE_CREATOR_C4D1);
 }
 
+Bool SetCustomDataParameter(BaseList2D* op, Int32 id, Int32 type, const CustomDataType& value) {
+  if (!op) return false;
+  BaseContainer* data = op->GetDataInstance();
+  if (!data) return false;
+  return data->SetParameter(DescID(DescLevel(id)), GeData(type, value));
+}
+
 }  // namespace
 
 Bool AddUndoDelete(BaseDocument* doc, BaseList2D* op) { return AddUndo(doc, op, UNDOTYPE::DELETEOBJ); }
@@ -46,6 +53,14 @@ void ErrorDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONST
 void WarningDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONEXCLAMATION); }
 
 void InfoDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONASTERISK); }
+
+Bool SetGradientParameter(BaseList2D* op, Int32 id, const CustomDataType& gradient) {
+  return SetCustomDataParameter(op, id, CUSTOMDATATYPE_GRADIENT, gradient);
+}
+
+Bool SetSplineParameter(BaseList2D* op, Int32 id, const CustomDataType& spline) {
+  return SetCustomDataParameter(op, id, CUSTOMDATATYPE_SPLINE, spline);
+}
 
 Bool CheckUserBreak() {
   BaseContainer event;

@@ -28,6 +28,12 @@ void ErrorDialog(const String& text);
 void WarningDialog(const String& text);
 void InfoDialog(const String& text);
 
+// Store a gradient (custom data 1000481) or a spline (custom data 1009060) under a one-level
+// parameter id in the object's data container. Each answers the host's result; false without an
+// object.
+Bool SetGradientParameter(BaseList2D* op, Int32 id, const CustomDataType& gradient);
+Bool SetSplineParameter(BaseList2D* op, Int32 id, const CustomDataType& spline);
+
 // True when the user pressed Esc and confirmed the question of string 14000 with Yes.
 Bool CheckUserBreak();
 // Shows done / total as a percentage (truncated) in the status bar. A total of 0 or less shows 0.

@@ -9,7 +9,7 @@
 
 namespace {
 
-using frame_test::Console;
+using frame_test::StartConsole;
 using frame_test::HostWithModule;
 using frame_test::Registered;
 using frame_test::RegisteredIds;
@@ -30,7 +30,7 @@ TEST(FrameStartup, FullApplicationRegistersEveryPluginInOrderAndPrintsTheBanner)
   HostWithModule host;
   ASSERT_TRUE(host.Start());
   EXPECT_EQ(RegisteredIds(), kAllIds);
-  EXPECT_EQ(Console(), kBanner);
+  EXPECT_EQ(StartConsole(), kBanner);
 
   struct Expected {
     Int32 id;
@@ -104,7 +104,7 @@ TEST_P(FrameStartupGate, OtherHostsGetExactlyTheFourTags) {
   HostWithModule host(GetParam());
   EXPECT_TRUE(host.Start());
   EXPECT_EQ(RegisteredIds(), kTagIds);
-  EXPECT_TRUE(Console().empty());
+  EXPECT_TRUE(StartConsole().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(VersionTypes, FrameStartupGate,
@@ -117,7 +117,7 @@ TEST(FrameStartup, MissingTypeImageFailsTheImportCommandsAndKeepsTheTags) {
   HostWithModule host;
   host.Module().RemoveImage("Vorpa_type.tif");
   EXPECT_FALSE(host.Start());
-  EXPECT_EQ(Console(), (std::vector<std::string>{"Vorpa failed to load image: Vorpa_type.tif",
+  EXPECT_EQ(StartConsole(), (std::vector<std::string>{"Vorpa failed to load image: Vorpa_type.tif",
                                                  "Vorpa failed to register 'LoaderCommand'"}));
   EXPECT_EQ(RegisteredIds(), kTagIds);
 }
@@ -131,7 +131,7 @@ TEST(FrameStartup, WithOnlyTheTypeImageEveryPluginRegistersWithoutIcons) {
   EXPECT_EQ(RegisteredIds(), kAllIds);
   for (const vorpa::host::PluginRecord& record : vorpa::host::Plugins())
     EXPECT_FALSE(record.hasIcon) << record.id;
-  EXPECT_EQ(Console(), kBanner);
+  EXPECT_EQ(StartConsole(), kBanner);
 }
 
 // A registration the host refuses: its failure line, false, no banner; what registered before stays.
@@ -148,7 +148,7 @@ TEST_P(FrameStartupRefusal, RefusedRegistrationEndsStartUp) {
   HostWithModule host;
   vorpa::host::InjectFault(Fault::RegisterPlugin, static_cast<Int64>(refusal.id));
   EXPECT_FALSE(host.Start());
-  EXPECT_EQ(Console(), std::vector<std::string>{std::string("Vorpa failed to register '") +
+  EXPECT_EQ(StartConsole(), std::vector<std::string>{std::string("Vorpa failed to register '") +
                                                 refusal.registrationName + "'"});
   EXPECT_EQ(RegisteredIds(),
             std::vector<Int32>(kAllIds.begin(), kAllIds.begin() + static_cast<long>(refusal.registeredBefore)));
@@ -178,7 +178,7 @@ TEST_P(FrameStartupMissingString, EmptyStringFailsItsRow) {
   HostWithModule host;
   vorpa::host::InjectFault(Fault::MissingString, static_cast<Int64>(missing.id), 0, -1);
   EXPECT_FALSE(host.Start());
-  EXPECT_EQ(Console(), missing.console);
+  EXPECT_EQ(StartConsole(), missing.console);
   EXPECT_EQ(RegisteredIds(),
             std::vector<Int32>(kAllIds.begin(), kAllIds.begin() + static_cast<long>(missing.registeredBefore)));
 }
@@ -212,7 +212,7 @@ TEST(FrameStartup, CommandDataThatCannotBeAllocatedFailsItsRow) {
   HostWithModule host;
   vorpa::host::InjectFault(Fault::NewObject, vorpa::host::TypeKey<ReceiveMessage>());
   EXPECT_FALSE(host.Start());
-  EXPECT_EQ(Console(), std::vector<std::string>{"Vorpa failed to register 'ReceiveMessage'"});
+  EXPECT_EQ(StartConsole(), std::vector<std::string>{"Vorpa failed to register 'ReceiveMessage'"});
 }
 
 TEST(FrameStartup, ResourcesThatDoNotLoadAnswerFalse) {

@@ -92,6 +92,13 @@ class HostWithModule {
 
 inline std::vector<std::string> Console() { return vorpa::host::ConsoleTexts(); }
 
+// The console lines of the module's PluginStart (c4d_main(2)); the menu build after it may add its
+// own.
+inline std::vector<std::string> StartConsole() {
+  const auto& modules = vorpa::host::Modules();
+  return modules.empty() ? std::vector<std::string>{} : modules[0].startConsole;
+}
+
 inline std::vector<Int32> RegisteredIds() {
   std::vector<Int32> ids;
   for (const vorpa::host::PluginRecord& record : vorpa::host::Plugins()) ids.push_back(record.id);

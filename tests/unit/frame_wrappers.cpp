@@ -122,6 +122,42 @@ TEST(FrameWrappers, MessageBoxesUndoAndFiles) {
   BaseFile::Free(file);
 }
 
+// A custom data value as the shader builders hand it over (the type id it claims is its own).
+class TestCustomData : public CustomDataType {
+ public:
+  TestCustomData(Int32 type, Int32 value) : m_type(type), m_value(value) {}
+  CustomDataType* Clone() const override { return new TestCustomData(*this); }
+  Int32 GetCustomDataTypeId() const override { return m_type; }
+  Int32 Value() const { return m_value; }
+
+ private:
+  Int32 m_type;
+  Int32 m_value;
+};
+
+TEST(FrameWrappers, GradientAndSplineParametersAreStoredAsTheirCustomDataTypes) {
+  vorpa::host::Session session;
+  BaseObject* op = BaseObject::Alloc(Onull);
+  ASSERT_NE(op, nullptr);
+  EXPECT_TRUE(SetGradientParameter(op, 100025, TestCustomData(CUSTOMDATATYPE_GRADIENT, 7)));
+  EXPECT_TRUE(SetSplineParameter(op, 100030, TestCustomData(CUSTOMDATATYPE_SPLINE, 9)));
+  EXPECT_TRUE(SetGradientParameter(op, 100025, TestCustomData(CUSTOMDATATYPE_GRADIENT, 8)));  // replaces
+  const BaseContainer* data = op->GetDataInstance();
+  struct Expected {
+    Int32 id, type, value;
+  } expected[] = {{100025, CUSTOMDATATYPE_GRADIENT, 8}, {100030, CUSTOMDATATYPE_SPLINE, 9}};
+  for (const Expected& e : expected) {
+    const GeData* stored = data->GetDataPointer(e.id);
+    ASSERT_NE(stored, nullptr) << e.id;
+    EXPECT_EQ(stored->GetType(), e.type);
+    const auto* custom = dynamic_cast<const TestCustomData*>(stored->GetCustomDataType(e.type));
+    ASSERT_NE(custom, nullptr) << e.id;
+    EXPECT_EQ(custom->Value(), e.value);
+  }
+  EXPECT_FALSE(SetSplineParameter(nullptr, 1, TestCustomData(CUSTOMDATATYPE_SPLINE, 1)));
+  BaseObject::Free(op);
+}
+
 TEST(FrameWrappers, FileDialogForScenes) {
   vorpa::host::Session session;
   Filename chosen;
