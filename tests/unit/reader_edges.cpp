@@ -136,7 +136,7 @@ TEST_F(ReaderEdges, ShortHeaderGivesItsStatus)
 	for (size_t cut : {size_t(5), size_t(266), size_t(275)})
 	{
 		SceneReading reading(std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
-		EXPECT_NE(reading.Open(), 0) << cut;
+		EXPECT_EQ(reading.Open(), 10012) << cut;
 	}
 	// A header text longer than the file: the header ends early.
 	SceneDesc scene = vtest::SmallScene(vtest::kVersion250);
@@ -144,6 +144,31 @@ TEST_F(ReaderEdges, ShortHeaderGivesItsStatus)
 	SceneReading reading(vtest::WriteScene(scene));
 	EXPECT_EQ(reading.Open(), 10012);
 	EXPECT_EQ(reading.Read(), 10007);
+}
+
+TEST_F(ReaderEdges, BodyMustEndWhereTheTrailerBegins)
+{
+	for (int32_t version : {vtest::kVersion213, vtest::kVersion250})
+	{
+		// The body ends in a camera's angle (2.13) or camera set index (2.50); with five camera sets
+		// the first trailer count (4 shaders) is still a valid set index when read in its place.
+		SceneDesc scene = vtest::SmallScene(version);
+		scene.cameraSets = {"A", "B", "C", "D", "E"};
+		const std::vector<uint8_t> whole = vtest::WriteScene(scene);
+		const size_t trailer = vtest::HasLongTrailer(version) ? 60 : 52;
+		// The body four bytes short: its last bytes come from the trailer, which ends the read (also
+		// for the 60-byte trailer of 2.20 and 2.50).
+		std::vector<uint8_t> shortBody(whole.begin(), whole.end() - trailer - 4);
+		shortBody.insert(shortBody.end(), whole.end() - trailer, whole.end());
+		SceneReading cut(shortBody);
+		EXPECT_EQ(cut.Run(), -104) << version;
+		// Bytes left over between the last section and the trailer.
+		std::vector<uint8_t> longBody(whole.begin(), whole.end() - trailer);
+		longBody.insert(longBody.end(), 8, 0);
+		longBody.insert(longBody.end(), whole.end() - trailer, whole.end());
+		SceneReading extra(longBody);
+		EXPECT_EQ(extra.Run(), -100) << version;
+	}
 }
 
 TEST_F(ReaderEdges, PentagonBecomesAFanAndTwoCornersAddNothing)
