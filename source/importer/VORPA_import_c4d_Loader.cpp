@@ -315,7 +315,7 @@ Bool Loader::ReadString(String& value)
 	char buffer[1024];
 	if (!ReadCharacters(count, buffer, bufferSize, !longBuffer))
 		return false;
-	value = Utf8Text(buffer, static_cast<Int>(std::strlen(buffer)));
+	value.SetCString(buffer, static_cast<Int>(std::strlen(buffer)), STRINGENCODING::UTF8);
 	return true;
 }
 
@@ -411,17 +411,14 @@ Int64 Loader::MinimumBodySize() const
 
 Int32 Loader::ReadSectionCounts(Bool listing)
 {
-	static const Int32 longOrder[SECTION_COUNT] = {
-		SECTION_SHADER, SECTION_TEXTURE, SECTION_SHADER_INTERNAL, SECTION_SHADER_C4D, SECTION_CLASS,
-		SECTION_STORY, SECTION_LAYER, SECTION_ELEMENT, SECTION_POINT, SECTION_UVW,
-		SECTION_NORMAL, SECTION_POLYGON, SECTION_LIGHT, SECTION_CAMERA_SET, SECTION_CAMERA};
 	const Bool longTrailer = version >= SCENE_VERSION_220;
 	const Int32 trailer = TrailerSize();
 	Int32 failures = 0;
 	for (Int32& count : sectionCounts)
 		count = 0;
 	const Bool positioned = length >= trailer && file->Seek(length - trailer);
-	for (Int32 section : longOrder)
+	// The trailer holds the counts in section order; a 13-count file lacks two of them.
+	for (Int32 section = 0; section < SECTION_COUNT; ++section)
 	{
 		if (!longTrailer && (section == SECTION_SHADER_C4D || section == SECTION_CAMERA_SET))
 			continue;
@@ -460,8 +457,7 @@ Int32 Loader::ReadSectionCounts(Bool listing)
 		Bool negative = false;
 		for (Int32 count : sectionCounts)
 			negative = negative || count < 0;
-		const Int64 headerEnd = bodyStart_ > 0 ? bodyStart_ : 0;
-		if (negative || MinimumBodySize() > length - trailer - headerEnd)
+		if (negative || MinimumBodySize() > length - trailer - bodyStart_)
 			failures = 1;
 	}
 
