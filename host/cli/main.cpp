@@ -15,17 +15,42 @@ namespace {
 void PrintUsage(std::ostream& out) {
   out << "usage: vorpa-host [options] [command [arguments] ...]\n"
          "\n"
-         "Starts the host with every module of the plug-in folder and prints its console.\n"
+         "Starts the host with every module of the plug-in folder (each subfolder with a module\n"
+         "library), runs the commands and echoes the host's console: first what the modules print\n"
+         "while they start, then what the commands print. Exit status: 0, the first failing\n"
+         "command's status, or 2 for a wrong command line.\n"
          "\n"
          "options:\n"
          "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR ")\n"
-         "  --version-type N      host version type (10 = the full application, 11 = command line ...)\n"
-         "  --user-dir DIR        the per-user writable folder (default ~/.config/vorpa-host)\n"
+         "  --version-type N      the host's version type (default 10): 10 the full application;\n"
+         "                        0 unknown, 1 lite, 2 benchmark, 3 updater, 4/5 team render\n"
+         "                        client/server, 11 command line, 12 Cineware, 14/15 Python;\n"
+         "                        the importer registers only its tags in any host but 10\n"
+         "  --api-version N       the host API version handed to the modules (default "
+      << C4D_HOST_API_VERSION
+      << "; modules\n"
+         "                        refuse versions below "
+      << C4D_MINIMUM_API_VERSION
+      << ")\n"
+         "  --user-dir DIR        the per-user writable folder (default $XDG_CONFIG_HOME/vorpa-host\n"
+         "                        or ~/.config/vorpa-host)\n"
          "  --temp-dir DIR        the temporary folder (default $TMPDIR or /tmp)\n"
-         "  --prefs FILE          preferences file (world containers kept between runs)\n"
-         "  --script FILE         answers for message boxes, file dialogs, rename prompts, keys, dialogs\n"
+         "  --prefs FILE          preferences file: the world plug-in containers (import presets,\n"
+         "                        ...) are read from it at start and written back at the end\n"
+         "                        (default: none, nothing is kept between runs)\n"
+         "  --script FILE         a JSON object of answers for the user's prompts, used in order:\n"
+         "                          \"boxes\": [\"yes\", \"no\", \"ok\", \"cancel\", ...]  message boxes\n"
+         "                          \"files\": [\"path\", null, ...]   file dialogs (null cancels)\n"
+         "                          \"rename\": [\"text\", null, ...]  rename prompts (null cancels)\n"
+         "                          \"keys\": [{\"key\": \"esc\", \"after\": 0}, ...]  key presses\n"
+         "                          \"dialogs\": [...]             dialogs (see host/include/c4d_gui.h)\n"
+         "                        an unanswered box gets No, Cancel or OK; an unanswered file\n"
+         "                        dialog or rename prompt is cancelled\n"
          "  --quiet               do not echo the console\n"
          "  -h, --help            this text\n"
+         "\n"
+         "Commands run in this order, whatever their place on the command line: --doc, then the\n"
+         "others as written, then --save, then the listings.\n"
          "\n"
          "commands:\n";
   for (const auto& c : vorpa::cli::Commands()) {
@@ -83,6 +108,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.versionType = static_cast<VERSIONTYPE>(v);
+    } else if (a == "--api-version") {
+      if (!NeedValue(i, argc, a)) return 2;
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end) {
+        std::cerr << "vorpa-host: --api-version needs a number\n";
+        return 2;
+      }
+      options.apiVersion = static_cast<Int32>(v);
     } else if (a == "--user-dir") {
       if (!NeedValue(i, argc, a)) return 2;
       options.userDir = argv[++i];
@@ -144,6 +178,9 @@ int main(int argc, char** argv) {
   for (const auto& e : errors) std::cerr << "vorpa-host: " << e << "\n";
   if (vorpa::host::Modules().empty()) std::cerr << "vorpa-host: no module found in " << pluginDir << "\n";
   vorpa::host::Start();
+  // What went wrong while the modules loaded and started (a refused init, resources that did not
+  // load, an unreadable preferences file).
+  for (const auto& note : vorpa::host::Recorded().notes) std::cerr << "vorpa-host: " << note << "\n";
 
   int status = 0;
   for (const auto& inv : invocations) {

@@ -1,0 +1,101 @@
+// The host program with the installed module, as a user runs it: the module's folder, its start-up
+// on the console, the gate and the registry listing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_test_util.h"
+
+namespace {
+
+using host_test::TempDir;
+namespace fs = std::filesystem;
+
+// Runs vorpa-host on the build's plug-in folder; answers the exit status and the lines it wrote.
+int RunHost(const TempDir& dir, const std::string& arguments, std::vector<std::string>* lines) {
+  const std::string out = dir / "stdout.txt";
+  const std::string command = std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --plugins \"" +
+                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" +
+                              dir.Path().string() + "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments +
+                              " > \"" + out + "\" 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(out);
+  lines->clear();
+  for (std::string line; std::getline(in, line);) lines->push_back(line);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The id column of the registry listing.
+std::vector<std::string> ListedIds(const std::vector<std::string>& lines) {
+  std::vector<std::string> ids;
+  for (const std::string& line : lines) {
+    const size_t tab = line.find('\t');
+    if (tab == 7 && line.find_first_not_of("0123456789") == tab) ids.push_back(line.substr(0, tab));
+  }
+  return ids;
+}
+
+TEST(HostProgram, TheModuleIsInstalledWithItsResourcesAndAnEmptyMelangeFolder) {
+  const fs::path folder(VORPA_PLUGIN_DIR);
+  EXPECT_EQ(folder.filename(), "VORPA_import_2025");
+  EXPECT_TRUE(fs::is_regular_file(folder / "VORPA_import_2025.so"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "res" / "strings.tsv"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "res" / "Vorpa_type.tif"));
+  ASSERT_TRUE(fs::is_directory(folder / "melange"));
+  EXPECT_TRUE(fs::is_empty(folder / "melange"));
+}
+
+TEST(HostProgram, PrintsTheBannerAndListsThePlugInsInRegistrationOrder) {
+  TempDir dir;
+  std::vector<std::string> lines;
+  ASSERT_EQ(RunHost(dir, "plugins", &lines), 0);
+  const std::vector<std::string> banner = {
+      "! =====================================",
+      "! Vorpa importer for Cinema4D v2.62",
+      "!",
+      "! Initial build 2025 by https://www.vorpa.example",
+      "! =====================================",
+  };
+  ASSERT_GE(lines.size(), banner.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), banner);
+  EXPECT_EQ(ListedIds(lines), (std::vector<std::string>{"1027290", "1028593", "1028663", "1028680", "1027288",
+                                                        "1027289", "1027293", "1027292", "1028635", "1027287",
+                                                        "1027291", "1028632"}));
+}
+
+TEST(HostProgram, AHostThatIsNotTheApplicationGetsTheTagsOnly) {
+  TempDir dir;
+  std::vector<std::string> lines;
+  ASSERT_EQ(RunHost(dir, "--version-type 11 plugins", &lines), 0);
+  EXPECT_EQ(ListedIds(lines), (std::vector<std::string>{"1027290", "1028593", "1028663", "1028680"}));
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("! ", 0), 0u) << line;
+}
+
+TEST(HostProgram, AnOldApiVersionIsRefusedByTheModule) {
+  TempDir dir;
+  std::vector<std::string> lines;
+  ASSERT_EQ(RunHost(dir, "--api-version 2024899 plugins", &lines), 0);
+  EXPECT_TRUE(ListedIds(lines).empty());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "vorpa-host: module VORPA_import_2025 refused init with -3"),
+            lines.end());
+}
+
+TEST(HostProgram, WrongCommandLinesAnswer2) {
+  TempDir dir;
+  std::vector<std::string> lines;
+  EXPECT_EQ(RunHost(dir, "no-such-command", &lines), 2);
+  EXPECT_EQ(RunHost(dir, "--version-type x", &lines), 2);
+  EXPECT_EQ(RunHost(dir, "--prefs", &lines), 2);
+  EXPECT_EQ(RunHost(dir, "--help", &lines), 0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "commands:"), lines.end());
+}
+
+}  // namespace
