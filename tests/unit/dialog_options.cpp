@@ -504,6 +504,66 @@ TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
   }
 }
 
+TEST_F(OptionsDialogTest, TheUnitsOfTheFileAndOfTheDocumentAreShown) {
+  struct Case {
+    Int32 fileUnit;
+    Float64 factor;
+    const char* name;
+    const char* shownFactor;
+  };
+  const std::vector<Case> cases = {{1, 1.0, "m", "1"},     {2, 0.01, "cm", "1"},  {3, 0.001, "mm", "1"},
+                                   {4, 0.0254, "inch", "1"}, {5, 0.3048, "foot", "1"}, {6, 0.5, "m", "2"},
+                                   {7, 0.5, "", "1"},      {0, 1.0, "", "1"}};
+  BaseContainer* docSettings = GetActiveDocument()->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
+  ASSERT_NE(docSettings, nullptr);
+  docSettings->SetData(DOCUMENT_DOCUNIT, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(2.5, DOCUMENT_UNIT::MM)));
+  for (const Case& c : cases) {
+    dialog_test::Header h;
+    h.fileUnit = c.fileUnit;
+    h.unitFactor = c.factor;
+    dialog_test::ApplyHeader(loader, h);
+    ASSERT_EQ(Run({Cancel()}), 14001);
+    EXPECT_EQ(Closed().Find(IDC_FILE_UNIT)->value.GetString(), String(c.name)) << c.fileUnit;
+    EXPECT_EQ(Closed().Find(IDC_FILE_FACTOR)->value.GetString(), String(c.shownFactor)) << c.fileUnit;
+    EXPECT_EQ(Closed().Find(IDC_DOCUMENT_UNIT)->value.GetString(), String("mm"));
+    EXPECT_EQ(Closed().Find(IDC_DOCUMENT_SCALE)->value.GetString(), String("2.5"));
+  }
+  // A document without unit data shows neither its unit nor its scale.
+  docSettings->RemoveData(DOCUMENT_DOCUNIT);
+  ASSERT_EQ(Run({Cancel()}), 14001);
+  EXPECT_TRUE(Closed().Find(IDC_DOCUMENT_UNIT)->value.GetString().IsEmpty());
+  EXPECT_TRUE(Closed().Find(IDC_DOCUMENT_SCALE)->value.GetString().IsEmpty());
+}
+
+TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThemAsAPreset) {
+  BaseObject* root = AddObject("house", ID_VORPA_TAG);
+  StoreSettings(root, [](ImportSettings&) {});
+  dialog_test::Header h;
+  h.unitFactor = 0.01;  // the file counts in centimetres
+  dialog_test::ApplyHeader(loader, h);
+  std::string error;
+  ASSERT_TRUE(vorpa::host::LoadScript(std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error)) << error;
+  Int32 status = -1;
+  module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(Last().scripted);
+  EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+  EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
+  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+  EXPECT_EQ(settings.importRoot, root);
+  EXPECT_FALSE(settings.groupNested);
+  EXPECT_TRUE(settings.groupByStory);
+  EXPECT_FALSE(settings.importLights);
+  EXPECT_TRUE(settings.useUnit);
+  EXPECT_EQ(settings.unitIndex, 1);
+  EXPECT_DOUBLE_EQ(settings.scale, 100.0);
+  EXPECT_DOUBLE_EQ(settings.sceneScale, 1.0);
+  ImportSettings preset;
+  ASSERT_TRUE(preset.LoadPreset(PRESET_FIRST_USER));
+  EXPECT_EQ(dialog_test::Presets().GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME), String("Stories in metres"));
+  EXPECT_TRUE(preset.groupByStory && preset.useUnit && !preset.importLights && !preset.groupNested);
+}
+
 TEST_F(OptionsDialogTest, AMissingDialogResourceCancelsTheImport) {
   vorpa::host::InjectFault(vorpa::host::Fault::MissingDialog, std::string("11000"));
   EXPECT_EQ(Run({Ok()}), 14001);
@@ -511,6 +571,94 @@ TEST_F(OptionsDialogTest, AMissingDialogResourceCancelsTheImport) {
   EXPECT_TRUE(Last().commands.empty());
   vorpa::host::InjectFault(vorpa::host::Fault::NewObject, std::string(vorpa::host::TypeKey<ImportOptionsDialog>()));
   EXPECT_EQ(Run({Ok()}), 10002);
+}
+
+// The presets a user makes, changes and deletes in the dialog stay in world container 1027288 from
+// one host session to the next.
+TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
+  frame_test::ModuleFolder module;
+  frame_test::TempFolder temp;
+  vorpa::host::SessionOptions options;
+  options.prefsFile = (temp.Path() / "prefs.json").string();
+  ImportSettings settings;
+  settings.sceneFile = Filename("/scenes/House.VORPA");
+  Loader loader{settings, nullptr};
+  dialog_test::ApplyHeader(loader, dialog_test::Header{});
+
+  // One host session: the module started, one options dialog played with the actions.
+  auto session = [&](std::vector<DialogAction> actions, Int32 expected, std::vector<std::string> names = {}) {
+    vorpa::host::Session host(options);
+    vorpa::host::AddModule(c4d_main, module.Folder().string(), "VORPA_import_2025");
+    vorpa::host::Start();
+    for (const std::string& name : names) vorpa::host::QueueRename(name);
+    vorpa::host::QueueDialogScript(DialogScript{DLG_IMPORT_OPTIONS, std::move(actions)});
+    Int32 status = -1;
+    {
+      vorpa::host::ScopedModuleCall call(0);
+      status = RunImportOptionsDialog(settings, loader, true);
+    }
+    EXPECT_EQ(status, expected);
+    EXPECT_TRUE(DialogRecords().back().errors.empty()) << DialogRecords().back().errors.front();
+    EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
+    return DialogRecords().back();
+  };
+  auto selectedText = [](const DialogSnapshot& snap) {
+    const Int32 child = snap.Find(IDC_PRESET_POPUP)->value.GetInt32();
+    for (const auto& c : snap.Children(IDC_PRESET_POPUP))
+      if (c.first == child) return c.second;
+    return std::string();
+  };
+  auto snapshot = [](const DialogRecord& rec, const std::string& label) {
+    for (const DialogSnapshot& s : rec.snapshots)
+      if (s.label == label) return s;
+    ADD_FAILURE() << "no snapshot " << label;
+    return DialogSnapshot();
+  };
+  auto check = [](const char* when) { return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); }); };
+
+  // 1: a new preset with grouping by class; then OK without lights.
+  session({SetOn(SETTING_GROUP_BY_CLASS, true), Press(IDC_PRESET_NEW), check("new"), SetOn(SETTING_IMPORT_LIGHTS, false),
+           Ok()},
+          0, {"Mine"});
+
+  // 2: the dialog opens with the last OK's options; the user preset loads, is overwritten and renamed.
+  // The popup lists the presets in the order they were first stored: "Current settings", a blank
+  // line, "Mine" (child 1), "Last import" (child 2).
+  DialogRecord second = session({Snap("opened"), check("opened"), Set(IDC_PRESET_POPUP, GeData(Int32(1))), Snap("mine"),
+                                 SetOn(SETTING_GROUP_BY_LAYER, false), Press(IDC_PRESET_OVERWRITE),
+                                 Press(IDC_PRESET_RENAME), check("renamed"), Cancel()},
+                                14001, {"Yours"});
+  const DialogSnapshot opened = snapshot(second, "opened");
+  EXPECT_TRUE(opened.Find(SETTING_GROUP_BY_CLASS)->value.GetBool());
+  EXPECT_FALSE(opened.Find(SETTING_IMPORT_LIGHTS)->value.GetBool());
+  EXPECT_EQ(selectedText(opened), "Last import");
+  const DialogSnapshot mine = snapshot(second, "mine");
+  EXPECT_EQ(selectedText(mine), "Mine");
+  EXPECT_TRUE(mine.Find(SETTING_GROUP_BY_CLASS)->value.GetBool());
+  EXPECT_TRUE(mine.Find(SETTING_IMPORT_LIGHTS)->value.GetBool());  // saved before lights were turned off
+  EXPECT_TRUE(mine.Enabled(IDC_PRESET_RENAME) && mine.Enabled(IDC_PRESET_OVERWRITE) && mine.Enabled(IDC_PRESET_DELETE));
+
+  // 3: the renamed preset holds the overwritten options and is deleted.
+  DialogRecord third = session({Set(IDC_PRESET_POPUP, GeData(Int32(1))), Snap("yours"), Press(IDC_PRESET_DELETE),
+                                check("deleted"), Snap("deleted"), Cancel()},
+                               14001);
+  const DialogSnapshot yours = snapshot(third, "yours");
+  EXPECT_EQ(selectedText(yours), "Yours");
+  EXPECT_FALSE(yours.Find(SETTING_GROUP_BY_LAYER)->value.GetBool());
+  EXPECT_TRUE(yours.Find(SETTING_GROUP_BY_CLASS)->value.GetBool());
+  for (const auto& c : snapshot(third, "deleted").Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Yours");
+
+  // 4: what the next session finds.
+  vorpa::host::Session host(options);
+  const BaseContainer w = dialog_test::Presets();
+  EXPECT_EQ(w.GetContainerInstance(PRESET_FIRST_USER), nullptr);
+  EXPECT_EQ(w.GetContainerInstance(PRESET_FROM_TAG), nullptr);
+  ASSERT_NE(w.GetContainerInstance(PRESET_LAST_OK), nullptr);
+  ImportSettings last;
+  ASSERT_TRUE(last.LoadPreset(PRESET_LAST_OK));
+  EXPECT_TRUE(last.groupByClass);
+  EXPECT_FALSE(last.importLights);
+  ExpectPresetKeysMatchTheList("next session");
 }
 
 }  // namespace
