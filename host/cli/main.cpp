@@ -1,5 +1,7 @@
 // vorpa-host: the command-line host program. Loads every module of a plug-in folder, starts them,
 // runs the commands given on the command line and prints the host's console.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +85,21 @@ bool NeedValue(int i, int argc, const std::string& opt) {
   return false;
 }
 
+// The number after a numeric option (decimal, within Int32).
+bool NumberValue(int& i, int argc, char** argv, const std::string& opt, Int32* value) {
+  if (!NeedValue(i, argc, opt)) return false;
+  const char* text = argv[++i];
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || !end || *end || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
+    std::cerr << "vorpa-host: " << opt << " needs a number\n";
+    return false;
+  }
+  *value = static_cast<Int32>(v);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,23 +117,11 @@ int main(int argc, char** argv) {
       if (!NeedValue(i, argc, a)) return 2;
       pluginDir = argv[++i];
     } else if (a == "--version-type") {
-      if (!NeedValue(i, argc, a)) return 2;
-      char* end = nullptr;
-      const long v = std::strtol(argv[++i], &end, 10);
-      if (!end || *end) {
-        std::cerr << "vorpa-host: --version-type needs a number\n";
-        return 2;
-      }
-      options.versionType = static_cast<VERSIONTYPE>(v);
+      Int32 type = 0;
+      if (!NumberValue(i, argc, argv, a, &type)) return 2;
+      options.versionType = static_cast<VERSIONTYPE>(type);
     } else if (a == "--api-version") {
-      if (!NeedValue(i, argc, a)) return 2;
-      char* end = nullptr;
-      const long v = std::strtol(argv[++i], &end, 10);
-      if (!end || *end) {
-        std::cerr << "vorpa-host: --api-version needs a number\n";
-        return 2;
-      }
-      options.apiVersion = static_cast<Int32>(v);
+      if (!NumberValue(i, argc, argv, a, &options.apiVersion)) return 2;
     } else if (a == "--user-dir") {
       if (!NeedValue(i, argc, a)) return 2;
       options.userDir = argv[++i];

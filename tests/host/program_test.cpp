@@ -93,6 +93,7 @@ TEST(HostProgram, WrongCommandLinesAnswer2) {
   std::vector<std::string> lines;
   EXPECT_EQ(RunHost(dir, "no-such-command", &lines), 2);
   EXPECT_EQ(RunHost(dir, "--version-type x", &lines), 2);
+  EXPECT_EQ(RunHost(dir, "--api-version 99999999999", &lines), 2);
   EXPECT_EQ(RunHost(dir, "--prefs", &lines), 2);
   EXPECT_EQ(RunHost(dir, "--help", &lines), 0);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "commands:"), lines.end());

@@ -168,7 +168,8 @@ TEST_F(Containers, AssignmentIsADeepCopyInTheSameBucketOrder) {
   copy.Find(String("A"))->value.Find(9)->value = -9;
   EXPECT_EQ(source.Find(String("A"))->value.Find(9)->value, 9);
 
-  copy = copy;  // self-assignment keeps everything
+  const Nested& same = copy;
+  copy = same;  // self-assignment keeps everything
   EXPECT_EQ(copy.GetCount(), 7u);
   Nested empty;
   copy = empty;
