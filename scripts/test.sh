@@ -14,7 +14,9 @@ scripts/build.sh build-asan -DVORPA_SANITIZE=ON -DVORPA_BENCH=OFF
   ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
 if command -v clang++ >/dev/null 2>&1 && [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
-  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DVORPA_FUZZ=ON -DVORPA_TESTS=OFF -DVORPA_BENCH=OFF
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVORPA_FUZZ=ON -DVORPA_TESTS=OFF -DVORPA_BENCH=OFF >/dev/null
+  cmake --build build-fuzz --parallel "$jobs" --target vorpa_reader_fuzz vorpa-samples
   scripts/fuzz.sh build-fuzz "${VORPA_FUZZ_SECONDS:-60}"
 fi
 echo "all tests passed"
