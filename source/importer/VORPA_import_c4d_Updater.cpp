@@ -1,11 +1,330 @@
 #include "VORPA_import_c4d_Updater.h"
 
+#include <curl/curl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Main.h"
+#include "krato_Console.h"
+
+namespace {
+
+constexpr const char* kLocalFileName = "VORPA_importer_for_C4D_version.ini";
+constexpr const char* kVersionFilePath = "/files/updates/VORPA_importer_for_C4D_R%d_version.ini";
+constexpr const char* kChangeLogPath = "/products/vorpa-importer-for-cinema-4d/changelog/";
+constexpr const char* kUnknown = "UNKNOWN";
+constexpr Int64 kBlockSize = 4096;
+constexpr Int32 kLineSize = 255;
+
+Bool IsLineEnd(UChar byte) { return byte == 10 || byte == 13 || byte == 23; }
+
+// The file the download writes into and how much it has written.
+struct DownloadTarget {
+  FILE* file;
+  Int64 written;
+};
+
+Bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// The server and the addresses
+
+String UpdateServerAddress() {
+  const char* configured = std::getenv("VORPA_UPDATE_SERVER");
+  std::string server = (configured != nullptr && configured[0] != 0) ? configured : VORPA_MAKER_WEB_ADDRESS;
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  return String(server);
+}
+
+Bool IsOpenableDownloadAddress(const String& address) {
+  const std::string text = address.GetUtf8();
+  for (const char c : text)
+    if (static_cast<UChar>(c) <= 32 || c == 127) return false;
+  if (StartsWithNoCase(text, "https://") && text.size() > 8) return true;
+  const std::string server = UpdateServerAddress().GetUtf8();
+  if (server.empty() || text.compare(0, server.size(), server) != 0) return false;
+  return text.size() == server.size() || text[server.size()] == '/' || text[server.size()] == '?' ||
+         text[server.size()] == '#';
+}
+
+// ------------------------------------------------------------------------------------------------
+// VersionCheck
+
+VersionCheck::VersionCheck() {
+  address[0] = 0;
+  localFile = GeGetC4DPath(C4D_PATH_PREFS) + kLocalFileName;
+  const std::string server = UpdateServerAddress().GetUtf8();
+  char path[256];
+  std::snprintf(path, sizeof(path), kVersionFilePath, VORPA_BUILD_YEAR);
+  std::snprintf(address, sizeof(address), "%s%s", server.c_str(), path);
+}
+
+VersionCheck::~VersionCheck() { GeFKill(localFile); }
+
+// ------------------------------------------------------------------------------------------------
+// IniReader
+
+IniReader::IniReader(const Filename& name)
+    : file(BaseFile::Alloc()), position(0), length(0), error(0), block{}, line{}, blockValid(0) {
+  if (!OpenFileRead(file, name)) {
+    error = file ? FileGetError(file) : static_cast<Int32>(FILEERROR::OUTOFMEMORY);
+    if (error == 0) error = static_cast<Int32>(FILEERROR::OPEN);
+    return;
+  }
+  error = FileGetError(file);
+  if (error == 0) length = file->GetLength();
+}
+
+IniReader::~IniReader() { IniClose(); }
+
+void IniReader::IniClose() { BaseFile::Free(file); }
+
+Bool IniReader::IniFindKey(const char* key, char destination[256]) {
+  if (file == nullptr || error != 0 || key == nullptr || destination == nullptr) return false;
+  position = 0;
+  blockValid = 0;
+  if (!FileSeek(file, 0)) return false;
+  Int64 end = length;
+  while (position < end) {
+    Int32 stored = 0;
+    while (position < end && stored < kLineSize) {
+      if (position % kBlockSize == 0) {
+        const Int64 want = end - position < kBlockSize ? end - position : kBlockSize;
+        const Int got = file->ReadBytes(block, static_cast<Int>(want), true);
+        if (got <= 0) return false;
+        blockValid = got;
+      }
+      const Int64 offset = position % kBlockSize;
+      if (offset >= blockValid) {  // the file gave fewer bytes than its length: it ends here
+        end = position;
+        break;
+      }
+      const UChar byte = block[offset];
+      ++position;
+      if (IsLineEnd(byte)) {
+        if (stored > 0) break;
+        continue;
+      }
+      line[stored++] = static_cast<char>(byte);
+    }
+    line[stored] = 0;
+    char foundKey[256];
+    char value[256];
+    if (!IniSplitLine(line, foundKey, value)) continue;
+    if (std::strcmp(foundKey, key) == 0) {
+      std::memcpy(destination, value, 256);
+      destination[255] = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+String IniReader::IniGetString(const char* key, const String& def) {
+  char value[256];
+  if (!IniFindKey(key, value)) return def;
+  String text;
+  text.SetCString(value, -1, STRINGENCODING::UTF8);
+  return text;
+}
+
+Bool IniSplitLine(const char* line, char key[256], char value[256]) {
+  key[0] = 0;
+  value[0] = 0;
+  if (line == nullptr || line[0] == 0) return false;
+  const size_t size = strnlen(line, 255);
+  const char* equals = static_cast<const char*>(std::memchr(line, '=', size));
+  if (equals == nullptr) return false;
+  size_t keyEnd = static_cast<size_t>(equals - line);
+  while (keyEnd > 0 && line[keyEnd - 1] == ' ') --keyEnd;
+  size_t keyStart = 0;
+  while (keyStart < keyEnd && line[keyStart] == ' ') ++keyStart;
+  std::memcpy(key, line + keyStart, keyEnd - keyStart);
+  key[keyEnd - keyStart] = 0;
+  const size_t valueStart = static_cast<size_t>(equals - line) + 1;
+  std::memcpy(value, line + valueStart, size - valueStart);
+  value[size - valueStart] = 0;
+  TrimSpaces(value);
+  return true;
+}
+
+void TrimSpaces(char text[256]) {
+  size_t end = strnlen(text, 255);
+  while (end > 0 && text[end - 1] == ' ') --end;
+  size_t start = 0;
+  while (start < end && text[start] == ' ') ++start;
+  std::memmove(text, text + start, end - start);
+  text[end - start] = 0;
+}
+
+Int32 VersionNumber(const String& version) {
+  const Float scaled = version.ToFloat() * 100.0 + 0.0001;
+  if (!std::isfinite(scaled)) return 0;
+  if (scaled >= 2147483647.0) return 2147483647;
+  if (scaled <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<Int32>(scaled);
+}
+
+// ------------------------------------------------------------------------------------------------
+// The download
+
+size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target) {
+  DownloadTarget* out = static_cast<DownloadTarget*>(target);
+  if (out == nullptr || out->file == nullptr || size == 0) return 0;
+  if (count > static_cast<size_t>(VERSIONCHECK_MAX_FILE_SIZE) / size ||
+      out->written + static_cast<Int64>(size * count) > VERSIONCHECK_MAX_FILE_SIZE)
+    return 0;  // far too long for a version file: the transfer fails
+  const size_t written = std::fwrite(data, size, count, out->file);
+  out->written += static_cast<Int64>(written * size);
+  return written;
+}
+
+Int32 DownloadToFile(const char* localPath, const char* address) {
+  if (localPath == nullptr || address == nullptr) return 0;
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return 0;
+  FILE* file = std::fopen(localPath, "wb");
+  if (file == nullptr) {
+    curl_easy_cleanup(curl);
+    return 0;
+  }
+  DownloadTarget target{file, 0};
+  curl_easy_setopt(curl, CURLOPT_URL, address);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFileCallback);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+  // An error page of the server is a failed download, not a version file.
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  const Bool closed = std::fclose(file) == 0;
+  if (result != CURLE_OK) {
+    std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
+    return 0;
+  }
+  return closed ? 1 : 0;
+}
+
+// ------------------------------------------------------------------------------------------------
+// The check
+
+Int32 CheckNetworkVersion(VersionCheck& check) {
+  if (GeFExist(check.localFile)) GeFKill(check.localFile);
+  const std::string localPath = check.localFile.GetUtf8();
+  if (DownloadToFile(localPath.c_str(), check.address) == 0) return VERSIONCHECK_FAILED;
+
+  IniReader reader(check.localFile);
+  if (reader.error != 0) {
+    reader.IniClose();
+    return VERSIONCHECK_FAILED;
+  }
+  const String unknown(kUnknown);
+  check.name = reader.IniGetString("name", unknown);
+  check.version = reader.IniGetString("version", unknown);
+  check.date = reader.IniGetString("date", unknown);
+  check.download = reader.IniGetString("download", unknown);
+
+  const Int32 offered = VersionNumber(check.version);
+  Int32 outcome;
+  if (offered == VORPA_VERSION_NUMBER) {
+    ConsolePrint("Network Version: You already have the newest version");
+    outcome = VERSIONCHECK_CURRENT;
+  } else if (offered > VORPA_VERSION_NUMBER) {
+    ConsolePrint("Network Version: You are running an OLD version, Updating...");
+    outcome = VERSIONCHECK_NEWER;
+  } else {
+    ConsolePrint("Network Version: Bigger! Interesting");
+    outcome = VERSIONCHECK_OLDER;
+  }
+  reader.IniClose();
+  return outcome;
+}
+
+Bool RunVersionCheck(VersionCheck& check) {
+  SetMousePointer(MOUSE_BUSY);
+  const Int32 outcome = CheckNetworkVersion(check);
+  SetMousePointer(MOUSE_NORMAL);
+  switch (outcome) {
+    case VERSIONCHECK_FAILED:
+      ErrorDialog(GeLoadString(IDS_UPDATE_FAILED));
+      return true;
+    case VERSIONCHECK_CURRENT:
+    case VERSIONCHECK_OLDER:
+      InfoDialog(GeLoadString(IDS_UPDATE_CURRENT));
+      return true;
+    default:
+      break;
+  }
+  UpdateDialog* dialog = NewObjClear<UpdateDialog>(check);
+  if (dialog == nullptr) return false;
+  const Bool result = dialog->Open(-1, -1);
+  DeleteObj(dialog);
+  return result;
+}
+
+// ------------------------------------------------------------------------------------------------
+// UpdateDialog
+
+UpdateDialog::UpdateDialog(VersionCheck& versionCheck) : check(versionCheck) {}
+
+UpdateDialog::~UpdateDialog() = default;
+
+Bool UpdateDialog::CreateLayout() {
+  const Bool loaded = LoadDialogResource(DLG_VORPA_UPDATE, nullptr, 0);
+  logoArea.SetImage(String("Vorpa_logo.tif"));
+  AttachUserArea(logoArea, IDC_UPDATE_LOGO, USERAREAFLAGS::COREMESSAGE);
+  return loaded;
+}
+
+Bool UpdateDialog::InitValues() {
+  SetString(IDC_UPDATE_INSTALLED, String(VORPA_VERSION_TEXT));
+  const String server = UpdateServerAddress();
+  SetLinkGadget(this, IDC_UPDATE_CHANGELOG, server, server + kChangeLogPath);
+  SetString(IDC_UPDATE_OFFERED, check.version);
+  SetString(IDC_UPDATE_DATE, check.date);
+  return true;
+}
+
+Bool UpdateDialog::Command(Int32 id, const BaseContainer& msg) {
+  (void)msg;
+  if (id == IDC_UPDATE_LATER) {
+    Close(false);
+  } else if (id == IDC_UPDATE_DOWNLOAD) {
+    if (IsOpenableDownloadAddress(check.download)) GeOpenHTML(check.download);
+    Close(true);
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// The command
+
+Updater::~Updater() = default;
 
 Bool Updater::Execute(BaseDocument* doc) {
   (void)doc;
-  return false;
+  return ExecuteUpdater();
+}
+
+Bool ExecuteUpdater() {
+  StopAllThreads();
+  VersionCheck check;
+  return RunVersionCheck(check);
 }
 
 Bool RegisterUpdater() {

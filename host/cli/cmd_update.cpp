@@ -1,0 +1,48 @@
+// Commands for the module's menu and its update check: print the editor menu as the modules left
+// it, and run the update check command (its server may be set with VORPA_UPDATE_SERVER).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+#include "c4d_menu.h"
+#include "cli_commands.h"
+#include "host_runtime.h"
+
+namespace vorpa::cli {
+namespace {
+
+constexpr Int32 kUpdateCommand = 1028635;
+
+int PrintMenu(Context&, const std::vector<std::string>& args) {
+  const std::string name = args.empty() ? "M_EDITOR" : args[0];
+  const BaseContainer* menu = GetMenuResource(String(name));
+  if (menu == nullptr) {
+    std::cerr << "vorpa-host: the host has no menu " << name << "\n";
+    return 1;
+  }
+  std::cout << name << "\n" << vorpa::host::FormatMenu(*menu, 2) << std::flush;
+  return 0;
+}
+
+int CheckUpdate(Context&, const std::vector<std::string>&) {
+  if (FindPlugin(kUpdateCommand, PLUGINTYPE::COMMAND) == nullptr) {
+    std::cerr << "vorpa-host: the update check command is not registered\n";
+    return 1;
+  }
+  const size_t pages = vorpa::host::Recorded().openedPages.size();
+  const bool result = vorpa::host::ExecuteCommand(kUpdateCommand, GetActiveDocument());
+  const auto& opened = vorpa::host::Recorded().openedPages;
+  for (size_t i = pages; i < opened.size(); ++i) std::cout << "opened page " << opened[i] << "\n";
+  std::cout << "update check: " << (result ? "true" : "false") << "\n" << std::flush;
+  return 0;
+}
+
+const Registrar r1({"menu", "menu [NAME]", "print a menu resource (default M_EDITOR) as the modules left it", 0, 1,
+                    kPhaseReport, PrintMenu});
+const Registrar r2({"check-update", "check-update",
+                    "run the update check command (server: VORPA_UPDATE_SERVER, else the maker's address)", 0, 0,
+                    kPhaseRun, CheckUpdate});
+
+}  // namespace
+}  // namespace vorpa::cli

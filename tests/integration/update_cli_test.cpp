@@ -1,0 +1,93 @@
+// The update check as a user reaches it: the module's submenu printed by the host program, and the
+// update check command run by it against a version file in a folder of the test (file://), with
+// and without a newer version. Also the guard that keeps every test of this program off the network.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "import_support.h"
+
+namespace {
+
+using namespace import_test;
+
+// Any update check in this program that has no server of its own finds none (never the network).
+const bool kNoNetwork = [] {
+  setenv("VORPA_UPDATE_SERVER", "file:///nonexistent/vorpa-update-server", 0);
+  return true;
+}();
+
+int RunHost(const vtest::TempDir& dir, const std::string& environment, const std::string& arguments,
+            std::string* output) {
+  const std::string out = dir.File("stdout.txt");
+  const std::string command = environment + " \"" + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
+                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path() +
+                              "\" --temp-dir \"" + dir.Path() + "\" " + arguments + " > \"" + out + "\" 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(out);
+  std::ostringstream text;
+  text << in.rdbuf();
+  *output = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Serve(const vtest::TempDir& dir, const std::string& bytes) {
+  const fs::path file = fs::path(dir.Path()) / "server" / "files" / "updates" / "VORPA_importer_for_C4D_R2025_version.ini";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string ServerEnv(const vtest::TempDir& dir) { return "VORPA_UPDATE_SERVER=\"file://" + dir.Path() + "/server\""; }
+
+TEST(UpdateCli, TheHostProgramPrintsTheModulesSubmenuInThePipelineMenu) {
+  ASSERT_TRUE(kNoNetwork);
+  vtest::TempDir dir;
+  std::string output;
+  ASSERT_EQ(RunHost(dir, "", "console menu", &output), 0) << output;
+  EXPECT_NE(output.find("! Vorpa use enhanced menus\n! -------------------------------------\n"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("    title IDS_EDITOR_PIPELINE\n"
+                        "    command IDM_PLUGINS\n"
+                        "    plugin submenu\n"
+                        "      title Vorpa\n"
+                        "      icon 1051411\n"
+                        "      command PLUGIN_CMD_1027288\n"
+                        "      separator\n"
+                        "      command PLUGIN_CMD_1027293\n"
+                        "      command PLUGIN_CMD_1027292\n"
+                        "      separator\n"
+                        "      command PLUGIN_CMD_1028635\n"),
+            std::string::npos)
+      << output;
+}
+
+TEST(UpdateCli, CheckUpdateTellsWhetherANewerVersionIsOffered) {
+  vtest::TempDir dir;
+  std::string output;
+  Serve(dir, "version=2.62\n");
+  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
+  EXPECT_NE(output.find("Network Version: You already have the newest version\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("update check: true\n"), std::string::npos) << output;
+
+  // A newer version: the dialog, its download button pressed by the script, the page opened.
+  Serve(dir, "version=2.70\ndate=2026-03-01\ndownload=https://www.vorpa.example/download/\n");
+  const std::string script = dir.File("press.json");
+  std::ofstream(script) << R"({"dialogs": [{"dialog": 21500, "actions": [{"press": 21507}]}]})";
+  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "--script \"" + script + "\" check-update console", &output), 0) << output;
+  EXPECT_NE(output.find("Network Version: You are running an OLD version, Updating...\n"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("opened page https://www.vorpa.example/download/\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("update check: true\n"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "VORPA_importer_for_C4D_version.ini"));
+
+  // Nothing on the server: libcurl's complaint on the error stream, the error box, no version line.
+  fs::remove_all(fs::path(dir.Path()) / "server");
+  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
+  EXPECT_NE(output.find("curl_easy_perform() failed: "), std::string::npos) << output;
+  EXPECT_EQ(output.find("Network Version"), std::string::npos) << output;
+}
+
+}  // namespace
