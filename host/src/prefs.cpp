@@ -46,7 +46,8 @@ json ContainerToJson(const BaseContainer& bc) {
 
 bool JsonToContainer(const json& j, BaseContainer& bc) {
   if (!j.is_object()) return false;
-  bc = BaseContainer(j.value("id", 0));
+  const auto id = j.find("id");
+  bc = BaseContainer(id != j.end() && id->is_number_integer() ? id->get<Int32>() : 0);
   const auto it = j.find("entries");
   if (it == j.end() || !it->is_array()) return true;
   for (const json& e : *it) {

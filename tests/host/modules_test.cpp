@@ -248,4 +248,42 @@ TEST(WorldContainers, PresetsAreKeptBetweenSessions) {
   }
 }
 
+// A preferences file that was edited by hand or cut short: what is readable is kept, the rest is
+// passed over, and the host starts either way.
+TEST(WorldContainers, DamagedPreferencesFilesDoNotStopTheHost) {
+  TempDir dir;
+  const std::string damaged[] = {
+      "",
+      "{\"world\": {\"1027288\": {\"id\": 5, \"entries\": [",
+      "[1, 2]",
+      "{\"world\": [1]}",
+      R"({"world": {"x": {}, "1027288": {"id": "text", "entries": [
+          {"id": 1, "type": "int", "value": "no"},
+          {"id": "2", "type": "int", "value": 2},
+          {"id": 3, "type": "vector", "value": [1, 2]},
+          {"id": 4, "type": "container", "value": {"id": [1], "entries": {"a": 1}}},
+          {"id": 5, "type": "int", "value": 7},
+          {"id": 6, "type": 6, "value": 6},
+          7]}}})",
+  };
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text);
+    host::SessionOptions options;
+    options.prefsFile = dir.Write("prefs.json", text);
+    host::Session session(options);
+    const BaseContainer* presets = GetWorldPluginData(1027288);
+    if (text.find("\"value\": 7") == std::string::npos) {
+      EXPECT_EQ(presets, nullptr);
+      continue;
+    }
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->GetId(), 0);
+    EXPECT_EQ(presets->GetInt32(5), 7);
+    EXPECT_EQ(presets->GetDataPointer(1), nullptr);
+    EXPECT_EQ(presets->GetDataPointer(3), nullptr);
+    ASSERT_NE(presets->GetDataPointer(4), nullptr);
+    EXPECT_EQ(presets->GetContainer(4).GetId(), 0);
+  }
+}
+
 }  // namespace
