@@ -441,11 +441,14 @@ class SimpleListView {
 // "dialog" is its resource id (a script without "dialog" fits any dialog):
 //   {"dialogs": [
 //     {"dialog": 11000, "actions": [
-//        {"set": 12407, "value": true},       check box, radio button, popup (child id), int,
-//                                             float (degree gadgets: degrees), text, file name;
-//                                             then Command(id) (radio buttons: Command(group id))
-//        {"select": 11307, "items": [0]},     list view selection, then Command(id) with
-//                                             BFM_ACTION_VALUE 100 ("items": [] clears it)
+//        {"set": 12407, "value": true},       check box, radio button, popup (child id, or the
+//                                             entry's text as a string), int, float (degree
+//                                             gadgets: degrees), text, file name; then Command(id)
+//                                             (radio buttons: Command(group id))
+//        {"select": 11307, "items": [0]},     list view selection by item id, or by the item's
+//                                             'name' column text ("items": ["house"]); then
+//                                             Command(id) with BFM_ACTION_VALUE 100 ("items": []
+//                                             clears it)
 //        {"press": 11406},                    Command(id) (a button)
 //        {"size": 11001, "width": 50, "height": 50},  user area resized and drawn again
 //        {"snapshot": "label"},               records the gadgets
@@ -462,7 +465,8 @@ struct DialogAction {
   Kind kind = Kind::Press;
   Int32 id = 0;
   GeData value;                 // Set
-  std::vector<Int32> items;     // Select
+  std::vector<Int32> items;     // Select: item ids
+  std::vector<std::string> itemNames;  // Select: items by the text of their 'name' column
   Int32 width = 0, height = 0;  // Size
   std::string label;            // Snapshot
   std::function<void(GeDialog&)> call;  // Call (tests only): runs with the open dialog

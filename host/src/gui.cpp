@@ -239,8 +239,12 @@ static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string*
     if (a.contains("items")) {
       if (!a["items"].is_array()) return fail("\"items\" must be a list of item ids");
       for (const auto& i : a["items"]) {
-        if (!i.is_number_integer()) return fail("\"items\" must be a list of item ids");
-        out->items.push_back(i.get<Int32>());
+        if (i.is_number_integer())
+          out->items.push_back(i.get<Int32>());
+        else if (i.is_string())
+          out->itemNames.push_back(i.get<std::string>());
+        else
+          return fail("\"items\" must be a list of item ids or item names");
       }
     }
     return true;
@@ -846,7 +850,22 @@ void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, Dia
           return;
         }
       }
-      g->selection = std::set<Int32>(a.items.begin(), a.items.end());
+      std::set<Int32> chosen(a.items.begin(), a.items.end());
+      // Items named by their text: the first item of that name that is not chosen yet.
+      for (const std::string& name : a.itemNames) {
+        bool found = false;
+        for (const auto& [iid, data] : g->items)
+          if (!chosen.count(iid) && data.GetString(LV_COLUMN_NAME).GetUtf8() == name) {
+            chosen.insert(iid);
+            found = true;
+            break;
+          }
+        if (!found) {
+          refuse("list view " + gid + " has no item named \"" + name + "\"");
+          return;
+        }
+      }
+      g->selection = std::move(chosen);
       BaseContainer msg(a.id);
       msg.SetInt32(BFM_ACTION_VALUE, LV_SIMPLE_SELECTIONCHANGED);
       command(a.id, msg);
@@ -884,8 +903,21 @@ void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, Dia
     }
     case GadgetKind::Popup:
     case GadgetKind::PopupButton: {
-      const Int32 v = a.value.GetInt32();
-      bool known = g->children.empty();
+      Int32 v = a.value.GetInt32();
+      bool known = g->children.empty() && a.value.GetType() != DA_STRING;
+      if (a.value.GetType() == DA_STRING) {
+        // An entry picked by its text.
+        const String text = a.value.GetString();
+        for (const auto& c : g->children)
+          if (!known && c.first != -1 && c.second == text) {
+            v = c.first;
+            known = true;
+          }
+        if (!known) {
+          refuse("popup " + gid + " has no entry \"" + text.GetUtf8() + "\"");
+          return;
+        }
+      }
       for (const auto& c : g->children) known = known || (c.first == v && c.first != -1);
       if (!known) {
         refuse("popup " + gid + " has no entry " + std::to_string(v));

@@ -281,6 +281,25 @@ TEST_F(GuiDialogs, JsonScriptsQueuedThroughTheScriptFileReachTheirDialog) {
   EXPECT_TRUE(rec.snapshots[0].Find(22)->value.GetBool());
   EXPECT_FALSE(vorpa::host::QueueDialogScripts(R"([{"actions": [{"set": "x"}]}])", &error));
   EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(vorpa::host::QueueDialogScripts(R"([{"actions": [{"select": 40, "items": [true]}]}])", &error));
+}
+
+TEST_F(GuiDialogs, ScriptsPickPopupEntriesAndListItemsByTheirText) {
+  std::string error;
+  ASSERT_TRUE(vorpa::host::QueueDialogScripts(
+      R"([{"dialog": 500, "actions": [{"set": 31, "value": "one"}, {"select": 40, "items": ["second"]},
+                                      {"snapshot": "picked"}, {"set": 31, "value": "two"},
+                                      {"select": 40, "items": ["third"]}, "ok"]}])",
+      &error))
+      << error;
+  TestDialog dlg(res);
+  EXPECT_TRUE(dlg.Open());
+  const auto& rec = DialogRecords().back();
+  EXPECT_EQ(rec.commands, (std::vector<Int32>{31, 40, IDC_OK}));
+  EXPECT_EQ(rec.snapshots[0].Find(31)->value.GetInt32(), 1);
+  EXPECT_EQ(rec.snapshots[0].Find(40)->selection, (std::set<Int32>{1}));
+  EXPECT_EQ(rec.errors, (std::vector<std::string>{"scripted user: popup 31 has no entry \"two\"",
+                                                  "scripted user: list view 40 has no item named \"third\""}));
 }
 
 TEST_F(GuiDialogs, UserAreasGetTheirSizeAndAreDrawnWhenTheDialogOpens) {
