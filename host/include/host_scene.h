@@ -28,7 +28,10 @@
 // "vector", "string", "filename", "container", "link" (value: the ref of an atom of the same
 // document, or null) and "unitscale" ({"scale", "unit"}); other custom data is written as
 // {"type": "custom", "value": <custom type id>} and skipped when read. Registered plug-in tags
-// are made through their allocator (Init), then their data is replaced by the file's.
+// are made through their allocator (Init), then their data is replaced by the file's. Layers and
+// shaders keep the nodes below them under "children" (layers in layers, shaders in shaders).
+// A document file is outside input: a value of the wrong kind, a number out of its range or
+// nesting deeper than 256 levels (objects, node children, containers) refuses the whole file.
 #pragma once
 
 #include <string>

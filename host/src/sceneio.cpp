@@ -1,5 +1,6 @@
 // The host's document file (JSON) and the printed object tree.
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,12 +21,41 @@ using detail::AtomAccess;
 
 constexpr const char* kFormat = "vorpa-host-document";
 constexpr int kFormatVersion = 1;
+// Deepest nesting of objects, node children or containers that a document file may hold; a file
+// is outside input, and deeper nesting is refused rather than walked.
+constexpr int kMaxDepth = 256;
+
+struct LoadError {
+  std::string text;
+};
 
 json VectorJson(const Vector& v) { return json::array({v.x, v.y, v.z}); }
 
 Vector JsonVector(const json& j) {
   if (!j.is_array() || j.size() != 3) return Vector();
+  for (const json& c : j)
+    if (!c.is_number()) throw LoadError{"a vector component is not a number"};
   return Vector(j[0].get<Float>(), j[1].get<Float>(), j[2].get<Float>());
+}
+
+// A whole number of the file that must fit the range; anything else is refused.
+Int64 JsonInteger(const json& v, Int64 low, Int64 high, const char* what) {
+  if (v.is_number_unsigned()) {
+    if (v.get<UInt64>() <= static_cast<UInt64>(high)) return static_cast<Int64>(v.get<UInt64>());
+  } else if (v.is_number_integer()) {
+    const Int64 n = v.get<Int64>();
+    if (n >= low && n <= high) return n;
+  }
+  throw LoadError{std::string(what) + " is not a whole number in range"};
+}
+
+Int32 JsonInt32(const json& v, const char* what) {
+  return static_cast<Int32>(JsonInteger(v, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max(), what));
+}
+
+std::string JsonString(const json& v, const char* what) {
+  if (!v.is_string()) throw LoadError{std::string(what) + " is not a text"};
+  return v.get<std::string>();
 }
 
 std::string Utf8(const String& s) { return s.GetUtf8(); }
@@ -45,8 +75,8 @@ class Writer {
     j["path"] = Utf8(m_doc->GetDocumentPath().GetString());
     BaseContainer* settings = m_doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
     j["settings"] = settings != nullptr ? Container(*settings) : json::array();
-    j["layers"] = List(m_doc->GetLayerObjectRoot(), false);
-    j["materials"] = List(m_doc->GetMaterialRoot(), false);
+    j["layers"] = List(m_doc->GetLayerObjectRoot());
+    j["materials"] = List(m_doc->GetMaterialRoot());
     j["objects"] = Objects(m_doc->GetFirstObject());
     return j;
   }
@@ -129,20 +159,18 @@ class Writer {
     return j;
   }
 
-  json List(GeListHead* head, bool) const {
+  // Nodes with the nodes below them (layers in layers, shaders of a material and their shaders).
+  json Nodes(BaseList2D* node) const {
     json list = json::array();
-    if (head == nullptr) return list;
-    for (BaseList2D* node = head->GetFirst(); node != nullptr; node = node->GetNext()) {
+    for (; node != nullptr; node = node->GetNext()) {
       json j = Atom(node);
-      if (node->GetDown() != nullptr) {
-        json children = json::array();
-        for (BaseList2D* c = node->GetDown(); c != nullptr; c = c->GetNext()) children.push_back(Atom(c));
-        j["children"] = children;
-      }
+      if (node->GetDown() != nullptr) j["children"] = Nodes(node->GetDown());
       list.push_back(j);
     }
     return list;
   }
+
+  json List(GeListHead* head) const { return head != nullptr ? Nodes(head->GetFirst()) : json::array(); }
 
   json Objects(BaseObject* op) const {
     json list = json::array();
@@ -170,61 +198,63 @@ class Writer {
 
 // ---- loading ----
 
-struct LoadError {
-  std::string text;
-};
-
 class Reader {
  public:
   explicit Reader(BaseDocument* doc) : m_doc(doc) {}
 
   void Document(const json& j) {
-    if (!j.is_object() || j.value("format", std::string()) != kFormat)
+    if (!j.is_object() || !j.contains("format") || !j["format"].is_string() || j["format"] != kFormat)
       throw LoadError{"not a vorpa-host document"};
-    m_doc->SetDocumentName(Filename(String(j.value("name", std::string()))));
-    m_doc->SetDocumentPath(Filename(String(j.value("path", std::string()))));
+    if (j.contains("name")) m_doc->SetDocumentName(Filename(String(JsonString(j["name"], "the name"))));
+    if (j.contains("path")) m_doc->SetDocumentPath(Filename(String(JsonString(j["path"], "the path"))));
     // First every atom, then the data (links need every atom).
-    if (j.contains("layers")) MakeList(j["layers"], m_doc->GetLayerObjectRoot(), detail::kClassLayer);
-    if (j.contains("materials")) MakeList(j["materials"], m_doc->GetMaterialRoot(), detail::kClassMaterial);
-    if (j.contains("objects")) MakeObjects(j["objects"], nullptr);
+    if (j.contains("layers")) MakeNodes(j["layers"], m_doc->GetLayerObjectRoot(), nullptr, detail::kClassLayer, 0);
+    if (j.contains("materials"))
+      MakeNodes(j["materials"], m_doc->GetMaterialRoot(), nullptr, detail::kClassMaterial, 0);
+    if (j.contains("objects")) MakeObjects(j["objects"], nullptr, 0);
     for (auto& [atom, node] : m_pending) FillAtom(atom, *node);
     if (j.contains("settings")) {
       if (BaseContainer* settings = m_doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT))
-        settings->MergeContainer(Container(j["settings"]));
+        settings->MergeContainer(Container(j["settings"], 0));
     }
   }
 
  private:
   static Int32 Type(const json& j) {
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_number_integer())
-      throw LoadError{"an atom without a type"};
-    return j["type"].get<Int32>();
+    if (!j.is_object() || !j.contains("type")) throw LoadError{"an atom without a type"};
+    return JsonInt32(j["type"], "the type of an atom");
+  }
+
+  static void CheckDepth(int depth) {
+    if (depth >= kMaxDepth) throw LoadError{"the document nests deeper than " + std::to_string(kMaxDepth) + " levels"};
   }
 
   void Remember(BaseList2D* atom, const json& j) {
-    if (j.contains("ref") && j["ref"].is_number_integer()) m_refs[j["ref"].get<int>()] = atom;
+    if (j.contains("ref") && !j["ref"].is_null()) m_refs[JsonInt32(j["ref"], "a ref")] = atom;
     m_pending.emplace_back(atom, &j);
   }
 
-  void MakeList(const json& list, GeListHead* head, Int32 cls) {
-    if (head == nullptr || !list.is_array()) return;
+  // Layers (and the layers in them) or materials (and their shaders, and the shaders in those),
+  // under head at the top level, else under parent.
+  void MakeNodes(const json& list, GeListHead* head, BaseList2D* parent, Int32 cls, int depth) {
+    CheckDepth(depth);
+    if (!list.is_array()) throw LoadError{"layers, materials and children must be lists"};
+    if (head == nullptr && parent == nullptr) return;
     for (const json& j : list) {
       BaseList2D* node = AtomAccess::NewNode(Type(j), cls);
       if (node == nullptr) throw LoadError{"cannot allocate a node"};
-      head->InsertLast(node);
+      if (parent != nullptr)
+        node->InsertUnderLast(parent);
+      else
+        head->InsertLast(node);
       Remember(node, j);
-      if (j.contains("children") && j["children"].is_array()) {
-        for (const json& c : j["children"]) {
-          BaseList2D* child = AtomAccess::NewNode(Type(c), detail::kClassShader);
-          if (child == nullptr) throw LoadError{"cannot allocate a node"};
-          child->InsertUnderLast(node);
-          Remember(child, c);
-        }
-      }
+      if (j.contains("children"))
+        MakeNodes(j["children"], nullptr, node, cls == detail::kClassLayer ? cls : detail::kClassShader, depth + 1);
     }
   }
 
-  void MakeObjects(const json& list, BaseObject* parent) {
+  void MakeObjects(const json& list, BaseObject* parent, int depth) {
+    CheckDepth(depth);
     if (!list.is_array()) throw LoadError{"objects must be a list"};
     BaseObject* pred = nullptr;
     for (const json& j : list) {
@@ -233,62 +263,81 @@ class Reader {
       m_doc->InsertObject(op, parent, pred);
       pred = op;
       Remember(op, j);
-      op->SetRelPos(JsonVector(j.value("position", json())));
-      op->SetRelRot(JsonVector(j.value("rotation", json())));
+      if (j.contains("position")) op->SetRelPos(JsonVector(j["position"]));
+      if (j.contains("rotation")) op->SetRelRot(JsonVector(j["rotation"]));
       if (j.contains("scale")) op->SetRelScale(JsonVector(j["scale"]));
-      op->SetEditorMode(j.value("editorMode", static_cast<Int32>(MODE::UNDEF)));
-      op->SetRenderMode(j.value("renderMode", static_cast<Int32>(MODE::UNDEF)));
-      if (j.contains("tags") && j["tags"].is_array()) {
+      if (j.contains("editorMode")) op->SetEditorMode(JsonInt32(j["editorMode"], "editorMode"));
+      if (j.contains("renderMode")) op->SetRenderMode(JsonInt32(j["renderMode"], "renderMode"));
+      if (j.contains("tags")) {
+        if (!j["tags"].is_array()) throw LoadError{"tags must be a list"};
         for (const json& t : j["tags"]) {
-          BaseTag* tag = BaseTag::Alloc(Type(t));
-          if (tag == nullptr) throw LoadError{"cannot allocate a tag of type " + std::to_string(Type(t))};
+          const Int32 type = Type(t);
+          BaseTag* tag = BaseTag::Alloc(type);
+          if (tag == nullptr) throw LoadError{"cannot allocate a tag of type " + std::to_string(type)};
           op->InsertTag(tag, op->GetLastTag());
           Remember(tag, t);
         }
       }
-      if (j.contains("children")) MakeObjects(j["children"], op);
+      if (j.contains("children")) MakeObjects(j["children"], op, depth + 1);
     }
   }
 
   void FillAtom(BaseList2D* atom, const json& j) {
-    if (j.contains("name") && j["name"].is_string()) atom->SetName(String(j["name"].get<std::string>()));
-    if (j.contains("data")) atom->SetData(Container(j["data"]), false);
-    if (atom->IsInstanceOf(Obase) && j.contains("layer") && j["layer"].is_number_integer()) {
-      auto it = m_refs.find(j["layer"].get<int>());
-      if (it != m_refs.end()) static_cast<BaseObject*>(atom)->SetLayerObject(it->second);
+    if (j.contains("name")) atom->SetName(String(JsonString(j["name"], "a name")));
+    if (j.contains("data")) atom->SetData(Container(j["data"], 0), false);
+    if (atom->IsInstanceOf(Obase) && j.contains("layer") && !j["layer"].is_null()) {
+      auto it = m_refs.find(JsonInt32(j["layer"], "a layer ref"));
+      if (it != m_refs.end() && AtomAccess::GetClass(it->second) == detail::kClassLayer)
+        static_cast<BaseObject*>(atom)->SetLayerObject(it->second);
     }
   }
 
-  GeData Value(const std::string& type, const json& v) const {
+  GeData Value(const std::string& type, const json& v, int depth) const {
     if (type == "none") return GeData();
-    if (type == "int32") return GeData(v.get<Int32>());
-    if (type == "int64") return GeData(v.get<Int64>());
-    if (type == "float") return GeData(v.get<Float>());
+    if (type == "int32") return GeData(JsonInt32(v, "an int32 value"));
+    if (type == "int64")
+      return GeData(JsonInteger(v, std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::max(),
+                                "an int64 value"));
+    if (type == "float") {
+      if (!v.is_number()) throw LoadError{"a float value is not a number"};
+      return GeData(v.get<Float>());
+    }
     if (type == "vector") return GeData(JsonVector(v));
-    if (type == "string") return GeData(String(v.get<std::string>()));
-    if (type == "filename") return GeData(Filename(String(v.get<std::string>())));
-    if (type == "container") return GeData(Container(v));
+    if (type == "string") return GeData(String(JsonString(v, "a string value")));
+    if (type == "filename") return GeData(Filename(String(JsonString(v, "a file name value"))));
+    if (type == "container") return GeData(Container(v, depth + 1));
     if (type == "link") {
-      if (!v.is_number_integer()) return GeData::MakeLink(nullptr);
-      auto it = m_refs.find(v.get<int>());
+      if (v.is_null()) return GeData::MakeLink(nullptr);
+      auto it = m_refs.find(JsonInt32(v, "a link"));
       return GeData::MakeLink(it != m_refs.end() ? it->second : nullptr);
     }
     if (type == "unitscale") {
-      UnitScaleData us(v.value("scale", 1.0), static_cast<DOCUMENT_UNIT>(v.value("unit", 3)));
+      if (!v.is_object()) throw LoadError{"a unit scale must be an object"};
+      Float scale = 1.0;
+      if (v.contains("scale")) {
+        if (!v["scale"].is_number()) throw LoadError{"a unit scale's scale is not a number"};
+        scale = v["scale"].get<Float>();
+      }
+      const Int64 unit = v.contains("unit") ? JsonInteger(v["unit"], static_cast<Int64>(DOCUMENT_UNIT::UNDEFINED),
+                                                          static_cast<Int64>(DOCUMENT_UNIT::INCH), "a document unit")
+                                            : static_cast<Int64>(DOCUMENT_UNIT::CM);
+      UnitScaleData us(scale, static_cast<DOCUMENT_UNIT>(unit));
       return GeData(CUSTOMDATATYPE_UNITSCALE, us);
     }
     throw LoadError{"unknown value type " + type};
   }
 
-  BaseContainer Container(const json& entries) const {
+  BaseContainer Container(const json& entries, int depth) const {
+    CheckDepth(depth);
     if (!entries.is_array()) throw LoadError{"a container must be a list of entries"};
     BaseContainer bc;
     for (const json& e : entries) {
-      if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer())
-        throw LoadError{"a container entry without an id"};
-      const std::string type = e.value("type", std::string("none"));
+      if (!e.is_object() || !e.contains("id")) throw LoadError{"a container entry without an id"};
+      const Int32 id = JsonInt32(e["id"], "a container entry's id");
+      const std::string type = e.contains("type") ? JsonString(e["type"], "a value type") : std::string("none");
       if (type == "custom") continue;
-      bc.InsertData(e["id"].get<Int32>(), Value(type, e.value("value", json())));
+      static const json kNoValue;
+      bc.InsertData(id, Value(type, e.contains("value") ? e["value"] : kNoValue, depth));
     }
     return bc;
   }

@@ -317,6 +317,37 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   BaseDocument::Free(doc);
 }
 
+TEST(DocumentFile, LayersInLayersAndShadersInShadersAreKept) {
+  Session session;
+  const std::string text =
+      R"({"format":"vorpa-host-document","version":1,"layers":[{"ref":1,"type":)" + std::to_string(Olayer) +
+      R"(,"name":"Building","data":[],"children":[{"ref":2,"type":)" + std::to_string(Olayer) +
+      R"(,"name":"Walls","data":[]}]}],"materials":[{"ref":3,"type":5703,"name":"Brick","data":[{"id":8006,"type":"link","value":4}],)"
+      R"("children":[{"ref":4,"type":5833,"name":"Layer","data":[],"children":[{"ref":5,"type":5832,"name":"Bitmap","data":[]}]}]}],)"
+      R"("objects":[{"ref":6,"type":5140,"name":"Wall","layer":2,"data":[],"tags":[],"children":[]}]})";
+  std::string error;
+  BaseDocument* doc = DocumentFromJson(text, &error);
+  ASSERT_NE(doc, nullptr) << error;
+  BaseList2D* walls = doc->GetLayerObjectRoot()->GetFirst()->GetDown();
+  ASSERT_NE(walls, nullptr);
+  EXPECT_EQ(walls->GetName(), String("Walls"));
+  EXPECT_EQ(doc->GetFirstObject()->GetLayerObject(), walls);
+  BaseList2D* material = doc->GetMaterialRoot()->GetFirst();
+  ASSERT_NE(material, nullptr);
+  ASSERT_NE(material->GetDown(), nullptr);
+  EXPECT_EQ(material->GetDataInstance()->GetLink(8006), material->GetDown());
+  ASSERT_NE(material->GetDown()->GetDown(), nullptr);
+  EXPECT_EQ(material->GetDown()->GetDown()->GetName(), String("Bitmap"));
+
+  // Written and read again, the document reads the same.
+  const std::string saved = DocumentToJson(doc);
+  BaseDocument* copy = DocumentFromJson(saved, &error);
+  ASSERT_NE(copy, nullptr) << error;
+  EXPECT_EQ(DocumentToJson(copy), saved);
+  BaseDocument::Free(copy);
+  BaseDocument::Free(doc);
+}
+
 TEST(DocumentFile, MalformedFilesAreRefusedWithoutLeaks) {
   Session session;
   const size_t atoms = LiveAtoms();
@@ -327,11 +358,59 @@ TEST(DocumentFile, MalformedFilesAreRefusedWithoutLeaks) {
       R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"alien","value":0}]}]})",
       R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"type":"int32","value":0}]}]})",
       R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"int32","value":"x"}]}]})",
+      // Numbers out of their range or of the wrong kind, texts that are not texts.
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"int32","value":1e300}]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"int32","value":4294967296}]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"int64","value":18446744073709551615}]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1.5,"type":"int32","value":1}]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":7,"value":1}]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"float","value":"1"}]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"vector","value":[1,"2",3]}]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"data":[{"id":1,"type":"link","value":"a"}]}]})",
+      R"({"format":"vorpa-host-document","settings":[{"id":1,"type":"unitscale","value":{"unit":99}}]})",
+      R"({"format":"vorpa-host-document","settings":[{"id":1,"type":"unitscale","value":[]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":1e12}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"name":42}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"editorMode":1.5e40}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"position":[1,null,3]}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"tags":{"type":5616}}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"ref":"one"}]})",
+      R"({"format":"vorpa-host-document","objects":[{"type":5140,"layer":[1]}]})",
+      R"({"format":"vorpa-host-document","objects":{"type":5140}})",
+      R"({"format":"vorpa-host-document","layers":{"type":5140}})",
+      R"({"format":"vorpa-host-document","materials":[{"type":5703,"children":[{"name":"no type"}]}]})",
+      R"({"format":"vorpa-host-document","name":["x"]})",
+      R"({"format":7})",
+      "[]",
+      "",
   };
   for (const char* text : texts) {
     std::string error;
     EXPECT_EQ(DocumentFromJson(text, &error), nullptr) << text;
     EXPECT_FALSE(error.empty()) << text;
+  }
+  // Nesting deeper than a document can hold, of objects, of node children and of containers,
+  // is refused without walking it.
+  const int deep = 5000;
+  std::string objects, nodes, containers;
+  for (int i = 0; i < deep; ++i) {
+    objects += R"({"type":5140,"children":[)";
+    nodes += R"({"type":5703,"children":[)";
+    containers += R"({"id":1,"type":"container","value":[)";
+  }
+  for (int i = 0; i < deep; ++i) {
+    objects += "]}";
+    nodes += "]}";
+    containers += "]}";
+  }
+  for (const std::string& text :
+       {R"({"format":"vorpa-host-document","objects":[)" + objects + "]}",
+        R"({"format":"vorpa-host-document","materials":[)" + nodes + "]}",
+        R"({"format":"vorpa-host-document","layers":[)" + nodes + "]}",
+        R"({"format":"vorpa-host-document","settings":[)" + containers + "]}"}) {
+    std::string error;
+    EXPECT_EQ(DocumentFromJson(text, &error), nullptr) << text.substr(0, 80);
+    EXPECT_NE(error.find("deeper"), std::string::npos) << error;
   }
   EXPECT_EQ(LiveAtoms(), atoms);
   std::string error;
