@@ -4,6 +4,7 @@
 
 #include "cli_commands.h"
 #include "host_runtime.h"
+#include "host_scene.h"
 
 namespace vorpa::cli {
 namespace {
@@ -75,8 +76,9 @@ int ImportWithDialog(Context&, const std::vector<std::string>& args) {
     return 1;
   }
   vorpa::host::QueueFileSelect(args[0]);
-  vorpa::host::ExecuteCommand(kImportCommand, GetActiveDocument());
-  return 0;
+  const bool imported = vorpa::host::ExecuteCommand(kImportCommand, GetActiveDocument());
+  std::cout << vorpa::host::ObjectTree(GetActiveDocument()) << std::flush;
+  return imported ? 0 : 1;
 }
 
 const Registrar r1({"plugins", "plugins", "list the registered plug-ins", 0, 0, kPhaseReport, ListPlugins});
@@ -90,7 +92,7 @@ const Registrar r5({"core-message", "core-message ID", "post a core message and 
                     SendCoreMessage});
 const Registrar r6({"command", "command ID", "run a registered command on the active document", 1, 1, kPhaseRun,
                     RunCommand});
-const Registrar r7({"import", "import FILE", "run the importer's menu command; its file dialog answers FILE", 1, 1,
+const Registrar r7({"import", "import FILE", "run the importer's menu command (its file dialog answers FILE); prints the object tree; 1 when it failed", 1, 1,
                     kPhaseRun, ImportWithDialog});
 
 }  // namespace

@@ -18,3 +18,7 @@
 // --- File > Open, views, the document file; maintained by its owner ---
 #include "c4d_scene.h"
 // --- end of the scene part ---
+
+// --- Menu resources of the host; maintained by its owner ---
+#include "c4d_menu.h"
+// --- end of the menu part ---

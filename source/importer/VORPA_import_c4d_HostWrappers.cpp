@@ -54,11 +54,11 @@ void WarningDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICON
 
 void InfoDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONASTERISK); }
 
-Bool SetGradientParameter(BaseList2D* op, Int32 id, const CustomDataType& gradient) {
+Bool SetGradientParameter(BaseList2D* op, Int32 id, const Gradient& gradient) {
   return SetCustomDataParameter(op, id, CUSTOMDATATYPE_GRADIENT, gradient);
 }
 
-Bool SetSplineParameter(BaseList2D* op, Int32 id, const CustomDataType& spline) {
+Bool SetSplineParameter(BaseList2D* op, Int32 id, const SplineData& spline) {
   return SetCustomDataParameter(op, id, CUSTOMDATATYPE_SPLINE, spline);
 }
 

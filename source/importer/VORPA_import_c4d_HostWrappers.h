@@ -31,8 +31,8 @@ void InfoDialog(const String& text);
 // Store a gradient (custom data 1000481) or a spline (custom data 1009060) under a one-level
 // parameter id in the object's data container. Each answers the host's result; false without an
 // object.
-Bool SetGradientParameter(BaseList2D* op, Int32 id, const CustomDataType& gradient);
-Bool SetSplineParameter(BaseList2D* op, Int32 id, const CustomDataType& spline);
+Bool SetGradientParameter(BaseList2D* op, Int32 id, const Gradient& gradient);
+Bool SetSplineParameter(BaseList2D* op, Int32 id, const SplineData& spline);
 
 // True when the user pressed Esc and confirmed the question of string 14000 with Yes.
 Bool CheckUserBreak();

@@ -122,39 +122,51 @@ TEST(FrameWrappers, MessageBoxesUndoAndFiles) {
   BaseFile::Free(file);
 }
 
-// A custom data value as the shader builders hand it over (the type id it claims is its own).
-class TestCustomData : public CustomDataType {
- public:
-  TestCustomData(Int32 type, Int32 value) : m_type(type), m_value(value) {}
-  CustomDataType* Clone() const override { return new TestCustomData(*this); }
-  Int32 GetCustomDataTypeId() const override { return m_type; }
-  Int32 Value() const { return m_value; }
-
- private:
-  Int32 m_type;
-  Int32 m_value;
-};
-
 TEST(FrameWrappers, GradientAndSplineParametersAreStoredAsTheirCustomDataTypes) {
   vorpa::host::Session session;
-  BaseObject* op = BaseObject::Alloc(Onull);
+  BaseObject* op = BaseObject::Alloc(Olight);
   ASSERT_NE(op, nullptr);
-  EXPECT_TRUE(SetGradientParameter(op, 100025, TestCustomData(CUSTOMDATATYPE_GRADIENT, 7)));
-  EXPECT_TRUE(SetSplineParameter(op, 100030, TestCustomData(CUSTOMDATATYPE_SPLINE, 9)));
-  EXPECT_TRUE(SetGradientParameter(op, 100025, TestCustomData(CUSTOMDATATYPE_GRADIENT, 8)));  // replaces
-  const BaseContainer* data = op->GetDataInstance();
-  struct Expected {
-    Int32 id, type, value;
-  } expected[] = {{100025, CUSTOMDATATYPE_GRADIENT, 8}, {100030, CUSTOMDATATYPE_SPLINE, 9}};
-  for (const Expected& e : expected) {
-    const GeData* stored = data->GetDataPointer(e.id);
-    ASSERT_NE(stored, nullptr) << e.id;
-    EXPECT_EQ(stored->GetType(), e.type);
-    const auto* custom = dynamic_cast<const TestCustomData*>(stored->GetCustomDataType(e.type));
-    ASSERT_NE(custom, nullptr) << e.id;
-    EXPECT_EQ(custom->Value(), e.value);
-  }
-  EXPECT_FALSE(SetSplineParameter(nullptr, 1, TestCustomData(CUSTOMDATATYPE_SPLINE, 1)));
+  Gradient* gradient = Gradient::Alloc();
+  ASSERT_NE(gradient, nullptr);
+  GradientKnot first;
+  first.col = Vector(1, 0, 0);
+  first.pos = 0.0;
+  GradientKnot second;
+  second.col = Vector(0, 0, 1);
+  second.pos = 1.0;
+  second.bias = 0.25;
+  second.index = 1;
+  EXPECT_EQ(gradient->InsertKnot(first), 0);
+  EXPECT_EQ(gradient->InsertKnot(second), 1);
+  EXPECT_TRUE(SetGradientParameter(op, 100025, *gradient));
+  Gradient::Free(gradient);
+  EXPECT_EQ(gradient, nullptr);
+
+  SplineData* spline = SplineData::Alloc();
+  ASSERT_NE(spline, nullptr);
+  EXPECT_TRUE(SetSplineParameter(op, 100030, *spline));
+  SplineData::Free(spline);
+
+  GeData stored;
+  ASSERT_TRUE(op->GetParameter(DescID(DescLevel(100025)), stored, DESCFLAGS_GET::NONE));
+  EXPECT_EQ(stored.GetType(), CUSTOMDATATYPE_GRADIENT);
+  const auto* kept = dynamic_cast<const Gradient*>(stored.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->GetKnotCount(), 2);
+  EXPECT_EQ(kept->GetKnot(0).col, Vector(1, 0, 0));
+  EXPECT_EQ(kept->GetKnot(1).col, Vector(0, 0, 1));
+  EXPECT_EQ(kept->GetKnot(1).pos, 1.0);
+  EXPECT_EQ(kept->GetKnot(1).bias, 0.25);
+  EXPECT_EQ(kept->GetKnot(1).index, 1);
+  EXPECT_EQ(kept->GetAlphaGradient(), nullptr);
+  const GeData* splineData = op->GetDataInstance()->GetDataPointer(100030);
+  ASSERT_NE(splineData, nullptr);
+  EXPECT_EQ(splineData->GetType(), CUSTOMDATATYPE_SPLINE);
+  EXPECT_NE(splineData->GetCustomDataType(CUSTOMDATATYPE_SPLINE), nullptr);
+
+  EXPECT_FALSE(SetSplineParameter(nullptr, 1, SplineData()));
+  vorpa::host::InjectFault(vorpa::host::Fault::NewObject, vorpa::host::TypeKey<Gradient>());
+  EXPECT_EQ(Gradient::Alloc(), nullptr);
   BaseObject::Free(op);
 }
 
