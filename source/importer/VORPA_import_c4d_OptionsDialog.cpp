@@ -136,15 +136,8 @@ Bool ImportOptionsDialog::InitValues()
 	// 8. The presets, with the last OK selected.
 	FreeChildren(IDC_PRESET_POPUP);
 	RebuildPresetList();
-	for (Int32 i = 0; i < presetEntries.GetCount(); ++i)
-	{
-		const GeData* d = presetEntries.GetIndexData(i);
-		if (d && d->GetType() == DA_CONTAINER && d->GetContainer().GetInt32(PRESET_ENTRY_ID) == PRESET_LAST_OK)
-		{
-			SetInt32(IDC_PRESET_POPUP, d->GetContainer().GetInt32(PRESET_ENTRY_INDEX));
-			break;
-		}
-	}
+	const Int32 lastOk = PresetChild(PRESET_LAST_OK);
+	if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
 	EnablePresetButtons(false);
 
 	// 9. The update targets of the active document.
@@ -531,29 +524,31 @@ void ImportOptionsDialog::FillPresetList()
 {
 	Int32 selected = 0;
 	GetInt32(IDC_PRESET_POPUP, selected);
-	Bool hadTagPreset = false;
-	for (Int32 i = 0; i < presetEntries.GetCount(); ++i)
-	{
-		const GeData* d = presetEntries.GetIndexData(i);
-		if (d && d->GetType() == DA_CONTAINER && d->GetContainer().GetInt32(PRESET_ENTRY_ID) == PRESET_FROM_TAG)
-			hadTagPreset = true;
-	}
+	const Bool hadTagPreset = PresetChild(PRESET_FROM_TAG) >= 0;
 
 	FreeChildren(IDC_PRESET_POPUP);
 	RebuildPresetList();
 
-	for (Int32 i = 0; i < presetEntries.GetCount(); ++i)
+	const Int32 fromTag = PresetChild(PRESET_FROM_TAG);
+	if (fromTag >= 0)
 	{
-		const GeData* d = presetEntries.GetIndexData(i);
-		if (d && d->GetType() == DA_CONTAINER && d->GetContainer().GetInt32(PRESET_ENTRY_ID) == PRESET_FROM_TAG)
-		{
-			SetInt32(IDC_PRESET_POPUP, d->GetContainer().GetInt32(PRESET_ENTRY_INDEX));
-			return;
-		}
+		SetInt32(IDC_PRESET_POPUP, fromTag);
+		return;
 	}
 	Int32 child = hadTagPreset ? selected - 1 : selected;
 	if (child < 0) child = 0;
 	SetInt32(IDC_PRESET_POPUP, child);
+}
+
+Int32 ImportOptionsDialog::PresetChild(Int32 presetId) const
+{
+	for (Int32 i = 0; i < presetEntries.GetCount(); ++i)
+	{
+		const GeData* d = presetEntries.GetIndexData(i);
+		if (d && d->GetType() == DA_CONTAINER && d->GetContainer().GetInt32(PRESET_ENTRY_ID) == presetId)
+			return d->GetContainer().GetInt32(PRESET_ENTRY_INDEX);
+	}
+	return -1;
 }
 
 const BaseContainer* ImportOptionsDialog::SelectedPresetEntry() const

@@ -108,6 +108,8 @@ public:
 	const BaseContainer& GetPresetEntries() const { return presetEntries; }
 
 private:
+	// The popup child of the listed preset with that id; -1 when it is not listed.
+	Int32 PresetChild(Int32 presetId) const;
 	// The preset entry of the popup's selected child, or null.
 	const BaseContainer* SelectedPresetEntry() const;
 	void EnablePresetButtons(Bool enable);
