@@ -14,6 +14,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
 #include "VORPA_import_c4d_Tags.h"
+#include "VORPA_import_c4d_Updater.h"
 #include "krato_Console.h"
 
 namespace
@@ -75,6 +76,12 @@ Int32 MessageIdForStatus(Int32 status)
 Bool ReportError(Int32 status)
 {
   WarningDialog(GeLoadString(MessageIdForStatus(status)));
+  // A version this importer does not know may be one that a newer importer reads.
+  if (status == VorpaStatus::UNKNOWN_VERSION)
+  {
+    VersionCheck check;
+    RunVersionCheck(check);
+  }
   return true;
 }
 

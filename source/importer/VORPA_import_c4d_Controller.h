@@ -84,7 +84,8 @@ constexpr Int32 FILE_DIALOG_TITLE = 16002;
 // other status is its own message id.
 Int32 MessageIdForStatus(Int32 status);
 
-// Shows a status (not 0) to the user once, as a warning box with its message; returns true.
+// Shows a status (not 0) to the user once, as a warning box with its message, and after an unknown
+// file version (10007) runs the update check; returns true.
 Bool ReportError(Int32 status);
 
 // Offsets of an import (all three components): the previous offset, the change from it to the

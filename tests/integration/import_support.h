@@ -143,6 +143,29 @@ inline int CountTopLevelNamed(BaseDocument* doc, const std::string& name) {
   return n;
 }
 
+// The texts the status bar showed, in order.
+inline std::vector<std::string> StatusTexts() {
+  std::vector<std::string> texts;
+  for (const auto& call : vorpa::host::Recorded().status)
+    if (call.kind == vorpa::host::StatusKind::Text) texts.push_back(call.text);
+  return texts;
+}
+
+// True when every text of wanted appears in seen, in this order (others may come between).
+inline bool InOrder(const std::vector<std::string>& seen, const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& text : seen)
+    if (next < wanted.size() && text == wanted[next]) ++next;
+  return next == wanted.size();
+}
+
+// How often an atom of the type was sent the message.
+inline int CountMessages(Int32 atomType, Int32 id) {
+  int n = 0;
+  for (const auto& call : vorpa::host::Recorded().messages) n += call.atomType == atomType && call.id == id ? 1 : 0;
+  return n;
+}
+
 // Queues one script for the options dialog.
 inline void ScriptOptions(const std::string& actionsJson) {
   std::string error;

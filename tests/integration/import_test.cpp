@@ -1,5 +1,7 @@
 // One import end to end: the menu command with its file dialog, File > Open and Merge through the
 // scene loader, the routing of the hand-over, the statuses a user sees, and updates.
+#include <algorithm>
+
 #include "import_support.h"
 
 namespace {
@@ -12,6 +14,12 @@ using vorpa::host::OpenSceneFile;
 using vorpa::host::Recorded;
 
 vtest::SceneDesc SmallScene() { return vtest::SmallScene(vtest::kVersion250); }
+
+// The update check that an unknown file version starts finds no server here (never the network).
+const bool kNoNetwork = [] {
+  setenv("VORPA_UPDATE_SERVER", "file:///nonexistent/vorpa-update-server", 1);
+  return true;
+}();
 
 class ImportTest : public ::testing::Test {
  protected:
@@ -66,8 +74,21 @@ TEST_F(ImportTest, MenuImportMakesTheRootWithItsSettingsTagAndReports) {
   EXPECT_EQ(newObjects, 1);
   ASSERT_NE(doc->GetActiveBaseDraw(), nullptr);
   EXPECT_EQ(Recorded().hostCommands, std::vector<Int32>{12148});
-  ASSERT_FALSE(Recorded().mousePointer.empty());
-  EXPECT_EQ(Recorded().mousePointer.back(), MOUSE_NORMAL);
+  EXPECT_EQ(CountMessages(Tdocument, MSG_UPDATE), 1);
+  EXPECT_EQ(CountMessages(Dbasedraw, MSG_UPDATE), 1);
+  EXPECT_GE(Recorded().eventAdds, 1);
+  EXPECT_EQ(std::count(Recorded().notes.begin(), Recorded().notes.end(),
+                       "DrawViews flags=8 view=" + std::to_string(doc->GetActiveBaseDraw()->GetHostId())),
+            1);
+  const std::vector<Int32>& pointer = Recorded().mousePointer;
+  ASSERT_FALSE(pointer.empty());
+  EXPECT_NE(std::find(pointer.begin(), pointer.end(), MOUSE_BUSY), pointer.end());
+  EXPECT_EQ(pointer.back(), MOUSE_NORMAL);
+  // The phases' status-bar texts in their order; nothing is left on the status bar.
+  const std::vector<std::string> status = StatusTexts();
+  EXPECT_TRUE(InOrder(status, {host.Text(10901), host.Text(10903), host.Text(10902), host.Text(10910),
+                               host.Text(10908)}));
+  EXPECT_EQ(std::count(status.begin(), status.end(), host.Text(10909)), 0);
   ASSERT_FALSE(Recorded().status.empty());
   EXPECT_EQ(Recorded().status.back().kind, vorpa::host::StatusKind::Clear);
 }
@@ -117,6 +138,17 @@ TEST_F(ImportTest, BadMagicIsRefusedBeforeAnyDialog) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{host.Text(10008)});
   EXPECT_EQ(vorpa::host::DialogRecords().size(), dialogs);
   EXPECT_EQ(GetWorldPluginData(1027288), nullptr);  // the options dialog never stored a preset
+}
+
+TEST_F(ImportTest, AnUnknownVersionIsShownAndThenTheUpdateCheckRuns) {
+  vtest::SceneDesc scene = SmallScene();
+  scene.version = 20100;
+  const size_t dialogs = vorpa::host::DialogRecords().size();
+  EXPECT_FALSE(MenuImport(host.Scene(scene)));
+  // The warning first; then the check, which here finds no version file.
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{host.Text(10007), host.Text(21002)}));
+  EXPECT_EQ(vorpa::host::DialogRecords().size(), dialogs);
+  EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
 }
 
 TEST_F(ImportTest, UvwAndPolygonMismatchStopsBeforeTheDocumentIsTouched) {
@@ -296,6 +328,8 @@ TEST_F(ImportTest, UpdateRemovesForeignTagsAndAddsAMissingSettingsTag) {
   doc->InsertObject(root, nullptr);
   ASSERT_NE(root->MakeTag(1024180), nullptr);
   ASSERT_NE(root->MakeTag(465000404), nullptr);
+  doc->SetDocumentName(Filename("site.VORPA"));
+  const String name = doc->GetDocumentName().GetString();
 
   ASSERT_TRUE(MenuImport(host.Scene(SmallScene())));
   EXPECT_EQ(doc->GetFirstObject(), root);
@@ -307,6 +341,11 @@ TEST_F(ImportTest, UpdateRemovesForeignTagsAndAddsAMissingSettingsTag) {
   int deleted = 0;
   for (const auto& step : Recorded().undo) deleted += step.type == UNDOTYPE::DELETEOBJ;
   EXPECT_EQ(deleted, 2);
+  // An update deletes what it replaces and does not refresh the views or rename the document.
+  EXPECT_TRUE(InOrder(StatusTexts(), {host.Text(10909), host.Text(10903), host.Text(10908)}));
+  EXPECT_TRUE(Recorded().hostCommands.empty());
+  EXPECT_EQ(CountMessages(Tdocument, MSG_UPDATE), 1);
+  EXPECT_EQ(doc->GetDocumentName().GetString(), name);
 }
 
 TEST_F(ImportTest, MarkersAreStrippedWithSortOff) {
