@@ -4,4 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build -DVORPA_TESTS=OFF -DVORPA_BENCH=OFF
-exec build/host/vorpa-host open samples/house.VORPA --save build/house.json "$@"
+build/host/vorpa-host open samples/house.VORPA --save build/house.json "$@"
+echo
+echo "The imported document is saved as build/house.json; show it again with:"
+echo "    build/host/vorpa-host --quiet --doc build/house.json tree"
