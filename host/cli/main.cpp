@@ -79,6 +79,20 @@ void PrintDialogs(size_t from) {
   }
 }
 
+// One line per message box the last command showed: its kind, its text and the answer it got.
+void PrintBoxes(size_t from) {
+  const auto& boxes = vorpa::host::Recorded().boxes;
+  if (from > boxes.size()) from = 0;
+  for (size_t i = from; i < boxes.size(); ++i) {
+    const auto& b = boxes[i];
+    const int icon = static_cast<int>(b.flags) & 0x70;
+    const char* kind = icon == 16 ? "error" : icon == 48 ? "warning" : icon == 64 ? "info"
+                     : icon == 32 ? "question" : "message";
+    std::cout << "box " << kind << ": \"" << b.text << "\" answered " << static_cast<int>(b.answer)
+              << (b.scripted ? " (scripted)" : "") << "\n";
+  }
+}
+
 bool NeedValue(int i, int argc, const std::string& opt) {
   if (i + 1 < argc) return true;
   std::cerr << "vorpa-host: option " << opt << " needs a value\n";
@@ -190,8 +204,12 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const auto& inv : invocations) {
     const size_t dialogsBefore = vorpa::host::DialogRecords().size();
+    const size_t boxesBefore = vorpa::host::Recorded().boxes.size();
     const int r = inv.command->run(ctx, inv.args);
-    if (!quiet) PrintDialogs(dialogsBefore);
+    if (!quiet) {
+      PrintDialogs(dialogsBefore);
+      PrintBoxes(boxesBefore);
+    }
     if (r != 0) {
       status = r;
       break;
