@@ -20,7 +20,9 @@ Bool IsCWhitespace(Utf32Char c) {
 // that the line never ends in half a character.
 void DropSplitUtf8Sequence(char* text, Int length) {
   Int start = length;
-  while (start > 0 && length - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  while (start > 0 && length - start < 3 &&
+         (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+    --start;
   if (start == 0) return;
   const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
   Int needed = 1;
@@ -94,11 +96,17 @@ void GetFileNameParts(const Filename& path, String& name, String& stem) {
   stem = withoutSuffix.GetFile().GetString();
 }
 
-Bool StringsEqual(const String& a, const String& b) { return a.Compare(b) == 0; }
+Bool StringsEqual(const String& a, const String& b) {
+  return a.Compare(b) == 0;
+}
 
-Bool IsStringEmpty(const String& text) { return text.GetLength() == 0; }
+Bool IsStringEmpty(const String& text) {
+  return text.GetLength() == 0;
+}
 
-Bool IsFilenameEmpty(const Filename& path) { return path.GetString().IsEmpty(); }
+Bool IsFilenameEmpty(const Filename& path) {
+  return path.GetString().IsEmpty();
+}
 
 Bool StringContains(const String& text, const String& part) {
   Int32 pos = 0;
@@ -115,17 +123,29 @@ String RemoveWhitespace(const String& text) {
   return result;
 }
 
-String StringFromUtf8(const char* text) { return StringFromCString(text, STRINGENCODING::UTF8); }
+String StringFromUtf8(const char* text) {
+  return StringFromCString(text, STRINGENCODING::UTF8);
+}
 
-String StringFromBit7Hex(const char* text) { return StringFromCString(text, STRINGENCODING::BIT7HEX); }
+String StringFromBit7Hex(const char* text) {
+  return StringFromCString(text, STRINGENCODING::BIT7HEX);
+}
 
-String ConcatStrings(const String& a, const String& b) { return a + b; }
+String ConcatStrings(const String& a, const String& b) {
+  return a + b;
+}
 
-String AppendCString(const String& a, const char* b) { return a + StringFromUtf8(b); }
+String AppendCString(const String& a, const char* b) {
+  return a + StringFromUtf8(b);
+}
 
-String PrependCString(const char* a, const String& b) { return StringFromUtf8(a) + b; }
+String PrependCString(const char* a, const String& b) {
+  return StringFromUtf8(a) + b;
+}
 
-void ReleaseString(String& text) { text = String(); }
+void ReleaseString(String& text) {
+  text = String();
+}
 
 void ReleaseStrings(String* texts, Int32 n) {
   if (!texts) return;

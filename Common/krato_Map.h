@@ -29,7 +29,8 @@ inline UInt64 HashString(const String& key) {
   for (Int i = 0; i < length; ++i) {
     const Utf32Char c = key[i];
     if (c == 0) break;
-    const unsigned char byte = c > 255 ? static_cast<unsigned char>('?') : static_cast<unsigned char>(c);
+    const unsigned char byte =
+        c > 255 ? static_cast<unsigned char>('?') : static_cast<unsigned char>(c);
     h = h * 31u + static_cast<UInt64>(static_cast<Int64>(static_cast<signed char>(byte)));
   }
   return h;
@@ -42,10 +43,18 @@ inline UInt64 HashInt32(Int32 key) {
   return static_cast<UInt64>(c ^ (c >> 4) ^ (c >> 7));
 }
 
-inline UInt64 krato_HashKey(const String& key) { return HashString(key); }
-inline UInt64 krato_HashKey(Int32 key) { return HashInt32(key); }
-inline Bool krato_KeysEqual(const String& a, const String& b) { return a.Compare(b) == 0; }
-inline Bool krato_KeysEqual(Int32 a, Int32 b) { return a == b; }
+inline UInt64 krato_HashKey(const String& key) {
+  return HashString(key);
+}
+inline UInt64 krato_HashKey(Int32 key) {
+  return HashInt32(key);
+}
+inline Bool krato_KeysEqual(const String& a, const String& b) {
+  return a.Compare(b) == 0;
+}
+inline Bool krato_KeysEqual(Int32 a, Int32 b) {
+  return a == b;
+}
 
 template <class K, class V>
 struct krato_MapNode {
@@ -170,7 +179,8 @@ class krato_Map {
   template <class N>
   class Iterator {
    public:
-    Iterator(const krato_Map* map, UInt32 bucket, N* node) : m_map(map), m_bucket(bucket), m_node(node) {
+    Iterator(const krato_Map* map, UInt32 bucket, N* node)
+        : m_map(map), m_bucket(bucket), m_node(node) {
       SkipEmpty();
     }
     N& operator*() const { return *m_node; }

@@ -12,84 +12,70 @@
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 
-namespace
-{
+namespace {
 
 std::string g_path;
 
-void Require(bool condition)
-{
-	if (!condition)
-		__builtin_trap();
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
 }
 
-void CheckLimits(const Loader& l)
-{
-	Int64 shaderPolygons = 0, elementPolygons = 0;
-	for (Int32 i = 0; i < l.elementsRead; ++i)
-	{
-		const ElementRecord& e = l.elements[i];
-		Require(e.layerIndex >= 0 && e.layerIndex < l.layersRead);
-		Require(e.classIndex >= 0 && e.classIndex < l.classesRead);
-		Require(e.storyIndex >= 0 && e.storyIndex < l.storiesRead);
-		elementPolygons += e.polygonCount;
-	}
-	for (Int32 i = 0; i < l.shadersRead; ++i)
-		shaderPolygons += l.shaders[i].polygonCount;
-	for (Int32 i = 0; i < l.polygonsWritten; ++i)
-	{
-		const PolygonRecord& p = l.polygons[i];
-		Require(p.cornerCount == 3 || p.cornerCount == 4);
-		Require(p.shaderIndex >= 0 && p.shaderIndex < l.shadersRead);
-		Require(p.elementIndex >= 0 && p.elementIndex < l.elementsRead);
-		for (Int32 k = 0; k < p.cornerCount; ++k)
-			Require(p.points[k] >= 0 && p.points[k] < l.pointsRead);
-	}
-	for (Int32 i = 0; i < l.uvwWritten; ++i)
-		Require(l.uvws[i].cornerCount == 3 || l.uvws[i].cornerCount == 4);
-	Require(shaderPolygons == l.polygonsWritten && elementPolygons == l.polygonsWritten);
-	for (Int32 i = 0; i < l.lightsRead; ++i)
-		Require(l.lights[i].elementIndex >= -1 && l.lights[i].elementIndex < l.elementsRead);
-	for (Int32 i = 0; i < l.camerasRead; ++i)
-		Require(l.cameras[i].cameraSet >= -1 && l.cameras[i].cameraSet < l.cameraSetsRead);
+void CheckLimits(const Loader& l) {
+  Int64 shaderPolygons = 0, elementPolygons = 0;
+  for (Int32 i = 0; i < l.elementsRead; ++i) {
+    const ElementRecord& e = l.elements[i];
+    Require(e.layerIndex >= 0 && e.layerIndex < l.layersRead);
+    Require(e.classIndex >= 0 && e.classIndex < l.classesRead);
+    Require(e.storyIndex >= 0 && e.storyIndex < l.storiesRead);
+    elementPolygons += e.polygonCount;
+  }
+  for (Int32 i = 0; i < l.shadersRead; ++i) shaderPolygons += l.shaders[i].polygonCount;
+  for (Int32 i = 0; i < l.polygonsWritten; ++i) {
+    const PolygonRecord& p = l.polygons[i];
+    Require(p.cornerCount == 3 || p.cornerCount == 4);
+    Require(p.shaderIndex >= 0 && p.shaderIndex < l.shadersRead);
+    Require(p.elementIndex >= 0 && p.elementIndex < l.elementsRead);
+    for (Int32 k = 0; k < p.cornerCount; ++k)
+      Require(p.points[k] >= 0 && p.points[k] < l.pointsRead);
+  }
+  for (Int32 i = 0; i < l.uvwWritten; ++i)
+    Require(l.uvws[i].cornerCount == 3 || l.uvws[i].cornerCount == 4);
+  Require(shaderPolygons == l.polygonsWritten && elementPolygons == l.polygonsWritten);
+  for (Int32 i = 0; i < l.lightsRead; ++i)
+    Require(l.lights[i].elementIndex >= -1 && l.lights[i].elementIndex < l.elementsRead);
+  for (Int32 i = 0; i < l.camerasRead; ++i)
+    Require(l.cameras[i].cameraSet >= -1 && l.cameras[i].cameraSet < l.cameraSetsRead);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-	static vorpa::host::Session session;
-	char pattern[] = "/tmp/vorpa-fuzz-XXXXXX";
-	if (!mkdtemp(pattern))
-		std::abort();
-	g_path = std::string(pattern) + "/input.VORPA";
-	return 0;
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static vorpa::host::Session session;
+  char pattern[] = "/tmp/vorpa-fuzz-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  g_path = std::string(pattern) + "/input.VORPA";
+  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-	std::FILE* out = std::fopen(g_path.c_str(), "wb");
-	if (!out)
-		std::abort();
-	if (size > 0)
-		std::fwrite(data, 1, size, out);
-	std::fclose(out);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::FILE* out = std::fopen(g_path.c_str(), "wb");
+  if (!out) std::abort();
+  if (size > 0) std::fwrite(data, 1, size, out);
+  std::fclose(out);
 
-	ImportSettings settings;
-	settings.sceneFile = Filename(String(g_path));
-	settings.scale = 2.0;
-	settings.uvScale = 0.5;
-	BaseFile* file = BaseFile::Alloc();
-	if (!OpenFileRead(file, settings.sceneFile))
-		std::abort();
-	{
-		Loader loader(settings, file);
-		Loader::IsSceneFile(settings.sceneFile, data, static_cast<Int>(size));
-		if (loader.OpenSceneFile() == 0 && loader.ReadSceneFile() == 0)
-			CheckLimits(loader);
-		loader.ReleaseLoader();
-	}
-	BaseFile::Free(file);
-	vorpa::host::ClearRecording();
-	return 0;
+  ImportSettings settings;
+  settings.sceneFile = Filename(String(g_path));
+  settings.scale = 2.0;
+  settings.uvScale = 0.5;
+  BaseFile* file = BaseFile::Alloc();
+  if (!OpenFileRead(file, settings.sceneFile)) std::abort();
+  {
+    Loader loader(settings, file);
+    Loader::IsSceneFile(settings.sceneFile, data, static_cast<Int>(size));
+    if (loader.OpenSceneFile() == 0 && loader.ReadSceneFile() == 0) CheckLimits(loader);
+    loader.ReleaseLoader();
+  }
+  BaseFile::Free(file);
+  vorpa::host::ClearRecording();
+  return 0;
 }

@@ -23,7 +23,7 @@ struct Command {
   std::string usage;  // "open FILE [--merge]"
   std::string help;   // one line
   int minArgs = 0;
-  int maxArgs = 0;     // -1: any
+  int maxArgs = 0;  // -1: any
   int phase = kPhaseRun;
   std::function<int(Context& ctx, const std::vector<std::string>& args)> run;  // 0 = success
 };
@@ -49,6 +49,7 @@ struct Invocation {
   std::vector<std::string> args;
 };
 // Splits the arguments into invocations, sorted by phase.
-bool ParseCommands(const std::vector<std::string>& args, std::vector<Invocation>* out, std::string* error);
+bool ParseCommands(const std::vector<std::string>& args, std::vector<Invocation>* out,
+                   std::string* error);
 
 }  // namespace vorpa::cli

@@ -20,8 +20,8 @@ int ListPlugins(Context&, const std::vector<std::string>&) {
   for (const auto& p : vorpa::host::Plugins()) {
     char info[16];
     std::snprintf(info, sizeof(info), "0x%08X", static_cast<unsigned>(p.info));
-    std::cout << p.id << "\t" << vorpa::host::PluginTypeName(p.type) << "\t" << p.name << "\tinfo " << info
-              << "\t" << (p.hasIcon ? "icon" : "no icon");
+    std::cout << p.id << "\t" << vorpa::host::PluginTypeName(p.type) << "\t" << p.name << "\tinfo "
+              << info << "\t" << (p.hasIcon ? "icon" : "no icon");
     if (!p.description.empty()) std::cout << "\tdescription " << p.description;
     if (!p.module.empty()) std::cout << "\t" << p.module;
     std::cout << "\n";
@@ -31,9 +31,9 @@ int ListPlugins(Context&, const std::vector<std::string>&) {
 
 int ListModules(Context&, const std::vector<std::string>&) {
   for (const auto& m : vorpa::host::Modules())
-    std::cout << m.name << "\tinit " << m.initResult << "\tpriority " << m.priority << "\tresources "
-              << (m.resourcesLoaded ? "loaded" : "missing") << "\tstart " << m.startResult << "\t" << m.folder
-              << "\n";
+    std::cout << m.name << "\tinit " << m.initResult << "\tpriority " << m.priority
+              << "\tresources " << (m.resourcesLoaded ? "loaded" : "missing") << "\tstart "
+              << m.startResult << "\t" << m.folder << "\n";
   return 0;
 }
 
@@ -81,19 +81,22 @@ int ImportWithDialog(Context&, const std::vector<std::string>& args) {
   return imported ? 0 : 1;
 }
 
-const Registrar r1({"plugins", "plugins", "list the registered plug-ins", 0, 0, kPhaseReport, ListPlugins});
-const Registrar r2({"modules", "modules", "list the loaded modules and their start-up answers", 0, 0, kPhaseReport,
-                    ListModules});
-const Registrar r3({"console", "console", "print the console (useful with --quiet)", 0, 0, kPhaseReport + 1,
-                    PrintConsole});
-const Registrar r4({"message", "message ID", "broadcast a plug-in message to every module", 1, 1, kPhaseRun,
-                    SendPluginMessage});
-const Registrar r5({"core-message", "core-message ID", "post a core message and deliver it", 1, 1, kPhaseRun,
-                    SendCoreMessage});
-const Registrar r6({"command", "command ID", "run a registered command on the active document", 1, 1, kPhaseRun,
-                    RunCommand});
-const Registrar r7({"import", "import FILE", "run the importer's menu command (its file dialog answers FILE); prints the object tree; 1 when it failed", 1, 1,
-                    kPhaseRun, ImportWithDialog});
+const Registrar r1({"plugins", "plugins", "list the registered plug-ins", 0, 0, kPhaseReport,
+                    ListPlugins});
+const Registrar r2({"modules", "modules", "list the loaded modules and their start-up answers", 0,
+                    0, kPhaseReport, ListModules});
+const Registrar r3({"console", "console", "print the console (useful with --quiet)", 0, 0,
+                    kPhaseReport + 1, PrintConsole});
+const Registrar r4({"message", "message ID", "broadcast a plug-in message to every module", 1, 1,
+                    kPhaseRun, SendPluginMessage});
+const Registrar r5({"core-message", "core-message ID", "post a core message and deliver it", 1, 1,
+                    kPhaseRun, SendCoreMessage});
+const Registrar r6({"command", "command ID", "run a registered command on the active document", 1,
+                    1, kPhaseRun, RunCommand});
+const Registrar r7({"import", "import FILE",
+                    "run the importer's menu command (its file dialog answers FILE); prints the "
+                    "object tree; 1 when it failed",
+                    1, 1, kPhaseRun, ImportWithDialog});
 
 }  // namespace
 }  // namespace vorpa::cli

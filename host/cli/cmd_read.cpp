@@ -35,7 +35,8 @@ int ReadScene(Context&, const std::vector<std::string>& args) {
   return 1;
 }
 
-const Registrar r({"read", "read FILE", "read a scene file with the module's reader and print what it read", 1, 1,
+const Registrar r({"read", "read FILE",
+                   "read a scene file with the module's reader and print what it read", 1, 1,
                    kPhaseRun, ReadScene});
 
 }  // namespace

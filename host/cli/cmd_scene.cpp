@@ -12,7 +12,9 @@
 namespace vorpa::cli {
 namespace {
 
-void PrintTree(BaseDocument* doc) { std::cout << vorpa::host::ObjectTree(doc) << std::flush; }
+void PrintTree(BaseDocument* doc) {
+  std::cout << vorpa::host::ObjectTree(doc) << std::flush;
+}
 
 int OpenFile(Context&, const std::vector<std::string>& args) {
   vorpa::host::OpenOptions options;
@@ -37,15 +39,13 @@ int OpenFile(Context&, const std::vector<std::string>& args) {
     case FILEERROR::NONE:
     case FILEERROR::USERBREAK:  // the loader put the scene into another document
       return 0;
-    case FILEERROR::OPEN:
-      std::cerr << "vorpa-host: cannot open " << path << "\n";
-      return 1;
+    case FILEERROR::OPEN: std::cerr << "vorpa-host: cannot open " << path << "\n"; return 1;
     case FILEERROR::UNKNOWN_VALUE:
       std::cerr << "vorpa-host: no scene loader takes " << path << "\n";
       return 1;
     default:
-      std::cerr << "vorpa-host: loading " << path << " failed with file error " << static_cast<Int32>(result.error)
-                << "\n";
+      std::cerr << "vorpa-host: loading " << path << " failed with file error "
+                << static_cast<Int32>(result.error) << "\n";
       return 1;
   }
 }
@@ -61,7 +61,8 @@ int LoadDocument(Context&, const std::vector<std::string>& args) {
   BaseDocument* previous = GetActiveDocument();
   InsertBaseDocument(doc);
   SetActiveDocument(doc);
-  if (previous != nullptr && previous != doc && previous->GetFirstObject() == nullptr) KillDocument(previous);
+  if (previous != nullptr && previous != doc && previous->GetFirstObject() == nullptr)
+    KillDocument(previous);
   return 0;
 }
 
@@ -79,14 +80,18 @@ int Tree(Context&, const std::vector<std::string>&) {
   return 0;
 }
 
-const Registrar open({"open", "open FILE [--merge]",
-                      "File > Open (or Merge) of a scene file through the scene loaders; prints the object tree", 1,
-                      2, kPhaseRun, OpenFile});
-const Registrar doc({"--doc", "--doc IN.json", "start from a saved document (made active before the other commands)",
-                     1, 1, kPhaseLoad, LoadDocument});
-const Registrar save({"--save", "--save OUT.json", "save the active document after the other commands", 1, 1,
-                      kPhaseSave, SaveDocument});
-const Registrar tree({"tree", "tree", "print the object tree of the active document", 0, 0, kPhaseReport, Tree});
+const Registrar open(
+    {"open", "open FILE [--merge]",
+     "File > Open (or Merge) of a scene file through the scene loaders; prints the object tree", 1,
+     2, kPhaseRun, OpenFile});
+const Registrar doc({"--doc", "--doc IN.json",
+                     "start from a saved document (made active before the other commands)", 1, 1,
+                     kPhaseLoad, LoadDocument});
+const Registrar save({"--save", "--save OUT.json",
+                      "save the active document after the other commands", 1, 1, kPhaseSave,
+                      SaveDocument});
+const Registrar tree({"tree", "tree", "print the object tree of the active document", 0, 0,
+                      kPhaseReport, Tree});
 
 }  // namespace
 }  // namespace vorpa::cli

@@ -38,11 +38,13 @@ int CheckUpdate(Context&, const std::vector<std::string>&) {
   return 0;
 }
 
-const Registrar r1({"menu", "menu [NAME]", "print a menu resource (default M_EDITOR) as the modules left it", 0, 1,
+const Registrar r1({"menu", "menu [NAME]",
+                    "print a menu resource (default M_EDITOR) as the modules left it", 0, 1,
                     kPhaseReport, PrintMenu});
-const Registrar r2({"check-update", "check-update",
-                    "run the update check command (server: VORPA_UPDATE_SERVER, else the maker's address)", 0, 0,
-                    kPhaseRun, CheckUpdate});
+const Registrar r2(
+    {"check-update", "check-update",
+     "run the update check command (server: VORPA_UPDATE_SERVER, else the maker's address)", 0, 0,
+     kPhaseRun, CheckUpdate});
 
 }  // namespace
 }  // namespace vorpa::cli

@@ -25,7 +25,8 @@ void BeforeStart(Context& ctx) {
   for (auto& h : StartHooks()) h(ctx);
 }
 
-bool ParseCommands(const std::vector<std::string>& args, std::vector<Invocation>* out, std::string* error) {
+bool ParseCommands(const std::vector<std::string>& args, std::vector<Invocation>* out,
+                   std::string* error) {
   out->clear();
   for (const std::string& a : args) {
     if (const Command* c = FindCommand(a)) {
@@ -46,8 +47,9 @@ bool ParseCommands(const std::vector<std::string>& args, std::vector<Invocation>
       return false;
     }
   }
-  std::stable_sort(out->begin(), out->end(),
-                   [](const Invocation& a, const Invocation& b) { return a.command->phase < b.command->phase; });
+  std::stable_sort(out->begin(), out->end(), [](const Invocation& a, const Invocation& b) {
+    return a.command->phase < b.command->phase;
+  });
   return true;
 }
 

@@ -23,7 +23,8 @@ void PrintUsage(std::ostream& out) {
          "command's status, or 2 for a wrong command line.\n"
          "\n"
          "options:\n"
-         "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR ")\n"
+         "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR
+         ")\n"
          "  --version-type N      the host's version type (default 10): 10 the full application;\n"
          "                        0 unknown, 1 lite, 2 benchmark, 3 updater, 4/5 team render\n"
          "                        client/server, 11 command line, 12 Cineware, 14/15 Python;\n"
@@ -34,18 +35,24 @@ void PrintUsage(std::ostream& out) {
          "                        refuse versions below "
       << C4D_MINIMUM_API_VERSION
       << ")\n"
-         "  --user-dir DIR        the per-user writable folder (default $XDG_CONFIG_HOME/vorpa-host\n"
+         "  --user-dir DIR        the per-user writable folder (default "
+         "$XDG_CONFIG_HOME/vorpa-host\n"
          "                        or ~/.config/vorpa-host)\n"
          "  --temp-dir DIR        the temporary folder (default $TMPDIR or /tmp)\n"
          "  --prefs FILE          preferences file: the world plug-in containers (import presets,\n"
          "                        ...) are read from it at start and written back at the end\n"
          "                        (default: none, nothing is kept between runs)\n"
          "  --script FILE         a JSON object of answers for the user's prompts, used in order:\n"
-         "                          \"boxes\": [\"yes\", \"no\", \"ok\", \"cancel\", ...]  message boxes\n"
-         "                          \"files\": [\"path\", null, ...]   file dialogs (null cancels)\n"
-         "                          \"rename\": [\"text\", null, ...]  rename prompts (null cancels)\n"
-         "                          \"keys\": [{\"key\": \"esc\", \"after\": 0}, ...]  key presses\n"
-         "                          \"dialogs\": [...]             dialogs (see host/include/c4d_gui.h)\n"
+         "                          \"boxes\": [\"yes\", \"no\", \"ok\", \"cancel\", ...]  message "
+         "boxes\n"
+         "                          \"files\": [\"path\", null, ...]   file dialogs (null "
+         "cancels)\n"
+         "                          \"rename\": [\"text\", null, ...]  rename prompts (null "
+         "cancels)\n"
+         "                          \"keys\": [{\"key\": \"esc\", \"after\": 0}, ...]  key "
+         "presses\n"
+         "                          \"dialogs\": [...]             dialogs (see "
+         "host/include/c4d_gui.h)\n"
          "                        an unanswered box gets No, Cancel or OK; an unanswered file\n"
          "                        dialog or rename prompt is cancelled\n"
          "  --quiet               do not echo the console\n"
@@ -57,8 +64,10 @@ void PrintUsage(std::ostream& out) {
          "commands:\n";
   for (const auto& c : vorpa::cli::Commands()) {
     std::string head = "  " + c.usage;
-    if (head.size() < 24) head.resize(24, ' ');
-    else head += "\n" + std::string(24, ' ');
+    if (head.size() < 24)
+      head.resize(24, ' ');
+    else
+      head += "\n" + std::string(24, ' ');
     out << head << c.help << "\n";
   }
 }
@@ -71,8 +80,12 @@ void PrintDialogs(size_t from) {
     const auto& d = records[i];
     std::cout << "dialog " << d.resource;
     if (!d.title.empty()) std::cout << " \"" << d.title << "\"";
-    std::cout << ": " << (!d.opened ? "not opened" : d.result ? "confirmed" : "cancelled") << ", "
-              << (d.scripted ? "scripted" : "unscripted") << ", " << d.commands.size() << " commands";
+    std::cout << ": "
+              << (!d.opened  ? "not opened"
+                  : d.result ? "confirmed"
+                             : "cancelled")
+              << ", " << (d.scripted ? "scripted" : "unscripted") << ", " << d.commands.size()
+              << " commands";
     if (!d.errors.empty()) std::cout << ", " << d.errors.size() << " errors";
     std::cout << "\n";
     for (const auto& e : d.errors) std::cout << "  " << e << "\n";
@@ -86,8 +99,11 @@ void PrintBoxes(size_t from) {
   for (size_t i = from; i < boxes.size(); ++i) {
     const auto& b = boxes[i];
     const int icon = static_cast<int>(b.flags) & 0x70;
-    const char* kind = icon == 16 ? "error" : icon == 48 ? "warning" : icon == 64 ? "info"
-                     : icon == 32 ? "question" : "message";
+    const char* kind = icon == 16   ? "error"
+                       : icon == 48 ? "warning"
+                       : icon == 64 ? "info"
+                       : icon == 32 ? "question"
+                                    : "message";
     std::cout << "box " << kind << ": \"" << b.text << "\" answered " << static_cast<int>(b.answer)
               << (b.scripted ? " (scripted)" : "") << "\n";
   }
@@ -168,7 +184,8 @@ int main(int argc, char** argv) {
     else if (home && *home)
       dir = std::filesystem::path(home) / ".config" / "vorpa-host";
     std::error_code ec;
-    if (!dir.empty() && (std::filesystem::create_directories(dir, ec), std::filesystem::is_directory(dir, ec)))
+    if (!dir.empty() &&
+        (std::filesystem::create_directories(dir, ec), std::filesystem::is_directory(dir, ec)))
       options.userDir = dir.string();
     else
       options.userDir = options.tempDir;
@@ -195,11 +212,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> errors;
   vorpa::host::LoadModules(pluginDir, &errors);
   for (const auto& e : errors) std::cerr << "vorpa-host: " << e << "\n";
-  if (vorpa::host::Modules().empty()) std::cerr << "vorpa-host: no module found in " << pluginDir << "\n";
+  if (vorpa::host::Modules().empty())
+    std::cerr << "vorpa-host: no module found in " << pluginDir << "\n";
   vorpa::host::Start();
   // What went wrong while the modules loaded and started (a refused init, resources that did not
   // load, an unreadable preferences file).
-  for (const auto& note : vorpa::host::Recorded().notes) std::cerr << "vorpa-host: " << note << "\n";
+  for (const auto& note : vorpa::host::Recorded().notes)
+    std::cerr << "vorpa-host: " << note << "\n";
 
   int status = 0;
   for (const auto& inv : invocations) {

@@ -27,11 +27,17 @@ VORPA_EXPORT void* g_maxon = nullptr;
 VORPA_EXPORT void* g_CpuYieldDelegate = nullptr;
 }
 
-Filename GeGetPluginPath() { return Entry().folder; }
+Filename GeGetPluginPath() {
+  return Entry().folder;
+}
 
-String GeLoadString(Int32 id) { return g_resource.LoadString(id); }
+String GeLoadString(Int32 id) {
+  return g_resource.LoadString(id);
+}
 
-String GeGetStringResourceName(Int32 id) { return g_resource.GetStringName(id); }
+String GeGetStringResourceName(Int32 id) {
+  return g_resource.GetStringName(id);
+}
 
 extern "C" VORPA_EXPORT Int32 c4d_main(Int32 action, void* p1, void* p2, void* p3) {
   (void)p3;
@@ -44,8 +50,7 @@ extern "C" VORPA_EXPORT Int32 c4d_main(Int32 action, void* p1, void* p2, void* p
       if (e.initCount++ == 0) e.folder = Filename(String(folder));
       return 1;
     }
-    case C4DPL_INIT:
-      return PluginStart() ? 1 : 0;
+    case C4DPL_INIT: return PluginStart() ? 1 : 0;
     case C4DPL_END:
       if (e.initCount > 0 && --e.initCount == 0) {
         PluginEnd();
@@ -53,11 +58,9 @@ extern "C" VORPA_EXPORT Int32 c4d_main(Int32 action, void* p1, void* p2, void* p
         e.folder = Filename();
       }
       return 1;
-    case 4:
-      return 5;
+    case 4: return 5;
     case C4DPL_MESSAGE:
       return PluginMessage(static_cast<Int32>(reinterpret_cast<intptr_t>(p1)), p2) ? 1 : -1;
-    default:
-      return -1;
+    default: return -1;
   }
 }

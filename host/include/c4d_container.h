@@ -75,14 +75,14 @@ class GeData {
   GeData() = default;
   GeData(Int32 v) : m_type(DA_LONG), m_value(v) {}  // NOLINT
   template <class B, std::enable_if_t<std::is_same_v<B, bool>, int> = 0>
-  GeData(B v) : m_type(DA_LONG), m_value(Int32(v ? 1 : 0)) {}  // NOLINT: Bool stored as Int32
-  GeData(Int64 v) : m_type(DA_LLONG), m_value(v) {}  // NOLINT
-  GeData(Float v) : m_type(DA_REAL), m_value(v) {}  // NOLINT
-  GeData(const Vector& v) : m_type(DA_VECTOR), m_value(v) {}  // NOLINT
-  GeData(const String& v) : m_type(DA_STRING), m_value(v) {}  // NOLINT
+  GeData(B v) : m_type(DA_LONG), m_value(Int32(v ? 1 : 0)) {}       // NOLINT: Bool stored as Int32
+  GeData(Int64 v) : m_type(DA_LLONG), m_value(v) {}                 // NOLINT
+  GeData(Float v) : m_type(DA_REAL), m_value(v) {}                  // NOLINT
+  GeData(const Vector& v) : m_type(DA_VECTOR), m_value(v) {}        // NOLINT
+  GeData(const String& v) : m_type(DA_STRING), m_value(v) {}        // NOLINT
   GeData(const char* v) : m_type(DA_STRING), m_value(String(v)) {}  // NOLINT
-  GeData(const Filename& v) : m_type(DA_FILENAME), m_value(v) {}  // NOLINT
-  GeData(const BaseContainer& v);  // NOLINT
+  GeData(const Filename& v) : m_type(DA_FILENAME), m_value(v) {}    // NOLINT
+  GeData(const BaseContainer& v);                                   // NOLINT
   GeData(Int32 customType, const CustomDataType& data);
   GeData(const GeData& o);
   GeData(GeData&& o) noexcept = default;
@@ -181,13 +181,16 @@ class SplineData : public CustomDataType {
   static void Free(SplineData*& spline);
   CustomDataType* Clone() const override { return new SplineData(*this); }
   Int32 GetCustomDataTypeId() const override { return CUSTOMDATATYPE_SPLINE; }
-  Bool IsEqual(const CustomDataType& other) const override { return dynamic_cast<const SplineData*>(&other); }
+  Bool IsEqual(const CustomDataType& other) const override {
+    return dynamic_cast<const SplineData*>(&other);
+  }
 };
 
 class DescLevel {
  public:
   DescLevel() = default;
-  DescLevel(Int32 id, Int32 dtype = 0, Int32 creator = 0) : id(id), dtype(dtype), creator(creator) {}  // NOLINT
+  DescLevel(Int32 id, Int32 dtype = 0, Int32 creator = 0)
+      : id(id), dtype(dtype), creator(creator) {}  // NOLINT
   Bool operator==(const DescLevel& o) const { return id == o.id; }
   Bool operator!=(const DescLevel& o) const { return id != o.id; }
 
@@ -312,9 +315,7 @@ class BaseContainer {
   List::iterator IterAt(Int32 index);
   List::iterator FindEntry(Int32 id);
   List::const_iterator FindEntry(Int32 id) const;
-  void ResetCursor() const {
-    m_cursorIndex = -1;
-  }
+  void ResetCursor() const { m_cursorIndex = -1; }
 
   Int32 m_id = 0;
   List m_entries;

@@ -87,7 +87,7 @@ struct ShownParameter {
   Int32 dtype = 0;
   Int32 group = 0;
   std::string name;
-  GeData value;       // the node's value (empty when the node holds none)
+  GeData value;         // the node's value (empty when the node holds none)
   bool enabled = true;  // GetDEnabling's answer
 };
 

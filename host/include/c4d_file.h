@@ -23,13 +23,16 @@ class BaseFile {
   static BaseFile* Alloc();
   static void Free(BaseFile*& file);  // closes the file
 
-  Bool Open(const Filename& name, FILEOPEN mode = FILEOPEN::READ, FILEDIALOG dialog = FILEDIALOG::NONE,
-            BYTEORDER order = BYTEORDER::V_INTEL, Int32 type = FILE_TYPE_C4DC, Int32 creator = FILE_CREATOR_C4D1);
+  Bool Open(const Filename& name, FILEOPEN mode = FILEOPEN::READ,
+            FILEDIALOG dialog = FILEDIALOG::NONE, BYTEORDER order = BYTEORDER::V_INTEL,
+            Int32 type = FILE_TYPE_C4DC, Int32 creator = FILE_CREATOR_C4D1);
   Bool Close();
   Bool IsOpen() const { return m_fd >= 0; }
 
   Bool Seek(Int64 pos, FILESEEK mode = FILESEEK::START);
-  Int64 GetPosition() const { return m_mode == FILEOPEN::READ ? m_bufStart + m_bufPos : m_writePos + m_bufLen; }
+  Int64 GetPosition() const {
+    return m_mode == FILEOPEN::READ ? m_bufStart + m_bufPos : m_writePos + m_bufLen;
+  }
   Int64 GetLength() const;
 
   FILEERROR GetError() const { return m_error; }
@@ -98,7 +101,8 @@ class BaseFile {
       return true;
     }
     T tmp;
-    if (ReadBytesSlow(&tmp, static_cast<Int>(sizeof(T)), false) != static_cast<Int>(sizeof(T))) return false;
+    if (ReadBytesSlow(&tmp, static_cast<Int>(sizeof(T)), false) != static_cast<Int>(sizeof(T)))
+      return false;
     if (m_swap) SwapBytes(&tmp, sizeof(T));
     *v = tmp;
     return true;
@@ -121,10 +125,10 @@ class BaseFile {
   Bool FlushWrite();
 
   static constexpr Int kBufferSize = 64 * 1024;
-  UChar* m_buf = nullptr;   // read or write buffer of kBufferSize bytes
-  Int64 m_bufStart = 0;     // file offset of m_buf[0] (reading)
-  Int m_bufPos = 0;         // read position inside the buffer
-  Int m_bufLen = 0;         // valid bytes in the buffer (reading) / pending bytes (writing)
+  UChar* m_buf = nullptr;  // read or write buffer of kBufferSize bytes
+  Int64 m_bufStart = 0;    // file offset of m_buf[0] (reading)
+  Int m_bufPos = 0;        // read position inside the buffer
+  Int m_bufLen = 0;        // valid bytes in the buffer (reading) / pending bytes (writing)
   Int64 m_fileLength = 0;
   Int64 m_writePos = 0;
   int m_fd = -1;

@@ -54,9 +54,10 @@ constexpr Int32 BFM_ACTION_VALUE = 1835365985;
 constexpr Int32 LV_SIMPLE_SELECTIONCHANGED = 100;
 
 // Number formats of float gadgets.
-constexpr Int32 FORMAT_FLOAT = 1718773089;   // 'frea' plain number
-constexpr Int32 FORMAT_METER = 1718445428;   // 'fmet' distance
-constexpr Int32 FORMAT_DEGREE = 1717856114;  // 'fdgr' angle: value in radians, range and step in degrees
+constexpr Int32 FORMAT_FLOAT = 1718773089;  // 'frea' plain number
+constexpr Int32 FORMAT_METER = 1718445428;  // 'fmet' distance
+constexpr Int32 FORMAT_DEGREE =
+    1717856114;  // 'fdgr' angle: value in radians, range and step in degrees
 
 // List view layout: column key 'name' and the text column kind 'txt'.
 constexpr Int32 LV_COLUMN_NAME = 1851878757;
@@ -115,23 +116,47 @@ class BaseSelect {
 
 namespace vorpa::host {
 
-enum class DrawKind { OffScreenOn, SetPen, SetPenColor, Rectangle, Bitmap, SetFont, SetTextColor, Text, Line };
+enum class DrawKind {
+  OffScreenOn,
+  SetPen,
+  SetPenColor,
+  Rectangle,
+  Bitmap,
+  SetFont,
+  SetTextColor,
+  Text,
+  Line
+};
 
 struct DrawCall {
   DrawKind kind = DrawKind::OffScreenOn;
   // SetPen: colour id; Rectangle and Line: x1, y1, x2, y2; Bitmap: wx, wy, ww, wh (destination),
   // x, y, w, h (source), mode; SetFont: font id; SetTextColor: fg, bg; Text: x, y, flags.
   std::vector<Int32> args;
-  Vector color;          // SetPenColor
-  std::string text;      // Text
-  std::string bitmap;    // Bitmap: the image file the bitmap came from
-  Int32 bitmapW = 0;     // Bitmap: the bitmap's size
+  Vector color;        // SetPenColor
+  std::string text;    // Text
+  std::string bitmap;  // Bitmap: the image file the bitmap came from
+  Int32 bitmapW = 0;   // Bitmap: the bitmap's size
   Int32 bitmapH = 0;
 };
 
 enum class GadgetKind {
-  Unknown, Group, Static, Text, Filename, Check, RadioGroup, Radio, Int, Float, Popup, PopupButton,
-  Button, ListView, UserArea, CustomGui
+  Unknown,
+  Group,
+  Static,
+  Text,
+  Filename,
+  Check,
+  RadioGroup,
+  Radio,
+  Int,
+  Float,
+  Popup,
+  PopupButton,
+  Button,
+  ListView,
+  UserArea,
+  CustomGui
 };
 const char* GadgetKindName(GadgetKind kind);
 
@@ -139,9 +164,9 @@ struct GadgetState {
   Int32 id = 0;
   GadgetKind kind = GadgetKind::Unknown;
   std::string label;
-  Int32 parent = 0;  // the group around it (0: none)
+  Int32 parent = 0;     // the group around it (0: none)
   Bool enabled = true;  // the gadget's own flag
-  GeData value;      // Bool (as Int32), Int32 (popups: the selected child id), Float, String, Filename
+  GeData value;  // Bool (as Int32), Int32 (popups: the selected child id), Float, String, Filename
   Float min = -1.0e20, max = 1.0e20, step = 1.0;
   Int32 format = FORMAT_FLOAT;
   std::vector<std::pair<Int32, String>> children;  // popups
@@ -149,7 +174,7 @@ struct GadgetState {
   Int32 columns = 0;
   BaseContainer layout;
   std::vector<std::pair<Int32, BaseContainer>> items;  // item id and data, in insertion order
-  std::set<Int32> selection;                            // selected item ids
+  std::set<Int32> selection;                           // selected item ids
   Int32 dataChanged = 0;
   // Custom GUIs.
   Int32 gui = 0;
@@ -178,8 +203,8 @@ struct DialogRecord {
   bool opened = false;  // CreateLayout and InitValues answered true
   bool result = false;  // what Open answered
   bool scripted = false;
-  std::vector<Int32> commands;  // ids sent to Command, in order
-  std::vector<std::string> errors;  // undeclared gadget writes, refused scripted actions ...
+  std::vector<Int32> commands;            // ids sent to Command, in order
+  std::vector<std::string> errors;        // undeclared gadget writes, refused scripted actions ...
   std::vector<DialogSnapshot> snapshots;  // "snapshot" actions, then the state at closing
 };
 
@@ -201,9 +226,7 @@ class GeUserArea {
     return false;
   }
   // The host tells the area its size.
-  virtual void Sized(Int32 w, Int32 h) {
-    (void)w, (void)h;
-  }
+  virtual void Sized(Int32 w, Int32 h) { (void)w, (void)h; }
   virtual Bool CoreMessage(Int32 id, const BaseContainer& msg) {
     (void)id, (void)msg;
     return true;
@@ -228,8 +251,8 @@ class GeUserArea {
   void DrawSetPen(const Vector& color);
   void DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
   // Draws the source rectangle x, y, w, h of the bitmap into wx, wy, ww, wh.
-  void DrawBitmap(BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x, Int32 y, Int32 w, Int32 h,
-                  Int32 mode);
+  void DrawBitmap(BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x, Int32 y,
+                  Int32 w, Int32 h, Int32 mode);
   void DrawSetFont(Int32 fontId);
   void DrawSetTextCol(Int32 fg, Int32 bg);
   void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
@@ -336,7 +359,8 @@ class GeDialog {
   // missing or malformed (or a MissingDialog fault fires for the id).
   Bool LoadDialogResource(Int32 id, GeResource* lr = nullptr, Int32 flags = 0) {
     (void)flags;
-    return LoadDialogResourceFrom(lr && lr->IsLoaded() ? lr->GetResourceFolder() : GeGetPluginPath() + "res", id);
+    return LoadDialogResourceFrom(
+        lr && lr->IsLoaded() ? lr->GetResourceFolder() : GeGetPluginPath() + "res", id);
   }
   // The same from a given "res" folder.
   Bool LoadDialogResourceFrom(const Filename& resFolder, Int32 id);
@@ -349,7 +373,8 @@ class GeDialog {
   Bool IsEnabled(Int32 id) const;
   Bool SetBool(Int32 id, Bool value);
   Bool GetBool(Int32 id, Bool& value) const;
-  Bool SetInt32(Int32 id, Int32 value, Int32 min = -2147483647 - 1, Int32 max = 2147483647, Int32 step = 1);
+  Bool SetInt32(Int32 id, Int32 value, Int32 min = -2147483647 - 1, Int32 max = 2147483647,
+                Int32 step = 1);
   Bool GetInt32(Int32 id, Int32& value) const;
   Bool SetFloat(Int32 id, Float value, Float min = -1.0e20, Float max = 1.0e20, Float step = 1.0,
                 Int32 format = FORMAT_FLOAT);
@@ -398,7 +423,8 @@ class GeModalDialog : public GeDialog {
   GeModalDialog() = default;
   ~GeModalDialog() override = default;
   // Opens the dialog modally and plays the scripted user; true only when it closed with true.
-  Bool Open(Int32 xpos = -1, Int32 ypos = -1, Int32 defaultw = 0, Int32 defaulth = 0, Bool resizeable = false);
+  Bool Open(Int32 xpos = -1, Int32 ypos = -1, Int32 defaultw = 0, Int32 defaulth = 0,
+            Bool resizeable = false);
   Bool GetResult() const { return m_result; }
 };
 
@@ -464,11 +490,11 @@ struct DialogAction {
   enum class Kind { Set, Select, Press, Size, Snapshot, Ok, Cancel, Close, Call };
   Kind kind = Kind::Press;
   Int32 id = 0;
-  GeData value;                 // Set
-  std::vector<Int32> items;     // Select: item ids
-  std::vector<std::string> itemNames;  // Select: items by the text of their 'name' column
-  Int32 width = 0, height = 0;  // Size
-  std::string label;            // Snapshot
+  GeData value;                         // Set
+  std::vector<Int32> items;             // Select: item ids
+  std::vector<std::string> itemNames;   // Select: items by the text of their 'name' column
+  Int32 width = 0, height = 0;          // Size
+  std::string label;                    // Snapshot
   std::function<void(GeDialog&)> call;  // Call (tests only): runs with the open dialog
 };
 

@@ -17,26 +17,26 @@
 
 namespace vorpa::host {
 enum class Fault : Int32 {
-  RegisterPlugin = 1,  // key: the plug-in id
-  AllocObject,         // BaseObject::Alloc; key: the object type id
-  AllocTag,            // BaseTag::Alloc / MakeTag; key: the tag type id
-  AllocPluginData,     // the plug-in allocator of a tag/node/loader; key: the plug-in id
-  AllocDocument,       // BaseDocument::Alloc; key: ""
-  AllocNode,           // AllocListNode, materials, shaders, layers; key: the type id
-  NewObject,           // NewObjClear; key: TypeKey<T>()
-  NewMemory,           // NewMemClear; key: TypeKey<T>()
-  FileOpen,            // BaseFile::Open; key: the file name (last component)
-  FileRead,            // a read from disk by BaseFile; key: the file name
-  FileWrite,           // a write to disk by BaseFile; key: the file name
-  FileSeek,            // BaseFile::Seek; key: the file name
-  CreateDir,           // GeFCreateDir; key: the folder name (last component)
-  MissingString,       // GeLoadString; key: the string id
-  MissingImage,        // BaseBitmap::Init; key: the image file name
-  MissingDescription,  // Description::LoadDescription; key: the plug-in id
-  MissingDialog,       // dialog resources; key: the dialog id
-  ModelingCommand,     // SendModelingCommand; key: the command id
+  RegisterPlugin = 1,    // key: the plug-in id
+  AllocObject,           // BaseObject::Alloc; key: the object type id
+  AllocTag,              // BaseTag::Alloc / MakeTag; key: the tag type id
+  AllocPluginData,       // the plug-in allocator of a tag/node/loader; key: the plug-in id
+  AllocDocument,         // BaseDocument::Alloc; key: ""
+  AllocNode,             // AllocListNode, materials, shaders, layers; key: the type id
+  NewObject,             // NewObjClear; key: TypeKey<T>()
+  NewMemory,             // NewMemClear; key: TypeKey<T>()
+  FileOpen,              // BaseFile::Open; key: the file name (last component)
+  FileRead,              // a read from disk by BaseFile; key: the file name
+  FileWrite,             // a write to disk by BaseFile; key: the file name
+  FileSeek,              // BaseFile::Seek; key: the file name
+  CreateDir,             // GeFCreateDir; key: the folder name (last component)
+  MissingString,         // GeLoadString; key: the string id
+  MissingImage,          // BaseBitmap::Init; key: the image file name
+  MissingDescription,    // Description::LoadDescription; key: the plug-in id
+  MissingDialog,         // dialog resources; key: the dialog id
+  ModelingCommand,       // SendModelingCommand; key: the command id
   DescriptionParameter,  // Description::SetParameter; key: the parameter id
-  AllocBitmap,         // BaseBitmap::Alloc; key: ""
+  AllocBitmap,           // BaseBitmap::Alloc; key: ""
 };
 }  // namespace vorpa::host
 
@@ -56,7 +56,8 @@ template <class T, class... Args>
 T* NewObjClear(Args&&... args) {
   if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject, vorpa::host::TypeKey<T>()))
     return nullptr;
-  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned types are not supported");
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                "over-aligned types are not supported");
   void* memory = ::operator new(sizeof(T), std::nothrow);
   if (!memory) return nullptr;
   std::memset(memory, 0, sizeof(T));

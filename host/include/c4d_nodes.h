@@ -52,7 +52,8 @@ class C4DAtom {
   Int32 GetClassification() const;
 
   // One-level parameter access on the data container (Bool values are stored as Int32).
-  Bool SetParameter(const DescID& id, const GeData& data, DESCFLAGS_SET flags = DESCFLAGS_SET::NONE);
+  Bool SetParameter(const DescID& id, const GeData& data,
+                    DESCFLAGS_SET flags = DESCFLAGS_SET::NONE);
   Bool GetParameter(const DescID& id, GeData& data, DESCFLAGS_GET flags = DESCFLAGS_GET::NONE);
 
   // Sends a message to the atom (recorded; passed to its NodeData).
@@ -121,7 +122,8 @@ class GeListNode : public C4DAtom {
 
  private:
   friend struct vorpa::host::detail::AtomAccess;
-  void Link(GeListNode* parent, GeListNode* pred);  // insert after pred under parent (pred null: first)
+  void Link(GeListNode* parent,
+            GeListNode* pred);  // insert after pred under parent (pred null: first)
   GeListNode* m_up = nullptr;
   GeListNode* m_down = nullptr;
   GeListNode* m_downLast = nullptr;

@@ -57,7 +57,8 @@ class NodeData {
     (void)node, (void)type, (void)data;
     return true;
   }
-  virtual Bool CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags, AliasTrans* trn) {
+  virtual Bool CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags,
+                      AliasTrans* trn) {
     (void)dest, (void)snode, (void)dnode, (void)flags, (void)trn;
     return true;
   }
@@ -65,8 +66,8 @@ class NodeData {
     (void)node, (void)description, (void)flags;
     return true;
   }
-  virtual Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, DESCFLAGS_ENABLE flags,
-                            const BaseContainer* itemdesc) {
+  virtual Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data,
+                            DESCFLAGS_ENABLE flags, const BaseContainer* itemdesc) {
     (void)node, (void)id, (void)data, (void)flags, (void)itemdesc;
     return true;
   }
@@ -80,8 +81,8 @@ class NodeData {
 
 class TagData : public NodeData {
  public:
-  virtual EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
-                                  EXECUTIONFLAGS flags) {
+  virtual EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt,
+                                  Int32 priority, EXECUTIONFLAGS flags) {
     (void)tag, (void)doc, (void)op, (void)bt, (void)priority, (void)flags;
     return EXECUTIONRESULT::OK;
   }
@@ -91,8 +92,8 @@ class SceneLoaderData : public NodeData {
  public:
   // probe: the first bytes of the file (size of them).
   virtual Bool Identify(GeListNode* node, const Filename& name, UChar* probe, Int32 size) = 0;
-  virtual FILEERROR Load(GeListNode* node, const Filename& name, BaseDocument* doc, SCENEFILTER flags,
-                         String* error, BaseThread* bt) = 0;
+  virtual FILEERROR Load(GeListNode* node, const Filename& name, BaseDocument* doc,
+                         SCENEFILTER flags, String* error, BaseThread* bt) = 0;
 };
 
 class CommandData {
@@ -127,13 +128,13 @@ using DataAllocator = NodeData*();
 
 Bool RegisterTagPlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator,
                        const String& description, BaseBitmap* icon, Int32 disklevel);
-Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* icon, const String& help,
-                           CommandData* data);
+Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* icon,
+                           const String& help, CommandData* data);
 Bool RegisterSceneLoaderPlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator,
                                const String& description);
 Bool RegisterMessagePlugin(Int32 id, const String& name, Int32 info, MessageData* data);
-Bool RegisterNodePlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator, BaseBitmap* icon,
-                        Int32 disklevel, Int32* fallback);
+Bool RegisterNodePlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator,
+                        BaseBitmap* icon, Int32 disklevel, Int32* fallback);
 
 // A registered plug-in.
 class BasePlugin {
@@ -209,7 +210,9 @@ class GeResource {
 // The module's own resource (defined by the module entry; one per module).
 extern GeResource g_resource;
 
-Bool GeResource::Init() { return Init(GeGetPluginPath()); }
+Bool GeResource::Init() {
+  return Init(GeGetPluginPath());
+}
 
 // Strings of the calling module's resource (empty when missing).
 String GeLoadString(Int32 id);
@@ -260,7 +263,8 @@ class BaseBitmap {
 class AutoBitmap {
  public:
   explicit AutoBitmap(const String& fileName) : m_bmp(BaseBitmap::Alloc()) {
-    if (m_bmp && m_bmp->Init(GeGetPluginPath() + "res" + fileName) != IMAGERESULT::OK) BaseBitmap::Free(m_bmp);
+    if (m_bmp && m_bmp->Init(GeGetPluginPath() + "res" + fileName) != IMAGERESULT::OK)
+      BaseBitmap::Free(m_bmp);
   }
   ~AutoBitmap() { BaseBitmap::Free(m_bmp); }
   AutoBitmap(const AutoBitmap&) = delete;
@@ -280,6 +284,7 @@ struct IconData {
 
 // Registers an icon cut from bmp (the host copies the rectangle). False for a null bitmap, an
 // empty rectangle or an id already used (unless OVERWRITE).
-Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h, ICONFLAG flags = ICONFLAG::COPY);
+Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h,
+                  ICONFLAG flags = ICONFLAG::COPY);
 // The icon of the id (registered icons, and plug-in icons under their plug-in id).
 Bool GetIcon(Int32 id, IconData* data);

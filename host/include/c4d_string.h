@@ -34,7 +34,7 @@
 class String {
  public:
   String() = default;
-  String(const char* utf8);  // NOLINT: implicit like the host's
+  String(const char* utf8);         // NOLINT: implicit like the host's
   String(const std::string& utf8);  // NOLINT
   explicit String(std::u32string text) : m_text(std::move(text)) {}
   String(Int count, Utf32Char fill);
@@ -56,7 +56,10 @@ class String {
   Utf32Char& operator[](Int i) { return m_text[static_cast<std::size_t>(i)]; }
   void AppendChar(Utf32Char c) { m_text.push_back(c); }
 
-  String& operator+=(const String& s) { m_text += s.m_text; return *this; }
+  String& operator+=(const String& s) {
+    m_text += s.m_text;
+    return *this;
+  }
   String& operator+=(const char* utf8);
   friend String operator+(const String& a, const String& b) {
     String r(a);
@@ -110,8 +113,8 @@ class String {
   static String IntToString(Int64 v);
   static String UIntToString(UInt32 v);
   static String UIntToString(UInt64 v);
-  static String FloatToString(Float v, Int32 intDigits = -1, Int32 fracDigits = -1, Bool exp = false,
-                              Utf32Char fill = ' ');
+  static String FloatToString(Float v, Int32 intDigits = -1, Int32 fracDigits = -1,
+                              Bool exp = false, Utf32Char fill = ' ');
   Float ToFloat(Bool* error = nullptr) const;
   Int32 ToInt32(Bool* error = nullptr) const;
   Int64 ToInt64(Bool* error = nullptr) const;
@@ -125,7 +128,7 @@ class Filename {
  public:
   Filename() = default;
   Filename(const String& path) : m_path(path) {}  // NOLINT: implicit like the host's
-  Filename(const char* path) : m_path(path) {}  // NOLINT
+  Filename(const char* path) : m_path(path) {}    // NOLINT
 
   const String& GetString() const { return m_path; }
   void SetString(const String& path) { m_path = path; }
@@ -160,7 +163,8 @@ class Filename {
 
   // The host's file dialog. Headless: answered from the scripted queue (see host_runtime.h); with
   // nothing queued the dialog counts as cancelled. On true the chosen path is in this Filename.
-  Bool FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title, const String& forceSuffix = String());
+  Bool FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title,
+                  const String& forceSuffix = String());
 
  private:
   String m_path;

@@ -29,19 +29,27 @@ using Utf32Char = char32_t;
 
 constexpr Int32 NOTOK = -1;
 
-#define VORPA_FLAG_ENUM(E)                                                                          \
-  constexpr E operator|(E a, E b) {                                                                 \
-    return static_cast<E>(static_cast<std::underlying_type_t<E>>(a) |                              \
-                          static_cast<std::underlying_type_t<E>>(b));                               \
-  }                                                                                                 \
-  constexpr E operator&(E a, E b) {                                                                 \
-    return static_cast<E>(static_cast<std::underlying_type_t<E>>(a) &                              \
-                          static_cast<std::underlying_type_t<E>>(b));                               \
-  }                                                                                                 \
-  constexpr E operator~(E a) { return static_cast<E>(~static_cast<std::underlying_type_t<E>>(a)); } \
-  constexpr E& operator|=(E& a, E b) { return a = a | b; }                                          \
-  constexpr E& operator&=(E& a, E b) { return a = a & b; }                                          \
-  constexpr Bool operator!(E a) { return static_cast<std::underlying_type_t<E>>(a) == 0; }
+#define VORPA_FLAG_ENUM(E)                                             \
+  constexpr E operator|(E a, E b) {                                    \
+    return static_cast<E>(static_cast<std::underlying_type_t<E>>(a) |  \
+                          static_cast<std::underlying_type_t<E>>(b));  \
+  }                                                                    \
+  constexpr E operator&(E a, E b) {                                    \
+    return static_cast<E>(static_cast<std::underlying_type_t<E>>(a) &  \
+                          static_cast<std::underlying_type_t<E>>(b));  \
+  }                                                                    \
+  constexpr E operator~(E a) {                                         \
+    return static_cast<E>(~static_cast<std::underlying_type_t<E>>(a)); \
+  }                                                                    \
+  constexpr E& operator|=(E& a, E b) {                                 \
+    return a = a | b;                                                  \
+  }                                                                    \
+  constexpr E& operator&=(E& a, E b) {                                 \
+    return a = a & b;                                                  \
+  }                                                                    \
+  constexpr Bool operator!(E a) {                                      \
+    return static_cast<std::underlying_type_t<E>>(a) == 0;             \
+  }
 
 // ------------------------------------------------------------------------------------------------
 // Vector: three 64-bit components.
@@ -57,10 +65,30 @@ struct Vector {
   constexpr Vector operator-() const { return {-x, -y, -z}; }
   constexpr Vector operator*(Float64 s) const { return {x * s, y * s, z * s}; }
   constexpr Vector operator/(Float64 s) const { return {x / s, y / s, z / s}; }
-  constexpr Vector& operator+=(const Vector& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  constexpr Vector& operator-=(const Vector& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  constexpr Vector& operator*=(Float64 s) { x *= s; y *= s; z *= s; return *this; }
-  constexpr Vector& operator/=(Float64 s) { x /= s; y /= s; z /= s; return *this; }
+  constexpr Vector& operator+=(const Vector& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  constexpr Vector& operator-=(const Vector& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  constexpr Vector& operator*=(Float64 s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  constexpr Vector& operator/=(Float64 s) {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
   constexpr Bool operator==(const Vector& o) const { return x == o.x && y == o.y && z == o.z; }
   constexpr Bool operator!=(const Vector& o) const { return !(*this == o); }
 
@@ -71,8 +99,12 @@ struct Vector {
     return l > 0.0 ? *this / l : Vector();
   }
 };
-constexpr Vector operator*(Float64 s, const Vector& v) { return v * s; }
-constexpr Float64 Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vector operator*(Float64 s, const Vector& v) {
+  return v * s;
+}
+constexpr Float64 Dot(const Vector& a, const Vector& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vector Cross(const Vector& a, const Vector& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -379,8 +411,8 @@ constexpr Int32 C4DPL_INIT_SYS = 1;
 constexpr Int32 C4DPL_INIT = 2;
 constexpr Int32 C4DPL_END = 3;
 constexpr Int32 C4DPL_MESSAGE = 6;
-constexpr Int32 C4DPL_STARTACTIVITY = 0;  // plug-in message 0: ask the module's load priority
-constexpr Int32 C4DPL_INIT_RESOURCES = 1;  // plug-in message 1: load the module's resources
+constexpr Int32 C4DPL_STARTACTIVITY = 0;    // plug-in message 0: ask the module's load priority
+constexpr Int32 C4DPL_INIT_RESOURCES = 1;   // plug-in message 1: load the module's resources
 constexpr Int32 C4DPL_BUILDMENU = 1001188;  // plug-in message: menus are being built
 constexpr Int32 C4D_MINIMUM_API_VERSION = 2024900;
 constexpr Int32 C4D_HOST_API_VERSION = 2025000;
@@ -408,7 +440,7 @@ constexpr Int32 BFM_CORE_PAR1 = 2;
 constexpr Int32 BFM_CORE_PAR2 = 3;
 
 // Path kinds of GeGetC4DPath.
-constexpr Int32 C4D_PATH_PREFS = 1;    // per-user writable folder
+constexpr Int32 C4D_PATH_PREFS = 1;         // per-user writable folder
 constexpr Int32 C4D_PATH_STARTUPWRITE = 9;  // temporary folder root
 
 // File type and creator codes used when opening files.
@@ -480,4 +512,3 @@ constexpr Int32 DOCUMENT_DOCUNIT = 2117;
 constexpr Int32 BIT_ACTIVE = 1 << 1;
 constexpr Int32 BIT_OPEN = 1 << 2;
 constexpr Int32 BIT_BIT5 = 1 << 5;  // free for plug-in use (the instance tree's row selection)
-

@@ -92,7 +92,8 @@ bool Start();
 const std::vector<ModuleInfo>& Modules();
 
 // Calls c4d_main of one module by index, as the host does (for tests of the entry).
-Int32 CallModule(size_t index, Int32 action, void* p1 = nullptr, void* p2 = nullptr, void* p3 = nullptr);
+Int32 CallModule(size_t index, Int32 action, void* p1 = nullptr, void* p2 = nullptr,
+                 void* p3 = nullptr);
 
 // Marks a call from the host into a module: the module is the "current module" for registrations,
 // and queued core messages are delivered when the outermost call ends.

@@ -49,7 +49,7 @@ struct OpenOptions {
 
 struct OpenResult {
   FILEERROR error = FILEERROR::NONE;
-  Int32 loaderId = 0;               // the loader that claimed the file, 0 when none did
+  Int32 loaderId = 0;                // the loader that claimed the file, 0 when none did
   BaseDocument* document = nullptr;  // the active document afterwards
 };
 

@@ -22,7 +22,8 @@ Bool UnitScaleData::IsEqual(const CustomDataType& other) const {
 // Gradient and spline
 
 Gradient* Gradient::Alloc() {
-  if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject, vorpa::host::TypeKey<Gradient>()))
+  if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject,
+                                      vorpa::host::TypeKey<Gradient>()))
     return nullptr;
   return new (std::nothrow) Gradient();
 }
@@ -72,7 +73,8 @@ GeData Gradient::GetData(Int32 id) const {
 }
 
 SplineData* SplineData::Alloc() {
-  if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject, vorpa::host::TypeKey<SplineData>()))
+  if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject,
+                                      vorpa::host::TypeKey<SplineData>()))
     return nullptr;
   return new (std::nothrow) SplineData();
 }
@@ -85,7 +87,8 @@ void SplineData::Free(SplineData*& spline) {
 // ------------------------------------------------------------------------------------------------
 // GeData
 
-GeData::GeData(const BaseContainer& v) : m_type(DA_CONTAINER), m_value(std::make_unique<BaseContainer>(v)) {}
+GeData::GeData(const BaseContainer& v)
+    : m_type(DA_CONTAINER), m_value(std::make_unique<BaseContainer>(v)) {}
 
 GeData::GeData(Int32 customType, const CustomDataType& data)
     : m_type(customType), m_value(std::unique_ptr<CustomDataType>(data.Clone())) {}
@@ -185,7 +188,9 @@ BaseContainer* GeData::GetContainerInstance() {
   return nullptr;
 }
 
-void GeData::SetContainer(const BaseContainer& v) { *this = GeData(v); }
+void GeData::SetContainer(const BaseContainer& v) {
+  *this = GeData(v);
+}
 
 BaseList2D* GeData::GetLink(const BaseDocument* doc) const {
   (void)doc;
@@ -240,7 +245,8 @@ Bool GeData::operator==(const GeData& o) const {
 
 BaseContainer::BaseContainer(const BaseContainer& o) : m_id(o.m_id), m_entries(o.m_entries) {}
 
-BaseContainer::BaseContainer(BaseContainer&& o) noexcept : m_id(o.m_id), m_entries(std::move(o.m_entries)) {
+BaseContainer::BaseContainer(BaseContainer&& o) noexcept
+    : m_id(o.m_id), m_entries(std::move(o.m_entries)) {
   o.ResetCursor();
 }
 

@@ -30,7 +30,8 @@ Int32 UnitFromName(const std::string& u) {
   return 1718773089;                     // 'frea'
 }
 
-bool AddEntries(std::vector<Description::Entry>& out, const nlohmann::json& list, Int32 group, std::string* error) {
+bool AddEntries(std::vector<Description::Entry>& out, const nlohmann::json& list, Int32 group,
+                std::string* error) {
   if (!list.is_array()) return false;
   for (const auto& p : list) {
     if (!p.is_object() || !p.contains("id") || !p["id"].is_number_integer()) {
@@ -50,8 +51,10 @@ bool AddEntries(std::vector<Description::Entry>& out, const nlohmann::json& list
     e.bc.SetInt32(DESC_PARENTGROUP, group);
     if (p.contains("min") && p["min"].is_number()) e.bc.SetFloat(DESC_MIN, p["min"].get<double>());
     if (p.contains("max") && p["max"].is_number()) e.bc.SetFloat(DESC_MAX, p["max"].get<double>());
-    if (p.contains("step") && p["step"].is_number()) e.bc.SetFloat(DESC_STEP, p["step"].get<double>());
-    if (p.contains("unit") && p["unit"].is_string()) e.bc.SetInt32(DESC_UNIT, UnitFromName(p["unit"].get<std::string>()));
+    if (p.contains("step") && p["step"].is_number())
+      e.bc.SetFloat(DESC_STEP, p["step"].get<double>());
+    if (p.contains("unit") && p["unit"].is_string())
+      e.bc.SetInt32(DESC_UNIT, UnitFromName(p["unit"].get<std::string>()));
     if (p.contains("cycle") && p["cycle"].is_array()) {
       BaseContainer cycle;
       for (const auto& c : p["cycle"])
@@ -60,7 +63,8 @@ bool AddEntries(std::vector<Description::Entry>& out, const nlohmann::json& list
       e.bc.SetContainer(DESC_CYCLE, cycle);
     }
     out.push_back(std::move(e));
-    if (p.contains("parameters") && !AddEntries(out, p["parameters"], out.back().id, error)) return false;
+    if (p.contains("parameters") && !AddEntries(out, p["parameters"], out.back().id, error))
+      return false;
   }
   return true;
 }
@@ -84,7 +88,8 @@ const Description::Entry* Description::FindEntry(Int32 id, bool groups) const {
 }
 
 Bool Description::LoadDescription(Int32 id) {
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingDescription, std::to_string(id))) return false;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingDescription, std::to_string(id)))
+    return false;
   std::string name, module;
   for (const vorpa::host::PluginRecord& p : vorpa::host::Plugins())
     if (p.id == id) {
@@ -100,7 +105,8 @@ Bool Description::LoadDescription(Int32 id) {
       break;
     }
   if (folder.empty()) return false;
-  const std::string path = (Filename(String(folder)) + "res" + "description" + String(name + ".json")).GetUtf8();
+  const std::string path =
+      (Filename(String(folder)) + "res" + "description" + String(name + ".json")).GetUtf8();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     vorpa::host::RecordNote("description " + name + " not found: " + path);
@@ -113,17 +119,21 @@ Bool Description::LoadDescription(Int32 id) {
   std::vector<Entry> entries;
   if (j.is_discarded() || !j.is_object() || !j.contains("parameters") ||
       !AddEntries(entries, j["parameters"], 0, &error)) {
-    vorpa::host::RecordNote("description " + name + " is malformed" + (error.empty() ? "" : ": " + error));
+    vorpa::host::RecordNote("description " + name + " is malformed" +
+                            (error.empty() ? "" : ": " + error));
     return false;
   }
   m_entries = std::move(entries);
   return true;
 }
 
-Bool Description::SetParameter(const DescID& id, const BaseContainer& param, const DescID& groupid) {
+Bool Description::SetParameter(const DescID& id, const BaseContainer& param,
+                               const DescID& groupid) {
   if (id.GetDepth() < 1) return false;
   const Int32 pid = id[0].id;
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::DescriptionParameter, std::to_string(pid))) return false;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::DescriptionParameter,
+                                      std::to_string(pid)))
+    return false;
   const Int32 group = groupid.GetDepth() > 0 ? groupid[0].id : 0;
   if (group != 0 && !FindEntry(group, true)) return false;
   Int32 dtype = id[0].dtype != 0 ? id[0].dtype : param.GetId();
@@ -196,7 +206,8 @@ ShownDescription ShowDescription(GeListNode* node, const DescID* single) {
     if (const GeData* v = values->GetDataPointer(e.id)) p.value = *v;
     if (data) {
       ScopedModuleCall call(module);
-      p.enabled = data->GetDEnabling(node, DescID(DescLevel(e.id, e.dtype, 0)), p.value, DESCFLAGS_ENABLE::NONE, &e.bc);
+      p.enabled = data->GetDEnabling(node, DescID(DescLevel(e.id, e.dtype, 0)), p.value,
+                                     DESCFLAGS_ENABLE::NONE, &e.bc);
     }
     shown.parameters.push_back(std::move(p));
   }

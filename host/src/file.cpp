@@ -18,15 +18,17 @@ BaseFile::~BaseFile() {
   delete[] m_buf;
 }
 
-BaseFile* BaseFile::Alloc() { return new (std::nothrow) BaseFile(); }
+BaseFile* BaseFile::Alloc() {
+  return new (std::nothrow) BaseFile();
+}
 
 void BaseFile::Free(BaseFile*& file) {
   delete file;
   file = nullptr;
 }
 
-Bool BaseFile::Open(const Filename& name, FILEOPEN mode, FILEDIALOG dialog, BYTEORDER order, Int32 type,
-                    Int32 creator) {
+Bool BaseFile::Open(const Filename& name, FILEOPEN mode, FILEDIALOG dialog, BYTEORDER order,
+                    Int32 type, Int32 creator) {
   (void)dialog, (void)type, (void)creator;
   Close();
   m_error = FILEERROR::NONE;
@@ -144,7 +146,8 @@ Int BaseFile::ReadBytesSlow(void* data, Int len, Bool justTry) {
         // Large read: straight into the caller's memory.
         const Int64 pos = m_bufStart + m_bufPos;
         if (FaultFires(Fault::FileRead, m_key)) break;
-        const ssize_t n = ::pread(m_fd, out + done, static_cast<size_t>(rest), static_cast<off_t>(pos));
+        const ssize_t n =
+            ::pread(m_fd, out + done, static_cast<size_t>(rest), static_cast<off_t>(pos));
         if (n <= 0) break;
         done += n;
         m_bufStart = pos + n;
@@ -173,8 +176,8 @@ Bool BaseFile::FlushWrite() {
   }
   Int off = 0;
   while (off < m_bufLen) {
-    const ssize_t n =
-        ::pwrite(m_fd, m_buf + off, static_cast<size_t>(m_bufLen - off), static_cast<off_t>(m_writePos + off));
+    const ssize_t n = ::pwrite(m_fd, m_buf + off, static_cast<size_t>(m_bufLen - off),
+                               static_cast<off_t>(m_writePos + off));
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       m_bufLen = 0;

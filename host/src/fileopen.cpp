@@ -82,8 +82,8 @@ OpenResult OpenSceneFile(const std::string& givenPath, const OpenOptions& option
     return result;
   }
 
-  SCENEFILTER flags =
-      SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS | SCENEFILTER::DIALOGSALLOWED | SCENEFILTER::PROGRESSALLOWED;
+  SCENEFILTER flags = SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS | SCENEFILTER::DIALOGSALLOWED |
+                      SCENEFILTER::PROGRESSALLOWED;
   if (options.merge) flags |= SCENEFILTER::MERGESCENE;
 
   // The host's call into the module lasts for the whole load, so that core messages posted
@@ -111,7 +111,8 @@ OpenResult OpenSceneFile(const std::string& givenPath, const OpenOptions& option
     }
   }
   if (answer != FILEERROR::NONE && answer != FILEERROR::USERBREAK)
-    RecordNote(what + ": the loader answered " + std::to_string(static_cast<Int32>(answer)) + " for " + path);
+    RecordNote(what + ": the loader answered " + std::to_string(static_cast<Int32>(answer)) +
+               " for " + path);
   result.error = answer;
   result.document = GetActiveDocument();
   return result;

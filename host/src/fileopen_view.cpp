@@ -15,13 +15,16 @@ constexpr Int32 kSceneCameraLink = 1900200;
 
 // Every node of the view class is allocated as a BaseDraw.
 const bool kViewFactory = [] {
-  AtomAccess::RegisterClassFactory(vorpa::host::detail::kClassView,
-                                   [](Int32 type) -> BaseList2D* { return AtomAccess::Construct<BaseDraw>(type); });
+  AtomAccess::RegisterClassFactory(vorpa::host::detail::kClassView, [](Int32 type) -> BaseList2D* {
+    return AtomAccess::Construct<BaseDraw>(type);
+  });
   return true;
 }();
 }  // namespace
 
-Bool BaseDraw::IsViewChecked() const { return GetBit(kViewCheckedBit); }
+Bool BaseDraw::IsViewChecked() const {
+  return GetBit(kViewCheckedBit);
+}
 
 void BaseDraw::SetViewChecked(Bool checked) {
   if (checked)
@@ -32,7 +35,8 @@ void BaseDraw::SetViewChecked(Bool checked) {
 
 BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const {
   BaseList2D* camera = GetDataInstance()->GetLink(kSceneCameraLink, doc);
-  return camera != nullptr && camera->IsInstanceOf(Obase) ? static_cast<BaseObject*>(camera) : nullptr;
+  return camera != nullptr && camera->IsInstanceOf(Obase) ? static_cast<BaseObject*>(camera)
+                                                          : nullptr;
 }
 
 void BaseDraw::SetSceneCamera(BaseObject* camera, Bool animate) {

@@ -137,13 +137,20 @@ const char* GadgetKindName(GadgetKind kind) {
 
 static GadgetKind KindFromName(const std::string& name) {
   static const std::pair<const char*, GadgetKind> kinds[] = {
-      {"group", GadgetKind::Group},       {"static", GadgetKind::Static},
-      {"text", GadgetKind::Text},         {"filename", GadgetKind::Filename},
-      {"check", GadgetKind::Check},       {"radiogroup", GadgetKind::RadioGroup},
-      {"radio", GadgetKind::Radio},       {"int", GadgetKind::Int},
-      {"float", GadgetKind::Float},       {"popup", GadgetKind::Popup},
-      {"popupbutton", GadgetKind::PopupButton}, {"button", GadgetKind::Button},
-      {"listview", GadgetKind::ListView}, {"userarea", GadgetKind::UserArea},
+      {"group", GadgetKind::Group},
+      {"static", GadgetKind::Static},
+      {"text", GadgetKind::Text},
+      {"filename", GadgetKind::Filename},
+      {"check", GadgetKind::Check},
+      {"radiogroup", GadgetKind::RadioGroup},
+      {"radio", GadgetKind::Radio},
+      {"int", GadgetKind::Int},
+      {"float", GadgetKind::Float},
+      {"popup", GadgetKind::Popup},
+      {"popupbutton", GadgetKind::PopupButton},
+      {"button", GadgetKind::Button},
+      {"listview", GadgetKind::ListView},
+      {"userarea", GadgetKind::UserArea},
       {"customgui", GadgetKind::CustomGui}};
   for (const auto& k : kinds)
     if (name == k.first) return k.second;
@@ -192,7 +199,9 @@ size_t PendingDialogScripts() {
   return G().scripts.size();
 }
 
-const std::deque<DialogRecord>& DialogRecords() { return G().records; }
+const std::deque<DialogRecord>& DialogRecords() {
+  return G().records;
+}
 
 void ResetDialogs() {
   std::lock_guard lock(G().mutex);
@@ -214,10 +223,14 @@ static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string*
   };
   if (a.is_string()) {
     const std::string s = a.get<std::string>();
-    if (s == "ok") out->kind = DialogAction::Kind::Ok;
-    else if (s == "cancel") out->kind = DialogAction::Kind::Cancel;
-    else if (s == "close") out->kind = DialogAction::Kind::Close;
-    else return fail("unknown dialog action \"" + s + "\"");
+    if (s == "ok")
+      out->kind = DialogAction::Kind::Ok;
+    else if (s == "cancel")
+      out->kind = DialogAction::Kind::Cancel;
+    else if (s == "close")
+      out->kind = DialogAction::Kind::Close;
+    else
+      return fail("unknown dialog action \"" + s + "\"");
     return true;
   }
   if (!a.is_object()) return fail("a dialog action must be a string or an object");
@@ -226,11 +239,16 @@ static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string*
     if (!idOf(a["set"], &out->id)) return fail("\"set\" needs a gadget id");
     if (!a.contains("value")) return fail("\"set\" needs a \"value\"");
     const nlohmann::json& v = a["value"];
-    if (v.is_boolean()) out->value = GeData(Int32(v.get<bool>() ? 1 : 0));
-    else if (v.is_number_integer()) out->value = GeData(v.get<Int32>());
-    else if (v.is_number()) out->value = GeData(v.get<double>());
-    else if (v.is_string()) out->value = GeData(String(v.get<std::string>()));
-    else return fail("\"value\" must be a bool, a number or a string");
+    if (v.is_boolean())
+      out->value = GeData(Int32(v.get<bool>() ? 1 : 0));
+    else if (v.is_number_integer())
+      out->value = GeData(v.get<Int32>());
+    else if (v.is_number())
+      out->value = GeData(v.get<double>());
+    else if (v.is_string())
+      out->value = GeData(String(v.get<std::string>()));
+    else
+      return fail("\"value\" must be a bool, a number or a string");
     return true;
   }
   if (a.contains("select")) {
@@ -267,10 +285,14 @@ static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string*
     if (a["snapshot"].is_string()) out->label = a["snapshot"].get<std::string>();
     return true;
   }
-  if (a.contains("ok")) out->kind = DialogAction::Kind::Ok;
-  else if (a.contains("cancel")) out->kind = DialogAction::Kind::Cancel;
-  else if (a.contains("close")) out->kind = DialogAction::Kind::Close;
-  else return fail("unknown dialog action " + a.dump());
+  if (a.contains("ok"))
+    out->kind = DialogAction::Kind::Ok;
+  else if (a.contains("cancel"))
+    out->kind = DialogAction::Kind::Cancel;
+  else if (a.contains("close"))
+    out->kind = DialogAction::Kind::Close;
+  else
+    return fail("unknown dialog action " + a.dump());
   return true;
 }
 
@@ -341,7 +363,9 @@ void LayoutUserArea(GeUserArea& area, Int32 w, Int32 h) {
 // ------------------------------------------------------------------------------------------------
 // BaseSelect
 
-BaseSelect* BaseSelect::Alloc() { return new (std::nothrow) BaseSelect(); }
+BaseSelect* BaseSelect::Alloc() {
+  return new (std::nothrow) BaseSelect();
+}
 
 void BaseSelect::Free(BaseSelect*& bs) {
   delete bs;
@@ -430,9 +454,13 @@ GeUserArea::~GeUserArea() {
   }
 }
 
-void GeUserArea::OffScreenOn() { m_draws.push_back({DrawKind::OffScreenOn, {}, {}, {}, {}, 0, 0}); }
+void GeUserArea::OffScreenOn() {
+  m_draws.push_back({DrawKind::OffScreenOn, {}, {}, {}, {}, 0, 0});
+}
 
-void GeUserArea::DrawSetPen(Int32 colorId) { m_draws.push_back({DrawKind::SetPen, {colorId}, {}, {}, {}, 0, 0}); }
+void GeUserArea::DrawSetPen(Int32 colorId) {
+  m_draws.push_back({DrawKind::SetPen, {colorId}, {}, {}, {}, 0, 0});
+}
 
 void GeUserArea::DrawSetPen(const Vector& color) {
   m_draws.push_back({DrawKind::SetPenColor, {}, color, {}, {}, 0, 0});
@@ -442,8 +470,8 @@ void GeUserArea::DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   m_draws.push_back({DrawKind::Rectangle, {x1, y1, x2, y2}, {}, {}, {}, 0, 0});
 }
 
-void GeUserArea::DrawBitmap(BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x, Int32 y, Int32 w,
-                            Int32 h, Int32 mode) {
+void GeUserArea::DrawBitmap(BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x,
+                            Int32 y, Int32 w, Int32 h, Int32 mode) {
   DrawCall c{DrawKind::Bitmap, {wx, wy, ww, wh, x, y, w, h, mode}, {}, {}, {}, 0, 0};
   if (bmp) {
     c.bitmap = bmp->GetSource().GetUtf8();
@@ -453,7 +481,9 @@ void GeUserArea::DrawBitmap(BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32
   m_draws.push_back(std::move(c));
 }
 
-void GeUserArea::DrawSetFont(Int32 fontId) { m_draws.push_back({DrawKind::SetFont, {fontId}, {}, {}, {}, 0, 0}); }
+void GeUserArea::DrawSetFont(Int32 fontId) {
+  m_draws.push_back({DrawKind::SetFont, {fontId}, {}, {}, {}, 0, 0});
+}
 
 void GeUserArea::DrawSetTextCol(Int32 fg, Int32 bg) {
   m_draws.push_back({DrawKind::SetTextColor, {fg, bg}, {}, {}, {}, 0, 0});
@@ -467,7 +497,9 @@ void GeUserArea::DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   m_draws.push_back({DrawKind::Line, {x1, y1, x2, y2}, {}, {}, {}, 0, 0});
 }
 
-Int32 GeUserArea::DrawGetFontHeight() const { return kFontHeight; }
+Int32 GeUserArea::DrawGetFontHeight() const {
+  return kFontHeight;
+}
 
 Int32 GeUserArea::DrawGetTextWidth(const String& text) const {
   return static_cast<Int32>(text.GetLength()) * kCharWidth;
@@ -509,7 +541,9 @@ String HyperLinkCustomGui::GetText() const {
 // ------------------------------------------------------------------------------------------------
 // GeDialog
 
-GeDialog::GeDialog() : m_store(std::make_shared<Store>()) { m_store->dialog = this; }
+GeDialog::GeDialog() : m_store(std::make_shared<Store>()) {
+  m_store->dialog = this;
+}
 
 GeDialog::~GeDialog() {
   for (auto& [id, area] : m_store->areas) GuiAccess::SetArea(*area, nullptr);
@@ -520,7 +554,8 @@ GeDialog::~GeDialog() {
 
 namespace {
 
-void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent, std::string* error) {
+void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent,
+                std::string* error) {
   if (!list.is_array()) return;
   for (const auto& g : list) {
     if (!g.is_object() || !g.contains("id") || !g["id"].is_number_integer()) {
@@ -535,10 +570,12 @@ void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent
     if (g.contains("min") && g["min"].is_number()) s.min = g["min"].get<double>();
     if (g.contains("max") && g["max"].is_number()) s.max = g["max"].get<double>();
     if (g.contains("step") && g["step"].is_number()) s.step = g["step"].get<double>();
-    if (g.contains("format") && g["format"].is_string()) s.format = vorpa::host::FormatFromName(g["format"].get<std::string>());
+    if (g.contains("format") && g["format"].is_string())
+      s.format = vorpa::host::FormatFromName(g["format"].get<std::string>());
     if (g.contains("gui") && g["gui"].is_number_integer()) s.gui = g["gui"].get<Int32>();
     if (g.contains("width") && g["width"].is_number_integer()) s.width = g["width"].get<Int32>();
-    if (g.contains("height") && g["height"].is_number_integer()) s.height = g["height"].get<Int32>();
+    if (g.contains("height") && g["height"].is_number_integer())
+      s.height = g["height"].get<Int32>();
     if (g.contains("children") && g["children"].is_array())
       for (const auto& c : g["children"])
         if (c.is_array() && c.size() == 2 && c[0].is_number_integer() && c[1].is_string())
@@ -558,7 +595,8 @@ void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent
       default: break;
     }
     const Int32 id = s.id;
-    if (store.gadgets.count(id) && error && error->empty()) *error = "gadget " + std::to_string(id) + " is declared twice";
+    if (store.gadgets.count(id) && error && error->empty())
+      *error = "gadget " + std::to_string(id) + " is declared twice";
     store.gadgets[id] = std::move(s);
     if (g.contains("gadgets")) AddGadgets(store, g["gadgets"], id, error);
   }
@@ -567,8 +605,10 @@ void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent
 }  // namespace
 
 Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingDialog, std::to_string(id))) return false;
-  const std::string path = (resFolder + "dialogs" + (std::to_string(id) + ".json").c_str()).GetUtf8();
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingDialog, std::to_string(id)))
+    return false;
+  const std::string path =
+      (resFolder + "dialogs" + (std::to_string(id) + ".json").c_str()).GetUtf8();
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::stringstream text;
@@ -581,11 +621,13 @@ Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
   Store fresh;
   std::string error;
   AddGadgets(fresh, j["gadgets"], 0, &error);
-  if (!error.empty()) vorpa::host::RecordNote("dialog resource " + std::to_string(id) + ": " + error);
+  if (!error.empty())
+    vorpa::host::RecordNote("dialog resource " + std::to_string(id) + ": " + error);
   // Keep what is attached already; replace the gadgets.
   m_store->gadgets = std::move(fresh.gadgets);
   m_store->hasResource = true;
-  if (j.contains("title") && j["title"].is_string()) m_store->title = String(j["title"].get<std::string>());
+  if (j.contains("title") && j["title"].is_string())
+    m_store->title = String(j["title"].get<std::string>());
   m_resource = id;
   return true;
 }
@@ -595,7 +637,9 @@ Bool GeDialog::SetTitle(const String& title) {
   return true;
 }
 
-String GeDialog::GetTitle() const { return m_store->title; }
+String GeDialog::GetTitle() const {
+  return m_store->title;
+}
 
 Bool GeDialog::Enable(Int32 id, Bool enabled) {
   GadgetState* g = m_store->Touch(id, GadgetKind::Unknown, "Enable");
@@ -604,7 +648,9 @@ Bool GeDialog::Enable(Int32 id, Bool enabled) {
   return true;
 }
 
-Bool GeDialog::IsEnabled(Int32 id) const { return m_store->Enabled(id); }
+Bool GeDialog::IsEnabled(Int32 id) const {
+  return m_store->Enabled(id);
+}
 
 Bool GeDialog::SetBool(Int32 id, Bool value) {
   GadgetState* g = m_store->Touch(id, GadgetKind::Check, "SetBool");
@@ -625,7 +671,8 @@ Bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32 step)
   if (!g) return false;
   if (g->kind == GadgetKind::RadioGroup) {
     for (auto& [rid, r] : m_store->gadgets)
-      if (r.parent == id && r.kind == GadgetKind::Radio) r.value = GeData(Int32(rid == value ? 1 : 0));
+      if (r.parent == id && r.kind == GadgetKind::Radio)
+        r.value = GeData(Int32(rid == value ? 1 : 0));
     return true;
   }
   g->value = GeData(value);
@@ -778,9 +825,13 @@ DialogSnapshot GeDialog::Snapshot(const std::string& label) const {
   return snap;
 }
 
-const GadgetState* GeDialog::GetGadget(Int32 id) const { return m_store->Find(id); }
+const GadgetState* GeDialog::GetGadget(Int32 id) const {
+  return m_store->Find(id);
+}
 
-std::vector<std::string> GeDialog::GetErrors() const { return m_store->errors; }
+std::vector<std::string> GeDialog::GetErrors() const {
+  return m_store->errors;
+}
 
 // ------------------------------------------------------------------------------------------------
 // The modal run with the scripted user.
@@ -951,7 +1002,8 @@ void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, Dia
       command(a.id, ActionMessage(a.id, &g->value));
       return;
     default:
-      refuse("gadget " + gid + " of kind " + vorpa::host::GadgetKindName(g->kind) + " takes no input");
+      refuse("gadget " + gid + " of kind " + vorpa::host::GadgetKindName(g->kind) +
+             " takes no input");
       return;
   }
 }
@@ -997,17 +1049,18 @@ Bool GeModalDialog::Open(Int32 xpos, Int32 ypos, Int32 defaultw, Int32 defaulth,
 
   // Core messages reach the dialog and its user areas while it is open.
   std::weak_ptr<Store> weak = m_store;
-  const int listener = vorpa::host::AddCoreMessageListener([weak](Int32 id, const BaseContainer& bc) {
-    std::shared_ptr<Store> s = weak.lock();
-    if (!s || !s->dialog) return;
-    s->dialog->CoreMessage(id, bc);
-    std::vector<GeUserArea*> areas;
-    for (auto& [gid, area] : s->areas) {
-      const GadgetState* g = s->Find(gid);
-      if (g && !!(g->areaFlags & USERAREAFLAGS::COREMESSAGE)) areas.push_back(area);
-    }
-    for (GeUserArea* a : areas) a->CoreMessage(id, bc);
-  });
+  const int listener =
+      vorpa::host::AddCoreMessageListener([weak](Int32 id, const BaseContainer& bc) {
+        std::shared_ptr<Store> s = weak.lock();
+        if (!s || !s->dialog) return;
+        s->dialog->CoreMessage(id, bc);
+        std::vector<GeUserArea*> areas;
+        for (auto& [gid, area] : s->areas) {
+          const GadgetState* g = s->Find(gid);
+          if (g && !!(g->areaFlags & USERAREAFLAGS::COREMESSAGE)) areas.push_back(area);
+        }
+        for (GeUserArea* a : areas) a->CoreMessage(id, bc);
+      });
 
   // The scripted user.
   DialogScript script;

@@ -33,7 +33,9 @@ BaseContainer Submenu(const char* title, std::initializer_list<const char*> comm
 }
 
 struct MenuRegistration {
-  MenuRegistration() { detail::AddSessionHook([] { ResetMenus(); }); }
+  MenuRegistration() {
+    detail::AddSessionHook([] { ResetMenus(); });
+  }
 };
 const MenuRegistration g_menuRegistration;
 
@@ -41,12 +43,15 @@ const MenuRegistration g_menuRegistration;
 
 BaseContainer DefaultEditorMenu(bool withPluginsPlaceholder) {
   BaseContainer editor;
+  editor.InsertData(
+      MENURESOURCE_SUBMENU,
+      GeData(Submenu("IDS_EDITOR_FILE", {"IDM_NEU", "IDM_OEFFNE", nullptr, "IDM_SPEICHERN"})));
   editor.InsertData(MENURESOURCE_SUBMENU,
-                    GeData(Submenu("IDS_EDITOR_FILE", {"IDM_NEU", "IDM_OEFFNE", nullptr, "IDM_SPEICHERN"})));
-  editor.InsertData(MENURESOURCE_SUBMENU, GeData(Submenu("IDS_EDITOR_EDIT", {"IDM_UNDO", "IDM_REDO"})));
+                    GeData(Submenu("IDS_EDITOR_EDIT", {"IDM_UNDO", "IDM_REDO"})));
   BaseContainer pipeline =
-      withPluginsPlaceholder ? Submenu("IDS_EDITOR_PIPELINE", {"IDM_PLUGINS", nullptr, "IDM_SCRIPTMANAGER"})
-                             : Submenu("IDS_EDITOR_PIPELINE", {"IDM_SCRIPTMANAGER", nullptr, "IDM_CONSOLE"});
+      withPluginsPlaceholder
+          ? Submenu("IDS_EDITOR_PIPELINE", {"IDM_PLUGINS", nullptr, "IDM_SCRIPTMANAGER"})
+          : Submenu("IDS_EDITOR_PIPELINE", {"IDM_SCRIPTMANAGER", nullptr, "IDM_CONSOLE"});
   editor.InsertData(MENURESOURCE_SUBMENU, GeData(pipeline));
   editor.InsertData(MENURESOURCE_SUBMENU, GeData(Submenu("IDS_EDITOR_WINDOW", {"IDM_CONSOLE"})));
   return editor;
@@ -99,21 +104,15 @@ std::string FormatMenu(const BaseContainer& menu, int indent) {
         out += pad + (kind == MENURESOURCE_SUBMENU ? "submenu" : "plugin submenu") + "\n";
         out += FormatMenu(data->GetContainer(), indent + 2);
         break;
-      case MENURESOURCE_SEPARATOR:
-        out += pad + "separator\n";
-        break;
+      case MENURESOURCE_SEPARATOR: out += pad + "separator\n"; break;
       case MENURESOURCE_COMMAND:
         out += pad + "command " + data->GetString().GetUtf8() + "\n";
         break;
-      case MENURESOURCE_SUBTITLE:
-        out += pad + "title " + data->GetString().GetUtf8() + "\n";
-        break;
+      case MENURESOURCE_SUBTITLE: out += pad + "title " + data->GetString().GetUtf8() + "\n"; break;
       case MENURESOURCE_SUBTITLE_ICONID:
         out += pad + "icon " + std::to_string(data->GetInt32()) + "\n";
         break;
-      default:
-        out += pad + "entry " + std::to_string(kind) + "\n";
-        break;
+      default: out += pad + "entry " + std::to_string(kind) + "\n"; break;
     }
   }
   return out;
@@ -134,7 +133,8 @@ GeData* SearchPluginMenuResource(const String& resName) {
   for (Int32 i = 0; i < editor->GetCount(); ++i) {
     if (editor->GetIndexId(i) != MENURESOURCE_SUBMENU) continue;
     GeData* entry = editor->GetIndexData(i);
-    if (entry != nullptr && entry->GetContainer().GetString(MENURESOURCE_SUBTITLE) == resName) return entry;
+    if (entry != nullptr && entry->GetContainer().GetString(MENURESOURCE_SUBTITLE) == resName)
+      return entry;
   }
   return nullptr;
 }

@@ -172,7 +172,8 @@ C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
     if (data) {
       AttachData(dst, data);
       ScopedModuleCall call(PluginOwner(type));
-      if (!data->Init(dst) || !srcNode->m_nodeData->CopyTo(data, const_cast<GeListNode*>(srcNode), dst, flags, nullptr)) {
+      if (!data->Init(dst) || !srcNode->m_nodeData->CopyTo(data, const_cast<GeListNode*>(srcNode),
+                                                           dst, flags, nullptr)) {
         Destroy(dst);
         return nullptr;
       }
@@ -201,8 +202,9 @@ C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
     d->m_docName = sd->m_docName;
     d->m_docPath = sd->m_docPath;
     d->m_settings = sd->m_settings;
-    const std::pair<GeListHead*, GeListHead*> heads[] = {
-        {sd->m_objects, d->m_objects}, {sd->m_materials, d->m_materials}, {sd->m_layers, d->m_layers}};
+    const std::pair<GeListHead*, GeListHead*> heads[] = {{sd->m_objects, d->m_objects},
+                                                         {sd->m_materials, d->m_materials},
+                                                         {sd->m_layers, d->m_layers}};
     for (const auto& [from, to] : heads)
       for (GeListNode* c = from->m_down; c; c = c->m_next) {
         auto* cc = static_cast<GeListNode*>(Clone(c, flags & ~COPYFLAGS::NO_HIERARCHY));
@@ -288,9 +290,13 @@ using vorpa::host::detail::S;
 
 C4DAtom::C4DAtom(Int32 type) : m_type(type), m_hostId(vorpa::host::detail::RegisterAtom(this)) {}
 
-C4DAtom::~C4DAtom() { vorpa::host::detail::UnregisterAtom(m_hostId); }
+C4DAtom::~C4DAtom() {
+  vorpa::host::detail::UnregisterAtom(m_hostId);
+}
 
-Bool C4DAtom::IsInstanceOf(Int32 id) const { return id == m_type || id == GetClassification(); }
+Bool C4DAtom::IsInstanceOf(Int32 id) const {
+  return id == m_type || id == GetClassification();
+}
 
 Int32 C4DAtom::GetClassification() const {
   switch (m_class) {
@@ -348,7 +354,9 @@ GeListNode::~GeListNode() {
   }
 }
 
-GeListNode* GeListNode::GetUp() const { return (m_up && !m_up->m_isHead) ? m_up : nullptr; }
+GeListNode* GeListNode::GetUp() const {
+  return (m_up && !m_up->m_isHead) ? m_up : nullptr;
+}
 
 GeListHead* GeListNode::GetListHead() const {
   for (const GeListNode* n = this; n; n = n->m_up)
@@ -359,7 +367,8 @@ GeListHead* GeListNode::GetListHead() const {
 BaseDocument* GeListNode::GetDocument() const {
   const GeListNode* n = this;
   while (n) {
-    if (AtomAccess::GetClass(n) == kClassDocument) return static_cast<BaseDocument*>(const_cast<GeListNode*>(n));
+    if (AtomAccess::GetClass(n) == kClassDocument)
+      return static_cast<BaseDocument*>(const_cast<GeListNode*>(n));
     if (!n->m_up) return nullptr;
     if (n->m_up->m_isHead) {
       n = static_cast<GeListHead*>(n->m_up)->GetOwner();
@@ -435,7 +444,9 @@ void GeListNode::Remove() {
 
 BaseList2D::BaseList2D(Int32 type) : GeListNode(type) {}
 
-BaseList2D::~BaseList2D() { delete m_extension; }
+BaseList2D::~BaseList2D() {
+  delete m_extension;
+}
 
 void BaseList2D::SetExtension(vorpa::host::NodeExtension* ext) {
   if (ext == m_extension) return;
@@ -454,10 +465,14 @@ void BaseList2D::Free(BaseList2D*& bl) {
   bl = nullptr;
 }
 
-GeListHead::GeListHead() : BaseList2D(0) { m_isHead = true; }
+GeListHead::GeListHead() : BaseList2D(0) {
+  m_isHead = true;
+}
 GeListHead::~GeListHead() = default;
 
-GeListHead* GeListHead::Alloc() { return AtomAccess::NewHead(); }
+GeListHead* GeListHead::Alloc() {
+  return AtomAccess::NewHead();
+}
 
 void GeListHead::Free(GeListHead*& head) {
   AtomAccess::Destroy(head);
@@ -472,7 +487,8 @@ void GeListHead::FlushAll() {
 // BaseTag
 
 BaseTag* BaseTag::Alloc(Int32 type) {
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocTag, std::to_string(type))) return nullptr;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocTag, std::to_string(type)))
+    return nullptr;
   return static_cast<BaseTag*>(vorpa::host::detail::NewPluginNode(type, PLUGINTYPE::TAG, [type] {
     return static_cast<BaseList2D*>(AtomAccess::NewTag(type));
   }));
@@ -487,7 +503,8 @@ BaseObject* BaseTag::GetObject() const {
   GeListHead* head = GetListHead();
   if (!head || head != AtomAccess::RawUp(this)) return nullptr;
   BaseList2D* owner = head->GetOwner();
-  return (owner && AtomAccess::GetClass(owner) == kClassObject) ? static_cast<BaseObject*>(owner) : nullptr;
+  return (owner && AtomAccess::GetClass(owner) == kClassObject) ? static_cast<BaseObject*>(owner)
+                                                                : nullptr;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -499,7 +516,8 @@ BaseObject::~BaseObject() {
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocObject, std::to_string(type))) return nullptr;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocObject, std::to_string(type)))
+    return nullptr;
   BaseObject* op = AtomAccess::NewObject(type);
   op->SetName(vorpa::host::detail::DefaultObjectName(type));
   if (type == Olight) {
@@ -515,8 +533,12 @@ void BaseObject::Free(BaseObject*& op) {
   op = nullptr;
 }
 
-BaseTag* BaseObject::GetFirstTag() const { return m_tags ? static_cast<BaseTag*>(m_tags->GetFirst()) : nullptr; }
-BaseTag* BaseObject::GetLastTag() const { return m_tags ? static_cast<BaseTag*>(m_tags->GetLast()) : nullptr; }
+BaseTag* BaseObject::GetFirstTag() const {
+  return m_tags ? static_cast<BaseTag*>(m_tags->GetFirst()) : nullptr;
+}
+BaseTag* BaseObject::GetLastTag() const {
+  return m_tags ? static_cast<BaseTag*>(m_tags->GetLast()) : nullptr;
+}
 
 BaseTag* BaseObject::GetTag(Int32 type, Int32 nr) const {
   for (BaseTag* t = GetFirstTag(); t; t = t->GetNext())
@@ -544,7 +566,9 @@ void BaseObject::InsertTag(BaseTag* tag, BaseTag* pred) {
     tag->InsertUnder(m_tags);
 }
 
-void BaseObject::SetLayerObject(BaseList2D* layer) { m_layer = layer ? layer->GetHostId() : 0; }
+void BaseObject::SetLayerObject(BaseList2D* layer) {
+  m_layer = layer ? layer->GetHostId() : 0;
+}
 
 BaseList2D* BaseObject::GetLayerObject() const {
   return m_layer ? dynamic_cast<BaseList2D*>(vorpa::host::FindAtom(m_layer)) : nullptr;
@@ -558,7 +582,8 @@ BaseDocument::BaseDocument() : BaseList2D(Tdocument) {
     *head = AtomAccess::NewHead();
     (*head)->SetOwner(this);
   }
-  m_settings.SetData(DOCUMENT_DOCUNIT, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT::CM)));
+  m_settings.SetData(DOCUMENT_DOCUNIT,
+                     GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT::CM)));
 }
 
 BaseDocument::~BaseDocument() {
@@ -567,7 +592,8 @@ BaseDocument::~BaseDocument() {
 }
 
 BaseDocument* BaseDocument::Alloc() {
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocDocument, std::string())) return nullptr;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocDocument, std::string()))
+    return nullptr;
   return AtomAccess::NewDocument();
 }
 
@@ -586,7 +612,9 @@ void BaseDocument::Free(BaseDocument*& doc) {
   doc = nullptr;
 }
 
-BaseObject* BaseDocument::GetFirstObject() const { return static_cast<BaseObject*>(m_objects->GetFirst()); }
+BaseObject* BaseDocument::GetFirstObject() const {
+  return static_cast<BaseObject*>(m_objects->GetFirst());
+}
 
 void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred) {
   if (!op) return;
@@ -603,7 +631,8 @@ void CollectActive(BaseObject* op, AtomArray& selection, GETACTIVEOBJECTFLAGS fl
   for (; op; op = op->GetNext()) {
     const bool active = op->GetBit(BIT_ACTIVE);
     if (active) selection.Append(op);
-    if (!active || !!(flags & GETACTIVEOBJECTFLAGS::CHILDREN)) CollectActive(op->GetDown(), selection, flags);
+    if (!active || !!(flags & GETACTIVEOBJECTFLAGS::CHILDREN))
+      CollectActive(op->GetDown(), selection, flags);
   }
 }
 void ClearActive(BaseObject* op) {
@@ -693,7 +722,8 @@ void KillDocument(BaseDocument* doc) {
 }
 
 GeListNode* AllocListNode(Int32 type) {
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocNode, std::to_string(type))) return nullptr;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocNode, std::to_string(type)))
+    return nullptr;
   return vorpa::host::detail::NewPluginNode(type, PLUGINTYPE::NODE, [type] {
     return AtomAccess::NewNode(type, vorpa::host::detail::kClassNode);
   });

@@ -6,8 +6,8 @@
 namespace vorpa::host {
 namespace detail {
 
-BasePlugin* AtomAccess::NewPlugin(Int32 id, PLUGINTYPE type, const String& name, Int32 info, CommandData* cmd,
-                                  MessageData* msg, DataAllocator* alloc) {
+BasePlugin* AtomAccess::NewPlugin(Int32 id, PLUGINTYPE type, const String& name, Int32 info,
+                                  CommandData* cmd, MessageData* msg, DataAllocator* alloc) {
   auto* p = new BasePlugin();
   p->m_id = id;
   p->m_type = type;
@@ -33,8 +33,9 @@ PluginEntry* Find(Int32 id, PLUGINTYPE type) {
   return nullptr;
 }
 
-bool Register(Int32 id, PLUGINTYPE type, const String& name, Int32 info, BaseBitmap* icon, const String& description,
-              const String& help, CommandData* cmd, MessageData* msg, DataAllocator* alloc) {
+bool Register(Int32 id, PLUGINTYPE type, const String& name, Int32 info, BaseBitmap* icon,
+              const String& description, const String& help, CommandData* cmd, MessageData* msg,
+              DataAllocator* alloc) {
   State& s = S();
   const bool refused = FaultFires(Fault::RegisterPlugin, std::to_string(id));
   std::lock_guard lock(s.mutex);
@@ -54,7 +55,8 @@ bool Register(Int32 id, PLUGINTYPE type, const String& name, Int32 info, BaseBit
   e.record.description = description.GetUtf8();
   e.record.help = help.GetUtf8();
   e.module = CurrentModule();
-  if (e.module >= 0 && static_cast<size_t>(e.module) < s.modules.size()) e.record.module = s.modules[e.module].info.name;
+  if (e.module >= 0 && static_cast<size_t>(e.module) < s.modules.size())
+    e.record.module = s.modules[e.module].info.name;
   e.icon = icon ? icon->GetClone() : nullptr;
   s.plugins.push_back(std::move(e));
   return true;
@@ -168,8 +170,9 @@ GeListNode* SceneLoaderNode(Int32 id) {
     if (!e) return nullptr;
     if (e->loaderNode) return e->loaderNode;
   }
-  BaseList2D* node = detail::NewPluginNode(id, PLUGINTYPE::SCENELOADER,
-                                           [id] { return detail::AtomAccess::NewNode(id, detail::kClassNode); });
+  BaseList2D* node = detail::NewPluginNode(id, PLUGINTYPE::SCENELOADER, [id] {
+    return detail::AtomAccess::NewNode(id, detail::kClassNode);
+  });
   if (!node) return nullptr;
   std::lock_guard lock(S().mutex);
   detail::PluginEntry* e = detail::Find(id, PLUGINTYPE::SCENELOADER);
@@ -195,11 +198,13 @@ bool ExecuteCommand(Int32 id, BaseDocument* doc) {
   return cmd->Execute(doc);
 }
 
-int PluginModule(Int32 pluginId) { return detail::PluginOwner(pluginId); }
+int PluginModule(Int32 pluginId) {
+  return detail::PluginOwner(pluginId);
+}
 
 bool RegisterForeignTag(Int32 id, const std::string& name) {
-  return detail::Register(id, PLUGINTYPE::TAG, String(name), 0, nullptr, String(), String(), nullptr, nullptr,
-                          nullptr);
+  return detail::Register(id, PLUGINTYPE::TAG, String(name), 0, nullptr, String(), String(),
+                          nullptr, nullptr, nullptr);
 }
 
 std::vector<Int32> IconIds() {
@@ -213,39 +218,39 @@ std::vector<Int32> IconIds() {
 
 using vorpa::host::detail::S;
 
-Bool RegisterTagPlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator, const String& description,
-                       BaseBitmap* icon, Int32 disklevel) {
+Bool RegisterTagPlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator,
+                       const String& description, BaseBitmap* icon, Int32 disklevel) {
   (void)disklevel;
-  return vorpa::host::detail::Register(id, PLUGINTYPE::TAG, name, info, icon, description, String(), nullptr, nullptr,
-                                       allocator);
+  return vorpa::host::detail::Register(id, PLUGINTYPE::TAG, name, info, icon, description, String(),
+                                       nullptr, nullptr, allocator);
 }
 
-Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* icon, const String& help,
-                           CommandData* data) {
+Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* icon,
+                           const String& help, CommandData* data) {
   if (!data) return false;
-  return vorpa::host::detail::Register(id, PLUGINTYPE::COMMAND, name, info, icon, String(), help, data, nullptr,
-                                       nullptr);
+  return vorpa::host::detail::Register(id, PLUGINTYPE::COMMAND, name, info, icon, String(), help,
+                                       data, nullptr, nullptr);
 }
 
 Bool RegisterSceneLoaderPlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator,
                                const String& description) {
   if (!allocator) return false;
-  return vorpa::host::detail::Register(id, PLUGINTYPE::SCENELOADER, name, info, nullptr, description, String(), nullptr,
-                                       nullptr, allocator);
+  return vorpa::host::detail::Register(id, PLUGINTYPE::SCENELOADER, name, info, nullptr,
+                                       description, String(), nullptr, nullptr, allocator);
 }
 
 Bool RegisterMessagePlugin(Int32 id, const String& name, Int32 info, MessageData* data) {
   if (!data) return false;
-  return vorpa::host::detail::Register(id, PLUGINTYPE::COREMESSAGE, name, info, nullptr, String(), String(), nullptr,
-                                       data, nullptr);
+  return vorpa::host::detail::Register(id, PLUGINTYPE::COREMESSAGE, name, info, nullptr, String(),
+                                       String(), nullptr, data, nullptr);
 }
 
-Bool RegisterNodePlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator, BaseBitmap* icon,
-                        Int32 disklevel, Int32* fallback) {
+Bool RegisterNodePlugin(Int32 id, const String& name, Int32 info, DataAllocator* allocator,
+                        BaseBitmap* icon, Int32 disklevel, Int32* fallback) {
   (void)disklevel, (void)fallback;
   if (!allocator) return false;
-  return vorpa::host::detail::Register(id, PLUGINTYPE::NODE, name, info, icon, String(), String(), nullptr, nullptr,
-                                       allocator);
+  return vorpa::host::detail::Register(id, PLUGINTYPE::NODE, name, info, icon, String(), String(),
+                                       nullptr, nullptr, allocator);
 }
 
 BasePlugin* FindPlugin(Int32 id, PLUGINTYPE type) {
@@ -263,7 +268,8 @@ Bool GePluginMessage(Int32 id, void* data) {
   bool any = false;
   for (size_t i = 0; i < s.modules.size(); ++i) {
     if (!s.modules[i].initialised) continue;
-    if (vorpa::host::CallModule(i, C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<intptr_t>(id)), data) == 1)
+    if (vorpa::host::CallModule(i, C4DPL_MESSAGE,
+                                reinterpret_cast<void*>(static_cast<intptr_t>(id)), data) == 1)
       any = true;
   }
   return any;

@@ -22,18 +22,36 @@ json ContainerToJson(const BaseContainer& bc) {
     json e;
     e["id"] = id;
     switch (d->GetType()) {
-      case DA_LONG: e["type"] = "int"; e["value"] = d->GetInt32(); break;
-      case DA_LLONG: e["type"] = "int64"; e["value"] = d->GetInt64(); break;
-      case DA_REAL: e["type"] = "float"; e["value"] = d->GetFloat(); break;
+      case DA_LONG:
+        e["type"] = "int";
+        e["value"] = d->GetInt32();
+        break;
+      case DA_LLONG:
+        e["type"] = "int64";
+        e["value"] = d->GetInt64();
+        break;
+      case DA_REAL:
+        e["type"] = "float";
+        e["value"] = d->GetFloat();
+        break;
       case DA_VECTOR: {
         const Vector v = d->GetVector();
         e["type"] = "vector";
         e["value"] = {v.x, v.y, v.z};
         break;
       }
-      case DA_STRING: e["type"] = "string"; e["value"] = d->GetString().GetUtf8(); break;
-      case DA_FILENAME: e["type"] = "filename"; e["value"] = d->GetFilename().GetUtf8(); break;
-      case DA_CONTAINER: e["type"] = "container"; e["value"] = ContainerToJson(d->GetContainer()); break;
+      case DA_STRING:
+        e["type"] = "string";
+        e["value"] = d->GetString().GetUtf8();
+        break;
+      case DA_FILENAME:
+        e["type"] = "filename";
+        e["value"] = d->GetFilename().GetUtf8();
+        break;
+      case DA_CONTAINER:
+        e["type"] = "container";
+        e["value"] = ContainerToJson(d->GetContainer());
+        break;
       default: continue;
     }
     entries.push_back(std::move(e));
@@ -51,7 +69,8 @@ bool JsonToContainer(const json& j, BaseContainer& bc) {
   const auto it = j.find("entries");
   if (it == j.end() || !it->is_array()) return true;
   for (const json& e : *it) {
-    if (!e.is_object() || !e.contains("id") || !e.contains("type") || !e.contains("value")) continue;
+    if (!e.is_object() || !e.contains("id") || !e.contains("type") || !e.contains("value"))
+      continue;
     if (!e["id"].is_number_integer() || !e["type"].is_string()) continue;
     const Int32 id = e["id"].get<Int32>();
     const std::string type = e["type"].get<std::string>();
@@ -62,8 +81,8 @@ bool JsonToContainer(const json& j, BaseContainer& bc) {
       bc.InsertData(id, GeData(v.get<Int64>()));
     } else if (type == "float" && v.is_number()) {
       bc.InsertData(id, GeData(v.get<Float>()));
-    } else if (type == "vector" && v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() &&
-               v[2].is_number()) {
+    } else if (type == "vector" && v.is_array() && v.size() == 3 && v[0].is_number() &&
+               v[1].is_number() && v[2].is_number()) {
       bc.InsertData(id, GeData(Vector(v[0].get<Float>(), v[1].get<Float>(), v[2].get<Float>())));
     } else if (type == "string" && v.is_string()) {
       bc.InsertData(id, GeData(String(v.get<std::string>())));
@@ -101,7 +120,8 @@ bool LoadWorld(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   const json root = json::parse(in, nullptr, false);
-  if (root.is_discarded() || !root.is_object() || !root.contains("world") || !root["world"].is_object()) {
+  if (root.is_discarded() || !root.is_object() || !root.contains("world") ||
+      !root["world"].is_object()) {
     RecordNote("preferences file " + file + " is not readable");
     return false;
   }

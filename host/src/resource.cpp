@@ -43,7 +43,9 @@ std::string Unescape(const std::string& s) {
 }
 }  // namespace
 
-GeResource::~GeResource() { Free(); }
+GeResource::~GeResource() {
+  Free();
+}
 
 Bool GeResource::Init(const Filename& moduleFolder) {
   Free();
@@ -81,11 +83,14 @@ void GeResource::Free() {
   m_table = nullptr;
 }
 
-Filename GeResource::GetResourceFolder() const { return m_table ? m_table->folder : Filename(); }
+Filename GeResource::GetResourceFolder() const {
+  return m_table ? m_table->folder : Filename();
+}
 
 String GeResource::LoadString(Int32 id) const {
   if (!m_table) return String();
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingString, std::to_string(id))) return String();
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingString, std::to_string(id)))
+    return String();
   auto it = m_table->strings.find(id);
   return it == m_table->strings.end() ? String() : it->second;
 }
@@ -106,7 +111,8 @@ Int32 GeResource::GetStringId(const String& name) const {
 // BaseBitmap
 
 BaseBitmap* BaseBitmap::Alloc() {
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocBitmap, std::string())) return nullptr;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::AllocBitmap, std::string()))
+    return nullptr;
   return new BaseBitmap();
 }
 
@@ -125,7 +131,8 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32 frame, Bool* isMovie) {
   m_w = m_h = 0;
   m_rgba.clear();
   m_source = Filename();
-  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingImage, name.GetFileString().GetUtf8()))
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::MissingImage,
+                                      name.GetFileString().GetUtf8()))
     return IMAGERESULT::NOTEXISTING;
   if (!GeFExist(name)) return IMAGERESULT::NOTEXISTING;
   TIFFSetErrorHandler(SilentTiffHandler);

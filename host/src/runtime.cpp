@@ -23,7 +23,9 @@ namespace {
 thread_local int t_currentModule = -1;
 thread_local int t_callDepth = 0;
 
-std::string KeyOf(Int64 key) { return std::to_string(key); }
+std::string KeyOf(Int64 key) {
+  return std::to_string(key);
+}
 }  // namespace
 
 void AddSessionHook(std::function<void()> hook) {
@@ -60,7 +62,9 @@ bool FaultFires(Fault kind, const std::string& key) {
   return false;
 }
 
-Bool ShouldFail(Fault kind, const char* key) { return FaultFires(kind, key ? std::string(key) : std::string()); }
+Bool ShouldFail(Fault kind, const char* key) {
+  return FaultFires(kind, key ? std::string(key) : std::string());
+}
 
 void RecordMessage(const C4DAtom* atom, Int32 id) {
   State& s = S();
@@ -96,8 +100,12 @@ using detail::State;
 // ------------------------------------------------------------------------------------------------
 // Sessions
 
-Session::Session(const SessionOptions& options) { Reset(options); }
-Session::~Session() { Shutdown(); }
+Session::Session(const SessionOptions& options) {
+  Reset(options);
+}
+Session::~Session() {
+  Shutdown();
+}
 
 void Reset(const SessionOptions& options) {
   Shutdown();
@@ -159,17 +167,29 @@ void Shutdown() {
   s.running = false;
 }
 
-bool IsRunning() { return S().running; }
+bool IsRunning() {
+  return S().running;
+}
 
-void SetVersionType(VERSIONTYPE type) { S().options.versionType = type; }
-void SetApiVersion(Int32 version) { S().options.apiVersion = version; }
-void SetUserDir(const std::string& dir) { S().options.userDir = dir; }
-void SetTempDir(const std::string& dir) { S().options.tempDir = dir; }
+void SetVersionType(VERSIONTYPE type) {
+  S().options.versionType = type;
+}
+void SetApiVersion(Int32 version) {
+  S().options.apiVersion = version;
+}
+void SetUserDir(const std::string& dir) {
+  S().options.userDir = dir;
+}
+void SetTempDir(const std::string& dir) {
+  S().options.tempDir = dir;
+}
 void SetPrefsFile(const std::string& file) {
   S().options.prefsFile = file;
   if (!file.empty()) LoadPreferences();
 }
-void SetEcho(bool echo) { S().options.echo = echo; }
+void SetEcho(bool echo) {
+  S().options.echo = echo;
+}
 void SetClock(std::function<Int32()> clock) {
   std::lock_guard lock(S().mutex);
   S().clock = std::move(clock);
@@ -189,7 +209,8 @@ int LoadModules(const std::string& pluginDir, std::vector<std::string>* errors) 
     std::sort(inDir.begin(), inDir.end());
     libraries.insert(libraries.end(), inDir.begin(), inDir.end());
   }
-  if (ec && errors) errors->push_back("cannot read plug-in folder " + pluginDir + ": " + ec.message());
+  if (ec && errors)
+    errors->push_back("cannot read plug-in folder " + pluginDir + ": " + ec.message());
   std::sort(libraries.begin(), libraries.end());
   int loaded = 0;
   for (const auto& lib : libraries) {
@@ -264,7 +285,9 @@ bool Start() {
   State& s = S();
   std::vector<size_t> fresh;
   for (size_t i = 0; i < s.modules.size(); ++i)
-    if (!s.modules[i].initialised && !s.modules[i].info.started && s.modules[i].info.initResult == 0) fresh.push_back(i);
+    if (!s.modules[i].initialised && !s.modules[i].info.started &&
+        s.modules[i].info.initResult == 0)
+      fresh.push_back(i);
   bool all = true;
   std::vector<size_t> ok;
   for (size_t i : fresh) {
@@ -273,7 +296,8 @@ bool Start() {
     const std::string folder = m.info.folder;
     m.info.initResult = CallModule(i, C4DPL_INIT_SYS, &api, const_cast<char*>(folder.c_str()));
     if (m.info.initResult != 1) {
-      RecordNote("module " + m.info.name + " refused init with " + std::to_string(m.info.initResult));
+      RecordNote("module " + m.info.name + " refused init with " +
+                 std::to_string(m.info.initResult));
       all = false;
       continue;
     }
@@ -281,12 +305,14 @@ bool Start() {
   }
   for (size_t i : ok) {
     Int32 prio = 0;
-    CallModule(i, C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<intptr_t>(C4DPL_STARTACTIVITY)), &prio);
+    CallModule(i, C4DPL_MESSAGE,
+               reinterpret_cast<void*>(static_cast<intptr_t>(C4DPL_STARTACTIVITY)), &prio);
     s.modules[i].info.priority = prio;
   }
   std::vector<size_t> withResources;
   for (size_t i : ok) {
-    const Int32 r = CallModule(i, C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<intptr_t>(C4DPL_INIT_RESOURCES)));
+    const Int32 r = CallModule(
+        i, C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<intptr_t>(C4DPL_INIT_RESOURCES)));
     s.modules[i].info.resourcesLoaded = r == 1;
     if (r == 1)
       withResources.push_back(i);
@@ -321,7 +347,9 @@ ScopedModuleCall::~ScopedModuleCall() {
   if (--detail::t_callDepth == 0 && S().running && GeIsMainThread()) Pump();
 }
 
-int CurrentModule() { return detail::t_currentModule; }
+int CurrentModule() {
+  return detail::t_currentModule;
+}
 
 std::string CurrentModuleFolder() {
   const int i = detail::t_currentModule;
@@ -363,7 +391,9 @@ void RegisterScriptArea(const std::string& area, ScriptAreaParser parser) {
 // ------------------------------------------------------------------------------------------------
 // Recordings
 
-const Recording& Recorded() { return S().rec; }
+const Recording& Recorded() {
+  return S().rec;
+}
 void ClearRecording() {
   std::lock_guard lock(S().mutex);
   S().rec = Recording();
@@ -402,7 +432,9 @@ void InjectFault(Fault kind, const std::string& key, int skip, int times) {
   s.faults.push_back(detail::FaultRule{kind, key, std::max(0, skip), times});
   s.faultCount = static_cast<int>(s.faults.size());
 }
-void InjectFault(Fault kind, Int64 key, int skip, int times) { InjectFault(kind, detail::KeyOf(key), skip, times); }
+void InjectFault(Fault kind, Int64 key, int skip, int times) {
+  InjectFault(kind, detail::KeyOf(key), skip, times);
+}
 void ClearFaults() {
   State& s = S();
   std::lock_guard lock(s.mutex);
@@ -538,7 +570,9 @@ bool LoadPreferences() {
   return !file.empty() && detail::LoadWorld(file);
 }
 
-const std::map<Int32, BaseContainer>& WorldContainers() { return S().world; }
+const std::map<Int32, BaseContainer>& WorldContainers() {
+  return S().world;
+}
 
 }  // namespace vorpa::host
 
@@ -562,7 +596,9 @@ void ApplicationOutputLine(const char* utf8, const char* file, Int32 line) {
   s.rec.console.push_back(std::move(l));
 }
 
-void GePrint(const String& text) { ApplicationOutputLine(text.GetUtf8().c_str(), "", 0); }
+void GePrint(const String& text) {
+  ApplicationOutputLine(text.GetUtf8().c_str(), "", 0);
+}
 
 namespace {
 void RecordStatus(vorpa::host::StatusKind kind, std::string text, Int32 value) {
@@ -572,10 +608,18 @@ void RecordStatus(vorpa::host::StatusKind kind, std::string text, Int32 value) {
 }
 }  // namespace
 
-void StatusSetText(const String& text) { RecordStatus(vorpa::host::StatusKind::Text, text.GetUtf8(), 0); }
-void StatusSetBar(Int32 percent) { RecordStatus(vorpa::host::StatusKind::Bar, {}, percent); }
-void StatusSetSpin() { RecordStatus(vorpa::host::StatusKind::Spin, {}, 0); }
-void StatusClear() { RecordStatus(vorpa::host::StatusKind::Clear, {}, 0); }
+void StatusSetText(const String& text) {
+  RecordStatus(vorpa::host::StatusKind::Text, text.GetUtf8(), 0);
+}
+void StatusSetBar(Int32 percent) {
+  RecordStatus(vorpa::host::StatusKind::Bar, {}, percent);
+}
+void StatusSetSpin() {
+  RecordStatus(vorpa::host::StatusKind::Spin, {}, 0);
+}
+void StatusClear() {
+  RecordStatus(vorpa::host::StatusKind::Clear, {}, 0);
+}
 
 Int32 GeGetTimer() {
   std::function<Int32()> clock;
@@ -585,8 +629,9 @@ Int32 GeGetTimer() {
   }
   if (clock) return clock();
   static const auto start = std::chrono::steady_clock::now();
-  return static_cast<Int32>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  return static_cast<Int32>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count());
 }
 
 void SetMousePointer(Int32 pointer) {
@@ -659,7 +704,8 @@ Bool RenameDialog(String* name) {
   return ok;
 }
 
-Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title, const String& forceSuffix) {
+Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title,
+                          const String& forceSuffix) {
   (void)type, (void)flags, (void)forceSuffix;
   auto& s = S();
   vorpa::host::PromptCall call;
@@ -693,7 +739,8 @@ void SpecialEventAdd(Int32 id, UInt p1, UInt p2) {
 
 Bool CallCommand(Int32 id) {
   vorpa::host::RecordHostCommand(id);
-  if (FindPlugin(id, PLUGINTYPE::COMMAND)) return vorpa::host::ExecuteCommand(id, GetActiveDocument());
+  if (FindPlugin(id, PLUGINTYPE::COMMAND))
+    return vorpa::host::ExecuteCommand(id, GetActiveDocument());
   return true;
 }
 
@@ -728,7 +775,9 @@ Bool ExecuteOnMainThread(std::function<void()> job, Bool wait) {
   return true;
 }
 
-VERSIONTYPE GeGetVersionType() { return S().options.versionType; }
+VERSIONTYPE GeGetVersionType() {
+  return S().options.versionType;
+}
 
 BaseContainer* GetWorldPluginData(Int32 id) {
   auto& s = S();

@@ -42,7 +42,7 @@ struct PluginEntry {
   BasePlugin* plugin = nullptr;  // owned
   PluginRecord record;
   int module = -1;
-  BaseBitmap* icon = nullptr;       // owned copy
+  BaseBitmap* icon = nullptr;        // owned copy
   GeListNode* loaderNode = nullptr;  // scene loader node, owned
 };
 
@@ -143,8 +143,8 @@ struct AtomAccess {
     if (data) data->m_node = node;
   }
   static GeListNode* RawUp(const GeListNode* n) { return n->m_up; }
-  static BasePlugin* NewPlugin(Int32 id, PLUGINTYPE type, const String& name, Int32 info, CommandData* cmd,
-                               MessageData* msg, DataAllocator* alloc);
+  static BasePlugin* NewPlugin(Int32 id, PLUGINTYPE type, const String& name, Int32 info,
+                               CommandData* cmd, MessageData* msg, DataAllocator* alloc);
   static void DeletePlugin(BasePlugin* p);
   static C4DAtom* Clone(const C4DAtom* src, COPYFLAGS flags);
 };

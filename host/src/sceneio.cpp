@@ -29,7 +29,9 @@ struct LoadError {
   std::string text;
 };
 
-json VectorJson(const Vector& v) { return json::array({v.x, v.y, v.z}); }
+json VectorJson(const Vector& v) {
+  return json::array({v.x, v.y, v.z});
+}
 
 Vector JsonVector(const json& j) {
   if (!j.is_array() || j.size() != 3) return Vector();
@@ -50,7 +52,8 @@ Int64 JsonInteger(const json& v, Int64 low, Int64 high, const char* what) {
 }
 
 Int32 JsonInt32(const json& v, const char* what) {
-  return static_cast<Int32>(JsonInteger(v, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max(), what));
+  return static_cast<Int32>(
+      JsonInteger(v, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max(), what));
 }
 
 std::string JsonString(const json& v, const char* what) {
@@ -58,7 +61,9 @@ std::string JsonString(const json& v, const char* what) {
   return v.get<std::string>();
 }
 
-std::string Utf8(const String& s) { return s.GetUtf8(); }
+std::string Utf8(const String& s) {
+  return s.GetUtf8();
+}
 
 // ---- saving ----
 
@@ -130,7 +135,8 @@ class Writer {
         type = "unitscale";
         Float scale = 1.0;
         DOCUMENT_UNIT unit = DOCUMENT_UNIT::CM;
-        if (auto* us = static_cast<const UnitScaleData*>(d.GetCustomDataType(CUSTOMDATATYPE_UNITSCALE)))
+        if (auto* us =
+                static_cast<const UnitScaleData*>(d.GetCustomDataType(CUSTOMDATATYPE_UNITSCALE)))
           us->GetUnitScale(scale, unit);
         return json{{"scale", scale}, {"unit", static_cast<Int32>(unit)}};
       }
@@ -170,7 +176,9 @@ class Writer {
     return list;
   }
 
-  json List(GeListHead* head) const { return head != nullptr ? Nodes(head->GetFirst()) : json::array(); }
+  json List(GeListHead* head) const {
+    return head != nullptr ? Nodes(head->GetFirst()) : json::array();
+  }
 
   json Objects(BaseObject* op) const {
     json list = json::array();
@@ -183,7 +191,8 @@ class Writer {
       j["renderMode"] = op->GetRenderMode();
       j["layer"] = Ref(op->GetLayerObject());
       json tags = json::array();
-      for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext()) tags.push_back(Atom(tag));
+      for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext())
+        tags.push_back(Atom(tag));
       j["tags"] = tags;
       j["children"] = Objects(op->GetDown());
       list.push_back(j);
@@ -203,12 +212,16 @@ class Reader {
   explicit Reader(BaseDocument* doc) : m_doc(doc) {}
 
   void Document(const json& j) {
-    if (!j.is_object() || !j.contains("format") || !j["format"].is_string() || j["format"] != kFormat)
+    if (!j.is_object() || !j.contains("format") || !j["format"].is_string() ||
+        j["format"] != kFormat)
       throw LoadError{"not a vorpa-host document"};
-    if (j.contains("name")) m_doc->SetDocumentName(Filename(String(JsonString(j["name"], "the name"))));
-    if (j.contains("path")) m_doc->SetDocumentPath(Filename(String(JsonString(j["path"], "the path"))));
+    if (j.contains("name"))
+      m_doc->SetDocumentName(Filename(String(JsonString(j["name"], "the name"))));
+    if (j.contains("path"))
+      m_doc->SetDocumentPath(Filename(String(JsonString(j["path"], "the path"))));
     // First every atom, then the data (links need every atom).
-    if (j.contains("layers")) MakeNodes(j["layers"], m_doc->GetLayerObjectRoot(), nullptr, detail::kClassLayer, 0);
+    if (j.contains("layers"))
+      MakeNodes(j["layers"], m_doc->GetLayerObjectRoot(), nullptr, detail::kClassLayer, 0);
     if (j.contains("materials"))
       MakeNodes(j["materials"], m_doc->GetMaterialRoot(), nullptr, detail::kClassMaterial, 0);
     if (j.contains("objects")) MakeObjects(j["objects"], nullptr, 0);
@@ -226,7 +239,8 @@ class Reader {
   }
 
   static void CheckDepth(int depth) {
-    if (depth >= kMaxDepth) throw LoadError{"the document nests deeper than " + std::to_string(kMaxDepth) + " levels"};
+    if (depth >= kMaxDepth)
+      throw LoadError{"the document nests deeper than " + std::to_string(kMaxDepth) + " levels"};
   }
 
   void Remember(BaseList2D* atom, const json& j) {
@@ -249,7 +263,8 @@ class Reader {
         head->InsertLast(node);
       Remember(node, j);
       if (j.contains("children"))
-        MakeNodes(j["children"], nullptr, node, cls == detail::kClassLayer ? cls : detail::kClassShader, depth + 1);
+        MakeNodes(j["children"], nullptr, node,
+                  cls == detail::kClassLayer ? cls : detail::kClassShader, depth + 1);
     }
   }
 
@@ -273,7 +288,8 @@ class Reader {
         for (const json& t : j["tags"]) {
           const Int32 type = Type(t);
           BaseTag* tag = BaseTag::Alloc(type);
-          if (tag == nullptr) throw LoadError{"cannot allocate a tag of type " + std::to_string(type)};
+          if (tag == nullptr)
+            throw LoadError{"cannot allocate a tag of type " + std::to_string(type)};
           op->InsertTag(tag, op->GetLastTag());
           Remember(tag, t);
         }
@@ -296,8 +312,8 @@ class Reader {
     if (type == "none") return GeData();
     if (type == "int32") return GeData(JsonInt32(v, "an int32 value"));
     if (type == "int64")
-      return GeData(JsonInteger(v, std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::max(),
-                                "an int64 value"));
+      return GeData(JsonInteger(v, std::numeric_limits<Int64>::min(),
+                                std::numeric_limits<Int64>::max(), "an int64 value"));
     if (type == "float") {
       if (!v.is_number()) throw LoadError{"a float value is not a number"};
       return GeData(v.get<Float>());
@@ -318,9 +334,11 @@ class Reader {
         if (!v["scale"].is_number()) throw LoadError{"a unit scale's scale is not a number"};
         scale = v["scale"].get<Float>();
       }
-      const Int64 unit = v.contains("unit") ? JsonInteger(v["unit"], static_cast<Int64>(DOCUMENT_UNIT::UNDEFINED),
-                                                          static_cast<Int64>(DOCUMENT_UNIT::INCH), "a document unit")
-                                            : static_cast<Int64>(DOCUMENT_UNIT::CM);
+      const Int64 unit =
+          v.contains("unit")
+              ? JsonInteger(v["unit"], static_cast<Int64>(DOCUMENT_UNIT::UNDEFINED),
+                            static_cast<Int64>(DOCUMENT_UNIT::INCH), "a document unit")
+              : static_cast<Int64>(DOCUMENT_UNIT::CM);
       UnitScaleData us(scale, static_cast<DOCUMENT_UNIT>(unit));
       return GeData(CUSTOMDATATYPE_UNITSCALE, us);
     }
@@ -334,7 +352,8 @@ class Reader {
     for (const json& e : entries) {
       if (!e.is_object() || !e.contains("id")) throw LoadError{"a container entry without an id"};
       const Int32 id = JsonInt32(e["id"], "a container entry's id");
-      const std::string type = e.contains("type") ? JsonString(e["type"], "a value type") : std::string("none");
+      const std::string type =
+          e.contains("type") ? JsonString(e["type"], "a value type") : std::string("none");
       if (type == "custom") continue;
       static const json kNoValue;
       bc.InsertData(id, Value(type, e.contains("value") ? e["value"] : kNoValue, depth));
@@ -368,8 +387,8 @@ std::string TypeName(Int32 type) {
 
 void TreeLines(BaseObject* op, int depth, std::ostringstream& out) {
   for (; op != nullptr; op = op->GetNext()) {
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << Utf8(op->GetName()) << " (" << TypeName(op->GetType())
-        << ")";
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << Utf8(op->GetName()) << " ("
+        << TypeName(op->GetType()) << ")";
     if (BaseTag* tag = op->GetFirstTag()) {
       out << " [";
       for (bool first = true; tag != nullptr; tag = tag->GetNext(), first = false)

@@ -165,8 +165,12 @@ char32_t LowerOf(char32_t c) {
   return c;
 }
 
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+bool IsBlank(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Compares runs of digits by value. Answers <0, 0, >0.
 int CompareNumbers(const std::u32string& a, const std::u32string& b) {
@@ -235,7 +239,9 @@ String::String(const char* utf8) {
   if (utf8) DecodeUtf8(utf8, std::strlen(utf8), m_text);
 }
 
-String::String(const std::string& utf8) { DecodeUtf8(utf8.data(), utf8.size(), m_text); }
+String::String(const std::string& utf8) {
+  DecodeUtf8(utf8.data(), utf8.size(), m_text);
+}
 
 String::String(Int count, Utf32Char fill) {
   if (count > 0) m_text.assign(static_cast<std::size_t>(count), fill);
@@ -272,9 +278,7 @@ COMPARERESULT String::Compare(const String& s, STRINGCOMPARISON mode) const {
       break;
     }
     case STRINGCOMPARISON::MEMORY:
-    default:
-      r = Compare(s);
-      break;
+    default: r = Compare(s); break;
   }
   return r < 0 ? COMPARERESULT::LESS : (r > 0 ? COMPARERESULT::GREATER : COMPARERESULT::EQUAL);
 }
@@ -366,13 +370,9 @@ void String::SetCString(const Char* cstr, Int count, STRINGENCODING enc) {
         m_text.push_back(c < 0x80 ? c : static_cast<char32_t>('?'));
       }
       break;
-    case STRINGENCODING::BIT7HEX:
-      DecodeBit7Hex(cstr, n, m_text);
-      break;
+    case STRINGENCODING::BIT7HEX: DecodeBit7Hex(cstr, n, m_text); break;
     case STRINGENCODING::UTF8:
-    default:
-      DecodeUtf8(cstr, n, m_text);
-      break;
+    default: DecodeUtf8(cstr, n, m_text); break;
   }
 }
 
@@ -401,10 +401,8 @@ Int String::GetCString(Char* buf, Int max, STRINGENCODING enc) const {
 Int String::GetCStringLen(STRINGENCODING enc) const {
   switch (enc) {
     case STRINGENCODING::XBIT:
-    case STRINGENCODING::BIT7:
-      return GetLength();
-    default:
-      return static_cast<Int>(Encode(m_text, enc).size());
+    case STRINGENCODING::BIT7: return GetLength();
+    default: return static_cast<Int>(Encode(m_text, enc).size());
   }
 }
 
@@ -415,10 +413,18 @@ std::string String::GetUtf8() const {
   return out;
 }
 
-String String::IntToString(Int32 v) { return String(std::to_string(v)); }
-String String::IntToString(Int64 v) { return String(std::to_string(v)); }
-String String::UIntToString(UInt32 v) { return String(std::to_string(v)); }
-String String::UIntToString(UInt64 v) { return String(std::to_string(v)); }
+String String::IntToString(Int32 v) {
+  return String(std::to_string(v));
+}
+String String::IntToString(Int64 v) {
+  return String(std::to_string(v));
+}
+String String::UIntToString(UInt32 v) {
+  return String(std::to_string(v));
+}
+String String::UIntToString(UInt64 v) {
+  return String(std::to_string(v));
+}
 
 String String::FloatToString(Float v, Int32 intDigits, Int32 fracDigits, Bool exp, Utf32Char fill) {
   if (std::isnan(v)) return String("nan");
@@ -498,7 +504,9 @@ Int32 String::ToInt32(Bool* error) const {
 // ------------------------------------------------------------------------------------------------
 
 namespace {
-bool IsSeparator(char32_t c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char32_t c) {
+  return c == '/' || c == '\\';
+}
 
 // Index of the last separator, or -1.
 Int LastSeparator(const String& s) {
@@ -529,9 +537,13 @@ Filename Filename::GetDirectory() const {
   return Filename(m_path.SubStr(0, sep));
 }
 
-void Filename::SetFile(const Filename& file) { *this = GetDirectory() + file; }
+void Filename::SetFile(const Filename& file) {
+  *this = GetDirectory() + file;
+}
 
-void Filename::SetDirectory(const Filename& dir) { *this = dir + GetFile(); }
+void Filename::SetDirectory(const Filename& dir) {
+  *this = dir + GetFile();
+}
 
 String Filename::GetSuffix() const {
   const Int dot = SuffixDot(m_path);

@@ -1,12 +1,9 @@
 #include "VORPA_import_c4d_Attrib.h"
 
-Attrib::Attrib(Loader* l, ImportSettings* s) : loader(l), settings(s)
-{
-}
+Attrib::Attrib(Loader* l, ImportSettings* s) : loader(l), settings(s) {}
 
 Attrib::~Attrib() = default;
 
-Int32 Attrib::PrepareMaterials()
-{
+Int32 Attrib::PrepareMaterials() {
   return 0;
 }

@@ -9,14 +9,13 @@ struct ImportSettings;
 
 // What the materials step learns from one Shader C4D entry; one zeroed record per entry, in a table
 // that the Loader allocates. Plain data.
-struct EngineMaterialInfo
-{
+struct EngineMaterialInfo {
   Int32 hostMainVersion;
   Int32 hostSubVersion;
   Float64 horizontalSize;
   Float64 verticalSize;
   Float64 depthSize;
-  Float64 textureAngle; // radians
+  Float64 textureAngle;  // radians
   Bool keepProportions;
   Bool randomOrigin;
   Bool grass;
@@ -24,9 +23,8 @@ struct EngineMaterialInfo
   Bool sizesComplete;
 };
 
-class Attrib
-{
-public:
+class Attrib {
+ public:
   Attrib(Loader* loader, ImportSettings* settings);
   ~Attrib();
 

@@ -8,9 +8,8 @@ class Loader;
 struct ImportSettings;
 class Attrib;
 
-class CameraBuilder
-{
-public:
+class CameraBuilder {
+ public:
   CameraBuilder(Loader* loader, Attrib* attrib, ImportSettings* settings);
   ~CameraBuilder();
 

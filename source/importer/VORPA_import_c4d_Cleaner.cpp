@@ -9,7 +9,8 @@ Bool Cleaner::Execute(BaseDocument* doc) {
 }
 
 Bool RegisterCleaner() {
-  const ModuleCommandRow row{ID_VORPA_CLEANER,    IDS_CLEANERNAME,     "IDS_CLEANERNAME",  IDS_CLEANERSTATUS,
-                             "IDS_CLEANERSTATUS", "Vorpa_delnull.tif", VORPA_INFO_COMMAND};
+  const ModuleCommandRow row{ID_VORPA_CLEANER,  IDS_CLEANERNAME,     "IDS_CLEANERNAME",
+                             IDS_CLEANERSTATUS, "IDS_CLEANERSTATUS", "Vorpa_delnull.tif",
+                             VORPA_INFO_COMMAND};
   return RegisterModuleCommand(row, MakeCommandData<Cleaner>);
 }

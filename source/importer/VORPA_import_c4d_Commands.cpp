@@ -21,7 +21,8 @@ constexpr const char* kImportCommandImage = "Vorpa_window.tif";
 // The document a hand-over link names, or null (also when it names something else).
 BaseDocument* LinkedDocument(const BaseContainer& handover, Int32 key) {
   BaseList2D* link = handover.GetLink(key);
-  return link != nullptr && link->GetType() == Tdocument ? static_cast<BaseDocument*>(link) : nullptr;
+  return link != nullptr && link->GetType() == Tdocument ? static_cast<BaseDocument*>(link)
+                                                         : nullptr;
 }
 
 // The open document that the link names, or null.
@@ -135,7 +136,8 @@ Bool RunDirectImport() {
 Bool ExecuteDirectImportOnMainThread(BaseDocument* doc) {
   if (GeIsMainThread()) return ExecuteDirectCommand(doc);
   Bool result = false;
-  if (!ExecuteOnMainThread([&result, doc] { result = ExecuteDirectCommand(doc); }, true)) return false;
+  if (!ExecuteOnMainThread([&result, doc] { result = ExecuteDirectCommand(doc); }, true))
+    return false;
   return result;
 }
 
@@ -149,22 +151,28 @@ Bool CloseTemporaryDocument() {
   return true;
 }
 
-Bool LoaderCommand::Execute(BaseDocument* doc) { return ExecuteLoaderCommand(doc); }
+Bool LoaderCommand::Execute(BaseDocument* doc) {
+  return ExecuteLoaderCommand(doc);
+}
 
-Bool LoaderDirectCommand::Execute(BaseDocument* doc) { return ExecuteLoaderDirectCommand(doc); }
+Bool LoaderDirectCommand::Execute(BaseDocument* doc) {
+  return ExecuteLoaderDirectCommand(doc);
+}
 
 Bool LoaderDirect::Identify(GeListNode* node, const Filename& name, UChar* probe, Int32 size) {
   (void)node;
   return IdentifySceneFile(name, probe, size);
 }
 
-FILEERROR LoaderDirect::Load(GeListNode* node, const Filename& name, BaseDocument* doc, SCENEFILTER flags,
-                             String* error, BaseThread* bt) {
+FILEERROR LoaderDirect::Load(GeListNode* node, const Filename& name, BaseDocument* doc,
+                             SCENEFILTER flags, String* error, BaseThread* bt) {
   (void)node, (void)error, (void)bt;
   return LoadSceneFile(name, doc, flags);
 }
 
-NodeData* AllocLoaderDirect() { return NewObjClear<LoaderDirect>(); }
+NodeData* AllocLoaderDirect() {
+  return NewObjClear<LoaderDirect>();
+}
 Bool RegisterLoaderCommands() {
   BaseBitmap* types = LoadResourceImage(kTypeIconsImage);
   if (!types) {
@@ -182,14 +190,14 @@ Bool RegisterLoaderCommands() {
     CommandData* command = MakeCommandData<LoaderCommand>();
     if (command) {
       BaseBitmap* icon = LoadResourceImage(kImportCommandImage);
-      const Bool menuCommand =
-          RegisterCommandPlugin(ID_VORPA_LOADERCOMMAND, name, VORPA_INFO_COMMAND, icon, help, command);
+      const Bool menuCommand = RegisterCommandPlugin(ID_VORPA_LOADERCOMMAND, name,
+                                                     VORPA_INFO_COMMAND, icon, help, command);
       BaseBitmap::Free(icon);
       if (menuCommand) {
         CommandData* direct = MakeCommandData<LoaderDirectCommand>();
         if (direct)
-          registered =
-              RegisterCommandPlugin(ID_VORPA_LOADERDIRECTCOMMAND, name, VORPA_INFO_COMMAND, nullptr, help, direct);
+          registered = RegisterCommandPlugin(ID_VORPA_LOADERDIRECTCOMMAND, name, VORPA_INFO_COMMAND,
+                                             nullptr, help, direct);
       }
     }
   }
@@ -202,4 +210,3 @@ Bool RegisterLoaderDirect() {
   if (name.IsEmpty()) return false;
   return RegisterSceneLoaderPlugin(ID_VORPA_LOADERDIRECT, name, 0, AllocLoaderDirect, String());
 }
-

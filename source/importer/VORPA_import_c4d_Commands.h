@@ -20,8 +20,8 @@ class LoaderDirectCommand : public CommandData {
 class LoaderDirect : public SceneLoaderData {
  public:
   Bool Identify(GeListNode* node, const Filename& name, UChar* probe, Int32 size) override;
-  FILEERROR Load(GeListNode* node, const Filename& name, BaseDocument* doc, SCENEFILTER flags, String* error,
-                 BaseThread* bt) override;
+  FILEERROR Load(GeListNode* node, const Filename& name, BaseDocument* doc, SCENEFILTER flags,
+                 String* error, BaseThread* bt) override;
 };
 NodeData* AllocLoaderDirect();
 

@@ -17,8 +17,7 @@
 #include "VORPA_import_c4d_Updater.h"
 #include "krato_Console.h"
 
-namespace
-{
+namespace {
 constexpr Int32 kNullObject = Onull;
 constexpr Int32 kSettingsTag = ID_VORPA_TAG;
 constexpr Int32 kForeignTagA = 1024180;
@@ -34,63 +33,54 @@ constexpr Int32 kProbeSize = 64;
 // The smallest offset change that counts, as the single-precision value of 1e-6.
 const Float kOffsetThreshold = static_cast<Float>(static_cast<Float32>(1e-6));
 
-void StatusText(Int32 id)
-{
+void StatusText(Int32 id) {
   StatusSetText(GeLoadString(id));
 }
 
-void StatusReset()
-{
+void StatusReset() {
   StatusClear();
   StatusSetSpin();
 }
-} // namespace
+}  // namespace
 
-struct Controller::Timings
-{
+struct Controller::Timings {
   Int32 load = 0, prepare = 0, matrix = 0, polygons = 0, objects = 0, lights = 0, cameras = 0,
         clean = 0, optimize = 0, sort = 0, refresh = 0, total = 0;
 };
 
-Int32 MessageIdForStatus(Int32 status)
-{
-  switch (status)
-  {
-    case -1: return 10800;   // OPEN
-    case -2: return 10801;   // CLOSE
-    case -3: return 10802;   // READ
-    case -4: return 10803;   // WRITE
-    case -5: return 10804;   // SEEK
-    case -6: return 10805;   // INVALID
-    case -7: return 10806;   // OUTOFMEMORY
-    case -8: return 10807;   // USERBREAK
-    case -100: return 10808; // WRONG_VALUE
-    case -102: return 10809; // CHUNK_NUMBER
-    case -103: return 10810; // VALUE_NO_CHUNK
-    case -104: return 10811; // FILEEND
-    case -105: return 10812; // UNKNOWN_VALUE
+Int32 MessageIdForStatus(Int32 status) {
+  switch (status) {
+    case -1: return 10800;    // OPEN
+    case -2: return 10801;    // CLOSE
+    case -3: return 10802;    // READ
+    case -4: return 10803;    // WRITE
+    case -5: return 10804;    // SEEK
+    case -6: return 10805;    // INVALID
+    case -7: return 10806;    // OUTOFMEMORY
+    case -8: return 10807;    // USERBREAK
+    case -100: return 10808;  // WRONG_VALUE
+    case -102: return 10809;  // CHUNK_NUMBER
+    case -103: return 10810;  // VALUE_NO_CHUNK
+    case -104: return 10811;  // FILEEND
+    case -105: return 10812;  // UNKNOWN_VALUE
     default: return status;
   }
 }
 
-Bool ReportError(Int32 status)
-{
+Bool ReportError(Int32 status) {
   WarningDialog(GeLoadString(MessageIdForStatus(status)));
   // A version this importer does not know may be one that a newer importer reads.
-  if (status == VorpaStatus::UNKNOWN_VERSION)
-  {
+  if (status == VorpaStatus::UNKNOWN_VERSION) {
     VersionCheck check;
     RunVersionCheck(check);
   }
   return true;
 }
 
-Controller::Controller()
-{
+Controller::Controller() {
   settings = NewObjClear<ImportSettings>();
   file = BaseFile::Alloc();
-  if (settings != nullptr)
-    loader = NewObjClear<Loader>(*settings, file);
+  if (settings != nullptr) loader = NewObjClear<Loader>(*settings, file);
   attrib = NewObjClear<Attrib>(loader, settings);
   cleaner = NewObjClear<ObjectCleaner>();
   memory = NewObjClear<Memory>(loader, settings, attrib);
@@ -100,8 +90,7 @@ Controller::Controller()
   hierarchy = NewObjClear<Hierarchy>(loader, settings, attrib, memory, counters, lights);
 }
 
-Controller::~Controller()
-{
+Controller::~Controller() {
   DeleteObj(hierarchy);
   DeleteObj(counters);
   DeleteObj(memory);
@@ -109,8 +98,7 @@ Controller::~Controller()
   DeleteObj(cameras);
   DeleteObj(cleaner);
   DeleteObj(attrib);
-  if (loader != nullptr)
-    loader->ReleaseLoader();
+  if (loader != nullptr) loader->ReleaseLoader();
   DeleteObj(loader);
   DeleteObj(settings);
   BaseFile::Free(file);
@@ -118,85 +106,70 @@ Controller::~Controller()
   StatusClear();
 }
 
-Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name)
-{
+Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {
   Timings t;
   const Int32 status = Run(doc, fileGiven, name, t);
   // A failed import closes the undo step it opened, so the document is left with a complete step.
-  if (undoOpen && document != nullptr)
-  {
+  if (undoOpen && document != nullptr) {
     document->EndUndo();
     undoOpen = false;
   }
   return status;
 }
 
-Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenName, Timings& t)
-{
+Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenName, Timings& t) {
   // A component that could not be allocated ends the import as out of memory.
-  if (settings == nullptr || file == nullptr || loader == nullptr || attrib == nullptr || cleaner == nullptr ||
-      memory == nullptr || counters == nullptr || cameras == nullptr || lights == nullptr || hierarchy == nullptr)
+  if (settings == nullptr || file == nullptr || loader == nullptr || attrib == nullptr ||
+      cleaner == nullptr || memory == nullptr || counters == nullptr || cameras == nullptr ||
+      lights == nullptr || hierarchy == nullptr)
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 
   // 1-2: the file, asked for when not given.
   const String title = GeLoadString(VorpaStatus::FILE_DIALOG_TITLE);
-  if (title.IsEmpty())
-    return VorpaStatus::EMPTY_RESOURCE_STRING;
+  if (title.IsEmpty()) return VorpaStatus::EMPTY_RESOURCE_STRING;
   Filename name = givenName;
-  if (!fileGiven && !SelectFileToOpen(name, title))
-    return VorpaStatus::CANCELLED;
+  if (!fileGiven && !SelectFileToOpen(name, title)) return VorpaStatus::CANCELLED;
 
   // 3-6: open, probe, header and counts.
   Int32 status = OpenAndProbe(name);
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
 
   // 7: the options dialog.
   {
     ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(*settings, *loader, fileGiven);
-    if (dialog == nullptr)
-      return VorpaStatus::OPTIONS_DIALOG_FAILED;
+    if (dialog == nullptr) return VorpaStatus::OPTIONS_DIALOG_FAILED;
     const Bool confirmed = dialog->Open();
     DeleteObj(dialog);
-    if (!confirmed)
-      return VorpaStatus::CANCELLED;
+    if (!confirmed) return VorpaStatus::CANCELLED;
   }
 
   // 8-11: the body.
   const Int32 t0 = GeGetTimer();
   SetMousePointer(MOUSE_BUSY);
   status = loader->ReadSceneFile();
-  if (status != 0)
-    return status;
-  if (loader->uvwWritten != loader->polygonsWritten)
-    return VorpaStatus::UVW_POLYGON_MISMATCH;
+  if (status != 0) return status;
+  if (loader->uvwWritten != loader->polygonsWritten) return VorpaStatus::UVW_POLYGON_MISMATCH;
   file->Close();
   t.load = GeGetTimer() - t0;
 
   // 12-17: document, root, settings tag and offsets.
   status = ChooseDocument(doc, name);
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
   ConsolePrint(VORPA_RULE_LINE);
-  if (settings->undo)
-  {
+  if (settings->undo) {
     document->StartUndo();
     undoOpen = true;
   }
   status = settings->mode == IMPORT_MODE_UPDATE ? PrepareUpdateRoot() : PrepareNewRoot(name);
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
   ComputeImportOffsets(*settings, loader->sceneCentre);
   status = WriteSettingsTag();
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
 
   // 18: instances.
-  if (settings->importInstances)
-  {
+  if (settings->importInstances) {
     status = InstanceStep();
-    if (status != 0)
-      return status;
+    if (status != 0) return status;
   }
 
   // 19-22: the run time counts from here.
@@ -204,18 +177,15 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   SetMousePointer(MOUSE_BUSY);
   FixSettingsForScene(*settings, loader->version, loader->uvwWritten);
   status = attrib->PrepareMaterials();
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
   BuildSeparator(*settings);
 
   // 23-32: the passes.
   status = RunPasses(t);
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
 
   // 33-35: undo, report.
-  if (undoOpen)
-  {
+  if (undoOpen) {
     document->EndUndo();
     undoOpen = false;
   }
@@ -224,10 +194,8 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   return 0;
 }
 
-Int32 Controller::OpenAndProbe(const Filename& name)
-{
-  if (!OpenFileRead(file, name))
-  {
+Int32 Controller::OpenAndProbe(const Filename& name) {
+  if (!OpenFileRead(file, name)) {
     // A file that did not open is never read, whatever error the host reports for it.
     const Int32 error = FileGetError(file);
     return error != 0 ? error : static_cast<Int32>(FILEERROR::OPEN);
@@ -236,59 +204,47 @@ Int32 Controller::OpenAndProbe(const Filename& name)
   // Bytes beyond the end of a shorter file count as zero.
   UChar probe[kProbeSize] = {};
   file->ReadBytes(probe, kProbeSize, true);
-  if (!Loader::IsSceneFile(name, probe, kProbeSize))
-    return VorpaStatus::NOT_A_SCENE_FILE;
+  if (!Loader::IsSceneFile(name, probe, kProbeSize)) return VorpaStatus::NOT_A_SCENE_FILE;
 
   settings->sceneFile = name;
   return loader->OpenSceneFile();
 }
 
-Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name)
-{
-  if (settings->mode == IMPORT_MODE_NEW_DOCUMENT)
-  {
+Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
+  if (settings->mode == IMPORT_MODE_NEW_DOCUMENT) {
     BaseDocument* fresh = BaseDocument::Alloc();
-    if (fresh == nullptr)
-      return VorpaStatus::NO_NEW_DOCUMENT;
+    if (fresh == nullptr) return VorpaStatus::NO_NEW_DOCUMENT;
     fresh->SetDocumentName(name.GetFile());
     InsertBaseDocument(fresh);
     SetActiveDocument(fresh);
     fresh->ForceCreateBaseDraw();
     document = fresh;
-  }
-  else
-  {
+  } else {
     // Without a document to import into, the import cannot go on.
-    if (doc == nullptr)
-      return VorpaStatus::NO_NEW_DOCUMENT;
+    if (doc == nullptr) return VorpaStatus::NO_NEW_DOCUMENT;
     document = doc;
   }
   settings->document = document;
   return 0;
 }
 
-Int32 Controller::PrepareNewRoot(const Filename& name)
-{
-  if (document->GetFirstObject() == nullptr)
-    document->SetDocumentName(name.GetFile());
+Int32 Controller::PrepareNewRoot(const Filename& name) {
+  if (document->GetFirstObject() == nullptr) document->SetDocumentName(name.GetFile());
 
   BaseObject* root = BaseObject::Alloc(kNullObject);
-  if (root == nullptr)
-    return VorpaStatus::ROOT_NULL_FAILED;
+  if (root == nullptr) return VorpaStatus::ROOT_NULL_FAILED;
   Filename stem = name.GetFile();
   stem.ClearSuffix();
   root->SetName(stem.GetString());
 
   BaseTag* tag = root->MakeTag(kSettingsTag);
-  if (tag == nullptr)
-  {
+  if (tag == nullptr) {
     // The null was never inserted: free it rather than leave it to nobody.
     BaseObject::Free(root);
     return VorpaStatus::SETTINGS_TAG_FAILED;
   }
   document->InsertObject(root, nullptr, nullptr);
-  if (settings->undo)
-    AddUndoNew(document, root);
+  if (settings->undo) AddUndoNew(document, root);
 
   importRoot = root;
   settingsTag = tag;
@@ -296,27 +252,21 @@ Int32 Controller::PrepareNewRoot(const Filename& name)
   return 0;
 }
 
-Int32 Controller::PrepareUpdateRoot()
-{
+Int32 Controller::PrepareUpdateRoot() {
   importRoot = settings->importRoot;
   // An update without a chosen root has nothing to update.
-  if (importRoot == nullptr)
-    return VorpaStatus::ROOT_NULL_FAILED;
+  if (importRoot == nullptr) return VorpaStatus::ROOT_NULL_FAILED;
 
-  for (Int32 type : {kForeignTagA, kForeignTagB})
-  {
+  for (Int32 type : {kForeignTagA, kForeignTagB}) {
     BaseTag* foreign = importRoot->GetTag(type);
-    if (foreign == nullptr)
-      continue;
-    if (settings->undo)
-      AddUndoDelete(document, foreign);
+    if (foreign == nullptr) continue;
+    if (settings->undo) AddUndoDelete(document, foreign);
     foreign->Remove();
     BaseTag::Free(foreign);
   }
 
   settingsTag = importRoot->GetTag(kSettingsTag);
-  if (settingsTag != nullptr)
-  {
+  if (settingsTag != nullptr) {
     const BaseContainer* data = settingsTag->GetDataInstance();
     settings->offset = Vector(data->GetFloat(kSettingsOffsetX), data->GetFloat(kSettingsOffsetY),
                               data->GetFloat(kSettingsOffsetZ));
@@ -324,15 +274,12 @@ Int32 Controller::PrepareUpdateRoot()
     return 0;
   }
   settingsTag = importRoot->MakeTag(kSettingsTag);
-  if (settingsTag == nullptr)
-    return VorpaStatus::SETTINGS_TAG_FAILED;
-  if (settings->undo)
-    AddUndoNew(document, settingsTag);
+  if (settingsTag == nullptr) return VorpaStatus::SETTINGS_TAG_FAILED;
+  if (settings->undo) AddUndoNew(document, settingsTag);
   return 0;
 }
 
-void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre)
-{
+void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre) {
   settings.previousOffset = settings.offset;
   settings.offsetChange = sceneCentre - settings.previousOffset;
   settings.offset = sceneCentre;
@@ -342,80 +289,60 @@ void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre)
     settings.offsetChanged = settings.offsetChange.GetLength() > kOffsetThreshold;
 }
 
-Int32 Controller::WriteSettingsTag()
-{
-  if (settings->undo)
-    AddUndoChange(document, importRoot);
+Int32 Controller::WriteSettingsTag() {
+  if (settings->undo) AddUndoChange(document, importRoot);
   VorpaTag writer;
   writer.WriteSettingsToTag(settingsTag, *settings, *loader);
-  if (settings->undo)
-    AddUndoChange(document, settingsTag);
+  if (settings->undo) AddUndoChange(document, settingsTag);
   return 0;
 }
 
-Int32 Controller::InstanceStep()
-{
+Int32 Controller::InstanceStep() {
   const Int32 status = memory->CollectInstanceNames();
-  if (status != 0)
-    return status;
-  if (memory->nameCount <= 0)
-    return 0;
+  if (status != 0) return status;
+  if (memory->nameCount <= 0) return 0;
   // The instance dialog joins here; until then no scene offers a name to choose.
   settings->importInstances = false;
   return 0;
 }
 
-void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten)
-{
-  if (fileVersion < kFirstElementGroupingVersion)
-    settings.groupByElement = false;
-  if (uvwWritten == 0)
-    settings.importUvw = false;
+void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten) {
+  if (fileVersion < kFirstElementGroupingVersion) settings.groupByElement = false;
+  if (uvwWritten == 0) settings.importUvw = false;
   settings.noMaterials = !settings.useMaterials;
-  if (!settings.useMaterials)
-    settings.importMaterials = false;
+  if (!settings.useMaterials) settings.importMaterials = false;
   if (!settings.groupNested)
     settings.nestedMode = 1;
   else if (settings.nestedMode == 0)
     settings.cleanEmptyPolygonObjects = true;
 }
 
-void BuildSeparator(ImportSettings& settings)
-{
+void BuildSeparator(ImportSettings& settings) {
   settings.importNormals = false;
-  if (settings.separatorText.IsEmpty())
-    settings.separatorText = "::";
+  if (settings.separatorText.IsEmpty()) settings.separatorText = "::";
   settings.separator = String();
-  if (settings.separatorSpaces)
-    settings.separator += " ";
+  if (settings.separatorSpaces) settings.separator += " ";
   settings.separator += settings.separatorText;
-  if (settings.separatorSpaces)
-    settings.separator += " ";
+  if (settings.separatorSpaces) settings.separator += " ";
 }
 
-Int32 Controller::RunPasses(Timings& t)
-{
+Int32 Controller::RunPasses(Timings& t) {
   const Bool update = settings->mode == IMPORT_MODE_UPDATE;
 
   // 23: lookup tables.
   const Int32 t1 = GeGetTimer();
   Int32 status = memory->BuildObjectPolygonLists();
-  if (status == 0 && settings->groupNested)
-  {
+  if (status == 0 && settings->groupNested) {
     status = memory->BuildMaterialPolygonLists();
-    if (status == 0 && settings->groupByStory)
-      status = memory->BuildStoryMaterialCounts();
-    if (status == 0 && settings->groupByClass)
-      status = memory->BuildClassMaterialCounts();
+    if (status == 0 && settings->groupByStory) status = memory->BuildStoryMaterialCounts();
+    if (status == 0 && settings->groupByClass) status = memory->BuildClassMaterialCounts();
   }
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
   t.matrix = GeGetTimer() - t1;
 
   // 24: what an update replaces.
   cleaner->document = document;
-  if (update)
-  {
+  if (update) {
     StatusText(VorpaStatus::STATUS_DELETING);
     cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
     ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
@@ -431,20 +358,17 @@ Int32 Controller::RunPasses(Timings& t)
   StatusText(VorpaStatus::STATUS_POLYGONS);
   status = hierarchy->BuildHierarchy();
   StatusReset();
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
   t.polygons = GeGetTimer() - t2;
 
   // 26: objects and instances.
   const Int32 t3 = GeGetTimer();
-  if (settings->importInstances)
-  {
+  if (settings->importInstances) {
     settings->objectsPass = true;
     settings->gatherAllPolygons = false;
     settings->nestedMode = 1;
     status = hierarchy->BuildObjectsAndInstances();
-    if (status != 0)
-      return status;
+    if (status != 0) return status;
   }
   t.objects = GeGetTimer() - t3;
   settings->objectsPass = false;
@@ -452,39 +376,33 @@ Int32 Controller::RunPasses(Timings& t)
   // 27: cameras, then lights.
   const Int32 t4 = GeGetTimer();
   status = cameras->ImportCameras();
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
   t.cameras = GeGetTimer() - t4;
   const Int32 t5 = GeGetTimer();
   status = lights->ImportLights();
-  if (status != 0)
-    return status;
+  if (status != 0) return status;
   t.lights = GeGetTimer() - t5;
 
   // 28: cleaning.
   const Int32 t6 = GeGetTimer();
   StatusText(VorpaStatus::STATUS_CLEANING);
-  if (update && settings->cleanEmptyPolygonObjects)
-    cleaner->RemoveEmptyPolygonObjects(importRoot);
+  if (update && settings->cleanEmptyPolygonObjects) cleaner->RemoveEmptyPolygonObjects(importRoot);
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
   StatusReset();
   t.clean = GeGetTimer() - t6;
 
   // 29: mesh post-processing.
   const Int32 t7 = GeGetTimer();
-  if (settings->optimize || settings->untriangulate)
-  {
+  if (settings->optimize || settings->untriangulate) {
     status = hierarchy->OptimizeHierarchy(importRoot, cleaner->keptPolygonObjects);
-    if (status != 0)
-      return status;
+    if (status != 0) return status;
   }
   t.optimize = GeGetTimer() - t7;
 
   // 30: sorting; the marker tags go whether or not sorting ran.
   const Int32 t8 = GeGetTimer();
   StatusText(VorpaStatus::STATUS_SORTING);
-  if (settings->sort)
-  {
+  if (settings->sort) {
     ConsolePrint(VORPA_RULE_LINE);
     ConsolePrint("Sorting....");
     ConsolePrint(VORPA_RULE_LINE);
@@ -492,8 +410,7 @@ Int32 Controller::RunPasses(Timings& t)
     InitSortState(state, document, settings->sortOnlyImported);
     status = SortHierarchy(state, importRoot);
     FreeSortState(state);
-    if (status != 0)
-      return status;
+    if (status != 0) return status;
   }
   cleaner->StripNewNullTags(importRoot);
   StatusReset();
@@ -505,22 +422,18 @@ Int32 Controller::RunPasses(Timings& t)
   t.refresh = GeGetTimer() - t9;
 
   // 32: the document's name.
-  if (!update)
-    RemoveDocumentSuffix();
+  if (!update) RemoveDocumentSuffix();
   return 0;
 }
 
-void Controller::Refresh()
-{
+void Controller::Refresh() {
   StatusText(VorpaStatus::STATUS_REFRESHING);
   document->Message(MSG_UPDATE);
   EventAdd();
-  if (settings->mode != IMPORT_MODE_UPDATE)
-  {
+  if (settings->mode != IMPORT_MODE_UPDATE) {
     document->ForceCreateBaseDraw();
     BaseDraw* view = document->GetActiveBaseDraw();
-    if (view != nullptr && !view->IsViewChecked())
-    {
+    if (view != nullptr && !view->IsViewChecked()) {
       DrawViews(DRAWFLAGS::FORCEFULLREDRAW, view);
       CallCommand(kRefreshCommand);
       view->Message(MSG_UPDATE);
@@ -529,33 +442,28 @@ void Controller::Refresh()
   StatusClear();
 }
 
-void Controller::RemoveDocumentSuffix()
-{
+void Controller::RemoveDocumentSuffix() {
   Filename docName = document->GetDocumentName();
-  if (docName.CheckSuffix("VORPA") || document->GetDocumentPath().IsEmpty())
-  {
+  if (docName.CheckSuffix("VORPA") || document->GetDocumentPath().IsEmpty()) {
     docName.ClearSuffix();
     document->SetDocumentName(docName);
   }
 }
 
-void Controller::PrintReport(const Timings& t)
-{
-  const struct
-  {
+void Controller::PrintReport(const Timings& t) {
+  const struct {
     const char* label;
     Int32 ms;
   } lines[] = {
-    {"File Load Time:         ", t.load},     {"Prepare File Time:      ", t.prepare},
-    {"Matrix Create Time:     ", t.matrix},   {"Polygons Create Time:   ", t.polygons},
-    {"Objects Create Time:    ", t.objects},  {"Lights Create Time:     ", t.lights},
-    {"Cameras Create Time:    ", t.cameras},  {"Hierarchy Clean Time:   ", t.clean},
-    {"Optimizing Time:        ", t.optimize}, {"Sort Time:              ", t.sort},
-    {"Refresh Time:           ", t.refresh},  {"Total Run Time:         ", t.total},
+      {"File Load Time:         ", t.load},     {"Prepare File Time:      ", t.prepare},
+      {"Matrix Create Time:     ", t.matrix},   {"Polygons Create Time:   ", t.polygons},
+      {"Objects Create Time:    ", t.objects},  {"Lights Create Time:     ", t.lights},
+      {"Cameras Create Time:    ", t.cameras},  {"Hierarchy Clean Time:   ", t.clean},
+      {"Optimizing Time:        ", t.optimize}, {"Sort Time:              ", t.sort},
+      {"Refresh Time:           ", t.refresh},  {"Total Run Time:         ", t.total},
   };
   ConsolePrint(VORPA_RULE_LINE);
-  for (const auto& line : lines)
-  {
+  for (const auto& line : lines) {
     const String seconds = String::FloatToString(line.ms * 0.001, -1, -3, false, ' ');
     ConsolePrintString(String(line.label) + seconds + " seconds");
   }

@@ -19,8 +19,7 @@ struct BuildCounters;
 
 // Statuses and message ids. 0 is success; negative values are the host's file errors (FILEERROR);
 // every positive value is the id of a message string in the module's resources.
-namespace VorpaStatus
-{
+namespace VorpaStatus {
 constexpr Int32 OK = 0;
 constexpr Int32 OPTIONS_DIALOG_FAILED = 10002;
 constexpr Int32 INSTANCE_DIALOG_FAILED = 10003;
@@ -63,7 +62,7 @@ constexpr Int32 MASTER_MISSING = 10041;
 constexpr Int32 INSTANCE_FAILED = 10042;
 constexpr Int32 INSTANCE_GROUPS_FAILED = 10043;
 constexpr Int32 LIGHT_TYPE_NOT_INTEGER = 10059;
-constexpr Int32 FILE_ERROR_TEXT_FIRST = 10800; // 10800 to 10812: texts of the host's file errors
+constexpr Int32 FILE_ERROR_TEXT_FIRST = 10800;  // 10800 to 10812: texts of the host's file errors
 constexpr Int32 STATUS_READING_COUNTS = 10900;
 constexpr Int32 STATUS_READING_BODY = 10901;
 constexpr Int32 STATUS_CLEANING = 10902;
@@ -78,7 +77,7 @@ constexpr Int32 STATUS_SORTING = 10910;
 constexpr Int32 ESC_QUESTION = 14000;
 constexpr Int32 CANCELLED = 14001;
 constexpr Int32 FILE_DIALOG_TITLE = 16002;
-} // namespace VorpaStatus
+}  // namespace VorpaStatus
 
 // The message id that ReportError shows for a status: host file errors map to 10800-10812, any
 // other status is its own message id.
@@ -99,9 +98,8 @@ void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwW
 // the blanks option.
 void BuildSeparator(ImportSettings& settings);
 
-class Controller
-{
-public:
+class Controller {
+ public:
   Controller();
   ~Controller();
   Controller(const Controller&) = delete;
@@ -122,7 +120,7 @@ public:
   Memory* memory = nullptr;
   BuildCounters* counters = nullptr;
 
-private:
+ private:
   struct Timings;
 
   Int32 Run(BaseDocument* doc, Bool fileGiven, const Filename& name, Timings& t);

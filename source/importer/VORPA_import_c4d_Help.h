@@ -10,11 +10,10 @@
 // Message shown when the manual cannot be found.
 constexpr Int32 IDS_MANUAL_MISSING = 17002;
 
-class Help : public CommandData
-{
-public:
-	Bool Execute(BaseDocument* doc) override { return ExecuteHelp(doc); }
-	// Opens the manual, or shows message 17002 as a warning when it cannot be read. The document is
-	// not looked at. Always true.
-	Bool ExecuteHelp(BaseDocument* doc);
+class Help : public CommandData {
+ public:
+  Bool Execute(BaseDocument* doc) override { return ExecuteHelp(doc); }
+  // Opens the manual, or shows message 17002 as a warning when it cannot be read. The document is
+  // not looked at. Always true.
+  Bool ExecuteHelp(BaseDocument* doc);
 };

@@ -12,9 +12,8 @@ class Memory;
 class Light;
 struct BuildCounters;
 
-class Hierarchy
-{
-public:
+class Hierarchy {
+ public:
   Hierarchy(Loader* loader, ImportSettings* settings, Attrib* attrib, Memory* memory,
             BuildCounters* counters, Light* lights);
   ~Hierarchy();

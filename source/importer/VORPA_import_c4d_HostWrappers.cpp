@@ -12,7 +12,8 @@ Bool AddUndo(BaseDocument* doc, BaseList2D* op, UNDOTYPE type) {
 
 Bool OpenFile(BaseFile* file, const Filename& name, FILEOPEN mode) {
   if (!file) return false;
-  return file->Open(name, mode, FILEDIALOG::NONE, BYTEORDER::V_INTEL, FILE_TYPE_C4DC, FILE_CREATOR_C4D1);
+  return file->Open(name, mode, FILEDIALOG::NONE, BYTEORDER::V_INTEL, FILE_TYPE_C4DC,
+                    FILE_CREATOR_C4D1);
 }
 
 Bool SetCustomDataParameter(BaseList2D* op, Int32 id, Int32 type, const CustomDataType& value) {
@@ -24,15 +25,25 @@ Bool SetCustomDataParameter(BaseList2D* op, Int32 id, Int32 type, const CustomDa
 
 }  // namespace
 
-Bool AddUndoDelete(BaseDocument* doc, BaseList2D* op) { return AddUndo(doc, op, UNDOTYPE::DELETEOBJ); }
+Bool AddUndoDelete(BaseDocument* doc, BaseList2D* op) {
+  return AddUndo(doc, op, UNDOTYPE::DELETEOBJ);
+}
 
-Bool AddUndoNew(BaseDocument* doc, BaseList2D* op) { return AddUndo(doc, op, UNDOTYPE::NEWOBJ); }
+Bool AddUndoNew(BaseDocument* doc, BaseList2D* op) {
+  return AddUndo(doc, op, UNDOTYPE::NEWOBJ);
+}
 
-Bool AddUndoChange(BaseDocument* doc, BaseList2D* op) { return AddUndo(doc, op, UNDOTYPE::CHANGE); }
+Bool AddUndoChange(BaseDocument* doc, BaseList2D* op) {
+  return AddUndo(doc, op, UNDOTYPE::CHANGE);
+}
 
-Bool OpenFileRead(BaseFile* file, const Filename& name) { return OpenFile(file, name, FILEOPEN::READ); }
+Bool OpenFileRead(BaseFile* file, const Filename& name) {
+  return OpenFile(file, name, FILEOPEN::READ);
+}
 
-Bool OpenFileWrite(BaseFile* file, const Filename& name) { return OpenFile(file, name, FILEOPEN::WRITE); }
+Bool OpenFileWrite(BaseFile* file, const Filename& name) {
+  return OpenFile(file, name, FILEOPEN::WRITE);
+}
 
 Bool FileSeek(BaseFile* file, Int64 position) {
   if (!file) return false;
@@ -48,11 +59,17 @@ Bool SelectFileToOpen(Filename& name, const String& title) {
   return name.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, title);
 }
 
-void ErrorDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONSTOP); }
+void ErrorDialog(const String& text) {
+  GeOutString(text, GEMB::OK | GEMB::ICONSTOP);
+}
 
-void WarningDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONEXCLAMATION); }
+void WarningDialog(const String& text) {
+  GeOutString(text, GEMB::OK | GEMB::ICONEXCLAMATION);
+}
 
-void InfoDialog(const String& text) { GeOutString(text, GEMB::OK | GEMB::ICONASTERISK); }
+void InfoDialog(const String& text) {
+  GeOutString(text, GEMB::OK | GEMB::ICONASTERISK);
+}
 
 Bool SetGradientParameter(BaseList2D* op, Int32 id, const Gradient& gradient) {
   return SetCustomDataParameter(op, id, CUSTOMDATATYPE_GRADIENT, gradient);
@@ -69,7 +86,8 @@ Bool CheckUserBreak() {
   ConsolePrint(VORPA_RULE_LINE);
   ConsolePrint("CANCELED");
   ConsolePrint(VORPA_RULE_LINE);
-  if (GeOutString(GeLoadString(IDS_ESCQUESTION), GEMB::YESNO | GEMB::ICONQUESTION) != GEMB_R::V_YES) return false;
+  if (GeOutString(GeLoadString(IDS_ESCQUESTION), GEMB::YESNO | GEMB::ICONQUESTION) != GEMB_R::V_YES)
+    return false;
   EventAdd();
   return true;
 }

@@ -5,18 +5,19 @@
 #include "c4d.h"
 
 // Plug-ins.
-constexpr Int32 ID_VORPA_LOADERDIRECT = 1027287;         // scene loader (File > Open and Merge)
-constexpr Int32 ID_VORPA_LOADERCOMMAND = 1027288;        // import command with a file dialog
-constexpr Int32 ID_VORPA_LOADERDIRECTCOMMAND = 1027289;  // import of the file the scene loader hands over
-constexpr Int32 ID_VORPA_TAG = 1027290;                  // settings tag on the imported root
-constexpr Int32 ID_VORPA_RECEIVEMESSAGE = 1027291;       // core-message plug-in
+constexpr Int32 ID_VORPA_LOADERDIRECT = 1027287;   // scene loader (File > Open and Merge)
+constexpr Int32 ID_VORPA_LOADERCOMMAND = 1027288;  // import command with a file dialog
+constexpr Int32 ID_VORPA_LOADERDIRECTCOMMAND =
+    1027289;                             // import of the file the scene loader hands over
+constexpr Int32 ID_VORPA_TAG = 1027290;  // settings tag on the imported root
+constexpr Int32 ID_VORPA_RECEIVEMESSAGE = 1027291;  // core-message plug-in
 constexpr Int32 ID_VORPA_CLEANER = 1027292;
 constexpr Int32 ID_VORPA_SORTER = 1027293;
-constexpr Int32 ID_VORPA_NEWNULLTAG = 1028593;           // marker on the objects an import makes
-constexpr Int32 ID_VORPA_OBJNODE = 1028632;              // data node of the instance tree
+constexpr Int32 ID_VORPA_NEWNULLTAG = 1028593;  // marker on the objects an import makes
+constexpr Int32 ID_VORPA_OBJNODE = 1028632;     // data node of the instance tree
 constexpr Int32 ID_VORPA_UPDATER = 1028635;
-constexpr Int32 ID_VORPA_SORTTAG = 1028663;              // no-sort marker
-constexpr Int32 ID_VORPA_UPDATETAG = 1028680;            // no-update marker
+constexpr Int32 ID_VORPA_SORTTAG = 1028663;    // no-sort marker
+constexpr Int32 ID_VORPA_UPDATETAG = 1028680;  // no-update marker
 
 // Icons cut from "Vorpa_type.tif" (16 x 16 each, side by side at its top edge).
 constexpr Int32 ID_VORPA_ICON_TYPE_GROUP = 1033710;

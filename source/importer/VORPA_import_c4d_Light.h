@@ -8,9 +8,8 @@ class Loader;
 struct ImportSettings;
 class Attrib;
 
-class Light
-{
-public:
+class Light {
+ public:
   Light(Loader* loader, Attrib* attrib, ImportSettings* settings);
   ~Light();
 

@@ -15,8 +15,7 @@
 // The scene file is little-endian; whole records are read with ReadBytes and taken as they are.
 static_assert(std::endian::native == std::endian::little);
 
-namespace
-{
+namespace {
 
 constexpr Int32 STATUS_REFUSED_VERSION = 10006;
 constexpr Int32 STATUS_UNKNOWN_VERSION = 10007;
@@ -36,71 +35,53 @@ constexpr Int64 TABLE_GROWTH = 100000;
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 MAX_RECORDS_WRITTEN = 0x7fffffff / 4;
 
-constexpr Int32 ToStatus(FILEERROR error)
-{
-	return static_cast<Int32>(error);
+constexpr Int32 ToStatus(FILEERROR error) {
+  return static_cast<Int32>(error);
 }
 
 // Tables of records that hold Strings are built in a zeroed block from the host allocator; plain
 // tables are plain zeroed blocks.
 template <class T>
-T* NewTable(Int64 count)
-{
-	if (count <= 0)
-		return nullptr;
-	if constexpr (std::is_trivially_destructible_v<T>)
-	{
-		return NewMemClear(T, count);
-	}
-	else
-	{
-		UChar* block = NewMemClear(UChar, count * static_cast<Int64>(sizeof(T)));
-		if (!block)
-			return nullptr;
-		T* table = reinterpret_cast<T*>(block);
-		for (Int64 i = 0; i < count; ++i)
-			new (table + i) T();
-		return table;
-	}
+T* NewTable(Int64 count) {
+  if (count <= 0) return nullptr;
+  if constexpr (std::is_trivially_destructible_v<T>) {
+    return NewMemClear(T, count);
+  } else {
+    UChar* block = NewMemClear(UChar, count * static_cast<Int64>(sizeof(T)));
+    if (!block) return nullptr;
+    T* table = reinterpret_cast<T*>(block);
+    for (Int64 i = 0; i < count; ++i) new (table + i) T();
+    return table;
+  }
 }
 
 template <class T>
-void FreeTable(T*& table, Int64 count)
-{
-	if (!table)
-		return;
-	if constexpr (!std::is_trivially_destructible_v<T>)
-		for (Int64 i = 0; i < count; ++i)
-			table[i].~T();
-	DeleteMem(table);
+void FreeTable(T*& table, Int64 count) {
+  if (!table) return;
+  if constexpr (!std::is_trivially_destructible_v<T>)
+    for (Int64 i = 0; i < count; ++i) table[i].~T();
+  DeleteMem(table);
 }
 
-void FreeParamList(XmlParamList& list)
-{
-	if (list.records)
-	{
-		for (Int64 i = 0; i < list.recordCount; ++i)
-			DeleteMem(list.records[i].items);
-		DeleteMem(list.records);
-	}
+void FreeParamList(XmlParamList& list) {
+  if (list.records) {
+    for (Int64 i = 0; i < list.recordCount; ++i) DeleteMem(list.records[i].items);
+    DeleteMem(list.records);
+  }
 }
 
-Int32 LightKindCode(Int32 fileKind)
-{
-	if (fileKind == 0)
-		return 4;
-	if (fileKind == 2)
-		return 1;
-	return 0;
+Int32 LightKindCode(Int32 fileKind) {
+  if (fileKind == 0) return 4;
+  if (fileKind == 2) return 1;
+  return 0;
 }
 
 // Text up to the first zero byte within n bytes.
-String Utf8Text(const char* bytes, Int n)
-{
-	String text;
-	const void* zero = std::memchr(bytes, 0, static_cast<size_t>(n));
-	text.SetCString(bytes, zero ? static_cast<const char*>(zero) - bytes : n, STRINGENCODING::UTF8);
-	return text;
+String Utf8Text(const char* bytes, Int n) {
+  String text;
+  const void* zero = std::memchr(bytes, 0, static_cast<size_t>(n));
+  text.SetCString(bytes, zero ? static_cast<const char*>(zero) - bytes : n, STRINGENCODING::UTF8);
+  return text;
 }
 
 }  // namespace
@@ -108,1080 +89,890 @@ String Utf8Text(const char* bytes, Int n)
 // ------------------------------------------------------------------------------------------------
 // Construction and entry points.
 
-Loader::Loader(ImportSettings& importSettings, BaseFile* sceneFile) : settings(importSettings), file(sceneFile)
-{
+Loader::Loader(ImportSettings& importSettings, BaseFile* sceneFile)
+    : settings(importSettings), file(sceneFile) {}
+
+Loader::~Loader() {
+  FreeTables();
 }
 
-Loader::~Loader()
-{
-	FreeTables();
+Bool Loader::IsSceneFile(const Filename& name, const void* probe, Int probeSize) {
+  if (!probe || probeSize < 7) return false;
+  return name.CheckSuffix("VORPA") && std::memcmp(probe, "VRPABIN", 7) == 0;
 }
 
-Bool Loader::IsSceneFile(const Filename& name, const void* probe, Int probeSize)
-{
-	if (!probe || probeSize < 7)
-		return false;
-	return name.CheckSuffix("VORPA") && std::memcmp(probe, "VRPABIN", 7) == 0;
+Int32 Loader::TrailerSize() const {
+  return version >= SCENE_VERSION_220 ? 60 : 52;
 }
 
-Int32 Loader::TrailerSize() const
-{
-	return version >= SCENE_VERSION_220 ? 60 : 52;
+Int32 Loader::OpenSceneFile() {
+  if (!settings.sceneFile.CheckSuffix("VORPA")) return STATUS_NOT_SCENE_FILE;
+  length = file->GetLength();
+  if (length <= 0) return STATUS_EMPTY_FILE;
+  position = 0;
+  file->Seek(0);
+  const Int32 status = ReadHeader();
+  file->Seek(0);
+  if (status != 0) return status;
+  if (ReadSectionCounts(true) != 0) return STATUS_BAD_COUNTS;
+  return 0;
 }
 
-Int32 Loader::OpenSceneFile()
-{
-	if (!settings.sceneFile.CheckSuffix("VORPA"))
-		return STATUS_NOT_SCENE_FILE;
-	length = file->GetLength();
-	if (length <= 0)
-		return STATUS_EMPTY_FILE;
-	position = 0;
-	file->Seek(0);
-	const Int32 status = ReadHeader();
-	file->Seek(0);
-	if (status != 0)
-		return status;
-	if (ReadSectionCounts(true) != 0)
-		return STATUS_BAD_COUNTS;
-	return 0;
+Int32 Loader::ReadSceneFile() {
+  length = file->GetLength();
+  if (length <= 0) return STATUS_EMPTY_FILE;
+  StatusSetText(GeLoadString(MSG_STATUS_READ_COUNTS));
+  if (ReadSectionCounts(false) != 0) return STATUS_BAD_COUNTS;
+  StatusClear();
+  StatusSetText(GeLoadString(MSG_STATUS_READ_FILE));
+  const Int32 status = ReadBody();
+  StatusClear();
+  return status;
 }
 
-Int32 Loader::ReadSceneFile()
-{
-	length = file->GetLength();
-	if (length <= 0)
-		return STATUS_EMPTY_FILE;
-	StatusSetText(GeLoadString(MSG_STATUS_READ_COUNTS));
-	if (ReadSectionCounts(false) != 0)
-		return STATUS_BAD_COUNTS;
-	StatusClear();
-	StatusSetText(GeLoadString(MSG_STATUS_READ_FILE));
-	const Int32 status = ReadBody();
-	StatusClear();
-	return status;
+void Loader::ReleaseLoader() {
+  if (file) file->Close();
+  FreeTables();
 }
 
-void Loader::ReleaseLoader()
-{
-	if (file)
-		file->Close();
-	FreeTables();
+void Loader::FreeTables() {
+  if (imageBlocks) {
+    for (Int64 k = 0; k < allocated_[SECTION_TEXTURE]; ++k) DeleteMem(imageBlocks[k]);
+    DeleteMem(imageBlocks);
+  }
+  FreeTable(shaders, allocated_[SECTION_SHADER]);
+  FreeTable(textures, allocated_[SECTION_TEXTURE]);
+  FreeTable(shaderInternals, allocated_[SECTION_SHADER_INTERNAL]);
+  DeleteMem(engineInfo);
+  if (shaderC4d) {
+    for (Int64 j = 0; j < allocated_[SECTION_SHADER_C4D]; ++j) FreeParamList(shaderC4d[j]);
+    DeleteMem(shaderC4d);
+  }
+  FreeTable(classes, allocated_[SECTION_CLASS]);
+  FreeTable(stories, allocated_[SECTION_STORY]);
+  FreeTable(layers, allocated_[SECTION_LAYER]);
+  FreeTable(elements, allocated_[SECTION_ELEMENT]);
+  DeleteMem(points);
+  DeleteMem(normals);
+  DeleteMem(uvws);
+  DeleteMem(polygons);
+  if (lights) {
+    for (Int64 i = 0; i < allocated_[SECTION_LIGHT]; ++i) FreeParamList(lights[i].params);
+    FreeTable(lights, allocated_[SECTION_LIGHT]);
+  }
+  FreeTable(cameraSets, allocated_[SECTION_CAMERA_SET]);
+  FreeTable(cameras, allocated_[SECTION_CAMERA]);
+  DeleteMem(scratchPoints_);
+  DeleteMem(scratchUvs_);
+  scratchSize_ = 0;
+  for (Int64& n : allocated_) n = 0;
+  ReleaseHeaderStrings();
 }
 
-void Loader::FreeTables()
-{
-	if (imageBlocks)
-	{
-		for (Int64 k = 0; k < allocated_[SECTION_TEXTURE]; ++k)
-			DeleteMem(imageBlocks[k]);
-		DeleteMem(imageBlocks);
-	}
-	FreeTable(shaders, allocated_[SECTION_SHADER]);
-	FreeTable(textures, allocated_[SECTION_TEXTURE]);
-	FreeTable(shaderInternals, allocated_[SECTION_SHADER_INTERNAL]);
-	DeleteMem(engineInfo);
-	if (shaderC4d)
-	{
-		for (Int64 j = 0; j < allocated_[SECTION_SHADER_C4D]; ++j)
-			FreeParamList(shaderC4d[j]);
-		DeleteMem(shaderC4d);
-	}
-	FreeTable(classes, allocated_[SECTION_CLASS]);
-	FreeTable(stories, allocated_[SECTION_STORY]);
-	FreeTable(layers, allocated_[SECTION_LAYER]);
-	FreeTable(elements, allocated_[SECTION_ELEMENT]);
-	DeleteMem(points);
-	DeleteMem(normals);
-	DeleteMem(uvws);
-	DeleteMem(polygons);
-	if (lights)
-	{
-		for (Int64 i = 0; i < allocated_[SECTION_LIGHT]; ++i)
-			FreeParamList(lights[i].params);
-		FreeTable(lights, allocated_[SECTION_LIGHT]);
-	}
-	FreeTable(cameraSets, allocated_[SECTION_CAMERA_SET]);
-	FreeTable(cameras, allocated_[SECTION_CAMERA]);
-	DeleteMem(scratchPoints_);
-	DeleteMem(scratchUvs_);
-	scratchSize_ = 0;
-	for (Int64& n : allocated_)
-		n = 0;
-	ReleaseHeaderStrings();
-}
-
-void Loader::ReleaseHeaderStrings()
-{
-	headerText2 = String();
-	headerText1 = String();
-	versionText = String();
+void Loader::ReleaseHeaderStrings() {
+  headerText2 = String();
+  headerText1 = String();
+  versionText = String();
 }
 
 // ------------------------------------------------------------------------------------------------
 // Primitive reads.
 
-Bool Loader::Fail(FILEERROR error)
-{
-	file->SetError(error);
-	return false;
+Bool Loader::Fail(FILEERROR error) {
+  file->SetError(error);
+  return false;
 }
 
-Int32 Loader::StopWith(FILEERROR error)
-{
-	file->SetError(error);
-	return ToStatus(error);
+Int32 Loader::StopWith(FILEERROR error) {
+  file->SetError(error);
+  return ToStatus(error);
 }
 
-Bool Loader::ReadInt32(Int32& value)
-{
-	return file->ReadInt32(&value) || Fail(FILEERROR::WRONG_VALUE);
+Bool Loader::ReadInt32(Int32& value) {
+  return file->ReadInt32(&value) || Fail(FILEERROR::WRONG_VALUE);
 }
 
-Bool Loader::ReadUInt32(UInt32& value)
-{
-	return file->ReadUInt32(&value) || Fail(FILEERROR::WRONG_VALUE);
+Bool Loader::ReadUInt32(UInt32& value) {
+  return file->ReadUInt32(&value) || Fail(FILEERROR::WRONG_VALUE);
 }
 
-Bool Loader::ReadFloat(Float64& value)
-{
-	if (doublePrecision)
-		return file->ReadFloat64(&value) || Fail(FILEERROR::WRONG_VALUE);
-	Float32 f;
-	if (!file->ReadFloat32(&f))
-		return Fail(FILEERROR::WRONG_VALUE);
-	value = f;
-	return true;
+Bool Loader::ReadFloat(Float64& value) {
+  if (doublePrecision) return file->ReadFloat64(&value) || Fail(FILEERROR::WRONG_VALUE);
+  Float32 f;
+  if (!file->ReadFloat32(&f)) return Fail(FILEERROR::WRONG_VALUE);
+  value = f;
+  return true;
 }
 
-Bool Loader::ReadBool(Bool& value)
-{
-	return file->ReadBool(&value) || Fail(FILEERROR::WRONG_VALUE);
+Bool Loader::ReadBool(Bool& value) {
+  return file->ReadBool(&value) || Fail(FILEERROR::WRONG_VALUE);
 }
 
-Bool Loader::ReadVector(Vector& value)
-{
-	if (doublePrecision)
-	{
-		Float64 v[3];
-		if (file->ReadBytes(v, sizeof(v)) != static_cast<Int>(sizeof(v)))
-			return Fail(FILEERROR::WRONG_VALUE);
-		value = Vector(v[0], v[1], v[2]);
-		return true;
-	}
-	Float32 v[3];
-	if (file->ReadBytes(v, sizeof(v)) != static_cast<Int>(sizeof(v)))
-		return Fail(FILEERROR::WRONG_VALUE);
-	value = Vector(v[0], v[1], v[2]);
-	return true;
+Bool Loader::ReadVector(Vector& value) {
+  if (doublePrecision) {
+    Float64 v[3];
+    if (file->ReadBytes(v, sizeof(v)) != static_cast<Int>(sizeof(v)))
+      return Fail(FILEERROR::WRONG_VALUE);
+    value = Vector(v[0], v[1], v[2]);
+    return true;
+  }
+  Float32 v[3];
+  if (file->ReadBytes(v, sizeof(v)) != static_cast<Int>(sizeof(v)))
+    return Fail(FILEERROR::WRONG_VALUE);
+  value = Vector(v[0], v[1], v[2]);
+  return true;
 }
 
-Int64 Loader::BytesLeft() const
-{
-	return std::max<Int64>(0, length - TrailerSize() - file->GetPosition());
+Int64 Loader::BytesLeft() const {
+  return std::max<Int64>(0, length - TrailerSize() - file->GetPosition());
 }
 
-Bool Loader::Fits(Int64 count, Int64 minSize) const
-{
-	return count >= 0 && count <= BytesLeft() / std::max<Int64>(1, minSize);
+Bool Loader::Fits(Int64 count, Int64 minSize) const {
+  return count >= 0 && count <= BytesLeft() / std::max<Int64>(1, minSize);
 }
 
-Int32 Loader::FloatSize() const
-{
-	return doublePrecision ? 8 : 4;
+Int32 Loader::FloatSize() const {
+  return doublePrecision ? 8 : 4;
 }
 
-Bool Loader::ReadCharacters(Int32 count, char* buffer, Int32 bufferSize, Bool wrongValueOnShortRead)
-{
-	if (count < 0 || count > BytesLeft())
-		return Fail(FILEERROR::WRONG_VALUE);
-	const Int32 keep = std::min(count, bufferSize - 1);
-	if (file->ReadBytes(buffer, keep) != keep)
-		return wrongValueOnShortRead ? Fail(FILEERROR::WRONG_VALUE) : false;
-	buffer[keep] = 0;
-	// Over-long texts: the rest of their bytes is skipped.
-	if (count > keep && !file->Seek(file->GetPosition() + (count - keep)))
-		return Fail(FILEERROR::WRONG_VALUE);
-	return true;
+Bool Loader::ReadCharacters(Int32 count, char* buffer, Int32 bufferSize,
+                            Bool wrongValueOnShortRead) {
+  if (count < 0 || count > BytesLeft()) return Fail(FILEERROR::WRONG_VALUE);
+  const Int32 keep = std::min(count, bufferSize - 1);
+  if (file->ReadBytes(buffer, keep) != keep)
+    return wrongValueOnShortRead ? Fail(FILEERROR::WRONG_VALUE) : false;
+  buffer[keep] = 0;
+  // Over-long texts: the rest of their bytes is skipped.
+  if (count > keep && !file->Seek(file->GetPosition() + (count - keep)))
+    return Fail(FILEERROR::WRONG_VALUE);
+  return true;
 }
 
-Bool Loader::ReadString(String& value)
-{
-	const Bool longBuffer = inHeader_ || longStrings;
-	const Int32 bufferSize = longBuffer ? 1024 : 256;
-	Int32 count = 0;
-	if (!ReadInt32(count))
-		return false;
-	char buffer[1024];
-	if (!ReadCharacters(count, buffer, bufferSize, !longBuffer))
-		return false;
-	value.SetCString(buffer, static_cast<Int>(std::strlen(buffer)), STRINGENCODING::UTF8);
-	return true;
+Bool Loader::ReadString(String& value) {
+  const Bool longBuffer = inHeader_ || longStrings;
+  const Int32 bufferSize = longBuffer ? 1024 : 256;
+  Int32 count = 0;
+  if (!ReadInt32(count)) return false;
+  char buffer[1024];
+  if (!ReadCharacters(count, buffer, bufferSize, !longBuffer)) return false;
+  value.SetCString(buffer, static_cast<Int>(std::strlen(buffer)), STRINGENCODING::UTF8);
+  return true;
 }
 
-Bool Loader::ReadFixedString(char* field, Int32 fieldSize)
-{
-	Int32 count = 0;
-	if (!ReadInt32(count))
-		return false;
-	return ReadCharacters(count, field, fieldSize, true);
+Bool Loader::ReadFixedString(char* field, Int32 fieldSize) {
+  Int32 count = 0;
+  if (!ReadInt32(count)) return false;
+  return ReadCharacters(count, field, fieldSize, true);
 }
 
-Int32 Loader::RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit)
-{
-	ConsolePrint("Error: %s record %d: %s %d is outside the %d records of its table", section, record, field, index,
-							 limit);
-	return StopWith(FILEERROR::WRONG_VALUE);
+Int32 Loader::RefuseIndex(const char* section, Int32 record, const char* field, Int32 index,
+                          Int32 limit) {
+  ConsolePrint("Error: %s record %d: %s %d is outside the %d records of its table", section, record,
+               field, index, limit);
+  return StopWith(FILEERROR::WRONG_VALUE);
 }
 
 // ------------------------------------------------------------------------------------------------
 // Header and trailer.
 
-Int32 Loader::ReadHeader()
-{
-	inHeader_ = true;
-	file->ReadBytes(magic, sizeof(magic));
-	file->ReadBytes(headerBlock, sizeof(headerBlock));
-	const Int32 status = [this]() -> Int32 {
-		if (!ReadInt32(version))
-			return STATUS_SHORT_HEADER;
-		switch (version)
-		{
-			case 20000: versionText = "2.00"; return STATUS_REFUSED_VERSION;
-			case 20001: versionText = "2.01"; return STATUS_REFUSED_VERSION;
-			case 20005: versionText = "2.05"; return STATUS_REFUSED_VERSION;
-			case 20006: versionText = "2.06"; return STATUS_REFUSED_VERSION;
-			case SCENE_VERSION_210: versionText = "2.10"; break;
-			case SCENE_VERSION_211: versionText = "2.11"; break;
-			case SCENE_VERSION_212: versionText = "2.12"; break;
-			case SCENE_VERSION_213: versionText = "2.13"; break;
-			case SCENE_VERSION_220: versionText = "2.20"; break;
-			case SCENE_VERSION_250: versionText = "2.50"; break;
-			default: versionText = "Unknown"; return STATUS_UNKNOWN_VERSION;
-		}
-		if (!ReadString(headerText1) || !ReadString(headerText2))
-			return STATUS_SHORT_HEADER;
-		if (version >= SCENE_VERSION_213)
-		{
-			char text[8];
-			if (file->ReadBytes(text, sizeof(text)) != static_cast<Int>(sizeof(text)))
-				return STATUS_SHORT_HEADER;
-			versionText = Utf8Text(text, sizeof(text));
-		}
-		if (!ReadBool(doublePrecision) || !ReadBool(reservedFlag1) || !ReadBool(longStrings) || !ReadInt32(fileUnit) ||
-				!ReadFloat(unitFactor) || !ReadBool(reservedFlag2))
-			return STATUS_SHORT_HEADER;
-		if (version >= SCENE_VERSION_211 && !ReadInt32(headerValue))
-			return STATUS_SHORT_HEADER;
-		return 0;
-	}();
-	inHeader_ = false;
-	if (status == 0)
-		bodyStart_ = file->GetPosition();
-	return status;
+Int32 Loader::ReadHeader() {
+  inHeader_ = true;
+  file->ReadBytes(magic, sizeof(magic));
+  file->ReadBytes(headerBlock, sizeof(headerBlock));
+  const Int32 status = [this]() -> Int32 {
+    if (!ReadInt32(version)) return STATUS_SHORT_HEADER;
+    switch (version) {
+      case 20000: versionText = "2.00"; return STATUS_REFUSED_VERSION;
+      case 20001: versionText = "2.01"; return STATUS_REFUSED_VERSION;
+      case 20005: versionText = "2.05"; return STATUS_REFUSED_VERSION;
+      case 20006: versionText = "2.06"; return STATUS_REFUSED_VERSION;
+      case SCENE_VERSION_210: versionText = "2.10"; break;
+      case SCENE_VERSION_211: versionText = "2.11"; break;
+      case SCENE_VERSION_212: versionText = "2.12"; break;
+      case SCENE_VERSION_213: versionText = "2.13"; break;
+      case SCENE_VERSION_220: versionText = "2.20"; break;
+      case SCENE_VERSION_250: versionText = "2.50"; break;
+      default: versionText = "Unknown"; return STATUS_UNKNOWN_VERSION;
+    }
+    if (!ReadString(headerText1) || !ReadString(headerText2)) return STATUS_SHORT_HEADER;
+    if (version >= SCENE_VERSION_213) {
+      char text[8];
+      if (file->ReadBytes(text, sizeof(text)) != static_cast<Int>(sizeof(text)))
+        return STATUS_SHORT_HEADER;
+      versionText = Utf8Text(text, sizeof(text));
+    }
+    if (!ReadBool(doublePrecision) || !ReadBool(reservedFlag1) || !ReadBool(longStrings) ||
+        !ReadInt32(fileUnit) || !ReadFloat(unitFactor) || !ReadBool(reservedFlag2))
+      return STATUS_SHORT_HEADER;
+    if (version >= SCENE_VERSION_211 && !ReadInt32(headerValue)) return STATUS_SHORT_HEADER;
+    return 0;
+  }();
+  inHeader_ = false;
+  if (status == 0) bodyStart_ = file->GetPosition();
+  return status;
 }
 
-Int64 Loader::MinimumBodySize() const
-{
-	const Int64 f = FloatSize();
-	const Bool v220 = version >= SCENE_VERSION_220;
-	// Smallest record of each section, in trailer order.
-	const Int64 minimum[SECTION_COUNT] = {
-		12 + 3 * f,                                 // Shader: name, number, kind, colour
-		40,                                         // Texture: 32-byte name, path, size
-		2,                                          // Shader Internal: the two part flags
-		4,                                          // Shader C4D: list count
-		version >= SCENE_VERSION_212 ? 8 : 4,       // Class
-		8 + 2 * f,                                  // Story
-		4,                                          // Layer
-		version >= SCENE_VERSION_250 ? 17 : 13,     // Element without transform
-		3 * f,                                      // Point
-		4,                                          // Uvw: corner count
-		3 * f,                                      // Normal
-		12,                                         // Polygon: shader, element, corner count
-		v220 ? 24 + 17 * f : 32 + 8 * f,            // Light
-		4,                                          // CameraSet
-		v220 ? 16 + 8 * f : 12 + f,                 // Camera
-	};
-	Int64 total = 0;
-	for (Int32 s = 0; s < SECTION_COUNT; ++s)
-		total += static_cast<Int64>(sectionCounts[s]) * minimum[s];
-	return total;
+Int64 Loader::MinimumBodySize() const {
+  const Int64 f = FloatSize();
+  const Bool v220 = version >= SCENE_VERSION_220;
+  // Smallest record of each section, in trailer order.
+  const Int64 minimum[SECTION_COUNT] = {
+      12 + 3 * f,                              // Shader: name, number, kind, colour
+      40,                                      // Texture: 32-byte name, path, size
+      2,                                       // Shader Internal: the two part flags
+      4,                                       // Shader C4D: list count
+      version >= SCENE_VERSION_212 ? 8 : 4,    // Class
+      8 + 2 * f,                               // Story
+      4,                                       // Layer
+      version >= SCENE_VERSION_250 ? 17 : 13,  // Element without transform
+      3 * f,                                   // Point
+      4,                                       // Uvw: corner count
+      3 * f,                                   // Normal
+      12,                                      // Polygon: shader, element, corner count
+      v220 ? 24 + 17 * f : 32 + 8 * f,         // Light
+      4,                                       // CameraSet
+      v220 ? 16 + 8 * f : 12 + f,              // Camera
+  };
+  Int64 total = 0;
+  for (Int32 s = 0; s < SECTION_COUNT; ++s)
+    total += static_cast<Int64>(sectionCounts[s]) * minimum[s];
+  return total;
 }
 
-Int32 Loader::ReadSectionCounts(Bool listing)
-{
-	const Bool longTrailer = version >= SCENE_VERSION_220;
-	const Int32 trailer = TrailerSize();
-	Int32 failures = 0;
-	for (Int32& count : sectionCounts)
-		count = 0;
-	const Bool positioned = length >= trailer && file->Seek(length - trailer);
-	// The trailer holds the counts in section order; a 13-count file lacks two of them.
-	for (Int32 section = 0; section < SECTION_COUNT; ++section)
-	{
-		if (!longTrailer && (section == SECTION_SHADER_C4D || section == SECTION_CAMERA_SET))
-			continue;
-		if (!positioned || !ReadInt32(sectionCounts[section]))
-		{
-			file->SetError(FILEERROR::WRONG_VALUE);
-			++failures;
-		}
-	}
+Int32 Loader::ReadSectionCounts(Bool listing) {
+  const Bool longTrailer = version >= SCENE_VERSION_220;
+  const Int32 trailer = TrailerSize();
+  Int32 failures = 0;
+  for (Int32& count : sectionCounts) count = 0;
+  const Bool positioned = length >= trailer && file->Seek(length - trailer);
+  // The trailer holds the counts in section order; a 13-count file lacks two of them.
+  for (Int32 section = 0; section < SECTION_COUNT; ++section) {
+    if (!longTrailer && (section == SECTION_SHADER_C4D || section == SECTION_CAMERA_SET)) continue;
+    if (!positioned || !ReadInt32(sectionCounts[section])) {
+      file->SetError(FILEERROR::WRONG_VALUE);
+      ++failures;
+    }
+  }
 
-	if (listing)
-	{
-		static const char* const lines[SECTION_COUNT] = {
-			"Loader: Shader cnt:               %d", "Loader: Texture cnt:              %d",
-			"Loader: Shader Internal cnt:      %d", "Loader: Shader C4D cnt:           %d",
-			"Loader: Class cnt:                %d", "Loader: Story cnt:                %d",
-			"Loader: Layer cnt:                %d", "Loader: Element cnt:              %d",
-			"Loader: Point cnt:                %d", "Loader: Uvw cnt:                  %d",
-			"Loader: Normal cnt:               %d", "Loader: Polygon cnt:              %d",
-			"Loader: Light cnt:                %d", "Loader: CameraSet cnt:            %d",
-			"Loader: Camera cnt:               %d"};
-		static const char* const rule = "-------------------------------------------------------";
-		ConsolePrintString(String("Binary file version: ") + versionText);
-		ConsolePrint("%s", rule);
-		ConsolePrintString(String("Filename:  ") + settings.sceneFile.GetString());
-		ConsolePrint("%s", rule);
-		for (Int32 s = 0; s < SECTION_COUNT; ++s)
-			ConsolePrint(lines[s], sectionCounts[s]);
-		ConsolePrint("%s", rule);
-	}
+  if (listing) {
+    static const char* const lines[SECTION_COUNT] = {
+        "Loader: Shader cnt:               %d", "Loader: Texture cnt:              %d",
+        "Loader: Shader Internal cnt:      %d", "Loader: Shader C4D cnt:           %d",
+        "Loader: Class cnt:                %d", "Loader: Story cnt:                %d",
+        "Loader: Layer cnt:                %d", "Loader: Element cnt:              %d",
+        "Loader: Point cnt:                %d", "Loader: Uvw cnt:                  %d",
+        "Loader: Normal cnt:               %d", "Loader: Polygon cnt:              %d",
+        "Loader: Light cnt:                %d", "Loader: CameraSet cnt:            %d",
+        "Loader: Camera cnt:               %d"};
+    static const char* const rule = "-------------------------------------------------------";
+    ConsolePrintString(String("Binary file version: ") + versionText);
+    ConsolePrint("%s", rule);
+    ConsolePrintString(String("Filename:  ") + settings.sceneFile.GetString());
+    ConsolePrint("%s", rule);
+    for (Int32 s = 0; s < SECTION_COUNT; ++s) ConsolePrint(lines[s], sectionCounts[s]);
+    ConsolePrint("%s", rule);
+  }
 
-	// Counts that the file cannot hold: negative ones, or more records than fit between the header
-	// and the trailer even at each section's smallest record size.
-	if (failures == 0)
-	{
-		Bool negative = false;
-		for (Int32 count : sectionCounts)
-			negative = negative || count < 0;
-		if (negative || MinimumBodySize() > length - trailer - bodyStart_)
-			failures = 1;
-	}
+  // Counts that the file cannot hold: negative ones, or more records than fit between the header
+  // and the trailer even at each section's smallest record size.
+  if (failures == 0) {
+    Bool negative = false;
+    for (Int32 count : sectionCounts) negative = negative || count < 0;
+    if (negative || MinimumBodySize() > length - trailer - bodyStart_) failures = 1;
+  }
 
-	file->Seek(0);
-	position = 0;
-	return failures;
+  file->Seek(0);
+  position = 0;
+  return failures;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Section checks.
 
-Int32 Loader::CheckSectionBoundary()
-{
-	if (file->GetError() != FILEERROR::NONE)
-		return ToStatus(file->GetError());
-	if (CheckUserBreak())
-		return ToStatus(FILEERROR::USERBREAK);
-	// A body that runs into the trailer ends the read; the margin is the trailer of this version
-	// (60 bytes from 2.20 on), so that a body short by a few bytes is not taken from the counts.
-	position = file->GetPosition();
-	if (position > length - TrailerSize())
-		return ToStatus(FILEERROR::FILEEND);
-	// The host's progress takes Int32 values; large files are shown in units that fit.
-	Int64 done = position, total = length;
-	while (total > 0x7fffffff)
-	{
-		done >>= 1;
-		total >>= 1;
-	}
-	SetProgress(static_cast<Int32>(done), static_cast<Int32>(total));
-	return 0;
+Int32 Loader::CheckSectionBoundary() {
+  if (file->GetError() != FILEERROR::NONE) return ToStatus(file->GetError());
+  if (CheckUserBreak()) return ToStatus(FILEERROR::USERBREAK);
+  // A body that runs into the trailer ends the read; the margin is the trailer of this version
+  // (60 bytes from 2.20 on), so that a body short by a few bytes is not taken from the counts.
+  position = file->GetPosition();
+  if (position > length - TrailerSize()) return ToStatus(FILEERROR::FILEEND);
+  // The host's progress takes Int32 values; large files are shown in units that fit.
+  Int64 done = position, total = length;
+  while (total > 0x7fffffff) {
+    done >>= 1;
+    total >>= 1;
+  }
+  SetProgress(static_cast<Int32>(done), static_cast<Int32>(total));
+  return 0;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Body.
 
-#define VORPA_RETURN_ON_ERROR()                      \
-	do                                               \
-	{                                                \
-		if (file->GetError() != FILEERROR::NONE)     \
-			return ToStatus(file->GetError());         \
-	} while (false)
+#define VORPA_RETURN_ON_ERROR()                                                 \
+  do {                                                                          \
+    if (file->GetError() != FILEERROR::NONE) return ToStatus(file->GetError()); \
+  } while (false)
 
-#define VORPA_RETURN_STATUS(expr)  \
-	do                               \
-	{                                \
-		const Int32 status_ = (expr);  \
-		if (status_ != 0)              \
-			return status_;              \
-	} while (false)
+#define VORPA_RETURN_STATUS(expr)     \
+  do {                                \
+    const Int32 status_ = (expr);     \
+    if (status_ != 0) return status_; \
+  } while (false)
 
-Int32 Loader::ReadBody()
-{
-	position = 0;
-	file->Seek(0);
-	if (ReadHeader() != 0)
-		return STATUS_UNKNOWN_VERSION;
-	VORPA_RETURN_ON_ERROR();
-	scale_ = settings.scale;
-	uvScale_ = settings.uvScale;
+Int32 Loader::ReadBody() {
+  position = 0;
+  file->Seek(0);
+  if (ReadHeader() != 0) return STATUS_UNKNOWN_VERSION;
+  VORPA_RETURN_ON_ERROR();
+  scale_ = settings.scale;
+  uvScale_ = settings.uvScale;
 
-	Float64 box[6] = {};
-	for (Float64& b : box)
-		ReadFloat(b);
-	boxMin = Vector(box[0], box[2], box[1]) * scale_;
-	boxMax = Vector(box[3], box[5], box[4]) * scale_;
-	sceneCentre = Vector((boxMin.x + boxMax.x) * 0.5, (boxMin.z + boxMax.z) * 0.5, (boxMin.y + boxMax.y) * 0.5);
-	VORPA_RETURN_STATUS(CheckSectionBoundary());
+  Float64 box[6] = {};
+  for (Float64& b : box) ReadFloat(b);
+  boxMin = Vector(box[0], box[2], box[1]) * scale_;
+  boxMax = Vector(box[3], box[5], box[4]) * scale_;
+  sceneCentre =
+      Vector((boxMin.x + boxMax.x) * 0.5, (boxMin.z + boxMax.z) * 0.5, (boxMin.y + boxMax.y) * 0.5);
+  VORPA_RETURN_STATUS(CheckSectionBoundary());
 
-	ReadInt32(bodyValue);
-	if (version >= SCENE_VERSION_220)
-		ReadInt32(materialMode);
+  ReadInt32(bodyValue);
+  if (version >= SCENE_VERSION_220) ReadInt32(materialMode);
 
-	VORPA_RETURN_STATUS(ReadShaders());
-	VORPA_RETURN_STATUS(ReadTextures());
-	VORPA_RETURN_STATUS(ReadShaderInternals());
-	if (version >= SCENE_VERSION_220)
-		VORPA_RETURN_STATUS(ReadShaderC4d());
-	VORPA_RETURN_STATUS(ReadClasses());
-	VORPA_RETURN_STATUS(ReadStories());
-	VORPA_RETURN_STATUS(ReadLayers());
-	VORPA_RETURN_STATUS(ReadElements());
-	VORPA_RETURN_STATUS(ReadPoints());
-	VORPA_RETURN_STATUS(ReadUvws());
-	VORPA_RETURN_STATUS(ReadNormals());
-	VORPA_RETURN_STATUS(ReadPolygons());
-	VORPA_RETURN_STATUS(ReadLights());
-	if (version >= SCENE_VERSION_220)
-		VORPA_RETURN_STATUS(ReadCameraSets());
-	VORPA_RETURN_STATUS(ReadCameras());
-	VORPA_RETURN_ON_ERROR();
-	// The trailer follows the last section: bytes left over mean that the counts do not describe
-	// this body (a cut or damaged file whose last bytes only look like counts).
-	if (file->GetPosition() != length - TrailerSize())
-		return StopWith(FILEERROR::WRONG_VALUE);
-	return 0;
+  VORPA_RETURN_STATUS(ReadShaders());
+  VORPA_RETURN_STATUS(ReadTextures());
+  VORPA_RETURN_STATUS(ReadShaderInternals());
+  if (version >= SCENE_VERSION_220) VORPA_RETURN_STATUS(ReadShaderC4d());
+  VORPA_RETURN_STATUS(ReadClasses());
+  VORPA_RETURN_STATUS(ReadStories());
+  VORPA_RETURN_STATUS(ReadLayers());
+  VORPA_RETURN_STATUS(ReadElements());
+  VORPA_RETURN_STATUS(ReadPoints());
+  VORPA_RETURN_STATUS(ReadUvws());
+  VORPA_RETURN_STATUS(ReadNormals());
+  VORPA_RETURN_STATUS(ReadPolygons());
+  VORPA_RETURN_STATUS(ReadLights());
+  if (version >= SCENE_VERSION_220) VORPA_RETURN_STATUS(ReadCameraSets());
+  VORPA_RETURN_STATUS(ReadCameras());
+  VORPA_RETURN_ON_ERROR();
+  // The trailer follows the last section: bytes left over mean that the counts do not describe
+  // this body (a cut or damaged file whose last bytes only look like counts).
+  if (file->GetPosition() != length - TrailerSize()) return StopWith(FILEERROR::WRONG_VALUE);
+  return 0;
 }
 
 // Allocates the table of a section at its checked count (nothing for 0).
 template <class T>
-Bool Loader::AllocateSection(T*& table, Int32 section)
-{
-	const Int32 count = sectionCounts[section];
-	if (count <= 0)
-		return true;
-	table = NewTable<T>(count);
-	if (!table)
-		return false;
-	allocated_[section] = count;
-	return true;
+Bool Loader::AllocateSection(T*& table, Int32 section) {
+  const Int32 count = sectionCounts[section];
+  if (count <= 0) return true;
+  table = NewTable<T>(count);
+  if (!table) return false;
+  allocated_[section] = count;
+  return true;
 }
 
-Int32 Loader::ReadShaders()
-{
-	if (!AllocateSection(shaders, SECTION_SHADER))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	for (Int32 i = 0; i < sectionCounts[SECTION_SHADER]; ++i)
-	{
-		ShaderRecord& r = shaders[i];
-		ReadString(r.name);
-		ReadInt32(r.number);
-		ReadInt32(r.kind);
-		ReadFloat(r.red);
-		ReadFloat(r.green);
-		ReadFloat(r.blue);
-		VORPA_RETURN_ON_ERROR();
-		switch (r.kind)
-		{
-			case 3: ++shaderKindCounts[0]; break;
-			case 2: ++shaderKindCounts[1]; break;
-			case 1:
-				++shaderKindCounts[2];
-				highestKind1Number = std::max(highestKind1Number, r.number);
-				break;
-			case 0: ++shaderKindCounts[3]; break;
-			default: break;
-		}
-		r.polygonCount = 0;
-		r.vertexRefCount = 0;
-		++shadersRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadShaders() {
+  if (!AllocateSection(shaders, SECTION_SHADER)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  for (Int32 i = 0; i < sectionCounts[SECTION_SHADER]; ++i) {
+    ShaderRecord& r = shaders[i];
+    ReadString(r.name);
+    ReadInt32(r.number);
+    ReadInt32(r.kind);
+    ReadFloat(r.red);
+    ReadFloat(r.green);
+    ReadFloat(r.blue);
+    VORPA_RETURN_ON_ERROR();
+    switch (r.kind) {
+      case 3: ++shaderKindCounts[0]; break;
+      case 2: ++shaderKindCounts[1]; break;
+      case 1:
+        ++shaderKindCounts[2];
+        highestKind1Number = std::max(highestKind1Number, r.number);
+        break;
+      case 0: ++shaderKindCounts[3]; break;
+      default: break;
+    }
+    r.polygonCount = 0;
+    r.vertexRefCount = 0;
+    ++shadersRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadTextures()
-{
-	const Int32 count = sectionCounts[SECTION_TEXTURE];
-	if (count > 0)
-	{
-		if (!AllocateSection(textures, SECTION_TEXTURE))
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-		imageBlocks = NewMemClear(UChar*, count);
-		if (!imageBlocks)
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-	}
-	for (Int32 i = 0; i < count; ++i)
-	{
-		TextureRecord& r = textures[i];
-		char name[33];
-		if (ReadCharacters(32, name, sizeof(name), !longStrings))
-			r.name = Utf8Text(name, 32);
-		ReadString(r.path);
-		ReadUInt32(r.size);
-		VORPA_RETURN_ON_ERROR();
-		GetFileNameParts(Filename(r.path), r.fileName, r.stem);
-		if (static_cast<Int64>(r.size) > BytesLeft())
-			return StopWith(FILEERROR::READ);
-		if (r.size > 0)
-		{
-			imageBlocks[i] = NewMemClear(UChar, r.size);
-			if (!imageBlocks[i])
-				return ToStatus(FILEERROR::OUTOFMEMORY);
-			if (file->ReadBytes(imageBlocks[i], r.size) != static_cast<Int>(r.size))
-				return StopWith(FILEERROR::READ);
-		}
-		++texturesRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadTextures() {
+  const Int32 count = sectionCounts[SECTION_TEXTURE];
+  if (count > 0) {
+    if (!AllocateSection(textures, SECTION_TEXTURE)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    imageBlocks = NewMemClear(UChar*, count);
+    if (!imageBlocks) return ToStatus(FILEERROR::OUTOFMEMORY);
+  }
+  for (Int32 i = 0; i < count; ++i) {
+    TextureRecord& r = textures[i];
+    char name[33];
+    if (ReadCharacters(32, name, sizeof(name), !longStrings)) r.name = Utf8Text(name, 32);
+    ReadString(r.path);
+    ReadUInt32(r.size);
+    VORPA_RETURN_ON_ERROR();
+    GetFileNameParts(Filename(r.path), r.fileName, r.stem);
+    if (static_cast<Int64>(r.size) > BytesLeft()) return StopWith(FILEERROR::READ);
+    if (r.size > 0) {
+      imageBlocks[i] = NewMemClear(UChar, r.size);
+      if (!imageBlocks[i]) return ToStatus(FILEERROR::OUTOFMEMORY);
+      if (file->ReadBytes(imageBlocks[i], r.size) != static_cast<Int>(r.size))
+        return StopWith(FILEERROR::READ);
+    }
+    ++texturesRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadShaderInternals()
-{
-	if (!AllocateSection(shaderInternals, SECTION_SHADER_INTERNAL))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	for (Int32 i = 0; i < sectionCounts[SECTION_SHADER_INTERNAL]; ++i)
-	{
-		ShaderInternalRecord& r = shaderInternals[i];
-		ReadBool(r.hasTexture);
-		if (r.hasTexture)
-		{
-			ReadString(r.textureName);
-			Float64 angle = 0.0;
-			ReadFloat(angle);
-			r.angle = -angle * DEGREES_TO_RADIANS;
-			ReadFloat(r.size1);
-			ReadFloat(r.size2);
-			ReadBool(r.flag1);
-			ReadBool(r.flag2);
-			if (version >= SCENE_VERSION_211)
-			{
-				ReadBool(r.flag3);
-				ReadBool(r.flag4);
-			}
-		}
-		ReadBool(r.hasSurface);
-		if (r.hasSurface)
-		{
-			ReadFloat(r.value1);
-			ReadFloat(r.value2);
-			for (Float64& v : r.surface)
-				ReadFloat(v);
-		}
-		VORPA_RETURN_ON_ERROR();
-		++shaderInternalsRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadShaderInternals() {
+  if (!AllocateSection(shaderInternals, SECTION_SHADER_INTERNAL))
+    return ToStatus(FILEERROR::OUTOFMEMORY);
+  for (Int32 i = 0; i < sectionCounts[SECTION_SHADER_INTERNAL]; ++i) {
+    ShaderInternalRecord& r = shaderInternals[i];
+    ReadBool(r.hasTexture);
+    if (r.hasTexture) {
+      ReadString(r.textureName);
+      Float64 angle = 0.0;
+      ReadFloat(angle);
+      r.angle = -angle * DEGREES_TO_RADIANS;
+      ReadFloat(r.size1);
+      ReadFloat(r.size2);
+      ReadBool(r.flag1);
+      ReadBool(r.flag2);
+      if (version >= SCENE_VERSION_211) {
+        ReadBool(r.flag3);
+        ReadBool(r.flag4);
+      }
+    }
+    ReadBool(r.hasSurface);
+    if (r.hasSurface) {
+      ReadFloat(r.value1);
+      ReadFloat(r.value2);
+      for (Float64& v : r.surface) ReadFloat(v);
+    }
+    VORPA_RETURN_ON_ERROR();
+    ++shaderInternalsRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadShaderC4d()
-{
-	const Int32 count = sectionCounts[SECTION_SHADER_C4D];
-	if (count > 0)
-	{
-		engineInfo = NewMemClear(EngineMaterialInfo, count);
-		if (!engineInfo)
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-		if (!AllocateSection(shaderC4d, SECTION_SHADER_C4D))
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-	}
-	for (Int32 j = 0; j < count; ++j)
-	{
-		XmlParamList& list = shaderC4d[j];
-		VORPA_RETURN_STATUS(ReadParameterList(list));
-		// Lists beyond the Shader records have no name.
-		if (j < shadersRead)
-			shaders[j].name.GetCString(list.name, sizeof(list.name), STRINGENCODING::UTF8);
-		list.headerValue = headerValue;
-		++shaderC4dRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadShaderC4d() {
+  const Int32 count = sectionCounts[SECTION_SHADER_C4D];
+  if (count > 0) {
+    engineInfo = NewMemClear(EngineMaterialInfo, count);
+    if (!engineInfo) return ToStatus(FILEERROR::OUTOFMEMORY);
+    if (!AllocateSection(shaderC4d, SECTION_SHADER_C4D)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  }
+  for (Int32 j = 0; j < count; ++j) {
+    XmlParamList& list = shaderC4d[j];
+    VORPA_RETURN_STATUS(ReadParameterList(list));
+    // Lists beyond the Shader records have no name.
+    if (j < shadersRead)
+      shaders[j].name.GetCString(list.name, sizeof(list.name), STRINGENCODING::UTF8);
+    list.headerValue = headerValue;
+    ++shaderC4dRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadClasses()
-{
-	if (!AllocateSection(classes, SECTION_CLASS))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	for (Int32 i = 0; i < sectionCounts[SECTION_CLASS]; ++i)
-	{
-		ClassRecord& r = classes[i];
-		r.classType = -1;
-		if (version >= SCENE_VERSION_212)
-			ReadInt32(r.classType);
-		ReadString(r.name);
-		VORPA_RETURN_ON_ERROR();
-		r.polygonCount = 0;
-		r.vertexRefCount = 0;
-		++classesRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadClasses() {
+  if (!AllocateSection(classes, SECTION_CLASS)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  for (Int32 i = 0; i < sectionCounts[SECTION_CLASS]; ++i) {
+    ClassRecord& r = classes[i];
+    r.classType = -1;
+    if (version >= SCENE_VERSION_212) ReadInt32(r.classType);
+    ReadString(r.name);
+    VORPA_RETURN_ON_ERROR();
+    r.polygonCount = 0;
+    r.vertexRefCount = 0;
+    ++classesRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadStories()
-{
-	if (!AllocateSection(stories, SECTION_STORY))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	for (Int32 i = 0; i < sectionCounts[SECTION_STORY]; ++i)
-	{
-		StoryRecord& r = stories[i];
-		ReadInt32(r.value);
-		ReadString(r.name);
-		ReadFloat(r.value1);
-		ReadFloat(r.value2);
-		VORPA_RETURN_ON_ERROR();
-		r.polygonCount = 0;
-		r.vertexRefCount = 0;
-		++storiesRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadStories() {
+  if (!AllocateSection(stories, SECTION_STORY)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  for (Int32 i = 0; i < sectionCounts[SECTION_STORY]; ++i) {
+    StoryRecord& r = stories[i];
+    ReadInt32(r.value);
+    ReadString(r.name);
+    ReadFloat(r.value1);
+    ReadFloat(r.value2);
+    VORPA_RETURN_ON_ERROR();
+    r.polygonCount = 0;
+    r.vertexRefCount = 0;
+    ++storiesRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadLayers()
-{
-	if (!AllocateSection(layers, SECTION_LAYER))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	for (Int32 i = 0; i < sectionCounts[SECTION_LAYER]; ++i)
-	{
-		LayerRecord& r = layers[i];
-		ReadString(r.name);
-		VORPA_RETURN_ON_ERROR();
-		r.polygonCount = 0;
-		r.vertexRefCount = 0;
-		++layersRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadLayers() {
+  if (!AllocateSection(layers, SECTION_LAYER)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  for (Int32 i = 0; i < sectionCounts[SECTION_LAYER]; ++i) {
+    LayerRecord& r = layers[i];
+    ReadString(r.name);
+    VORPA_RETURN_ON_ERROR();
+    r.polygonCount = 0;
+    r.vertexRefCount = 0;
+    ++layersRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadElements()
-{
-	if (!AllocateSection(elements, SECTION_ELEMENT))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	for (Int32 i = 0; i < sectionCounts[SECTION_ELEMENT]; ++i)
-	{
-		ElementRecord& r = elements[i];
-		ReadInt32(r.layerIndex);
-		ReadInt32(r.classIndex);
-		ReadInt32(r.storyIndex);
-		if (version >= SCENE_VERSION_250)
-			ReadString(r.instanceName);
-		r.polygonCount = 0;
-		r.vertexRefCount = 0;
-		r.instanceGroup = -1;
-		ReadBool(r.hasTransform);
-		VORPA_RETURN_ON_ERROR();
-		if (r.layerIndex < 0 || r.layerIndex >= layersRead)
-			return RefuseIndex("Element", i, "layer index", r.layerIndex, layersRead);
-		if (r.classIndex < 0 || r.classIndex >= classesRead)
-			return RefuseIndex("Element", i, "class index", r.classIndex, classesRead);
-		if (r.storyIndex < 0 || r.storyIndex >= storiesRead)
-			return RefuseIndex("Element", i, "story index", r.storyIndex, storiesRead);
+Int32 Loader::ReadElements() {
+  if (!AllocateSection(elements, SECTION_ELEMENT)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  for (Int32 i = 0; i < sectionCounts[SECTION_ELEMENT]; ++i) {
+    ElementRecord& r = elements[i];
+    ReadInt32(r.layerIndex);
+    ReadInt32(r.classIndex);
+    ReadInt32(r.storyIndex);
+    if (version >= SCENE_VERSION_250) ReadString(r.instanceName);
+    r.polygonCount = 0;
+    r.vertexRefCount = 0;
+    r.instanceGroup = -1;
+    ReadBool(r.hasTransform);
+    VORPA_RETURN_ON_ERROR();
+    if (r.layerIndex < 0 || r.layerIndex >= layersRead)
+      return RefuseIndex("Element", i, "layer index", r.layerIndex, layersRead);
+    if (r.classIndex < 0 || r.classIndex >= classesRead)
+      return RefuseIndex("Element", i, "class index", r.classIndex, classesRead);
+    if (r.storyIndex < 0 || r.storyIndex >= storiesRead)
+      return RefuseIndex("Element", i, "story index", r.storyIndex, storiesRead);
 
-		if (r.hasTransform)
-		{
-			ReadString(r.name);
-			Float64 p[3] = {};
-			for (Float64& v : p)
-				ReadFloat(v);
-			r.position = Vector(p[0], p[2], p[1]) * scale_;
-			Float64 angle = 0.0;
-			ReadFloat(angle);
-			r.angle = angle * DEGREES_TO_RADIANS;
-			ReadFloat(r.size1.x);
-			ReadFloat(r.size1.y);
-			ReadBool(r.mirror);
-			ReadFloat(r.size2.x);
-			ReadFloat(r.size2.y);
-			ReadFloat(r.size1.z);
-			ReadFloat(r.size2.z);
-			r.size1 *= scale_;
-			r.size2 *= scale_;
-			if (version >= SCENE_VERSION_211 && version <= SCENE_VERSION_220)
-				ReadString(r.instanceName);
-			r.flag = true;
-			if (version >= SCENE_VERSION_220)
-				ReadBool(r.flag);
-			r.classFlag = false;
-			r.lightsFlag = false;
-			VORPA_RETURN_ON_ERROR();
-		}
-		else
-		{
-			const Int32 classType = classes[r.classIndex].classType;
-			r.classFlag = classType == 4 || classType == 5 || classType == 44;
-			r.lightsFlag = classType == 7;
-			r.flag = false;
-		}
-		++elementsRead;
-	}
-	return CheckSectionBoundary();
+    if (r.hasTransform) {
+      ReadString(r.name);
+      Float64 p[3] = {};
+      for (Float64& v : p) ReadFloat(v);
+      r.position = Vector(p[0], p[2], p[1]) * scale_;
+      Float64 angle = 0.0;
+      ReadFloat(angle);
+      r.angle = angle * DEGREES_TO_RADIANS;
+      ReadFloat(r.size1.x);
+      ReadFloat(r.size1.y);
+      ReadBool(r.mirror);
+      ReadFloat(r.size2.x);
+      ReadFloat(r.size2.y);
+      ReadFloat(r.size1.z);
+      ReadFloat(r.size2.z);
+      r.size1 *= scale_;
+      r.size2 *= scale_;
+      if (version >= SCENE_VERSION_211 && version <= SCENE_VERSION_220) ReadString(r.instanceName);
+      r.flag = true;
+      if (version >= SCENE_VERSION_220) ReadBool(r.flag);
+      r.classFlag = false;
+      r.lightsFlag = false;
+      VORPA_RETURN_ON_ERROR();
+    } else {
+      const Int32 classType = classes[r.classIndex].classType;
+      r.classFlag = classType == 4 || classType == 5 || classType == 44;
+      r.lightsFlag = classType == 7;
+      r.flag = false;
+    }
+    ++elementsRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadPoints()
-{
-	const Int32 count = sectionCounts[SECTION_POINT];
-	if (count > 0)
-	{
-		points = NewMemClear(Vector, count);
-		if (!points)
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-	}
-	for (Int32 i = 0; i < count; ++i)
-	{
-		if (i % 1000 == 0)
-			VORPA_RETURN_STATUS(CheckSectionBoundary());
-		if (!ReadVector(points[i]))
-			return ToStatus(file->GetError());
-		points[i] *= scale_;
-		++pointsRead;
-	}
-	return 0;
+Int32 Loader::ReadPoints() {
+  const Int32 count = sectionCounts[SECTION_POINT];
+  if (count > 0) {
+    points = NewMemClear(Vector, count);
+    if (!points) return ToStatus(FILEERROR::OUTOFMEMORY);
+  }
+  for (Int32 i = 0; i < count; ++i) {
+    if (i % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
+    if (!ReadVector(points[i])) return ToStatus(file->GetError());
+    points[i] *= scale_;
+    ++pointsRead;
+  }
+  return 0;
 }
 
-Bool Loader::EnsureScratch(Int64 count)
-{
-	if (count <= scratchSize_)
-		return true;
-	DeleteMem(scratchPoints_);
-	DeleteMem(scratchUvs_);
-	scratchSize_ = 0;
-	const Int64 size = std::max<Int64>(count, 64);
-	scratchPoints_ = NewMemClear(Int32, size);
-	scratchUvs_ = NewMemClear(Vector, size);
-	if (!scratchPoints_ || !scratchUvs_)
-		return false;
-	scratchSize_ = size;
-	return true;
+Bool Loader::EnsureScratch(Int64 count) {
+  if (count <= scratchSize_) return true;
+  DeleteMem(scratchPoints_);
+  DeleteMem(scratchUvs_);
+  scratchSize_ = 0;
+  const Int64 size = std::max<Int64>(count, 64);
+  scratchPoints_ = NewMemClear(Int32, size);
+  scratchUvs_ = NewMemClear(Vector, size);
+  if (!scratchPoints_ || !scratchUvs_) return false;
+  scratchSize_ = size;
+  return true;
 }
 
 // Makes room for one more record in the Uvw or Polygon table. The first allocation holds the
 // capacity set before the section plus as many records again, at most TABLE_GROWTH; later ones
 // grow by half (at least TABLE_GROWTH), so that files with many n-gons are not copied over and over.
 template <class T>
-Bool Loader::GrowTable(T*& table, Int32& capacity, Int32 written)
-{
-	if (table && written < capacity)
-		return true;
-	if (written >= MAX_RECORDS_WRITTEN)
-		return Fail(FILEERROR::WRONG_VALUE);
-	const Int64 step = table ? std::max<Int64>(TABLE_GROWTH, capacity / 2) : std::min<Int64>(std::max(capacity, 1), TABLE_GROWTH);
-	const Int64 newCapacity = std::min<Int64>(static_cast<Int64>(capacity) + step, MAX_RECORDS_WRITTEN);
-	T* grown = NewMemClear(T, newCapacity);
-	if (!grown)
-	{
-		file->SetError(FILEERROR::OUTOFMEMORY);
-		return false;
-	}
-	if (table)
-	{
-		std::memcpy(grown, table, static_cast<size_t>(written) * sizeof(T));
-		DeleteMem(table);
-	}
-	table = grown;
-	capacity = static_cast<Int32>(newCapacity);
-	return true;
+Bool Loader::GrowTable(T*& table, Int32& capacity, Int32 written) {
+  if (table && written < capacity) return true;
+  if (written >= MAX_RECORDS_WRITTEN) return Fail(FILEERROR::WRONG_VALUE);
+  const Int64 step = table ? std::max<Int64>(TABLE_GROWTH, capacity / 2)
+                           : std::min<Int64>(std::max(capacity, 1), TABLE_GROWTH);
+  const Int64 newCapacity =
+      std::min<Int64>(static_cast<Int64>(capacity) + step, MAX_RECORDS_WRITTEN);
+  T* grown = NewMemClear(T, newCapacity);
+  if (!grown) {
+    file->SetError(FILEERROR::OUTOFMEMORY);
+    return false;
+  }
+  if (table) {
+    std::memcpy(grown, table, static_cast<size_t>(written) * sizeof(T));
+    DeleteMem(table);
+  }
+  table = grown;
+  capacity = static_cast<Int32>(newCapacity);
+  return true;
 }
 
-Int32 Loader::ReadUvws()
-{
-	const Int32 count = sectionCounts[SECTION_UVW];
-	uvwCapacity = count;
-	const Int64 pairSize = 2 * FloatSize();
-	for (Int32 i = 0; i < count; ++i)
-	{
-		if (uvwWritten % 1000 == 0)
-			VORPA_RETURN_STATUS(CheckSectionBoundary());
-		Int32 n = 0;
-		if (!ReadInt32(n))
-			return ToStatus(file->GetError());
-		if (!Fits(n, pairSize))
-			return StopWith(FILEERROR::WRONG_VALUE);
-		if (n == 0)
-			continue;
-		if (!EnsureScratch(n))
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-		for (Int32 k = 0; k < n; ++k)
-		{
-			Float64 u = 0.0, v = 0.0;
-			ReadFloat(u);
-			ReadFloat(v);
-			scratchUvs_[k] = Vector(u * uvScale_, v * -uvScale_, 0.0);
-		}
-		VORPA_RETURN_ON_ERROR();
-		if (n < 3)
-			continue;
-		if (n <= 4)
-		{
-			if (!GrowTable(uvws, uvwCapacity, uvwWritten))
-				return ToStatus(file->GetError());
-			UvwPolygonRecord& r = uvws[uvwWritten++];
-			r.cornerCount = n;
-			for (Int32 k = 0; k < n; ++k)
-				r.corners[k] = scratchUvs_[k];
-			continue;
-		}
-		for (Int32 k = 2; k < n; ++k)
-		{
-			if (!GrowTable(uvws, uvwCapacity, uvwWritten))
-				return ToStatus(file->GetError());
-			UvwPolygonRecord& r = uvws[uvwWritten++];
-			r.cornerCount = 3;
-			r.corners[0] = scratchUvs_[0];
-			r.corners[1] = scratchUvs_[k - 1];
-			r.corners[2] = scratchUvs_[k];
-		}
-	}
-	return 0;
+Int32 Loader::ReadUvws() {
+  const Int32 count = sectionCounts[SECTION_UVW];
+  uvwCapacity = count;
+  const Int64 pairSize = 2 * FloatSize();
+  for (Int32 i = 0; i < count; ++i) {
+    if (uvwWritten % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
+    Int32 n = 0;
+    if (!ReadInt32(n)) return ToStatus(file->GetError());
+    if (!Fits(n, pairSize)) return StopWith(FILEERROR::WRONG_VALUE);
+    if (n == 0) continue;
+    if (!EnsureScratch(n)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    for (Int32 k = 0; k < n; ++k) {
+      Float64 u = 0.0, v = 0.0;
+      ReadFloat(u);
+      ReadFloat(v);
+      scratchUvs_[k] = Vector(u * uvScale_, v * -uvScale_, 0.0);
+    }
+    VORPA_RETURN_ON_ERROR();
+    if (n < 3) continue;
+    if (n <= 4) {
+      if (!GrowTable(uvws, uvwCapacity, uvwWritten)) return ToStatus(file->GetError());
+      UvwPolygonRecord& r = uvws[uvwWritten++];
+      r.cornerCount = n;
+      for (Int32 k = 0; k < n; ++k) r.corners[k] = scratchUvs_[k];
+      continue;
+    }
+    for (Int32 k = 2; k < n; ++k) {
+      if (!GrowTable(uvws, uvwCapacity, uvwWritten)) return ToStatus(file->GetError());
+      UvwPolygonRecord& r = uvws[uvwWritten++];
+      r.cornerCount = 3;
+      r.corners[0] = scratchUvs_[0];
+      r.corners[1] = scratchUvs_[k - 1];
+      r.corners[2] = scratchUvs_[k];
+    }
+  }
+  return 0;
 }
 
-Int32 Loader::ReadNormals()
-{
-	const Int32 count = sectionCounts[SECTION_NORMAL];
-	if (count > 0)
-	{
-		normals = NewMemClear(Vector, count);
-		if (!normals)
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-	}
-	for (Int32 i = 0; i < count; ++i)
-	{
-		if (i % 1000 == 0)
-			VORPA_RETURN_STATUS(CheckSectionBoundary());
-		if (!ReadVector(normals[i]))
-			return ToStatus(file->GetError());
-		++normalsRead;
-	}
-	return 0;
+Int32 Loader::ReadNormals() {
+  const Int32 count = sectionCounts[SECTION_NORMAL];
+  if (count > 0) {
+    normals = NewMemClear(Vector, count);
+    if (!normals) return ToStatus(FILEERROR::OUTOFMEMORY);
+  }
+  for (Int32 i = 0; i < count; ++i) {
+    if (i % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
+    if (!ReadVector(normals[i])) return ToStatus(file->GetError());
+    ++normalsRead;
+  }
+  return 0;
 }
 
-void Loader::CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners)
-{
-	vertexReferences += corners;
-	ElementRecord& e = elements[elementIndex];
-	++e.polygonCount;
-	e.vertexRefCount += corners;
-	ClassRecord& c = classes[e.classIndex];
-	++c.polygonCount;
-	c.vertexRefCount += corners;
-	StoryRecord& st = stories[e.storyIndex];
-	++st.polygonCount;
-	st.vertexRefCount += corners;
-	LayerRecord& l = layers[e.layerIndex];
-	++l.polygonCount;
-	l.vertexRefCount += corners;
-	ShaderRecord& sh = shaders[shaderIndex];
-	++sh.polygonCount;
-	sh.vertexRefCount += corners;
+void Loader::CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners) {
+  vertexReferences += corners;
+  ElementRecord& e = elements[elementIndex];
+  ++e.polygonCount;
+  e.vertexRefCount += corners;
+  ClassRecord& c = classes[e.classIndex];
+  ++c.polygonCount;
+  c.vertexRefCount += corners;
+  StoryRecord& st = stories[e.storyIndex];
+  ++st.polygonCount;
+  st.vertexRefCount += corners;
+  LayerRecord& l = layers[e.layerIndex];
+  ++l.polygonCount;
+  l.vertexRefCount += corners;
+  ShaderRecord& sh = shaders[shaderIndex];
+  ++sh.polygonCount;
+  sh.vertexRefCount += corners;
 }
 
-Int32 Loader::ReadPolygons()
-{
-	const Int32 count = sectionCounts[SECTION_POLYGON];
-	// Every Polygon record has a Uvw record with the same corners, so the Uvw records written are a
-	// good first capacity when n-gons were split.
-	polygonCapacity = std::max(count, uvwWritten);
-	for (Int32 i = 0; i < count; ++i)
-	{
-		if (polygonsWritten % 1000 == 0)
-			VORPA_RETURN_STATUS(CheckSectionBoundary());
-		Int32 head[3] = {};  // shader index, element index, corner count
-		if (file->ReadBytes(head, sizeof(head)) != static_cast<Int>(sizeof(head)))
-			return StopWith(FILEERROR::WRONG_VALUE);
-		const Int32 shaderIndex = head[0], elementIndex = head[1], n = head[2];
-		if (!Fits(n, 4))
-			return StopWith(FILEERROR::WRONG_VALUE);
-		if (n == 0)
-			continue;
-		if (!EnsureScratch(n))
-			return ToStatus(FILEERROR::OUTOFMEMORY);
-		const Int bytes = static_cast<Int>(n) * 4;
-		if (file->ReadBytes(scratchPoints_, bytes) != bytes)
-			return StopWith(FILEERROR::WRONG_VALUE);
-		if (n < 3)
-			continue;
-		if (shaderIndex < 0 || shaderIndex >= shadersRead)
-			return RefuseIndex("Polygon", i, "shader index", shaderIndex, shadersRead);
-		if (elementIndex < 0 || elementIndex >= elementsRead)
-			return RefuseIndex("Polygon", i, "element index", elementIndex, elementsRead);
-		for (Int32 k = 0; k < n; ++k)
-			if (static_cast<UInt32>(scratchPoints_[k]) >= static_cast<UInt32>(pointsRead))
-				return RefuseIndex("Polygon", i, "point index", scratchPoints_[k], pointsRead);
-		if (n <= 4)
-		{
-			if (!GrowTable(polygons, polygonCapacity, polygonsWritten))
-				return ToStatus(file->GetError());
-			PolygonRecord& r = polygons[polygonsWritten++];
-			r.shaderIndex = shaderIndex;
-			r.elementIndex = elementIndex;
-			r.cornerCount = n;
-			std::memcpy(r.points, scratchPoints_, static_cast<size_t>(n) * sizeof(Int32));
-			CountPolygon(shaderIndex, elementIndex, n);
-			continue;
-		}
-		for (Int32 k = 2; k < n; ++k)
-		{
-			if (!GrowTable(polygons, polygonCapacity, polygonsWritten))
-				return ToStatus(file->GetError());
-			PolygonRecord& r = polygons[polygonsWritten++];
-			r.shaderIndex = shaderIndex;
-			r.elementIndex = elementIndex;
-			r.cornerCount = 3;
-			r.points[0] = scratchPoints_[0];
-			r.points[1] = scratchPoints_[k - 1];
-			r.points[2] = scratchPoints_[k];
-			++fanTriangles;
-			CountPolygon(shaderIndex, elementIndex, 3);
-		}
-	}
-	return 0;
+Int32 Loader::ReadPolygons() {
+  const Int32 count = sectionCounts[SECTION_POLYGON];
+  // Every Polygon record has a Uvw record with the same corners, so the Uvw records written are a
+  // good first capacity when n-gons were split.
+  polygonCapacity = std::max(count, uvwWritten);
+  for (Int32 i = 0; i < count; ++i) {
+    if (polygonsWritten % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
+    Int32 head[3] = {};  // shader index, element index, corner count
+    if (file->ReadBytes(head, sizeof(head)) != static_cast<Int>(sizeof(head)))
+      return StopWith(FILEERROR::WRONG_VALUE);
+    const Int32 shaderIndex = head[0], elementIndex = head[1], n = head[2];
+    if (!Fits(n, 4)) return StopWith(FILEERROR::WRONG_VALUE);
+    if (n == 0) continue;
+    if (!EnsureScratch(n)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    const Int bytes = static_cast<Int>(n) * 4;
+    if (file->ReadBytes(scratchPoints_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
+    if (n < 3) continue;
+    if (shaderIndex < 0 || shaderIndex >= shadersRead)
+      return RefuseIndex("Polygon", i, "shader index", shaderIndex, shadersRead);
+    if (elementIndex < 0 || elementIndex >= elementsRead)
+      return RefuseIndex("Polygon", i, "element index", elementIndex, elementsRead);
+    for (Int32 k = 0; k < n; ++k)
+      if (static_cast<UInt32>(scratchPoints_[k]) >= static_cast<UInt32>(pointsRead))
+        return RefuseIndex("Polygon", i, "point index", scratchPoints_[k], pointsRead);
+    if (n <= 4) {
+      if (!GrowTable(polygons, polygonCapacity, polygonsWritten)) return ToStatus(file->GetError());
+      PolygonRecord& r = polygons[polygonsWritten++];
+      r.shaderIndex = shaderIndex;
+      r.elementIndex = elementIndex;
+      r.cornerCount = n;
+      std::memcpy(r.points, scratchPoints_, static_cast<size_t>(n) * sizeof(Int32));
+      CountPolygon(shaderIndex, elementIndex, n);
+      continue;
+    }
+    for (Int32 k = 2; k < n; ++k) {
+      if (!GrowTable(polygons, polygonCapacity, polygonsWritten)) return ToStatus(file->GetError());
+      PolygonRecord& r = polygons[polygonsWritten++];
+      r.shaderIndex = shaderIndex;
+      r.elementIndex = elementIndex;
+      r.cornerCount = 3;
+      r.points[0] = scratchPoints_[0];
+      r.points[1] = scratchPoints_[k - 1];
+      r.points[2] = scratchPoints_[k];
+      ++fanTriangles;
+      CountPolygon(shaderIndex, elementIndex, 3);
+    }
+  }
+  return 0;
 }
 
-Int32 Loader::ReadLights()
-{
-	if (!AllocateSection(lights, SECTION_LIGHT))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	const Bool v220 = version >= SCENE_VERSION_220;
-	for (Int32 i = 0; i < sectionCounts[SECTION_LIGHT]; ++i)
-	{
-		LightRecord& r = lights[i];
-		r.elementIndex = -1;
-		r.number = -1;
-		r.instanceGroup = -1;
-		Int32 positionPoint = 0, colourPoint = 0, targetPoint = 0;
-		if (v220)
-			ReadInt32(r.elementIndex);
-		Int32 kind = 0;
-		ReadInt32(kind);
-		r.kind = LightKindCode(kind);
-		ReadString(r.name);
-		if (v220)
-		{
-			ReadInt32(r.number);
-			ReadVector(r.colour);
-			ReadVector(r.position);
-			ReadVector(r.target);
-			r.position *= scale_;
-			r.target *= scale_;
-		}
-		else
-		{
-			Int32 skipped[2];
-			ReadInt32(skipped[0]);
-			ReadInt32(skipped[1]);
-			ReadInt32(positionPoint);
-			ReadInt32(colourPoint);
-		}
-		ReadInt32(r.shadowType);
-		ReadFloat(r.brightness);
-		ReadFloat(r.length);
-		r.length *= scale_;
-		Float64 inner = 0.0, outer = 0.0;
-		ReadFloat(inner);
-		ReadFloat(outer);
-		r.innerAngle = inner * DEGREES_TO_RADIANS;
-		r.outerAngle = outer * DEGREES_TO_RADIANS;
-		ReadFloat(r.spare);
-		ReadFloat(r.innerDistance);
-		ReadFloat(r.outerDistance);
-		r.innerDistance *= scale_;
-		r.outerDistance *= scale_;
-		ReadFloat(r.falloff);
-		VORPA_RETURN_ON_ERROR();
-		if (v220)
-			VORPA_RETURN_STATUS(ReadParameterList(r.params));
-		else
-			ReadInt32(targetPoint);
-		VORPA_RETURN_ON_ERROR();
+Int32 Loader::ReadLights() {
+  if (!AllocateSection(lights, SECTION_LIGHT)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  const Bool v220 = version >= SCENE_VERSION_220;
+  for (Int32 i = 0; i < sectionCounts[SECTION_LIGHT]; ++i) {
+    LightRecord& r = lights[i];
+    r.elementIndex = -1;
+    r.number = -1;
+    r.instanceGroup = -1;
+    Int32 positionPoint = 0, colourPoint = 0, targetPoint = 0;
+    if (v220) ReadInt32(r.elementIndex);
+    Int32 kind = 0;
+    ReadInt32(kind);
+    r.kind = LightKindCode(kind);
+    ReadString(r.name);
+    if (v220) {
+      ReadInt32(r.number);
+      ReadVector(r.colour);
+      ReadVector(r.position);
+      ReadVector(r.target);
+      r.position *= scale_;
+      r.target *= scale_;
+    } else {
+      Int32 skipped[2];
+      ReadInt32(skipped[0]);
+      ReadInt32(skipped[1]);
+      ReadInt32(positionPoint);
+      ReadInt32(colourPoint);
+    }
+    ReadInt32(r.shadowType);
+    ReadFloat(r.brightness);
+    ReadFloat(r.length);
+    r.length *= scale_;
+    Float64 inner = 0.0, outer = 0.0;
+    ReadFloat(inner);
+    ReadFloat(outer);
+    r.innerAngle = inner * DEGREES_TO_RADIANS;
+    r.outerAngle = outer * DEGREES_TO_RADIANS;
+    ReadFloat(r.spare);
+    ReadFloat(r.innerDistance);
+    ReadFloat(r.outerDistance);
+    r.innerDistance *= scale_;
+    r.outerDistance *= scale_;
+    ReadFloat(r.falloff);
+    VORPA_RETURN_ON_ERROR();
+    if (v220)
+      VORPA_RETURN_STATUS(ReadParameterList(r.params));
+    else
+      ReadInt32(targetPoint);
+    VORPA_RETURN_ON_ERROR();
 
-		if (r.elementIndex < -1 || r.elementIndex >= elementsRead)
-			return RefuseIndex("Light", i, "element index", r.elementIndex, elementsRead);
-		if (!v220)
-		{
-			if (positionPoint < 0 || positionPoint >= pointsRead)
-				return RefuseIndex("Light", i, "position point", positionPoint, pointsRead);
-			if (colourPoint < 0 || colourPoint >= pointsRead)
-				return RefuseIndex("Light", i, "colour point", colourPoint, pointsRead);
-			if (targetPoint < 0 || targetPoint >= pointsRead)
-				return RefuseIndex("Light", i, "target point", targetPoint, pointsRead);
-			r.position = points[positionPoint];
-			r.colour = points[colourPoint] / scale_;
-			r.target = points[targetPoint];
-		}
-		if (r.elementIndex >= 0)
-			elements[r.elementIndex].lightsFlag = true;
-		++lightsRead;
-	}
-	return CheckSectionBoundary();
+    if (r.elementIndex < -1 || r.elementIndex >= elementsRead)
+      return RefuseIndex("Light", i, "element index", r.elementIndex, elementsRead);
+    if (!v220) {
+      if (positionPoint < 0 || positionPoint >= pointsRead)
+        return RefuseIndex("Light", i, "position point", positionPoint, pointsRead);
+      if (colourPoint < 0 || colourPoint >= pointsRead)
+        return RefuseIndex("Light", i, "colour point", colourPoint, pointsRead);
+      if (targetPoint < 0 || targetPoint >= pointsRead)
+        return RefuseIndex("Light", i, "target point", targetPoint, pointsRead);
+      r.position = points[positionPoint];
+      r.colour = points[colourPoint] / scale_;
+      r.target = points[targetPoint];
+    }
+    if (r.elementIndex >= 0) elements[r.elementIndex].lightsFlag = true;
+    ++lightsRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadCameraSets()
-{
-	if (!AllocateSection(cameraSets, SECTION_CAMERA_SET))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA_SET]; ++i)
-	{
-		ReadString(cameraSets[i]);
-		VORPA_RETURN_ON_ERROR();
-		++cameraSetsRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadCameraSets() {
+  if (!AllocateSection(cameraSets, SECTION_CAMERA_SET)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA_SET]; ++i) {
+    ReadString(cameraSets[i]);
+    VORPA_RETURN_ON_ERROR();
+    ++cameraSetsRead;
+  }
+  return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadCameras()
-{
-	if (!AllocateSection(cameras, SECTION_CAMERA))
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	const Bool v220 = version >= SCENE_VERSION_220;
-	for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA]; ++i)
-	{
-		CameraRecord& r = cameras[i];
-		ReadString(r.name);
-		Int32 positionPoint = 0, targetPoint = 0;
-		r.value = -1;
-		r.cameraSet = -1;
-		if (v220)
-		{
-			ReadInt32(r.value);
-			ReadString(r.secondName);
-			ReadVector(r.position);
-			ReadVector(r.target);
-			r.position *= scale_;
-			r.target *= scale_;
-		}
-		else
-		{
-			ReadInt32(positionPoint);
-			ReadInt32(targetPoint);
-		}
-		Float64 angle = 0.0;
-		ReadFloat(angle);
-		r.angle1 = angle * DEGREES_TO_RADIANS;
-		r.angle2 = 0.0;
-		if (v220)
-		{
-			ReadFloat(angle);
-			r.angle2 = angle * DEGREES_TO_RADIANS;
-			ReadInt32(r.cameraSet);
-		}
-		VORPA_RETURN_ON_ERROR();
-		if (v220)
-		{
-			if (r.cameraSet < -1 || r.cameraSet >= cameraSetsRead)
-				return RefuseIndex("Camera", i, "camera set index", r.cameraSet, cameraSetsRead);
-		}
-		else
-		{
-			if (positionPoint < 0 || positionPoint >= pointsRead)
-				return RefuseIndex("Camera", i, "position point", positionPoint, pointsRead);
-			if (targetPoint < 0 || targetPoint >= pointsRead)
-				return RefuseIndex("Camera", i, "target point", targetPoint, pointsRead);
-			r.position = points[positionPoint];
-			r.target = points[targetPoint];
-		}
-		++camerasRead;
-	}
-	return CheckSectionBoundary();
+Int32 Loader::ReadCameras() {
+  if (!AllocateSection(cameras, SECTION_CAMERA)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  const Bool v220 = version >= SCENE_VERSION_220;
+  for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA]; ++i) {
+    CameraRecord& r = cameras[i];
+    ReadString(r.name);
+    Int32 positionPoint = 0, targetPoint = 0;
+    r.value = -1;
+    r.cameraSet = -1;
+    if (v220) {
+      ReadInt32(r.value);
+      ReadString(r.secondName);
+      ReadVector(r.position);
+      ReadVector(r.target);
+      r.position *= scale_;
+      r.target *= scale_;
+    } else {
+      ReadInt32(positionPoint);
+      ReadInt32(targetPoint);
+    }
+    Float64 angle = 0.0;
+    ReadFloat(angle);
+    r.angle1 = angle * DEGREES_TO_RADIANS;
+    r.angle2 = 0.0;
+    if (v220) {
+      ReadFloat(angle);
+      r.angle2 = angle * DEGREES_TO_RADIANS;
+      ReadInt32(r.cameraSet);
+    }
+    VORPA_RETURN_ON_ERROR();
+    if (v220) {
+      if (r.cameraSet < -1 || r.cameraSet >= cameraSetsRead)
+        return RefuseIndex("Camera", i, "camera set index", r.cameraSet, cameraSetsRead);
+    } else {
+      if (positionPoint < 0 || positionPoint >= pointsRead)
+        return RefuseIndex("Camera", i, "position point", positionPoint, pointsRead);
+      if (targetPoint < 0 || targetPoint >= pointsRead)
+        return RefuseIndex("Camera", i, "target point", targetPoint, pointsRead);
+      r.position = points[positionPoint];
+      r.target = points[targetPoint];
+    }
+    ++camerasRead;
+  }
+  return CheckSectionBoundary();
 }
 
 #undef VORPA_RETURN_ON_ERROR
@@ -1190,43 +981,42 @@ Int32 Loader::ReadCameras()
 // ------------------------------------------------------------------------------------------------
 // Reading a scene file on its own, for the host program's "read" command.
 
-extern "C" __attribute__((visibility("default"))) Int32 VorpaReadSceneFile(const char* path)
-{
-	ImportSettings settings;
-	settings.sceneFile = Filename(StringFromUtf8(path));
-	BaseFile* file = BaseFile::Alloc();
-	if (!file)
-		return ToStatus(FILEERROR::OUTOFMEMORY);
-	if (!OpenFileRead(file, settings.sceneFile))
-	{
-		const Int32 status = FileGetError(file);
-		BaseFile::Free(file);
-		return status != 0 ? status : ToStatus(FILEERROR::OPEN);
-	}
-	Loader loader(settings, file);
-	Int32 status = loader.OpenSceneFile();
-	if (status == 0)
-		status = loader.ReadSceneFile();
-	if (status == 0)
-	{
-		Int64 imageBytes = 0;
-		for (Int32 i = 0; i < loader.texturesRead; ++i)
-			imageBytes += loader.textures[i].size;
-		Int32 placed = 0;
-		for (Int32 i = 0; i < loader.elementsRead; ++i)
-			placed += loader.elements[i].hasTransform ? 1 : 0;
-		ConsolePrint("Scene: %d shaders, %d textures (%lld bytes), %d Shader Internal records, %d Shader C4D lists",
-								 loader.shadersRead, loader.texturesRead, static_cast<long long>(imageBytes), loader.shaderInternalsRead,
-								 loader.shaderC4dRead);
-		ConsolePrint("Scene: %d classes, %d stories, %d layers, %d elements (%d placed)", loader.classesRead,
-								 loader.storiesRead, loader.layersRead, loader.elementsRead, placed);
-		ConsolePrint("Scene: %d points, %d normals, %d polygons (%d fan triangles, %d vertex references), %d Uvw polygons",
-								 loader.pointsRead, loader.normalsRead, loader.polygonsWritten, loader.fanTriangles,
-								 loader.vertexReferences, loader.uvwWritten);
-		ConsolePrint("Scene: %d lights, %d camera sets, %d cameras", loader.lightsRead, loader.cameraSetsRead,
-								 loader.camerasRead);
-	}
-	loader.ReleaseLoader();
-	BaseFile::Free(file);
-	return status;
+extern "C" __attribute__((visibility("default"))) Int32 VorpaReadSceneFile(const char* path) {
+  ImportSettings settings;
+  settings.sceneFile = Filename(StringFromUtf8(path));
+  BaseFile* file = BaseFile::Alloc();
+  if (!file) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (!OpenFileRead(file, settings.sceneFile)) {
+    const Int32 status = FileGetError(file);
+    BaseFile::Free(file);
+    return status != 0 ? status : ToStatus(FILEERROR::OPEN);
+  }
+  Loader loader(settings, file);
+  Int32 status = loader.OpenSceneFile();
+  if (status == 0) status = loader.ReadSceneFile();
+  if (status == 0) {
+    Int64 imageBytes = 0;
+    for (Int32 i = 0; i < loader.texturesRead; ++i) imageBytes += loader.textures[i].size;
+    Int32 placed = 0;
+    for (Int32 i = 0; i < loader.elementsRead; ++i)
+      placed += loader.elements[i].hasTransform ? 1 : 0;
+    ConsolePrint(
+        "Scene: %d shaders, %d textures (%lld bytes), %d Shader Internal records, %d Shader C4D "
+        "lists",
+        loader.shadersRead, loader.texturesRead, static_cast<long long>(imageBytes),
+        loader.shaderInternalsRead, loader.shaderC4dRead);
+    ConsolePrint("Scene: %d classes, %d stories, %d layers, %d elements (%d placed)",
+                 loader.classesRead, loader.storiesRead, loader.layersRead, loader.elementsRead,
+                 placed);
+    ConsolePrint(
+        "Scene: %d points, %d normals, %d polygons (%d fan triangles, %d vertex references), %d "
+        "Uvw polygons",
+        loader.pointsRead, loader.normalsRead, loader.polygonsWritten, loader.fanTriangles,
+        loader.vertexReferences, loader.uvwWritten);
+    ConsolePrint("Scene: %d lights, %d camera sets, %d cameras", loader.lightsRead,
+                 loader.cameraSetsRead, loader.camerasRead);
+  }
+  loader.ReleaseLoader();
+  BaseFile::Free(file);
+  return status;
 }

@@ -33,24 +33,23 @@ struct ImportSettings;
 struct EngineMaterialInfo;
 
 // Section indices in trailer order.
-enum LoaderSection : Int32
-{
-	SECTION_SHADER = 0,
-	SECTION_TEXTURE,
-	SECTION_SHADER_INTERNAL,
-	SECTION_SHADER_C4D,
-	SECTION_CLASS,
-	SECTION_STORY,
-	SECTION_LAYER,
-	SECTION_ELEMENT,
-	SECTION_POINT,
-	SECTION_UVW,
-	SECTION_NORMAL,
-	SECTION_POLYGON,
-	SECTION_LIGHT,
-	SECTION_CAMERA_SET,
-	SECTION_CAMERA,
-	SECTION_COUNT
+enum LoaderSection : Int32 {
+  SECTION_SHADER = 0,
+  SECTION_TEXTURE,
+  SECTION_SHADER_INTERNAL,
+  SECTION_SHADER_C4D,
+  SECTION_CLASS,
+  SECTION_STORY,
+  SECTION_LAYER,
+  SECTION_ELEMENT,
+  SECTION_POINT,
+  SECTION_UVW,
+  SECTION_NORMAL,
+  SECTION_POLYGON,
+  SECTION_LIGHT,
+  SECTION_CAMERA_SET,
+  SECTION_CAMERA,
+  SECTION_COUNT
 };
 
 // Format versions as the header stores them.
@@ -61,283 +60,271 @@ constexpr Int32 SCENE_VERSION_213 = 20013;
 constexpr Int32 SCENE_VERSION_220 = 20200;
 constexpr Int32 SCENE_VERSION_250 = 20500;
 
-struct ShaderRecord
-{
-	String name;
-	Float64 red, green, blue;
-	Int32 polygonCount;    // runtime
-	Int32 vertexRefCount;  // runtime
-	Int32 number;
-	Int32 kind;  // 0 to 3
+struct ShaderRecord {
+  String name;
+  Float64 red, green, blue;
+  Int32 polygonCount;    // runtime
+  Int32 vertexRefCount;  // runtime
+  Int32 number;
+  Int32 kind;  // 0 to 3
 };
 
-struct TextureRecord
-{
-	String name;      // from the 32-byte field
-	String path;      // as read
-	String fileName;  // last component of the path
-	String stem;      // file name without its suffix
-	UInt32 size;      // bytes of the image block with the same index
+struct TextureRecord {
+  String name;      // from the 32-byte field
+  String path;      // as read
+  String fileName;  // last component of the path
+  String stem;      // file name without its suffix
+  UInt32 size;      // bytes of the image block with the same index
 };
 
-struct ShaderInternalRecord
-{
-	Bool hasTexture;
-	String textureName;
-	Float64 angle;  // radians, sign inverted
-	Float64 size1, size2;
-	Float64 spare1;  // 0
-	Bool flag1, flag2, flag3, flag4;  // flags 3 and 4 false before 2.11
-	Bool hasSurface;
-	Float64 value1, value2;
-	Float64 spare2;  // 0
-	Float64 surface[11];
+struct ShaderInternalRecord {
+  Bool hasTexture;
+  String textureName;
+  Float64 angle;  // radians, sign inverted
+  Float64 size1, size2;
+  Float64 spare1;                   // 0
+  Bool flag1, flag2, flag3, flag4;  // flags 3 and 4 false before 2.11
+  Bool hasSurface;
+  Float64 value1, value2;
+  Float64 spare2;  // 0
+  Float64 surface[11];
 };
 
-struct ClassRecord
-{
-	Int32 classType;  // -1 before 2.12
-	String name;
-	Int32 polygonCount;    // runtime
-	Int32 vertexRefCount;  // runtime
+struct ClassRecord {
+  Int32 classType;  // -1 before 2.12
+  String name;
+  Int32 polygonCount;    // runtime
+  Int32 vertexRefCount;  // runtime
 };
 
-struct StoryRecord
-{
-	Int32 value;
-	String name;
-	Float64 value1, value2;  // as read, not scaled
-	Int32 polygonCount;      // runtime
-	Int32 vertexRefCount;    // runtime
+struct StoryRecord {
+  Int32 value;
+  String name;
+  Float64 value1, value2;  // as read, not scaled
+  Int32 polygonCount;      // runtime
+  Int32 vertexRefCount;    // runtime
 };
 
-struct LayerRecord
-{
-	String name;
-	Int32 polygonCount;    // runtime
-	Int32 vertexRefCount;  // runtime
+struct LayerRecord {
+  String name;
+  Int32 polygonCount;    // runtime
+  Int32 vertexRefCount;  // runtime
 };
 
-struct ElementRecord
-{
-	Int32 polygonCount;    // runtime
-	Int32 vertexRefCount;  // runtime
-	Int32 instanceGroup;   // -1 after reading; set by the scene lookup tables
-	Int32 layerIndex, classIndex, storyIndex;
-	String instanceName;
-	Bool classFlag;     // no transform and a class of type 4, 5 or 44
-	Bool hasTransform;
-	Bool flag;          // from 2.20 on as read; true before; false without a transform
-	Bool lightsFlag;    // a light names the element, or (without transform) its class is of type 7
-	String name;
-	Vector position;    // scaled; file components (first, third, second)
-	Float64 angle;      // radians
-	Vector size1;       // scaled, file order
-	Bool mirror;
-	Vector size2;       // scaled, file order
+struct ElementRecord {
+  Int32 polygonCount;    // runtime
+  Int32 vertexRefCount;  // runtime
+  Int32 instanceGroup;   // -1 after reading; set by the scene lookup tables
+  Int32 layerIndex, classIndex, storyIndex;
+  String instanceName;
+  Bool classFlag;  // no transform and a class of type 4, 5 or 44
+  Bool hasTransform;
+  Bool flag;        // from 2.20 on as read; true before; false without a transform
+  Bool lightsFlag;  // a light names the element, or (without transform) its class is of type 7
+  String name;
+  Vector position;  // scaled; file components (first, third, second)
+  Float64 angle;    // radians
+  Vector size1;     // scaled, file order
+  Bool mirror;
+  Vector size2;  // scaled, file order
 };
 
 // One UV polygon: (u x s, v x -s, 0) per corner, s the UV scale. A triangle's fourth corner is unused.
-struct UvwPolygonRecord
-{
-	Int32 cornerCount;  // 3 or 4
-	Vector corners[4];
+struct UvwPolygonRecord {
+  Int32 cornerCount;  // 3 or 4
+  Vector corners[4];
 };
 
 // One polygon; a triangle's fourth point index is unused.
-struct PolygonRecord
-{
-	Int32 shaderIndex;
-	Int32 elementIndex;
-	Int32 cornerCount;  // 3 or 4
-	Int32 points[4];
+struct PolygonRecord {
+  Int32 shaderIndex;
+  Int32 elementIndex;
+  Int32 cornerCount;  // 3 or 4
+  Int32 points[4];
 };
 
-struct LightRecord
-{
-	Int32 elementIndex;  // -1: no element
-	String name;
-	Vector position;  // scaled
-	Vector target;    // scaled
-	Int32 kind;       // stored code: file kind 0 -> 4, 2 -> 1, others -> 0
-	Int32 shadowType;
-	Vector colour;
-	Float64 brightness;
-	Float64 length;  // scaled
-	Float64 innerAngle, outerAngle;  // radians
-	Float64 spare;
-	Float64 innerDistance, outerDistance;  // scaled
-	Float64 falloff;
-	XmlParamList params;
-	Int32 number;         // -1 before 2.20
-	Int32 instanceGroup;  // -1 after reading; set by the scene lookup tables
+struct LightRecord {
+  Int32 elementIndex;  // -1: no element
+  String name;
+  Vector position;  // scaled
+  Vector target;    // scaled
+  Int32 kind;       // stored code: file kind 0 -> 4, 2 -> 1, others -> 0
+  Int32 shadowType;
+  Vector colour;
+  Float64 brightness;
+  Float64 length;                  // scaled
+  Float64 innerAngle, outerAngle;  // radians
+  Float64 spare;
+  Float64 innerDistance, outerDistance;  // scaled
+  Float64 falloff;
+  XmlParamList params;
+  Int32 number;         // -1 before 2.20
+  Int32 instanceGroup;  // -1 after reading; set by the scene lookup tables
 };
 
-struct CameraRecord
-{
-	String name;
-	Vector position;  // scaled
-	Vector target;    // scaled
-	Float64 angle1, angle2;  // radians
-	Int32 cameraSet;  // -1: no set
-	String secondName;
-	Int32 value;  // -1 before 2.20
+struct CameraRecord {
+  String name;
+  Vector position;         // scaled
+  Vector target;           // scaled
+  Float64 angle1, angle2;  // radians
+  Int32 cameraSet;         // -1: no set
+  String secondName;
+  Int32 value;  // -1 before 2.20
 };
 
-class Loader
-{
-public:
-	Loader(ImportSettings& settings, BaseFile* file);
-	~Loader();
-	Loader(const Loader&) = delete;
-	Loader& operator=(const Loader&) = delete;
+class Loader {
+ public:
+  Loader(ImportSettings& settings, BaseFile* file);
+  ~Loader();
+  Loader(const Loader&) = delete;
+  Loader& operator=(const Loader&) = delete;
 
-	// True when the name has the suffix "VORPA" and the probe starts with "VRPABIN". Without probe
-	// bytes (null or fewer than seven) the file is not recognised.
-	static Bool IsSceneFile(const Filename& name, const void* probe, Int probeSize);
+  // True when the name has the suffix "VORPA" and the probe starts with "VRPABIN". Without probe
+  // bytes (null or fewer than seven) the file is not recognised.
+  static Bool IsSceneFile(const Filename& name, const void* probe, Int probeSize);
 
-	Int32 OpenSceneFile();
-	Int32 ReadSceneFile();
-	void ReleaseLoader();
+  Int32 OpenSceneFile();
+  Int32 ReadSceneFile();
+  void ReleaseLoader();
 
-	// Number of bytes the trailer of this file's version takes (52 or 60).
-	Int32 TrailerSize() const;
+  // Number of bytes the trailer of this file's version takes (52 or 60).
+  Int32 TrailerSize() const;
 
-	// ---- fields, in order; builders read them directly ----
-	ImportSettings& settings;
-	BaseFile* file;
-	Int64 position = 0;  // file position at the last section check
-	Int64 length = 0;
-	Int32 shaderKindCounts[4] = {};  // records of kind 3, 2, 1, 0
-	Int32 bodyValue = 0;
-	Int32 highestKind1Number = 0;
+  // ---- fields, in order; builders read them directly ----
+  ImportSettings& settings;
+  BaseFile* file;
+  Int64 position = 0;  // file position at the last section check
+  Int64 length = 0;
+  Int32 shaderKindCounts[4] = {};  // records of kind 3, 2, 1, 0
+  Int32 bodyValue = 0;
+  Int32 highestKind1Number = 0;
 
-	// Records read (and written, for the split sections).
-	Int32 shadersRead = 0;
-	Int32 texturesRead = 0;
-	Int32 shaderInternalsRead = 0;
-	Int32 shaderC4dRead = 0;
-	Int32 classesRead = 0;
-	Int32 storiesRead = 0;
-	Int32 layersRead = 0;
-	Int32 elementsRead = 0;
-	Int32 pointsRead = 0;
-	Int32 uvwWritten = 0;
-	Int32 normalsRead = 0;
-	Int32 polygonsWritten = 0;
-	Int32 fanTriangles = 0;
-	Int32 lightsRead = 0;
-	Int32 camerasRead = 0;
-	Int32 cameraSetsRead = 0;
+  // Records read (and written, for the split sections).
+  Int32 shadersRead = 0;
+  Int32 texturesRead = 0;
+  Int32 shaderInternalsRead = 0;
+  Int32 shaderC4dRead = 0;
+  Int32 classesRead = 0;
+  Int32 storiesRead = 0;
+  Int32 layersRead = 0;
+  Int32 elementsRead = 0;
+  Int32 pointsRead = 0;
+  Int32 uvwWritten = 0;
+  Int32 normalsRead = 0;
+  Int32 polygonsWritten = 0;
+  Int32 fanTriangles = 0;
+  Int32 lightsRead = 0;
+  Int32 camerasRead = 0;
+  Int32 cameraSetsRead = 0;
 
-	Int32 vertexReferences = 0;
-	Int32 uvwCapacity = 0;
-	Int32 polygonCapacity = 0;
-	Vector boxMin;       // scaled, file components (first, third, second)
-	Vector boxMax;       // the same
-	Vector sceneCentre;  // file order
+  Int32 vertexReferences = 0;
+  Int32 uvwCapacity = 0;
+  Int32 polygonCapacity = 0;
+  Vector boxMin;       // scaled, file components (first, third, second)
+  Vector boxMax;       // the same
+  Vector sceneCentre;  // file order
 
-	ShaderRecord* shaders = nullptr;
-	ShaderInternalRecord* shaderInternals = nullptr;
-	EngineMaterialInfo* engineInfo = nullptr;  // one zeroed record per Shader C4D list
-	XmlParamList* shaderC4d = nullptr;
-	ClassRecord* classes = nullptr;
-	StoryRecord* stories = nullptr;
-	LayerRecord* layers = nullptr;
-	ElementRecord* elements = nullptr;
-	UvwPolygonRecord* uvws = nullptr;
-	LightRecord* lights = nullptr;
-	CameraRecord* cameras = nullptr;
-	String* cameraSets = nullptr;
-	Vector* points = nullptr;   // scaled
-	Vector* normals = nullptr;  // as read
-	PolygonRecord* polygons = nullptr;
-	TextureRecord* textures = nullptr;
-	UChar** imageBlocks = nullptr;  // image bytes of texture k at index k
+  ShaderRecord* shaders = nullptr;
+  ShaderInternalRecord* shaderInternals = nullptr;
+  EngineMaterialInfo* engineInfo = nullptr;  // one zeroed record per Shader C4D list
+  XmlParamList* shaderC4d = nullptr;
+  ClassRecord* classes = nullptr;
+  StoryRecord* stories = nullptr;
+  LayerRecord* layers = nullptr;
+  ElementRecord* elements = nullptr;
+  UvwPolygonRecord* uvws = nullptr;
+  LightRecord* lights = nullptr;
+  CameraRecord* cameras = nullptr;
+  String* cameraSets = nullptr;
+  Vector* points = nullptr;   // scaled
+  Vector* normals = nullptr;  // as read
+  PolygonRecord* polygons = nullptr;
+  TextureRecord* textures = nullptr;
+  UChar** imageBlocks = nullptr;  // image bytes of texture k at index k
 
-	UChar magic[8] = {};
-	UChar headerBlock[256] = {};
-	Int32 version = 0;
-	String versionText;
-	String headerText1;
-	String headerText2;
-	Bool doublePrecision = false;
-	Bool reservedFlag1 = false;
-	Bool longStrings = false;
-	Int32 fileUnit = 0;
-	Float64 unitFactor = 1.0;
-	Bool reservedFlag2 = false;
-	Int32 headerValue = 0;
-	Int32 sectionCounts[SECTION_COUNT] = {};
-	Int32 materialMode = 0;
+  UChar magic[8] = {};
+  UChar headerBlock[256] = {};
+  Int32 version = 0;
+  String versionText;
+  String headerText1;
+  String headerText2;
+  Bool doublePrecision = false;
+  Bool reservedFlag1 = false;
+  Bool longStrings = false;
+  Int32 fileUnit = 0;
+  Float64 unitFactor = 1.0;
+  Bool reservedFlag2 = false;
+  Int32 headerValue = 0;
+  Int32 sectionCounts[SECTION_COUNT] = {};
+  Int32 materialMode = 0;
 
-private:
-	// Internal steps.
-	Int32 ReadHeader();
-	Int32 ReadSectionCounts(Bool listing);
-	Int32 ReadBody();
-	Int32 CheckSectionBoundary();
-	Int32 ReadShaders();
-	Int32 ReadTextures();
-	Int32 ReadShaderInternals();
-	Int32 ReadShaderC4d();
-	Int32 ReadClasses();
-	Int32 ReadStories();
-	Int32 ReadLayers();
-	Int32 ReadElements();
-	Int32 ReadPoints();
-	Int32 ReadUvws();
-	Int32 ReadNormals();
-	Int32 ReadPolygons();
-	Int32 ReadLights();
-	Int32 ReadCameraSets();
-	Int32 ReadCameras();
-	Int32 ReadParameterList(XmlParamList& list);
-	Bool ParseParameterName(const String& name, XmlParam& record);
-	void ReleaseHeaderStrings();
+ private:
+  // Internal steps.
+  Int32 ReadHeader();
+  Int32 ReadSectionCounts(Bool listing);
+  Int32 ReadBody();
+  Int32 CheckSectionBoundary();
+  Int32 ReadShaders();
+  Int32 ReadTextures();
+  Int32 ReadShaderInternals();
+  Int32 ReadShaderC4d();
+  Int32 ReadClasses();
+  Int32 ReadStories();
+  Int32 ReadLayers();
+  Int32 ReadElements();
+  Int32 ReadPoints();
+  Int32 ReadUvws();
+  Int32 ReadNormals();
+  Int32 ReadPolygons();
+  Int32 ReadLights();
+  Int32 ReadCameraSets();
+  Int32 ReadCameras();
+  Int32 ReadParameterList(XmlParamList& list);
+  Bool ParseParameterName(const String& name, XmlParam& record);
+  void ReleaseHeaderStrings();
 
-	// Primitive reads. A failed read sets WRONG_VALUE on the file (keeping the value as it was) and
-	// answers false.
-	Bool ReadInt32(Int32& value);
-	Bool ReadUInt32(UInt32& value);
-	Bool ReadFloat(Float64& value);
-	Bool ReadBool(Bool& value);
-	Bool ReadVector(Vector& value);
-	// A String into a buffer of 1024 bytes (while the header is read, and with the long-string flag)
-	// or 256 bytes, as UTF-8 up to the first zero byte.
-	Bool ReadString(String& value);
-	// A Text of a parameter record into a zero-terminated field of fieldSize bytes.
-	Bool ReadFixedString(char* field, Int32 fieldSize);
-	// count bytes of text: at most bufferSize - 1 of them are kept (zero-terminated), the rest is
-	// skipped. A negative count or one beyond the bytes left sets WRONG_VALUE and reads nothing.
-	Bool ReadCharacters(Int32 count, char* buffer, Int32 bufferSize, Bool wrongValueOnShortRead);
-	// Set the file's error; Fail answers false, StopWith the error as a status.
-	Bool Fail(FILEERROR error);
-	Int32 StopWith(FILEERROR error);
-	Int32 FloatSize() const;
-	// Bytes between the current position and the trailer.
-	Int64 BytesLeft() const;
-	// True when count (>= 0) records of at least minSize bytes each fit in the bytes left.
-	Bool Fits(Int64 count, Int64 minSize) const;
-	// Sum over the sections of count x smallest record size.
-	Int64 MinimumBodySize() const;
-	// Refuses the file for an index outside its table: WRONG_VALUE and one "Error: " console line.
-	Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit);
+  // Primitive reads. A failed read sets WRONG_VALUE on the file (keeping the value as it was) and
+  // answers false.
+  Bool ReadInt32(Int32& value);
+  Bool ReadUInt32(UInt32& value);
+  Bool ReadFloat(Float64& value);
+  Bool ReadBool(Bool& value);
+  Bool ReadVector(Vector& value);
+  // A String into a buffer of 1024 bytes (while the header is read, and with the long-string flag)
+  // or 256 bytes, as UTF-8 up to the first zero byte.
+  Bool ReadString(String& value);
+  // A Text of a parameter record into a zero-terminated field of fieldSize bytes.
+  Bool ReadFixedString(char* field, Int32 fieldSize);
+  // count bytes of text: at most bufferSize - 1 of them are kept (zero-terminated), the rest is
+  // skipped. A negative count or one beyond the bytes left sets WRONG_VALUE and reads nothing.
+  Bool ReadCharacters(Int32 count, char* buffer, Int32 bufferSize, Bool wrongValueOnShortRead);
+  // Set the file's error; Fail answers false, StopWith the error as a status.
+  Bool Fail(FILEERROR error);
+  Int32 StopWith(FILEERROR error);
+  Int32 FloatSize() const;
+  // Bytes between the current position and the trailer.
+  Int64 BytesLeft() const;
+  // True when count (>= 0) records of at least minSize bytes each fit in the bytes left.
+  Bool Fits(Int64 count, Int64 minSize) const;
+  // Sum over the sections of count x smallest record size.
+  Int64 MinimumBodySize() const;
+  // Refuses the file for an index outside its table: WRONG_VALUE and one "Error: " console line.
+  Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit);
 
-	template <class T>
-	Bool AllocateSection(T*& table, Int32 section);
-	template <class T>
-	Bool GrowTable(T*& table, Int32& capacity, Int32 written);
-	Bool EnsureScratch(Int64 count);
-	void CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners);
-	void FreeTables();
+  template <class T>
+  Bool AllocateSection(T*& table, Int32 section);
+  template <class T>
+  Bool GrowTable(T*& table, Int32& capacity, Int32 written);
+  Bool EnsureScratch(Int64 count);
+  void CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners);
+  void FreeTables();
 
-	Bool inHeader_ = false;  // Strings are read with the 1024-byte buffer
-	Int64 bodyStart_ = 0;    // first byte after the header, once the header was read
-	Float64 scale_ = 1.0;    // import scale
-	Float64 uvScale_ = 1.0;
-	Int64 allocated_[SECTION_COUNT] = {};  // records allocated per section table
-	Int32* scratchPoints_ = nullptr;       // point indices of one file polygon
-	Vector* scratchUvs_ = nullptr;         // corners of one file Uvw record
-	Int64 scratchSize_ = 0;
+  Bool inHeader_ = false;  // Strings are read with the 1024-byte buffer
+  Int64 bodyStart_ = 0;    // first byte after the header, once the header was read
+  Float64 scale_ = 1.0;    // import scale
+  Float64 uvScale_ = 1.0;
+  Int64 allocated_[SECTION_COUNT] = {};  // records allocated per section table
+  Int32* scratchPoints_ = nullptr;       // point indices of one file polygon
+  Vector* scratchUvs_ = nullptr;         // corners of one file Uvw record
+  Int64 scratchSize_ = 0;
 };

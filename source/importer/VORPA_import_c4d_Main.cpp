@@ -23,12 +23,14 @@ struct TagRow {
 
 // The tags register in every kind of host.
 const TagRow kTagRows[] = {
-    {"VorpaTag", ID_VORPA_TAG, IDS_TAG_VORPA, VORPA_INFO_TAG_VISIBLE, AllocVorpaTag, "tvorpatag", "Vorpa_tag.tif"},
-    {"NewNullTag", ID_VORPA_NEWNULLTAG, IDS_TAG_NEWNULL, VORPA_INFO_TAG_HIDDEN, AllocNewNullTag, "tnewnulltag",
-     nullptr},
-    {"SortTag", ID_VORPA_SORTTAG, IDS_TAG_SORT, VORPA_INFO_TAG_VISIBLE, AllocSortTag, "tsorttag", "Vorpa_nosort.tif"},
-    {"UpdateTag", ID_VORPA_UPDATETAG, IDS_TAG_UPDATE, VORPA_INFO_TAG_VISIBLE, AllocUpdateTag, "tupdatetag",
-     "Vorpa_noupdate.tif"},
+    {"VorpaTag", ID_VORPA_TAG, IDS_TAG_VORPA, VORPA_INFO_TAG_VISIBLE, AllocVorpaTag, "tvorpatag",
+     "Vorpa_tag.tif"},
+    {"NewNullTag", ID_VORPA_NEWNULLTAG, IDS_TAG_NEWNULL, VORPA_INFO_TAG_HIDDEN, AllocNewNullTag,
+     "tnewnulltag", nullptr},
+    {"SortTag", ID_VORPA_SORTTAG, IDS_TAG_SORT, VORPA_INFO_TAG_VISIBLE, AllocSortTag, "tsorttag",
+     "Vorpa_nosort.tif"},
+    {"UpdateTag", ID_VORPA_UPDATETAG, IDS_TAG_UPDATE, VORPA_INFO_TAG_VISIBLE, AllocUpdateTag,
+     "tupdatetag", "Vorpa_noupdate.tif"},
 };
 
 struct RegistrationStep {
@@ -38,9 +40,12 @@ struct RegistrationStep {
 
 // Everything else registers only in the full application, in this order.
 const RegistrationStep kApplicationSteps[] = {
-    {"LoaderCommand", RegisterLoaderCommands}, {"Sorter", RegisterSorter},
-    {"Cleaner", RegisterCleaner},              {"Updater", RegisterUpdater},
-    {"LoaderDirect", RegisterLoaderDirect},    {"ReceiveMessage", RegisterReceiveMessage},
+    {"LoaderCommand", RegisterLoaderCommands},
+    {"Sorter", RegisterSorter},
+    {"Cleaner", RegisterCleaner},
+    {"Updater", RegisterUpdater},
+    {"LoaderDirect", RegisterLoaderDirect},
+    {"ReceiveMessage", RegisterReceiveMessage},
     {"ObjNode", RegisterObjNode},
 };
 
@@ -50,7 +55,8 @@ Bool RegisterModuleTag(const TagRow& row) {
   const String name = GeLoadString(row.nameId);
   if (name.IsEmpty()) return false;
   BaseBitmap* icon = LoadResourceImage(row.iconFile);
-  const Bool registered = RegisterTagPlugin(row.id, name, row.info, row.allocator, row.description, icon, 0);
+  const Bool registered =
+      RegisterTagPlugin(row.id, name, row.info, row.allocator, row.description, icon, 0);
   BaseBitmap::Free(icon);
   return registered;
 }
@@ -93,32 +99,33 @@ Bool PluginMessage(Int32 id, void* data) {
     case VORPA_MSG_PRIORITY:
       if (data) *static_cast<Int32*>(data) = VORPA_LOAD_PRIORITY;
       return true;
-    case VORPA_MSG_LOAD_RESOURCES:
-      return g_resource.Init();
-    case VORPA_MSG_BUILD_MENUS:
-      BuildMenus();
-      return true;
-    case VORPA_MSG_DIRECT_IMPORT:
-      return RunDirectImport();
-    case VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT:
-      return CloseTemporaryDocument();
-    default:
-      return false;
+    case VORPA_MSG_LOAD_RESOURCES: return g_resource.Init();
+    case VORPA_MSG_BUILD_MENUS: BuildMenus(); return true;
+    case VORPA_MSG_DIRECT_IMPORT: return RunDirectImport();
+    case VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT: return CloseTemporaryDocument();
+    default: return false;
   }
 }
 
-Bool IsCinema4DApplication() { return GeGetVersionType() == VERSIONTYPE::CINEMA4D; }
+Bool IsCinema4DApplication() {
+  return GeGetVersionType() == VERSIONTYPE::CINEMA4D;
+}
 
 // ------------------------------------------------------------------------------------------------
 // ReceiveMessage
 
-Int32 ReceiveMessage::GetTimer() { return 0; }
+Int32 ReceiveMessage::GetTimer() {
+  return 0;
+}
 
-Bool ReceiveMessage::CoreMessage(Int32 id, const BaseContainer& bc) { return ReceiveMessageCoreMessage(id, bc); }
+Bool ReceiveMessage::CoreMessage(Int32 id, const BaseContainer& bc) {
+  return ReceiveMessageCoreMessage(id, bc);
+}
 
 Bool ReceiveMessageCoreMessage(Int32 id, const BaseContainer& bc) {
   (void)bc;
-  if (id == VORPA_COREMSG_CLOSE_TEMPORARY_DOCUMENT) GePluginMessage(VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT, nullptr);
+  if (id == VORPA_COREMSG_CLOSE_TEMPORARY_DOCUMENT)
+    GePluginMessage(VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT, nullptr);
   return true;
 }
 
@@ -131,11 +138,13 @@ Bool RegisterReceiveMessage() {
 // ------------------------------------------------------------------------------------------------
 // ObjNode
 
-NodeData* AllocObjNode() { return NewObjClear<ObjNode>(); }
+NodeData* AllocObjNode() {
+  return NewObjClear<ObjNode>();
+}
 
 Bool RegisterObjNode() {
-  return RegisterNodePlugin(ID_VORPA_OBJNODE, String(kObjNodeName), VORPA_INFO_NODE, AllocObjNode, nullptr, 0,
-                            nullptr);
+  return RegisterNodePlugin(ID_VORPA_OBJNODE, String(kObjNodeName), VORPA_INFO_NODE, AllocObjNode,
+                            nullptr, 0, nullptr);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -144,7 +153,8 @@ Bool RegisterObjNode() {
 BaseBitmap* LoadResourceImage(const char* fileName) {
   if (!fileName) return nullptr;
   BaseBitmap* bitmap = BaseBitmap::Alloc();
-  if (bitmap && bitmap->Init(GeGetPluginPath() + "res" + fileName) != IMAGERESULT::OK) BaseBitmap::Free(bitmap);
+  if (bitmap && bitmap->Init(GeGetPluginPath() + "res" + fileName) != IMAGERESULT::OK)
+    BaseBitmap::Free(bitmap);
   return bitmap;
 }
 

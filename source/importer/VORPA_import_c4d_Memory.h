@@ -9,9 +9,8 @@ class Loader;
 struct ImportSettings;
 class Attrib;
 
-class Memory
-{
-public:
+class Memory {
+ public:
   Memory(Loader* loader, ImportSettings* settings, Attrib* attrib);
   ~Memory();
 
@@ -26,8 +25,8 @@ public:
   Loader* loader;
   ImportSettings* settings;
   Attrib* attrib;
-  Int32 nameCount = 0;   // distinct instance names collected
-  Int32 namesChosen = 0; // names the instance dialog turned into groups
+  Int32 nameCount = 0;    // distinct instance names collected
+  Int32 namesChosen = 0;  // names the instance dialog turned into groups
 };
 
 #endif

@@ -15,7 +15,9 @@ constexpr Int32 kLogoSize = 50;
 // Whether "! Vorpa use enhanced menus" was printed in this run.
 Bool g_menuNotePrinted = false;
 
-String CommandEntry(Int32 pluginId) { return String("PLUGIN_CMD_") + String::IntToString(pluginId); }
+String CommandEntry(Int32 pluginId) {
+  return String("PLUGIN_CMD_") + String::IntToString(pluginId);
+}
 
 // Registers the submenu's icon from the logo; true when the host took it. A logo that does not load
 // prints its console line.
@@ -26,7 +28,8 @@ Bool RegisterLogoIcon() {
     ConsolePrint("Vorpa failed to load image: %s", kLogoFile);
     return false;
   }
-  const Bool registered = RegisterIcon(ID_VORPA_ICON_MENU_LOGO, logo, 0, 0, kLogoSize, kLogoSize, ICONFLAG::COPY);
+  const Bool registered =
+      RegisterIcon(ID_VORPA_ICON_MENU_LOGO, logo, 0, 0, kLogoSize, kLogoSize, ICONFLAG::COPY);
   BaseBitmap::Free(logo);
   return registered;
 }
@@ -45,7 +48,9 @@ GeData* FindEditorSubmenu(const String& title) {
   for (Int32 i = 0; i < editor->GetCount(); ++i) {
     if (editor->GetIndexId(i) != MENURESOURCE_SUBMENU) continue;
     GeData* entry = editor->GetIndexData(i);
-    if (entry != nullptr && StringsEqual(entry->GetContainer().GetString(MENURESOURCE_SUBTITLE), title)) return entry;
+    if (entry != nullptr &&
+        StringsEqual(entry->GetContainer().GetString(MENURESOURCE_SUBTITLE), title))
+      return entry;
   }
   return nullptr;
 }
@@ -55,8 +60,10 @@ void PlaceImporterMenu(BaseContainer* pipeline) {
   for (Int32 i = 0; i < pipeline->GetCount(); ++i) {
     const Int32 kind = pipeline->GetIndexId(i);
     GeData* entry = pipeline->GetIndexData(i);
-    if (kind == MENURESOURCE_SUBTITLE && StringsEqual(entry->GetString(), String(kSubmenuTitle))) return;
-    if (kind == MENURESOURCE_COMMAND && StringsEqual(entry->GetString(), String(kPluginsPlaceholder))) {
+    if (kind == MENURESOURCE_SUBTITLE && StringsEqual(entry->GetString(), String(kSubmenuTitle)))
+      return;
+    if (kind == MENURESOURCE_COMMAND &&
+        StringsEqual(entry->GetString(), String(kPluginsPlaceholder))) {
       InsertImporterMenu(pipeline, entry);
       return;
     }
@@ -70,7 +77,8 @@ void InsertImporterMenu(BaseContainer* menu, const GeData* after) {
   if (menu == nullptr || after == nullptr) return;
   BaseContainer submenu;
   submenu.InsertData(MENURESOURCE_SUBTITLE, GeData(String(kSubmenuTitle)));
-  if (RegisterLogoIcon()) submenu.InsertData(MENURESOURCE_SUBTITLE_ICONID, GeData(ID_VORPA_ICON_MENU_LOGO));
+  if (RegisterLogoIcon())
+    submenu.InsertData(MENURESOURCE_SUBTITLE_ICONID, GeData(ID_VORPA_ICON_MENU_LOGO));
   submenu.InsertData(MENURESOURCE_COMMAND, GeData(CommandEntry(ID_VORPA_LOADERCOMMAND)));
   submenu.InsertData(MENURESOURCE_SEPARATOR, GeData(Int32(1)));
   submenu.InsertData(MENURESOURCE_COMMAND, GeData(CommandEntry(ID_VORPA_SORTER)));
@@ -86,4 +94,6 @@ void InsertImporterMenu(BaseContainer* menu, const GeData* after) {
   UpdateMenus();
 }
 
-void ResetMenuNote() { g_menuNotePrinted = false; }
+void ResetMenuNote() {
+  g_menuNotePrinted = false;
+}

@@ -1,32 +1,21 @@
 #include "VORPA_import_c4d_ObjectCleaner.h"
 
-namespace
-{
+namespace {
 constexpr Int32 kMarkerTag = 1028593;
 }
 
-void ObjectCleaner::DeleteStaleObjects(BaseObject*, Bool, Bool)
-{
-}
+void ObjectCleaner::DeleteStaleObjects(BaseObject*, Bool, Bool) {}
 
-void ObjectCleaner::RemoveEmptyPolygonObjects(BaseObject*)
-{
-}
+void ObjectCleaner::RemoveEmptyPolygonObjects(BaseObject*) {}
 
-void ObjectCleaner::CleanEmptyObjects(BaseObject*, Bool, Bool, Bool)
-{
-}
+void ObjectCleaner::CleanEmptyObjects(BaseObject*, Bool, Bool, Bool) {}
 
-void ObjectCleaner::StripNewNullTags(BaseObject* op)
-{
-  if (op == nullptr)
-    return;
-  for (BaseObject* child = op->GetDown(); child != nullptr;)
-  {
+void ObjectCleaner::StripNewNullTags(BaseObject* op) {
+  if (op == nullptr) return;
+  for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
     StripNewNullTags(child);
     child = next;
   }
-  if (op->GetTag(kMarkerTag) != nullptr)
-    op->KillTag(kMarkerTag);
+  if (op->GetTag(kMarkerTag) != nullptr) op->KillTag(kMarkerTag);
 }

@@ -4,9 +4,8 @@
 
 #include "c4d.h"
 
-class ObjectCleaner
-{
-public:
+class ObjectCleaner {
+ public:
   ObjectCleaner() = default;
 
   // Update: removes what the earlier import made under the root, except what a no-update tag keeps.

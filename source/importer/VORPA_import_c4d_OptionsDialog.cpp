@@ -9,14 +9,14 @@
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Tags.h"
 
-namespace
-{
+namespace {
 
 constexpr Int32 kStatusCancelled = 14001;
 constexpr Int32 kStatusNoDialog = 10002;
 
 // Metres per unit of the unit popup: km, m, cm, mm, micrometre, nanometre, mile, yard, foot, inch.
-constexpr Float64 kMetresPerUnit[10] = {1000.0, 1.0, 0.01, 0.001, 1e-6, 1e-9, 1609.344, 0.9144, 0.3048, 0.0254};
+constexpr Float64 kMetresPerUnit[10] = {1000.0, 1.0,      0.01,   0.001,  1e-6,
+                                        1e-9,   1609.344, 0.9144, 0.3048, 0.0254};
 
 // The smallest scale and UV scale: 1e-6 as a 32-bit float.
 const Float64 kMinimumScale = static_cast<Float64>(static_cast<Float32>(1e-6));
@@ -26,824 +26,779 @@ const char* const kCreditLabel = "Vorpa importer by";
 const char* const kCreditLinkText = "vorpa.example";
 const char* const kCreditText = "- manual, updates and support on the web";
 
-String Padding(Int32 blanks)
-{
-	return String(":") + String(blanks, ' ');
+String Padding(Int32 blanks) {
+  return String(":") + String(blanks, ' ');
 }
 
-String Number(Float64 value)
-{
-	return String::FloatToString(value, -1, -3, false, ' ');
+String Number(Float64 value) {
+  return String::FloatToString(value, -1, -3, false, ' ');
 }
 
 }  // namespace
 
-ImportOptionsDialog::ImportOptionsDialog(ImportSettings& settingsRecord, Loader& sceneLoader, Bool fileGiven)
-	: settings(settingsRecord),
-	  loader(sceneLoader),
-	  fileStem(settingsRecord.sceneFile),
-	  selection(BaseSelect::Alloc()),
-	  targetCount(0),
-	  targets{}
-{
-	(void)fileGiven;
-	fileStem.ClearSuffix();
-	SetMousePointer(MOUSE_NORMAL);
+ImportOptionsDialog::ImportOptionsDialog(ImportSettings& settingsRecord, Loader& sceneLoader,
+                                         Bool fileGiven)
+    : settings(settingsRecord),
+      loader(sceneLoader),
+      fileStem(settingsRecord.sceneFile),
+      selection(BaseSelect::Alloc()),
+      targetCount(0),
+      targets{} {
+  (void)fileGiven;
+  fileStem.ClearSuffix();
+  SetMousePointer(MOUSE_NORMAL);
 }
 
-ImportOptionsDialog::~ImportOptionsDialog()
-{
-	presetEntries.FlushAll();
-	BaseSelect::Free(selection);
-	SetMousePointer(MOUSE_BUSY);
+ImportOptionsDialog::~ImportOptionsDialog() {
+  presetEntries.FlushAll();
+  BaseSelect::Free(selection);
+  SetMousePointer(MOUSE_BUSY);
 }
 
-BaseObject* ImportOptionsDialog::GetTarget(Int32 index) const
-{
-	return (index >= 0 && index < targetCount) ? targets[index] : nullptr;
+BaseObject* ImportOptionsDialog::GetTarget(Int32 index) const {
+  return (index >= 0 && index < targetCount) ? targets[index] : nullptr;
 }
 
-Float64 ImportOptionsDialog::FileUnitFactor() const
-{
-	// The factor comes from the scene file: only a finite positive number is used.
-	const Float64 f = loader.unitFactor;
-	return (std::isfinite(f) && f > 0.0) ? f : 1.0;
+Float64 ImportOptionsDialog::FileUnitFactor() const {
+  // The factor comes from the scene file: only a finite positive number is used.
+  const Float64 f = loader.unitFactor;
+  return (std::isfinite(f) && f > 0.0) ? f : 1.0;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Layout and initial values
 
-Bool ImportOptionsDialog::CreateLayout()
-{
-	const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
-	SetTitle(String("Vorpa importer for Cinema4D"));
-	SetString(IDC_VERSION_TEXT, String(" v ") + String("2.62"));
-	SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
-	SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText), String(VORPA_MAKER_WEB_ADDRESS));
-	SetString(IDC_CREDIT_TEXT, String(kCreditText));
-	if (loaded) targetList.AttachListView(this, IDC_TARGET_LIST);
-	logoArea.SetImage(String("Vorpa_logo.tif"));
-	nameArea.SetImage(String("Vorpa_name.tif"));
-	AttachUserArea(logoArea, IDC_LOGO_AREA, USERAREAFLAGS::COREMESSAGE);
-	AttachUserArea(nameArea, IDC_NAME_AREA, USERAREAFLAGS::COREMESSAGE);
-	return loaded;
+Bool ImportOptionsDialog::CreateLayout() {
+  const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
+  SetTitle(String("Vorpa importer for Cinema4D"));
+  SetString(IDC_VERSION_TEXT, String(" v ") + String("2.62"));
+  SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
+  SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText), String(VORPA_MAKER_WEB_ADDRESS));
+  SetString(IDC_CREDIT_TEXT, String(kCreditText));
+  if (loaded) targetList.AttachListView(this, IDC_TARGET_LIST);
+  logoArea.SetImage(String("Vorpa_logo.tif"));
+  nameArea.SetImage(String("Vorpa_name.tif"));
+  AttachUserArea(logoArea, IDC_LOGO_AREA, USERAREAFLAGS::COREMESSAGE);
+  AttachUserArea(nameArea, IDC_NAME_AREA, USERAREAFLAGS::COREMESSAGE);
+  return loaded;
 }
 
-Bool ImportOptionsDialog::InitValues()
-{
-	// 1. Target: the current document; update only when a target is found.
-	SetBool(IDC_TARGET_NEW, false);
-	SetBool(IDC_TARGET_CURRENT, true);
-	SetBool(IDC_TARGET_UPDATE, false);
-	Enable(IDC_TARGET_UPDATE, false);
-	Enable(IDC_TARGET_LIST, false);
+Bool ImportOptionsDialog::InitValues() {
+  // 1. Target: the current document; update only when a target is found.
+  SetBool(IDC_TARGET_NEW, false);
+  SetBool(IDC_TARGET_CURRENT, true);
+  SetBool(IDC_TARGET_UPDATE, false);
+  Enable(IDC_TARGET_UPDATE, false);
+  Enable(IDC_TARGET_LIST, false);
 
-	// 2. The file's name.
-	SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
+  // 2. The file's name.
+  SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
 
-	// 3. The information lines.
-	const Bool hasHeaderValue = loader.version >= SCENE_VERSION_211;
-	FreeChildren(IDC_FILE_INFO);
-	AddChild(IDC_FILE_INFO, 0, GeLoadString(IDS_INFO_FOLDER) + Padding(14) + settings.sceneFile.GetDirectory().GetString());
-	AddChild(IDC_FILE_INFO, 1, GeLoadString(IDS_INFO_FILE) + Padding(16) + settings.sceneFile.GetFileString());
-	AddChild(IDC_FILE_INFO, 2, GeLoadString(IDS_INFO_PROJECT) + Padding(10) + loader.headerText2);
-	AddChild(IDC_FILE_INFO, 3, GeLoadString(IDS_INFO_VERSION) + Padding(9) + loader.versionText);
-	if (hasHeaderValue)
-		AddChild(IDC_FILE_INFO, 4, GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(3) + String::IntToString(loader.headerValue));
-	AddChild(IDC_FILE_INFO, -1, String());
-	const Int32 r = hasHeaderValue ? 5 : 4;
-	AddChild(IDC_FILE_INFO, r, GeLoadString(IDS_INFO_POINTS) + Padding(10) + String::IntToString(loader.sectionCounts[SECTION_POINT]));
-	AddChild(IDC_FILE_INFO, r + 1, GeLoadString(IDS_INFO_POLYGONS) + Padding(6) + String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
-	AddChild(IDC_FILE_INFO, r + 2, GeLoadString(IDS_INFO_ELEMENTS) + Padding(6) + String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
-	AddChild(IDC_FILE_INFO, r + 3, GeLoadString(IDS_INFO_CAMERAS) + Padding(7) + String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
-	AddChild(IDC_FILE_INFO, r + 4, GeLoadString(IDS_INFO_LIGHTS) + Padding(11) + String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
+  // 3. The information lines.
+  const Bool hasHeaderValue = loader.version >= SCENE_VERSION_211;
+  FreeChildren(IDC_FILE_INFO);
+  AddChild(
+      IDC_FILE_INFO, 0,
+      GeLoadString(IDS_INFO_FOLDER) + Padding(14) + settings.sceneFile.GetDirectory().GetString());
+  AddChild(IDC_FILE_INFO, 1,
+           GeLoadString(IDS_INFO_FILE) + Padding(16) + settings.sceneFile.GetFileString());
+  AddChild(IDC_FILE_INFO, 2, GeLoadString(IDS_INFO_PROJECT) + Padding(10) + loader.headerText2);
+  AddChild(IDC_FILE_INFO, 3, GeLoadString(IDS_INFO_VERSION) + Padding(9) + loader.versionText);
+  if (hasHeaderValue)
+    AddChild(
+        IDC_FILE_INFO, 4,
+        GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(3) + String::IntToString(loader.headerValue));
+  AddChild(IDC_FILE_INFO, -1, String());
+  const Int32 r = hasHeaderValue ? 5 : 4;
+  AddChild(IDC_FILE_INFO, r,
+           GeLoadString(IDS_INFO_POINTS) + Padding(10) +
+               String::IntToString(loader.sectionCounts[SECTION_POINT]));
+  AddChild(IDC_FILE_INFO, r + 1,
+           GeLoadString(IDS_INFO_POLYGONS) + Padding(6) +
+               String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
+  AddChild(IDC_FILE_INFO, r + 2,
+           GeLoadString(IDS_INFO_ELEMENTS) + Padding(6) +
+               String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
+  AddChild(IDC_FILE_INFO, r + 3,
+           GeLoadString(IDS_INFO_CAMERAS) + Padding(7) +
+               String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
+  AddChild(IDC_FILE_INFO, r + 4,
+           GeLoadString(IDS_INFO_LIGHTS) + Padding(11) +
+               String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
 
-	// 4. The unit popup: the unit names of strings 0 to 9.
-	FreeChildren(SETTING_UNIT_INDEX);
-	for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
+  // 4. The unit popup: the unit names of strings 0 to 9.
+  FreeChildren(SETTING_UNIT_INDEX);
+  for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
 
-	// 5. Units of the file and of the document.
-	ShowFileUnit();
-	ShowDocumentUnit();
+  // 5. Units of the file and of the document.
+  ShowFileUnit();
+  ShowDocumentUnit();
 
-	// 6. The settings as they came in, then those of the last OK (defaults when there is none).
-	settings.SavePreset(PRESET_AS_FOUND, true, GeLoadString(IDS_PRESET_AS_FOUND));
-	settings.LoadPreset(PRESET_LAST_OK);
+  // 6. The settings as they came in, then those of the last OK (defaults when there is none).
+  settings.SavePreset(PRESET_AS_FOUND, true, GeLoadString(IDS_PRESET_AS_FOUND));
+  settings.LoadPreset(PRESET_LAST_OK);
 
-	// 7.
-	PutSettingsToDialog();
+  // 7.
+  PutSettingsToDialog();
 
-	// 8. The presets, with the last OK selected.
-	FreeChildren(IDC_PRESET_POPUP);
-	RebuildPresetList();
-	const Int32 lastOk = PresetChild(PRESET_LAST_OK);
-	if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
-	EnablePresetButtons(false);
+  // 8. The presets, with the last OK selected.
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
+  const Int32 lastOk = PresetChild(PRESET_LAST_OK);
+  if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
+  EnablePresetButtons(false);
 
-	// 9. The update targets of the active document.
-	ClearTargetList();
-	BaseContainer layout;
-	layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
-	targetList.SetLayout(1, layout);
-	BaseDocument* doc = GetActiveDocument();
-	if (doc) CollectUpdateTargets(doc->GetFirstObject());
-	targetList.DataChanged();
+  // 9. The update targets of the active document.
+  ClearTargetList();
+  BaseContainer layout;
+  layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
+  targetList.SetLayout(1, layout);
+  BaseDocument* doc = GetActiveDocument();
+  if (doc) CollectUpdateTargets(doc->GetFirstObject());
+  targetList.DataChanged();
 
-	// 10.
-	if (targetCount > 0)
-	{
-		if (settings.mode == IMPORT_MODE_UPDATE) Enable(IDC_TARGET_LIST, true);
-		Enable(IDC_TARGET_UPDATE, true);
-	}
+  // 10.
+  if (targetCount > 0) {
+    if (settings.mode == IMPORT_MODE_UPDATE) Enable(IDC_TARGET_LIST, true);
+    Enable(IDC_TARGET_UPDATE, true);
+  }
 
-	// 11.
-	LoadSettingsFromTarget();
-	FillPresetList();
-	return true;
+  // 11.
+  LoadSettingsFromTarget();
+  FillPresetList();
+  return true;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Units
 
-void ImportOptionsDialog::ShowFileUnit()
-{
-	String name;
-	Float64 factor = 1.0;
-	switch (loader.fileUnit)
-	{
-		case 1: name = GeLoadString(1); break;
-		case 2: name = GeLoadString(2); break;
-		case 3: name = GeLoadString(3); break;
-		case 4: name = GeLoadString(9); break;
-		case 5: name = GeLoadString(8); break;
-		case 6:
-			name = GeLoadString(1);
-			factor = 1.0 / FileUnitFactor();
-			break;
-		default: break;
-	}
-	SetString(IDC_FILE_UNIT, name);
-	SetString(IDC_FILE_FACTOR, Number(factor));
+void ImportOptionsDialog::ShowFileUnit() {
+  String name;
+  Float64 factor = 1.0;
+  switch (loader.fileUnit) {
+    case 1: name = GeLoadString(1); break;
+    case 2: name = GeLoadString(2); break;
+    case 3: name = GeLoadString(3); break;
+    case 4: name = GeLoadString(9); break;
+    case 5: name = GeLoadString(8); break;
+    case 6:
+      name = GeLoadString(1);
+      factor = 1.0 / FileUnitFactor();
+      break;
+    default: break;
+  }
+  SetString(IDC_FILE_UNIT, name);
+  SetString(IDC_FILE_FACTOR, Number(factor));
 }
 
-void ImportOptionsDialog::ShowDocumentUnit()
-{
-	BaseDocument* doc = GetActiveDocument();
-	BaseContainer* bc = doc ? doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT) : nullptr;
-	const CustomDataType* data = bc ? bc->GetCustomDataType(DOCUMENT_DOCUNIT, CUSTOMDATATYPE_UNITSCALE) : nullptr;
-	if (!data) return;
-	Float scale = 1.0;
-	DOCUMENT_UNIT unit = DOCUMENT_UNIT::UNDEFINED;
-	static_cast<const UnitScaleData*>(data)->GetUnitScale(scale, unit);
-	const Int32 u = static_cast<Int32>(unit);
-	if (u >= 1 && u <= 10) SetString(IDC_DOCUMENT_UNIT, GeLoadString(u - 1));
-	SetString(IDC_DOCUMENT_SCALE, Number(scale));
+void ImportOptionsDialog::ShowDocumentUnit() {
+  BaseDocument* doc = GetActiveDocument();
+  BaseContainer* bc = doc ? doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT) : nullptr;
+  const CustomDataType* data =
+      bc ? bc->GetCustomDataType(DOCUMENT_DOCUNIT, CUSTOMDATATYPE_UNITSCALE) : nullptr;
+  if (!data) return;
+  Float scale = 1.0;
+  DOCUMENT_UNIT unit = DOCUMENT_UNIT::UNDEFINED;
+  static_cast<const UnitScaleData*>(data)->GetUnitScale(scale, unit);
+  const Int32 u = static_cast<Int32>(unit);
+  if (u >= 1 && u <= 10) SetString(IDC_DOCUMENT_UNIT, GeLoadString(u - 1));
+  SetString(IDC_DOCUMENT_SCALE, Number(scale));
 }
 
-void ImportOptionsDialog::ComputeUnitScale()
-{
-	GetFloat(SETTING_SCALE, settings.scale);
-	GetBool(SETTING_USE_UNIT, settings.useUnit);
-	GetFloat(SETTING_UNIT_VALUE, settings.unitValue);
-	GetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
-	if (!settings.useUnit) return;
-	Float64 product = 1.0;
-	if (settings.unitIndex >= 0 && settings.unitIndex < 10) product = settings.unitValue * kMetresPerUnit[settings.unitIndex];
-	const Float64 denominator = product * FileUnitFactor();
-	// A unit value of 0 (possible from a stored preset or tag) would give an infinite scale.
-	settings.unitFactor = (std::isfinite(denominator) && denominator != 0.0) ? 1.0 / denominator : 1.0;
+void ImportOptionsDialog::ComputeUnitScale() {
+  GetFloat(SETTING_SCALE, settings.scale);
+  GetBool(SETTING_USE_UNIT, settings.useUnit);
+  GetFloat(SETTING_UNIT_VALUE, settings.unitValue);
+  GetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
+  if (!settings.useUnit) return;
+  Float64 product = 1.0;
+  if (settings.unitIndex >= 0 && settings.unitIndex < 10)
+    product = settings.unitValue * kMetresPerUnit[settings.unitIndex];
+  const Float64 denominator = product * FileUnitFactor();
+  // A unit value of 0 (possible from a stored preset or tag) would give an infinite scale.
+  settings.unitFactor =
+      (std::isfinite(denominator) && denominator != 0.0) ? 1.0 / denominator : 1.0;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Settings and gadgets
 
-void ImportOptionsDialog::PutSettingsToDialog()
-{
-	SetFloat(SETTING_SCALE, settings.scale, 1e-4, 1000.0, 0.1, FORMAT_FLOAT);
-	SetBool(SETTING_USE_UNIT, settings.useUnit);
-	SetFloat(SETTING_UNIT_VALUE, settings.unitValue, 0.1, 1000.0, 0.1, FORMAT_FLOAT);
-	SetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
-	SetBool(SETTING_GROUP_NESTED, settings.groupNested);
-	SetBool(SETTING_GROUP_BY_STORY, settings.groupByStory);
-	SetBool(SETTING_GROUP_BY_CLASS, settings.groupByClass);
-	SetBool(SETTING_GROUP_BY_LAYER, settings.groupByLayer);
-	SetBool(SETTING_GROUP_BY_ELEMENT, settings.groupByElement);
-	SetString(SETTING_SEPARATOR_TEXT, settings.separatorText);
-	SetBool(SETTING_SEPARATOR_SPACES, settings.separatorSpaces);
-	SetInt32(SETTING_NESTED_MODE, settings.nestedMode);
-	SetBool(SETTING_IMPORT_INSTANCES, settings.importInstances);
-	SetBool(SETTING_IMPORT_LIGHTS, settings.importLights);
-	SetBool(SETTING_IMPORT_CAMERAS, settings.importCameras);
-	SetBool(SETTING_USE_MATERIALS, settings.useMaterials);
-	SetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
-	SetInt32(SETTING_PROJECTION, settings.projection);
-	SetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
-	SetFilename(SETTING_TEXTURE_FOLDER, settings.textureFolder);
-	SetBool(SETTING_IMPORT_UVW, settings.importUvw);
-	SetFloat(SETTING_UV_SCALE, settings.uvScale, 0.001, 10000.0, 0.001, FORMAT_FLOAT);
-	SetBool(SETTING_PHONG, settings.phong);
-	SetFloat(SETTING_PHONG_ANGLE, settings.phongAngle, 0.0, 180.0, 1.0, FORMAT_DEGREE);
-	SetBool(SETTING_PHONG_COMMAND, settings.phongCommand);
-	SetBool(SETTING_NORMALS_COMMAND, settings.normalsCommand);
-	SetBool(SETTING_OPTIMIZE, settings.optimize);
-	SetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
-	SetBool(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimizeUnusedPoints);
-	SetFloat(SETTING_OPTIMIZE_TOLERANCE, settings.optimizeTolerance, 0.0, 10000.0, 0.01, FORMAT_METER);
-	SetBool(SETTING_OPTIMIZE_POLYGONS, settings.optimizePolygons);
-	SetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
-	SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulateUseAngle);
-	SetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
-	SetFloat(SETTING_UNTRIANGULATE_ANGLE, settings.untriangulateAngle, 0.0, 90.0, 0.01, FORMAT_DEGREE);
-	SetBool(SETTING_UNDO, settings.undo);
-	SetBool(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, settings.cleanEmptyPolygonObjects);
-	SetBool(SETTING_SORT, settings.sort);
-	SetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
-	SetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
+void ImportOptionsDialog::PutSettingsToDialog() {
+  SetFloat(SETTING_SCALE, settings.scale, 1e-4, 1000.0, 0.1, FORMAT_FLOAT);
+  SetBool(SETTING_USE_UNIT, settings.useUnit);
+  SetFloat(SETTING_UNIT_VALUE, settings.unitValue, 0.1, 1000.0, 0.1, FORMAT_FLOAT);
+  SetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
+  SetBool(SETTING_GROUP_NESTED, settings.groupNested);
+  SetBool(SETTING_GROUP_BY_STORY, settings.groupByStory);
+  SetBool(SETTING_GROUP_BY_CLASS, settings.groupByClass);
+  SetBool(SETTING_GROUP_BY_LAYER, settings.groupByLayer);
+  SetBool(SETTING_GROUP_BY_ELEMENT, settings.groupByElement);
+  SetString(SETTING_SEPARATOR_TEXT, settings.separatorText);
+  SetBool(SETTING_SEPARATOR_SPACES, settings.separatorSpaces);
+  SetInt32(SETTING_NESTED_MODE, settings.nestedMode);
+  SetBool(SETTING_IMPORT_INSTANCES, settings.importInstances);
+  SetBool(SETTING_IMPORT_LIGHTS, settings.importLights);
+  SetBool(SETTING_IMPORT_CAMERAS, settings.importCameras);
+  SetBool(SETTING_USE_MATERIALS, settings.useMaterials);
+  SetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
+  SetInt32(SETTING_PROJECTION, settings.projection);
+  SetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
+  SetFilename(SETTING_TEXTURE_FOLDER, settings.textureFolder);
+  SetBool(SETTING_IMPORT_UVW, settings.importUvw);
+  SetFloat(SETTING_UV_SCALE, settings.uvScale, 0.001, 10000.0, 0.001, FORMAT_FLOAT);
+  SetBool(SETTING_PHONG, settings.phong);
+  SetFloat(SETTING_PHONG_ANGLE, settings.phongAngle, 0.0, 180.0, 1.0, FORMAT_DEGREE);
+  SetBool(SETTING_PHONG_COMMAND, settings.phongCommand);
+  SetBool(SETTING_NORMALS_COMMAND, settings.normalsCommand);
+  SetBool(SETTING_OPTIMIZE, settings.optimize);
+  SetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
+  SetBool(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimizeUnusedPoints);
+  SetFloat(SETTING_OPTIMIZE_TOLERANCE, settings.optimizeTolerance, 0.0, 10000.0, 0.01,
+           FORMAT_METER);
+  SetBool(SETTING_OPTIMIZE_POLYGONS, settings.optimizePolygons);
+  SetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
+  SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulateUseAngle);
+  SetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
+  SetFloat(SETTING_UNTRIANGULATE_ANGLE, settings.untriangulateAngle, 0.0, 90.0, 0.01,
+           FORMAT_DEGREE);
+  SetBool(SETTING_UNDO, settings.undo);
+  SetBool(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, settings.cleanEmptyPolygonObjects);
+  SetBool(SETTING_SORT, settings.sort);
+  SetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
+  SetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
 
-	// 1. The computed unit factor.
-	if (settings.useUnit)
-	{
-		ComputeUnitScale();
-		SetString(IDC_UNIT_FACTOR, String("x") + String::FloatToString(settings.unitFactor, -1, 5, false, ' '));
-	}
-	else
-	{
-		SetString(IDC_UNIT_FACTOR, String());
-	}
+  // 1. The computed unit factor.
+  if (settings.useUnit) {
+    ComputeUnitScale();
+    SetString(IDC_UNIT_FACTOR,
+              String("x") + String::FloatToString(settings.unitFactor, -1, 5, false, ' '));
+  } else {
+    SetString(IDC_UNIT_FACTOR, String());
+  }
 
-	// 2. The enabling rules.
-	ApplyUnitRules();
-	Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= SCENE_VERSION_250);
-	ApplyMaterialRules();
-	Enable(SETTING_NESTED_MODE, settings.groupNested);
-	Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
-	Enable(IDC_PHONG_ANGLE_GROUP, settings.phong);
-	ApplyOptimizeRules();
-	ApplyUntriangulateRules();
-	Enable(SETTING_SORT_ONLY_IMPORTED, settings.sort);
-	ApplyCleanEmptyRule();
-	if (!settings.groupNested) SetInt32(SETTING_NESTED_MODE, 1);
+  // 2. The enabling rules.
+  ApplyUnitRules();
+  Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= SCENE_VERSION_250);
+  ApplyMaterialRules();
+  Enable(SETTING_NESTED_MODE, settings.groupNested);
+  Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
+  Enable(IDC_PHONG_ANGLE_GROUP, settings.phong);
+  ApplyOptimizeRules();
+  ApplyUntriangulateRules();
+  Enable(SETTING_SORT_ONLY_IMPORTED, settings.sort);
+  ApplyCleanEmptyRule();
+  if (!settings.groupNested) SetInt32(SETTING_NESTED_MODE, 1);
 
-	// 3. N-gons always use the angle.
-	if (settings.untriangulateNgons)
-	{
-		SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
-		settings.untriangulateUseAngle = true;
-		Enable(SETTING_UNTRIANGULATE_USE_ANGLE, false);
-	}
+  // 3. N-gons always use the angle.
+  if (settings.untriangulateNgons) {
+    SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
+    settings.untriangulateUseAngle = true;
+    Enable(SETTING_UNTRIANGULATE_USE_ANGLE, false);
+  }
 }
 
-void ImportOptionsDialog::GetSettingsFromDialog()
-{
-	GetFloat(SETTING_SCALE, settings.scale);
-	GetBool(SETTING_USE_UNIT, settings.useUnit);
-	GetFloat(SETTING_UNIT_VALUE, settings.unitValue);
-	GetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
-	GetBool(SETTING_GROUP_BY_STORY, settings.groupByStory);
-	GetBool(SETTING_GROUP_BY_CLASS, settings.groupByClass);
-	GetBool(SETTING_GROUP_BY_LAYER, settings.groupByLayer);
-	GetBool(SETTING_GROUP_BY_ELEMENT, settings.groupByElement);
-	GetBool(SETTING_GROUP_NESTED, settings.groupNested);
-	GetString(SETTING_SEPARATOR_TEXT, settings.separatorText);
-	GetBool(SETTING_SEPARATOR_SPACES, settings.separatorSpaces);
-	GetInt32(SETTING_NESTED_MODE, settings.nestedMode);
-	GetBool(SETTING_IMPORT_INSTANCES, settings.importInstances);
-	GetBool(SETTING_IMPORT_LIGHTS, settings.importLights);
-	GetBool(SETTING_IMPORT_CAMERAS, settings.importCameras);
-	GetBool(SETTING_USE_MATERIALS, settings.useMaterials);
-	GetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
-	GetInt32(SETTING_PROJECTION, settings.projection);
-	GetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
-	GetFilename(SETTING_TEXTURE_FOLDER, settings.textureFolder);
-	GetBool(SETTING_IMPORT_UVW, settings.importUvw);
-	GetFloat(SETTING_UV_SCALE, settings.uvScale);
-	GetBool(SETTING_PHONG, settings.phong);
-	GetFloat(SETTING_PHONG_ANGLE, settings.phongAngle);
-	GetBool(SETTING_PHONG_COMMAND, settings.phongCommand);
-	GetBool(SETTING_NORMALS_COMMAND, settings.normalsCommand);
-	GetBool(SETTING_OPTIMIZE, settings.optimize);
-	GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
-	GetBool(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimizeUnusedPoints);
-	GetFloat(SETTING_OPTIMIZE_TOLERANCE, settings.optimizeTolerance);
-	GetBool(SETTING_OPTIMIZE_POLYGONS, settings.optimizePolygons);
-	GetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
-	GetBool(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulateUseAngle);
-	GetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
-	GetFloat(SETTING_UNTRIANGULATE_ANGLE, settings.untriangulateAngle);
-	GetBool(SETTING_UNDO, settings.undo);
-	GetBool(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, settings.cleanEmptyPolygonObjects);
-	GetBool(SETTING_SORT, settings.sort);
-	GetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
-	GetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
+void ImportOptionsDialog::GetSettingsFromDialog() {
+  GetFloat(SETTING_SCALE, settings.scale);
+  GetBool(SETTING_USE_UNIT, settings.useUnit);
+  GetFloat(SETTING_UNIT_VALUE, settings.unitValue);
+  GetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
+  GetBool(SETTING_GROUP_BY_STORY, settings.groupByStory);
+  GetBool(SETTING_GROUP_BY_CLASS, settings.groupByClass);
+  GetBool(SETTING_GROUP_BY_LAYER, settings.groupByLayer);
+  GetBool(SETTING_GROUP_BY_ELEMENT, settings.groupByElement);
+  GetBool(SETTING_GROUP_NESTED, settings.groupNested);
+  GetString(SETTING_SEPARATOR_TEXT, settings.separatorText);
+  GetBool(SETTING_SEPARATOR_SPACES, settings.separatorSpaces);
+  GetInt32(SETTING_NESTED_MODE, settings.nestedMode);
+  GetBool(SETTING_IMPORT_INSTANCES, settings.importInstances);
+  GetBool(SETTING_IMPORT_LIGHTS, settings.importLights);
+  GetBool(SETTING_IMPORT_CAMERAS, settings.importCameras);
+  GetBool(SETTING_USE_MATERIALS, settings.useMaterials);
+  GetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
+  GetInt32(SETTING_PROJECTION, settings.projection);
+  GetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
+  GetFilename(SETTING_TEXTURE_FOLDER, settings.textureFolder);
+  GetBool(SETTING_IMPORT_UVW, settings.importUvw);
+  GetFloat(SETTING_UV_SCALE, settings.uvScale);
+  GetBool(SETTING_PHONG, settings.phong);
+  GetFloat(SETTING_PHONG_ANGLE, settings.phongAngle);
+  GetBool(SETTING_PHONG_COMMAND, settings.phongCommand);
+  GetBool(SETTING_NORMALS_COMMAND, settings.normalsCommand);
+  GetBool(SETTING_OPTIMIZE, settings.optimize);
+  GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
+  GetBool(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimizeUnusedPoints);
+  GetFloat(SETTING_OPTIMIZE_TOLERANCE, settings.optimizeTolerance);
+  GetBool(SETTING_OPTIMIZE_POLYGONS, settings.optimizePolygons);
+  GetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
+  GetBool(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulateUseAngle);
+  GetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
+  GetFloat(SETTING_UNTRIANGULATE_ANGLE, settings.untriangulateAngle);
+  GetBool(SETTING_UNDO, settings.undo);
+  GetBool(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, settings.cleanEmptyPolygonObjects);
+  GetBool(SETTING_SORT, settings.sort);
+  GetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
+  GetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
 }
 
-void ImportOptionsDialog::ApplyUnitRules()
-{
-	Enable(SETTING_UNIT_VALUE, settings.useUnit);
-	Enable(SETTING_UNIT_INDEX, settings.useUnit);
-	Enable(SETTING_SCALE, !settings.useUnit);
+void ImportOptionsDialog::ApplyUnitRules() {
+  Enable(SETTING_UNIT_VALUE, settings.useUnit);
+  Enable(SETTING_UNIT_INDEX, settings.useUnit);
+  Enable(SETTING_SCALE, !settings.useUnit);
 }
 
-void ImportOptionsDialog::ApplyMaterialRules()
-{
-	const Bool materials = settings.useMaterials && settings.importMaterials;
-	Enable(SETTING_IMPORT_MATERIALS, settings.useMaterials);
-	Enable(IDC_PROJECTION_LABEL, materials);
-	Enable(SETTING_IMPORT_TEXTURES, materials);
-	Enable(SETTING_PROJECTION, materials);
-	ApplyTextureFolderRule();
+void ImportOptionsDialog::ApplyMaterialRules() {
+  const Bool materials = settings.useMaterials && settings.importMaterials;
+  Enable(SETTING_IMPORT_MATERIALS, settings.useMaterials);
+  Enable(IDC_PROJECTION_LABEL, materials);
+  Enable(SETTING_IMPORT_TEXTURES, materials);
+  Enable(SETTING_PROJECTION, materials);
+  ApplyTextureFolderRule();
 }
 
-void ImportOptionsDialog::ApplyTextureFolderRule()
-{
-	Enable(SETTING_TEXTURE_FOLDER, settings.useMaterials && settings.importMaterials && settings.importTextures);
+void ImportOptionsDialog::ApplyTextureFolderRule() {
+  Enable(SETTING_TEXTURE_FOLDER,
+         settings.useMaterials && settings.importMaterials && settings.importTextures);
 }
 
-void ImportOptionsDialog::ApplyCleanEmptyRule()
-{
-	Enable(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, !settings.groupNested || settings.nestedMode != 0);
+void ImportOptionsDialog::ApplyCleanEmptyRule() {
+  Enable(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, !settings.groupNested || settings.nestedMode != 0);
 }
 
-void ImportOptionsDialog::ApplyOptimizeRules()
-{
-	Enable(SETTING_OPTIMIZE_POLYGONS, settings.optimize);
-	Enable(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimize);
-	Enable(SETTING_OPTIMIZE_POINTS, settings.optimize);
-	Enable(IDC_OPTIMIZE_LABEL, settings.optimize);
-	Enable(IDC_TOLERANCE_GROUP, settings.optimize && settings.optimizePoints);
+void ImportOptionsDialog::ApplyOptimizeRules() {
+  Enable(SETTING_OPTIMIZE_POLYGONS, settings.optimize);
+  Enable(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimize);
+  Enable(SETTING_OPTIMIZE_POINTS, settings.optimize);
+  Enable(IDC_OPTIMIZE_LABEL, settings.optimize);
+  Enable(IDC_TOLERANCE_GROUP, settings.optimize && settings.optimizePoints);
 }
 
-void ImportOptionsDialog::ApplyUntriangulateRules()
-{
-	Enable(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulate);
-	Enable(SETTING_UNTRIANGULATE_NGONS, settings.untriangulate);
-	Enable(IDC_UNTRIANGULATE_ANGLE_GROUP, settings.untriangulate);
-	Enable(IDC_UNTRIANGULATE_LABEL, settings.untriangulate);
+void ImportOptionsDialog::ApplyUntriangulateRules() {
+  Enable(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulate);
+  Enable(SETTING_UNTRIANGULATE_NGONS, settings.untriangulate);
+  Enable(IDC_UNTRIANGULATE_ANGLE_GROUP, settings.untriangulate);
+  Enable(IDC_UNTRIANGULATE_LABEL, settings.untriangulate);
 }
 
 // ------------------------------------------------------------------------------------------------
 // Update targets
 
-void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first)
-{
-	const String stemName = fileStem.GetFileString();
-	for (BaseObject* op = first; op; op = op->GetNext())
-	{
-		if (targetCount >= MAX_UPDATE_TARGETS) return;
-		if (op->GetType() != Onull) continue;
-		if (!op->GetTag(ID_VORPA_TAG) && !op->GetTag(FOREIGN_IMPORT_TAG_1) && !op->GetTag(FOREIGN_IMPORT_TAG_2))
-		{
-			CollectUpdateTargets(op->GetDown());
-			continue;
-		}
-		const Int32 index = targetCount;
-		targets[index] = op;
-		BaseContainer item;
-		item.SetString(LV_COLUMN_NAME, op->GetName());
-		targetList.SetItem(index, item);
-		if (StringsEqual(op->GetName(), stemName) && settings.mode != IMPORT_MODE_UPDATE)
-		{
-			if (selection)
-			{
-				selection->DeselectAll();
-				selection->Select(index);
-				targetList.SetSelection(selection);
-			}
-			Enable(IDC_TARGET_LIST, true);
-			SetBool(IDC_TARGET_UPDATE, true);
-			SetBool(IDC_TARGET_NEW, false);
-			SetBool(IDC_TARGET_CURRENT, false);
-			settings.mode = IMPORT_MODE_UPDATE;
-		}
-		targetCount = index + 1;
-	}
+void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
+  const String stemName = fileStem.GetFileString();
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    if (targetCount >= MAX_UPDATE_TARGETS) return;
+    if (op->GetType() != Onull) continue;
+    if (!op->GetTag(ID_VORPA_TAG) && !op->GetTag(FOREIGN_IMPORT_TAG_1) &&
+        !op->GetTag(FOREIGN_IMPORT_TAG_2)) {
+      CollectUpdateTargets(op->GetDown());
+      continue;
+    }
+    const Int32 index = targetCount;
+    targets[index] = op;
+    BaseContainer item;
+    item.SetString(LV_COLUMN_NAME, op->GetName());
+    targetList.SetItem(index, item);
+    if (StringsEqual(op->GetName(), stemName) && settings.mode != IMPORT_MODE_UPDATE) {
+      if (selection) {
+        selection->DeselectAll();
+        selection->Select(index);
+        targetList.SetSelection(selection);
+      }
+      Enable(IDC_TARGET_LIST, true);
+      SetBool(IDC_TARGET_UPDATE, true);
+      SetBool(IDC_TARGET_NEW, false);
+      SetBool(IDC_TARGET_CURRENT, false);
+      settings.mode = IMPORT_MODE_UPDATE;
+    }
+    targetCount = index + 1;
+  }
 }
 
-void ImportOptionsDialog::ClearTargetList()
-{
-	const Int32 count = targetList.GetItemCount();
-	for (Int32 i = 0; i < count; ++i) targetList.RemoveItem(i);
-	for (Int32 i = 0; i < MAX_UPDATE_TARGETS; ++i) targets[i] = nullptr;
-	targetCount = 0;
+void ImportOptionsDialog::ClearTargetList() {
+  const Int32 count = targetList.GetItemCount();
+  for (Int32 i = 0; i < count; ++i) targetList.RemoveItem(i);
+  for (Int32 i = 0; i < MAX_UPDATE_TARGETS; ++i) targets[i] = nullptr;
+  targetCount = 0;
 }
 
-Int32 ImportOptionsDialog::SelectedTarget(Bool highest)
-{
-	if (!selection || targetList.GetSelection(selection) == 0) return -1;
-	Int32 found = -1;
-	Int32 a = 0, b = 0;
-	for (Int32 seg = 0; selection->GetRange(seg, targetCount, &a, &b); ++seg)
-	{
-		if (!highest) return a;
-		found = b;
-	}
-	return found;
+Int32 ImportOptionsDialog::SelectedTarget(Bool highest) {
+  if (!selection || targetList.GetSelection(selection) == 0) return -1;
+  Int32 found = -1;
+  Int32 a = 0, b = 0;
+  for (Int32 seg = 0; selection->GetRange(seg, targetCount, &a, &b); ++seg) {
+    if (!highest) return a;
+    found = b;
+  }
+  return found;
 }
 
-void ImportOptionsDialog::LoadSettingsFromTarget()
-{
-	Bool update = false;
-	GetBool(IDC_TARGET_UPDATE, update);
-	if (update)
-	{
-		const Int32 index = SelectedTarget(false);
-		BaseTag* tag = index >= 0 ? targets[index]->GetTag(ID_VORPA_TAG) : nullptr;
-		if (tag)
-		{
-			VorpaTag reader;
-			reader.ReadSettingsFromTag(tag, settings);
-			settings.SavePreset(PRESET_FROM_TAG, true, GeLoadString(IDS_PRESET_FROM_TAG));
-			PutSettingsToDialog();
-			return;
-		}
-	}
-	if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
-	{
-		if (world->GetDataPointer(PRESET_FROM_TAG))
-		{
-			BaseContainer copy = *world;
-			copy.RemoveData(PRESET_FROM_TAG);
-			SetWorldPluginData(PRESET_CONTAINER_ID, copy);
-		}
-	}
+void ImportOptionsDialog::LoadSettingsFromTarget() {
+  Bool update = false;
+  GetBool(IDC_TARGET_UPDATE, update);
+  if (update) {
+    const Int32 index = SelectedTarget(false);
+    BaseTag* tag = index >= 0 ? targets[index]->GetTag(ID_VORPA_TAG) : nullptr;
+    if (tag) {
+      VorpaTag reader;
+      reader.ReadSettingsFromTag(tag, settings);
+      settings.SavePreset(PRESET_FROM_TAG, true, GeLoadString(IDS_PRESET_FROM_TAG));
+      PutSettingsToDialog();
+      return;
+    }
+  }
+  if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID)) {
+    if (world->GetDataPointer(PRESET_FROM_TAG)) {
+      BaseContainer copy = *world;
+      copy.RemoveData(PRESET_FROM_TAG);
+      SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+    }
+  }
 }
 
 // ------------------------------------------------------------------------------------------------
 // Presets
 
-void ImportOptionsDialog::RebuildPresetList()
-{
-	presetEntries.FlushAll();
-	const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-	if (!world)
-	{
-		settings.presetCount = 0;
-		settings.currentPreset = 0;
-		settings.lastPresetId = 0;
-		return;
-	}
-	settings.presetCount = world->GetInt32(PRESET_KEY_COUNT);
-	settings.currentPreset = world->GetInt32(PRESET_KEY_CURRENT);
-	settings.lastPresetId = world->GetInt32(PRESET_KEY_LAST);
+void ImportOptionsDialog::RebuildPresetList() {
+  presetEntries.FlushAll();
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (!world) {
+    settings.presetCount = 0;
+    settings.currentPreset = 0;
+    settings.lastPresetId = 0;
+    return;
+  }
+  settings.presetCount = world->GetInt32(PRESET_KEY_COUNT);
+  settings.currentPreset = world->GetInt32(PRESET_KEY_CURRENT);
+  settings.lastPresetId = world->GetInt32(PRESET_KEY_LAST);
 
-	Int32 listed = 0;
-	Int32 firstId = 0;
-	Int32 lastId = 0;
-	for (Int32 i = 0; i < world->GetCount(); ++i)
-	{
-		const GeData* d = world->GetIndexData(i);
-		if (!d || d->GetType() != DA_CONTAINER) continue;
-		const BaseContainer& preset = d->GetContainer();
-		if (!preset.GetBool(PRESET_KEY_LISTED)) continue;
-		const String name = preset.GetString(PRESET_KEY_NAME);
-		const Int32 id = preset.GetInt32(PRESET_KEY_ID);
-		AddChild(IDC_PRESET_POPUP, listed, name);
-		BaseContainer entry;
-		entry.SetInt32(PRESET_ENTRY_INDEX, listed);
-		entry.SetString(PRESET_ENTRY_NAME, name);
-		entry.SetInt32(PRESET_ENTRY_ID, id);
-		entry.SetBool(PRESET_ENTRY_USER, id > PRESET_LAST_BUILTIN);
-		presetEntries.SetContainer(listed, entry);
-		if (id == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
-		if (listed == 0) firstId = id;
-		lastId = id;
-		++listed;
-	}
-	settings.presetCount = listed;
-	settings.currentPreset = firstId;
-	settings.lastPresetId = lastId;
+  Int32 listed = 0;
+  Int32 firstId = 0;
+  Int32 lastId = 0;
+  for (Int32 i = 0; i < world->GetCount(); ++i) {
+    const GeData* d = world->GetIndexData(i);
+    if (!d || d->GetType() != DA_CONTAINER) continue;
+    const BaseContainer& preset = d->GetContainer();
+    if (!preset.GetBool(PRESET_KEY_LISTED)) continue;
+    const String name = preset.GetString(PRESET_KEY_NAME);
+    const Int32 id = preset.GetInt32(PRESET_KEY_ID);
+    AddChild(IDC_PRESET_POPUP, listed, name);
+    BaseContainer entry;
+    entry.SetInt32(PRESET_ENTRY_INDEX, listed);
+    entry.SetString(PRESET_ENTRY_NAME, name);
+    entry.SetInt32(PRESET_ENTRY_ID, id);
+    entry.SetBool(PRESET_ENTRY_USER, id > PRESET_LAST_BUILTIN);
+    presetEntries.SetContainer(listed, entry);
+    if (id == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
+    if (listed == 0) firstId = id;
+    lastId = id;
+    ++listed;
+  }
+  settings.presetCount = listed;
+  settings.currentPreset = firstId;
+  settings.lastPresetId = lastId;
 
-	BaseContainer copy = *world;
-	copy.SetInt32(PRESET_KEY_COUNT, settings.presetCount);
-	copy.SetInt32(PRESET_KEY_CURRENT, settings.currentPreset);
-	copy.SetInt32(PRESET_KEY_LAST, settings.lastPresetId);
-	SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+  BaseContainer copy = *world;
+  copy.SetInt32(PRESET_KEY_COUNT, settings.presetCount);
+  copy.SetInt32(PRESET_KEY_CURRENT, settings.currentPreset);
+  copy.SetInt32(PRESET_KEY_LAST, settings.lastPresetId);
+  SetWorldPluginData(PRESET_CONTAINER_ID, copy);
 }
 
-void ImportOptionsDialog::FillPresetList()
-{
-	Int32 selected = 0;
-	GetInt32(IDC_PRESET_POPUP, selected);
-	const Bool hadTagPreset = PresetChild(PRESET_FROM_TAG) >= 0;
+void ImportOptionsDialog::FillPresetList() {
+  Int32 selected = 0;
+  GetInt32(IDC_PRESET_POPUP, selected);
+  const Bool hadTagPreset = PresetChild(PRESET_FROM_TAG) >= 0;
 
-	FreeChildren(IDC_PRESET_POPUP);
-	RebuildPresetList();
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
 
-	const Int32 fromTag = PresetChild(PRESET_FROM_TAG);
-	if (fromTag >= 0)
-	{
-		SetInt32(IDC_PRESET_POPUP, fromTag);
-		return;
-	}
-	Int32 child = hadTagPreset ? selected - 1 : selected;
-	if (child < 0) child = 0;
-	SetInt32(IDC_PRESET_POPUP, child);
+  const Int32 fromTag = PresetChild(PRESET_FROM_TAG);
+  if (fromTag >= 0) {
+    SetInt32(IDC_PRESET_POPUP, fromTag);
+    return;
+  }
+  Int32 child = hadTagPreset ? selected - 1 : selected;
+  if (child < 0) child = 0;
+  SetInt32(IDC_PRESET_POPUP, child);
 }
 
-Int32 ImportOptionsDialog::PresetChild(Int32 presetId) const
-{
-	for (Int32 i = 0; i < presetEntries.GetCount(); ++i)
-	{
-		const GeData* d = presetEntries.GetIndexData(i);
-		if (d && d->GetType() == DA_CONTAINER && d->GetContainer().GetInt32(PRESET_ENTRY_ID) == presetId)
-			return d->GetContainer().GetInt32(PRESET_ENTRY_INDEX);
-	}
-	return -1;
+Int32 ImportOptionsDialog::PresetChild(Int32 presetId) const {
+  for (Int32 i = 0; i < presetEntries.GetCount(); ++i) {
+    const GeData* d = presetEntries.GetIndexData(i);
+    if (d && d->GetType() == DA_CONTAINER &&
+        d->GetContainer().GetInt32(PRESET_ENTRY_ID) == presetId)
+      return d->GetContainer().GetInt32(PRESET_ENTRY_INDEX);
+  }
+  return -1;
 }
 
-const BaseContainer* ImportOptionsDialog::SelectedPresetEntry() const
-{
-	Int32 child = 0;
-	if (!GetInt32(IDC_PRESET_POPUP, child) || child < 0) return nullptr;
-	return presetEntries.GetContainerInstance(child);
+const BaseContainer* ImportOptionsDialog::SelectedPresetEntry() const {
+  Int32 child = 0;
+  if (!GetInt32(IDC_PRESET_POPUP, child) || child < 0) return nullptr;
+  return presetEntries.GetContainerInstance(child);
 }
 
-void ImportOptionsDialog::EnablePresetButtons(Bool enable)
-{
-	Enable(IDC_PRESET_RENAME, enable);
-	Enable(IDC_PRESET_DELETE, enable);
-	Enable(IDC_PRESET_OVERWRITE, enable);
+void ImportOptionsDialog::EnablePresetButtons(Bool enable) {
+  Enable(IDC_PRESET_RENAME, enable);
+  Enable(IDC_PRESET_DELETE, enable);
+  Enable(IDC_PRESET_OVERWRITE, enable);
 }
 
 // ------------------------------------------------------------------------------------------------
 // Commands
 
-void ImportOptionsDialog::OkSteps()
-{
-	// 1. The mode from the radio buttons.
-	Bool isNew = false, isCurrent = false, isUpdate = false;
-	GetBool(IDC_TARGET_NEW, isNew);
-	GetBool(IDC_TARGET_CURRENT, isCurrent);
-	GetBool(IDC_TARGET_UPDATE, isUpdate);
-	(void)isNew;
-	settings.mode = 2 * (isUpdate ? 1 : 0) + (isCurrent ? 1 : 0);
+void ImportOptionsDialog::OkSteps() {
+  // 1. The mode from the radio buttons.
+  Bool isNew = false, isCurrent = false, isUpdate = false;
+  GetBool(IDC_TARGET_NEW, isNew);
+  GetBool(IDC_TARGET_CURRENT, isCurrent);
+  GetBool(IDC_TARGET_UPDATE, isUpdate);
+  (void)isNew;
+  settings.mode = 2 * (isUpdate ? 1 : 0) + (isCurrent ? 1 : 0);
 
-	// 2. An update needs a selected root; without one the import goes into the current document.
-	if (settings.mode == IMPORT_MODE_UPDATE)
-	{
-		const Int32 index = SelectedTarget(true);
-		if (index < 0)
-			settings.mode = IMPORT_MODE_CURRENT_DOCUMENT;
-		else
-			settings.importRoot = targets[index];
-	}
+  // 2. An update needs a selected root; without one the import goes into the current document.
+  if (settings.mode == IMPORT_MODE_UPDATE) {
+    const Int32 index = SelectedTarget(true);
+    if (index < 0)
+      settings.mode = IMPORT_MODE_CURRENT_DOCUMENT;
+    else
+      settings.importRoot = targets[index];
+  }
 
-	// 3.-4.
-	GetSettingsFromDialog();
-	ComputeUnitScale();
-	settings.SavePreset(PRESET_LAST_OK, true, GeLoadString(IDS_PRESET_LAST_OK));
+  // 3.-4.
+  GetSettingsFromDialog();
+  ComputeUnitScale();
+  settings.SavePreset(PRESET_LAST_OK, true, GeLoadString(IDS_PRESET_LAST_OK));
 
-	// 5.-7. The scales.
-	if (settings.useUnit) settings.scale = settings.unitFactor;
-	if (settings.scale < kMinimumScale) settings.scale = kMinimumScale;
-	if (settings.uvScale < kMinimumScale) settings.uvScale = kMinimumScale;
-	settings.sceneScale = FileUnitFactor() * settings.scale;
+  // 5.-7. The scales.
+  if (settings.useUnit) settings.scale = settings.unitFactor;
+  if (settings.scale < kMinimumScale) settings.scale = kMinimumScale;
+  if (settings.uvScale < kMinimumScale) settings.uvScale = kMinimumScale;
+  settings.sceneScale = FileUnitFactor() * settings.scale;
 
-	// 8.
-	ClearTargetList();
+  // 8.
+  ClearTargetList();
 }
 
-Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg)
-{
-	Bool update = false;
-	GetBool(IDC_TARGET_UPDATE, update);
-	Enable(IDC_TARGET_LIST, update);
+Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
+  Bool update = false;
+  GetBool(IDC_TARGET_UPDATE, update);
+  Enable(IDC_TARGET_LIST, update);
 
-	switch (id)
-	{
-		case IDC_BUTTON_OK:
-		case IDC_OK:
-			OkSteps();
-			Close(true);
-			break;
+  switch (id) {
+    case IDC_BUTTON_OK:
+    case IDC_OK:
+      OkSteps();
+      Close(true);
+      break;
 
-		case IDC_BUTTON_CANCEL:
-		case IDC_CANCEL:
-			ClearTargetList();
-			Close(false);
-			break;
+    case IDC_BUTTON_CANCEL:
+    case IDC_CANCEL:
+      ClearTargetList();
+      Close(false);
+      break;
 
-		case IDC_BUTTON_HELP:
-		{
-			Help help;
-			help.ExecuteHelp(GetActiveDocument());
-			break;
-		}
+    case IDC_BUTTON_HELP: {
+      Help help;
+      help.ExecuteHelp(GetActiveDocument());
+      break;
+    }
 
-		case IDC_TARGET_GROUP:
-			if (update && selection && targetList.GetSelection(selection) == 0)
-			{
-				selection->DeselectAll();
-				selection->Select(0);
-				targetList.SetSelection(selection);
-			}
-			LoadSettingsFromTarget();
-			FillPresetList();
-			break;
+    case IDC_TARGET_GROUP:
+      if (update && selection && targetList.GetSelection(selection) == 0) {
+        selection->DeselectAll();
+        selection->Select(0);
+        targetList.SetSelection(selection);
+      }
+      LoadSettingsFromTarget();
+      FillPresetList();
+      break;
 
-		case IDC_TARGET_LIST:
-			if (msg.GetInt32(BFM_ACTION_VALUE) == LV_SIMPLE_SELECTIONCHANGED)
-			{
-				LoadSettingsFromTarget();
-				FillPresetList();
-			}
-			break;
+    case IDC_TARGET_LIST:
+      if (msg.GetInt32(BFM_ACTION_VALUE) == LV_SIMPLE_SELECTIONCHANGED) {
+        LoadSettingsFromTarget();
+        FillPresetList();
+      }
+      break;
 
-		case IDC_PRESET_POPUP:
-		case IDC_PRESET_LOAD:
-		{
-			const BaseContainer* entry = SelectedPresetEntry();
-			if (!entry)
-			{
-				EnablePresetButtons(false);
-				break;
-			}
-			settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
-			PutSettingsToDialog();
-			EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
-			break;
-		}
+    case IDC_PRESET_POPUP:
+    case IDC_PRESET_LOAD: {
+      const BaseContainer* entry = SelectedPresetEntry();
+      if (!entry) {
+        EnablePresetButtons(false);
+        break;
+      }
+      settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
+      PutSettingsToDialog();
+      EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
+      break;
+    }
 
-		case IDC_PRESET_OVERWRITE:
-		{
-			const BaseContainer* entry = SelectedPresetEntry();
-			if (!entry) break;
-			GetSettingsFromDialog();
-			settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true, entry->GetString(PRESET_ENTRY_NAME));
-			break;
-		}
+    case IDC_PRESET_OVERWRITE: {
+      const BaseContainer* entry = SelectedPresetEntry();
+      if (!entry) break;
+      GetSettingsFromDialog();
+      settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true,
+                          entry->GetString(PRESET_ENTRY_NAME));
+      break;
+    }
 
-		case IDC_PRESET_RENAME:
-		{
-			const BaseContainer* entry = SelectedPresetEntry();
-			if (!entry) break;
-			const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
-			String name = entry->GetString(PRESET_ENTRY_NAME);
-			if (!RenameDialog(&name)) break;
-			const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-			if (world && world->GetContainerInstance(presetId))
-			{
-				BaseContainer copy = *world;
-				copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
-				SetWorldPluginData(PRESET_CONTAINER_ID, copy);
-			}
-			Int32 child = 0;
-			GetInt32(IDC_PRESET_POPUP, child);
-			FreeChildren(IDC_PRESET_POPUP);
-			RebuildPresetList();
-			SetInt32(IDC_PRESET_POPUP, child);
-			break;
-		}
+    case IDC_PRESET_RENAME: {
+      const BaseContainer* entry = SelectedPresetEntry();
+      if (!entry) break;
+      const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
+      String name = entry->GetString(PRESET_ENTRY_NAME);
+      if (!RenameDialog(&name)) break;
+      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+      if (world && world->GetContainerInstance(presetId)) {
+        BaseContainer copy = *world;
+        copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
+        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+      }
+      Int32 child = 0;
+      GetInt32(IDC_PRESET_POPUP, child);
+      FreeChildren(IDC_PRESET_POPUP);
+      RebuildPresetList();
+      SetInt32(IDC_PRESET_POPUP, child);
+      break;
+    }
 
-		case IDC_PRESET_NEW:
-		{
-			String name = GeLoadString(IDS_PRESET_NEW_NAME);
-			if (!RenameDialog(&name)) break;
-			Int32 newId = settings.lastPresetId + 1;
-			if (newId < PRESET_FIRST_USER) newId = PRESET_FIRST_USER;
-			// Never replace a stored preset: take the next id that holds nothing.
-			if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
-				while (world->GetDataPointer(newId) && newId < 2147483647) ++newId;
-			GetSettingsFromDialog();
-			settings.SavePreset(newId, true, name);
-			FreeChildren(IDC_PRESET_POPUP);
-			RebuildPresetList();
-			SetInt32(IDC_PRESET_POPUP, settings.presetCount - 1);
-			EnablePresetButtons(true);
-			break;
-		}
+    case IDC_PRESET_NEW: {
+      String name = GeLoadString(IDS_PRESET_NEW_NAME);
+      if (!RenameDialog(&name)) break;
+      Int32 newId = settings.lastPresetId + 1;
+      if (newId < PRESET_FIRST_USER) newId = PRESET_FIRST_USER;
+      // Never replace a stored preset: take the next id that holds nothing.
+      if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
+        while (world->GetDataPointer(newId) && newId < 2147483647) ++newId;
+      GetSettingsFromDialog();
+      settings.SavePreset(newId, true, name);
+      FreeChildren(IDC_PRESET_POPUP);
+      RebuildPresetList();
+      SetInt32(IDC_PRESET_POPUP, settings.presetCount - 1);
+      EnablePresetButtons(true);
+      break;
+    }
 
-		case IDC_PRESET_DELETE:
-		{
-			const BaseContainer* entry = SelectedPresetEntry();
-			const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-			if (entry && world)
-			{
-				BaseContainer copy = *world;
-				copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
-				SetWorldPluginData(PRESET_CONTAINER_ID, copy);
-			}
-			FreeChildren(IDC_PRESET_POPUP);
-			RebuildPresetList();
-			SetInt32(IDC_PRESET_POPUP, 0);
-			EnablePresetButtons(false);
-			break;
-		}
+    case IDC_PRESET_DELETE: {
+      const BaseContainer* entry = SelectedPresetEntry();
+      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+      if (entry && world) {
+        BaseContainer copy = *world;
+        copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
+        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+      }
+      FreeChildren(IDC_PRESET_POPUP);
+      RebuildPresetList();
+      SetInt32(IDC_PRESET_POPUP, 0);
+      EnablePresetButtons(false);
+      break;
+    }
 
-		case SETTING_GROUP_NESTED:
-			GetBool(SETTING_GROUP_NESTED, settings.groupNested);
-			Enable(SETTING_NESTED_MODE, settings.groupNested);
-			ApplyCleanEmptyRule();
-			break;
+    case SETTING_GROUP_NESTED:
+      GetBool(SETTING_GROUP_NESTED, settings.groupNested);
+      Enable(SETTING_NESTED_MODE, settings.groupNested);
+      ApplyCleanEmptyRule();
+      break;
 
-		case SETTING_NESTED_MODE:
-			GetInt32(SETTING_NESTED_MODE, settings.nestedMode);
-			ApplyCleanEmptyRule();
-			break;
+    case SETTING_NESTED_MODE:
+      GetInt32(SETTING_NESTED_MODE, settings.nestedMode);
+      ApplyCleanEmptyRule();
+      break;
 
-		case SETTING_SEPARATOR_TEXT:
-		{
-			String text;
-			GetString(SETTING_SEPARATOR_TEXT, text);
-			if (IsStringEmpty(text)) SetString(SETTING_SEPARATOR_TEXT, String("::"));
-			break;
-		}
+    case SETTING_SEPARATOR_TEXT: {
+      String text;
+      GetString(SETTING_SEPARATOR_TEXT, text);
+      if (IsStringEmpty(text)) SetString(SETTING_SEPARATOR_TEXT, String("::"));
+      break;
+    }
 
-		case SETTING_IMPORT_MATERIALS:
-		case SETTING_USE_MATERIALS:
-			GetBool(SETTING_USE_MATERIALS, settings.useMaterials);
-			GetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
-			GetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
-			ApplyMaterialRules();
-			break;
+    case SETTING_IMPORT_MATERIALS:
+    case SETTING_USE_MATERIALS:
+      GetBool(SETTING_USE_MATERIALS, settings.useMaterials);
+      GetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
+      GetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
+      ApplyMaterialRules();
+      break;
 
-		case SETTING_IMPORT_TEXTURES:
-			GetBool(SETTING_USE_MATERIALS, settings.useMaterials);
-			GetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
-			GetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
-			ApplyTextureFolderRule();
-			break;
+    case SETTING_IMPORT_TEXTURES:
+      GetBool(SETTING_USE_MATERIALS, settings.useMaterials);
+      GetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
+      GetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
+      ApplyTextureFolderRule();
+      break;
 
-		case SETTING_PHONG:
-			GetBool(SETTING_PHONG, settings.phong);
-			Enable(IDC_PHONG_ANGLE_GROUP, settings.phong);
-			break;
+    case SETTING_PHONG:
+      GetBool(SETTING_PHONG, settings.phong);
+      Enable(IDC_PHONG_ANGLE_GROUP, settings.phong);
+      break;
 
-		case SETTING_IMPORT_UVW:
-			GetBool(SETTING_IMPORT_UVW, settings.importUvw);
-			Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
-			break;
+    case SETTING_IMPORT_UVW:
+      GetBool(SETTING_IMPORT_UVW, settings.importUvw);
+      Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
+      break;
 
-		case SETTING_SCALE:
-			GetFloat(SETTING_SCALE, settings.scale);
-			break;
+    case SETTING_SCALE: GetFloat(SETTING_SCALE, settings.scale); break;
 
-		case SETTING_USE_UNIT:
-		case SETTING_UNIT_VALUE:
-		case SETTING_UNIT_INDEX:
-			// The whole dialog is shown again from the record: take every gadget into it first, so
-			// that no other change of the user is undone.
-			GetSettingsFromDialog();
-			if (id == SETTING_USE_UNIT) ApplyUnitRules();
-			PutSettingsToDialog();
-			break;
+    case SETTING_USE_UNIT:
+    case SETTING_UNIT_VALUE:
+    case SETTING_UNIT_INDEX:
+      // The whole dialog is shown again from the record: take every gadget into it first, so
+      // that no other change of the user is undone.
+      GetSettingsFromDialog();
+      if (id == SETTING_USE_UNIT) ApplyUnitRules();
+      PutSettingsToDialog();
+      break;
 
-		case SETTING_OPTIMIZE:
-			GetBool(SETTING_OPTIMIZE, settings.optimize);
-			GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
-			ApplyOptimizeRules();
-			break;
+    case SETTING_OPTIMIZE:
+      GetBool(SETTING_OPTIMIZE, settings.optimize);
+      GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
+      ApplyOptimizeRules();
+      break;
 
-		case SETTING_OPTIMIZE_POINTS:
-			GetBool(SETTING_OPTIMIZE, settings.optimize);
-			GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
-			Enable(IDC_TOLERANCE_GROUP, settings.optimize && settings.optimizePoints);
-			break;
+    case SETTING_OPTIMIZE_POINTS:
+      GetBool(SETTING_OPTIMIZE, settings.optimize);
+      GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
+      Enable(IDC_TOLERANCE_GROUP, settings.optimize && settings.optimizePoints);
+      break;
 
-		case SETTING_UNTRIANGULATE:
-			GetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
-			GetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
-			ApplyUntriangulateRules();
-			if (settings.untriangulateNgons)
-			{
-				SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
-				settings.untriangulateUseAngle = true;
-				Enable(SETTING_UNTRIANGULATE_USE_ANGLE, false);
-			}
-			break;
+    case SETTING_UNTRIANGULATE:
+      GetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
+      GetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
+      ApplyUntriangulateRules();
+      if (settings.untriangulateNgons) {
+        SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
+        settings.untriangulateUseAngle = true;
+        Enable(SETTING_UNTRIANGULATE_USE_ANGLE, false);
+      }
+      break;
 
-		case SETTING_UNTRIANGULATE_NGONS:
-			GetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
-			GetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
-			if (settings.untriangulateNgons)
-			{
-				SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
-				Enable(SETTING_UNTRIANGULATE_USE_ANGLE, false);
-			}
-			else
-			{
-				Enable(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulate);
-			}
-			break;
+    case SETTING_UNTRIANGULATE_NGONS:
+      GetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
+      GetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
+      if (settings.untriangulateNgons) {
+        SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
+        Enable(SETTING_UNTRIANGULATE_USE_ANGLE, false);
+      } else {
+        Enable(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulate);
+      }
+      break;
 
-		case SETTING_SORT:
-			GetBool(SETTING_SORT, settings.sort);
-			Enable(SETTING_SORT_ONLY_IMPORTED, settings.sort);
-			break;
+    case SETTING_SORT:
+      GetBool(SETTING_SORT, settings.sort);
+      Enable(SETTING_SORT_ONLY_IMPORTED, settings.sort);
+      break;
 
-		default:
-			break;
-	}
-	return true;
+    default: break;
+  }
+  return true;
 }
 
 // ------------------------------------------------------------------------------------------------
 
-Int32 RunImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven)
-{
-	ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
-	if (!dialog) return kStatusNoDialog;
-	const Bool ok = dialog->Open();
-	DeleteObj(dialog);
-	return ok ? 0 : kStatusCancelled;
+Int32 RunImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven) {
+  ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
+  if (!dialog) return kStatusNoDialog;
+  const Bool ok = dialog->Open();
+  DeleteObj(dialog);
+  return ok ? 0 : kStatusCancelled;
 }

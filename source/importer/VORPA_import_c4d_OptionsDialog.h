@@ -16,59 +16,57 @@ class Loader;
 class BaseObject;
 
 // Dialog resource and gadgets.
-enum OptionsDialogId : Int32
-{
-	DLG_IMPORT_OPTIONS = 11000,
-	IDC_LOGO_AREA = 11001,
-	IDC_NAME_AREA = 11002,
-	IDC_VERSION_TEXT = 11003,
-	IDC_CREDIT_LABEL = 11004,
-	IDC_CREDIT_LINK = 11005,
-	IDC_CREDIT_TEXT = 11006,
-	IDC_BUTTON_OK = 11100,
-	IDC_BUTTON_CANCEL = 11101,
-	IDC_BUTTON_HELP = 11102,
-	IDC_FILE_NAME = 11205,
-	IDC_FILE_INFO = 11206,
-	IDC_TARGET_GROUP = 11303,
-	IDC_TARGET_NEW = 11304,
-	IDC_TARGET_CURRENT = 11305,
-	IDC_TARGET_UPDATE = 11306,
-	IDC_TARGET_LIST = 11307,
-	IDC_PRESET_POPUP = 11404,
-	IDC_PRESET_LOAD = 11405,
-	IDC_PRESET_OVERWRITE = 11406,
-	IDC_PRESET_RENAME = 11407,
-	IDC_PRESET_NEW = 11408,
-	IDC_PRESET_DELETE = 11409,
-	IDC_DOCUMENT_SCALE = 12401,
-	IDC_DOCUMENT_UNIT = 12402,
-	IDC_FILE_FACTOR = 12403,
-	IDC_FILE_UNIT = 12404,
-	IDC_UNIT_FACTOR = 12406,
-	// Gadgets only enabled and disabled with the options they belong to.
-	IDC_PROJECTION_LABEL = 12202,
-	IDC_PHONG_ANGLE_GROUP = 12373,
-	IDC_UV_SCALE_GROUP = 12382,
-	IDC_OPTIMIZE_LABEL = 12506,
-	IDC_TOLERANCE_GROUP = 12507,
-	IDC_UNTRIANGULATE_ANGLE_GROUP = 12514,
-	IDC_UNTRIANGULATE_LABEL = 12515,
+enum OptionsDialogId : Int32 {
+  DLG_IMPORT_OPTIONS = 11000,
+  IDC_LOGO_AREA = 11001,
+  IDC_NAME_AREA = 11002,
+  IDC_VERSION_TEXT = 11003,
+  IDC_CREDIT_LABEL = 11004,
+  IDC_CREDIT_LINK = 11005,
+  IDC_CREDIT_TEXT = 11006,
+  IDC_BUTTON_OK = 11100,
+  IDC_BUTTON_CANCEL = 11101,
+  IDC_BUTTON_HELP = 11102,
+  IDC_FILE_NAME = 11205,
+  IDC_FILE_INFO = 11206,
+  IDC_TARGET_GROUP = 11303,
+  IDC_TARGET_NEW = 11304,
+  IDC_TARGET_CURRENT = 11305,
+  IDC_TARGET_UPDATE = 11306,
+  IDC_TARGET_LIST = 11307,
+  IDC_PRESET_POPUP = 11404,
+  IDC_PRESET_LOAD = 11405,
+  IDC_PRESET_OVERWRITE = 11406,
+  IDC_PRESET_RENAME = 11407,
+  IDC_PRESET_NEW = 11408,
+  IDC_PRESET_DELETE = 11409,
+  IDC_DOCUMENT_SCALE = 12401,
+  IDC_DOCUMENT_UNIT = 12402,
+  IDC_FILE_FACTOR = 12403,
+  IDC_FILE_UNIT = 12404,
+  IDC_UNIT_FACTOR = 12406,
+  // Gadgets only enabled and disabled with the options they belong to.
+  IDC_PROJECTION_LABEL = 12202,
+  IDC_PHONG_ANGLE_GROUP = 12373,
+  IDC_UV_SCALE_GROUP = 12382,
+  IDC_OPTIMIZE_LABEL = 12506,
+  IDC_TOLERANCE_GROUP = 12507,
+  IDC_UNTRIANGULATE_ANGLE_GROUP = 12514,
+  IDC_UNTRIANGULATE_LABEL = 12515,
 };
 
 // Labels of the file information lines.
-enum OptionsDialogString : Int32
-{
-	IDS_INFO_VERSION = 11202,
-	IDS_INFO_FOLDER = 11203,
-	IDS_INFO_FILE = 11204,
-	IDS_INFO_PROJECT = 11207,
-	IDS_INFO_HEADER_VALUE = 11208,
-	IDS_INFO_POINTS = 11209,
-	IDS_INFO_POLYGONS = 11210,
-	IDS_INFO_ELEMENTS = 11211,
-	IDS_INFO_CAMERAS = 11212,
-	IDS_INFO_LIGHTS = 11213,
+enum OptionsDialogString : Int32 {
+  IDS_INFO_VERSION = 11202,
+  IDS_INFO_FOLDER = 11203,
+  IDS_INFO_FILE = 11204,
+  IDS_INFO_PROJECT = 11207,
+  IDS_INFO_HEADER_VALUE = 11208,
+  IDS_INFO_POINTS = 11209,
+  IDS_INFO_POLYGONS = 11210,
+  IDS_INFO_ELEMENTS = 11211,
+  IDS_INFO_CAMERAS = 11212,
+  IDS_INFO_LIGHTS = 11213,
 };
 
 // Keys of a preset entry of the preset popup.
@@ -80,59 +78,58 @@ constexpr Int32 PRESET_ENTRY_USER = 3;
 // At most this many update targets are listed.
 constexpr Int32 MAX_UPDATE_TARGETS = 500;
 
-class ImportOptionsDialog : public LogoDialogBase
-{
-public:
-	// The loader has read the scene file's header. fileGiven is not used.
-	ImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven);
-	~ImportOptionsDialog() override;
+class ImportOptionsDialog : public LogoDialogBase {
+ public:
+  // The loader has read the scene file's header. fileGiven is not used.
+  ImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven);
+  ~ImportOptionsDialog() override;
 
-	Bool CreateLayout() override;
-	Bool InitValues() override;
-	Bool Command(Int32 id, const BaseContainer& msg) override;
+  Bool CreateLayout() override;
+  Bool InitValues() override;
+  Bool Command(Int32 id, const BaseContainer& msg) override;
 
-	// Routines of the dialog.
-	void PutSettingsToDialog();
-	void GetSettingsFromDialog();
-	void ComputeUnitScale();
-	void ShowFileUnit();
-	void ShowDocumentUnit();
-	void CollectUpdateTargets(BaseObject* first);
-	void ClearTargetList();
-	void LoadSettingsFromTarget();
-	void RebuildPresetList();
-	void FillPresetList();
+  // Routines of the dialog.
+  void PutSettingsToDialog();
+  void GetSettingsFromDialog();
+  void ComputeUnitScale();
+  void ShowFileUnit();
+  void ShowDocumentUnit();
+  void CollectUpdateTargets(BaseObject* first);
+  void ClearTargetList();
+  void LoadSettingsFromTarget();
+  void RebuildPresetList();
+  void FillPresetList();
 
-	Int32 GetTargetCount() const { return targetCount; }
-	BaseObject* GetTarget(Int32 index) const;
-	const BaseContainer& GetPresetEntries() const { return presetEntries; }
+  Int32 GetTargetCount() const { return targetCount; }
+  BaseObject* GetTarget(Int32 index) const;
+  const BaseContainer& GetPresetEntries() const { return presetEntries; }
 
-private:
-	// The popup child of the listed preset with that id; -1 when it is not listed.
-	Int32 PresetChild(Int32 presetId) const;
-	// The preset entry of the popup's selected child, or null.
-	const BaseContainer* SelectedPresetEntry() const;
-	void EnablePresetButtons(Bool enable);
-	// The file's unit factor when it is a usable number (finite and above 0), else 1.
-	Float64 FileUnitFactor() const;
-	// The lowest (or highest) selected list index below the target count; -1 when none.
-	Int32 SelectedTarget(Bool highest);
-	void ApplyUnitRules();
-	void ApplyMaterialRules();
-	void ApplyTextureFolderRule();
-	void ApplyCleanEmptyRule();
-	void ApplyOptimizeRules();
-	void ApplyUntriangulateRules();
-	void OkSteps();
+ private:
+  // The popup child of the listed preset with that id; -1 when it is not listed.
+  Int32 PresetChild(Int32 presetId) const;
+  // The preset entry of the popup's selected child, or null.
+  const BaseContainer* SelectedPresetEntry() const;
+  void EnablePresetButtons(Bool enable);
+  // The file's unit factor when it is a usable number (finite and above 0), else 1.
+  Float64 FileUnitFactor() const;
+  // The lowest (or highest) selected list index below the target count; -1 when none.
+  Int32 SelectedTarget(Bool highest);
+  void ApplyUnitRules();
+  void ApplyMaterialRules();
+  void ApplyTextureFolderRule();
+  void ApplyCleanEmptyRule();
+  void ApplyOptimizeRules();
+  void ApplyUntriangulateRules();
+  void OkSteps();
 
-	ImportSettings& settings;
-	Loader& loader;
-	Filename fileStem;
-	SimpleListView targetList;
-	BaseSelect* selection;
-	Int32 targetCount;
-	BaseObject* targets[MAX_UPDATE_TARGETS];
-	BaseContainer presetEntries;
+  ImportSettings& settings;
+  Loader& loader;
+  Filename fileStem;
+  SimpleListView targetList;
+  BaseSelect* selection;
+  Int32 targetCount;
+  BaseObject* targets[MAX_UPDATE_TARGETS];
+  BaseContainer presetEntries;
 };
 
 // Opens the options dialog for a scene whose header the loader has read, on the settings of the

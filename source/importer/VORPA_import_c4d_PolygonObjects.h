@@ -6,8 +6,7 @@
 
 // Totals of everything filled in one import; created zeroed by the Controller and shared by
 // reference with the builders.
-struct BuildCounters
-{
+struct BuildCounters {
   Int32 points = 0;
   Int32 polygons = 0;
 };

@@ -9,8 +9,9 @@ Bool Sorter::Execute(BaseDocument* doc) {
 }
 
 Bool RegisterSorter() {
-  const ModuleCommandRow row{ID_VORPA_SORTER,    IDS_SORTERNAME,   "IDS_SORTERNAME",   IDS_SORTERSTATUS,
-                             "IDS_SORTERSTATUS", "Vorpa_sort.tif", VORPA_INFO_COMMAND};
+  const ModuleCommandRow row{ID_VORPA_SORTER,   IDS_SORTERNAME,     "IDS_SORTERNAME",
+                             IDS_SORTERSTATUS,  "IDS_SORTERSTATUS", "Vorpa_sort.tif",
+                             VORPA_INFO_COMMAND};
   return RegisterModuleCommand(row, MakeCommandData<Sorter>);
 }
 

@@ -32,49 +32,45 @@ constexpr Int32 SORTTAG_KEEP_CHILDREN = 1000;
 constexpr Int32 FOREIGN_IMPORT_TAG_1 = 1024180;
 constexpr Int32 FOREIGN_IMPORT_TAG_2 = 465000404;
 
-class VorpaTag : public TagData
-{
-public:
-	~VorpaTag() override;
-	// VorpaTagInit: writes the Init defaults; false when the tag has no data container.
-	Bool Init(GeListNode* node) override;
-	// VorpaTagGetDDescription: the description of 1027290 plus the two static texts.
-	Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
-	// VorpaTagGetDEnabling: every parameter is shown disabled.
-	Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, DESCFLAGS_ENABLE flags,
-	                  const BaseContainer* itemdesc) override;
+class VorpaTag : public TagData {
+ public:
+  ~VorpaTag() override;
+  // VorpaTagInit: writes the Init defaults; false when the tag has no data container.
+  Bool Init(GeListNode* node) override;
+  // VorpaTagGetDDescription: the description of 1027290 plus the two static texts.
+  Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
+  // VorpaTagGetDEnabling: every parameter is shown disabled.
+  Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, DESCFLAGS_ENABLE flags,
+                    const BaseContainer* itemdesc) override;
 
-	// Stores the settings, the offset and the file information in the tag's parameters.
-	Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings, const Loader& loader);
-	// Reads the stored settings and the offset back; a missing parameter gives the setting's default.
-	Bool ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings);
+  // Stores the settings, the offset and the file information in the tag's parameters.
+  Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings, const Loader& loader);
+  // Reads the stored settings and the offset back; a missing parameter gives the setting's default.
+  Bool ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings);
 };
 
-class NewNullTag : public TagData
-{
-public:
-	~NewNullTag() override;
-	EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
-	                        EXECUTIONFLAGS flags) override;
+class NewNullTag : public TagData {
+ public:
+  ~NewNullTag() override;
+  EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt,
+                          Int32 priority, EXECUTIONFLAGS flags) override;
 };
 
-class SortTag : public TagData
-{
-public:
-	~SortTag() override;
-	// SortTagInit: parameter 1000 on.
-	Bool Init(GeListNode* node) override;
-	Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
-	EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
-	                        EXECUTIONFLAGS flags) override;
+class SortTag : public TagData {
+ public:
+  ~SortTag() override;
+  // SortTagInit: parameter 1000 on.
+  Bool Init(GeListNode* node) override;
+  Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
+  EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt,
+                          Int32 priority, EXECUTIONFLAGS flags) override;
 };
 
-class UpdateTag : public TagData
-{
-public:
-	~UpdateTag() override;
-	EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
-	                        EXECUTIONFLAGS flags) override;
+class UpdateTag : public TagData {
+ public:
+  ~UpdateTag() override;
+  EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt,
+                          Int32 priority, EXECUTIONFLAGS flags) override;
 };
 
 // Allocators handed to the tag registrations; null when allocation fails.

@@ -21,7 +21,9 @@ constexpr const char* kUnknown = "UNKNOWN";
 constexpr Int64 kBlockSize = 4096;
 constexpr Int32 kLineSize = 255;
 
-Bool IsLineEnd(UChar byte) { return byte == 10 || byte == 13 || byte == 23; }
+Bool IsLineEnd(UChar byte) {
+  return byte == 10 || byte == 13 || byte == 23;
+}
 
 // The file the download writes into and how much it has written.
 struct DownloadTarget {
@@ -47,7 +49,8 @@ Bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 String UpdateServerAddress() {
   const char* configured = std::getenv("VORPA_UPDATE_SERVER");
-  std::string server = (configured != nullptr && configured[0] != 0) ? configured : VORPA_MAKER_WEB_ADDRESS;
+  std::string server =
+      (configured != nullptr && configured[0] != 0) ? configured : VORPA_MAKER_WEB_ADDRESS;
   while (!server.empty() && server.back() == '/') server.pop_back();
   return String(server);
 }
@@ -75,7 +78,9 @@ VersionCheck::VersionCheck() {
   std::snprintf(address, sizeof(address), "%s%s", server.c_str(), path);
 }
 
-VersionCheck::~VersionCheck() { GeFKill(localFile); }
+VersionCheck::~VersionCheck() {
+  GeFKill(localFile);
+}
 
 // ------------------------------------------------------------------------------------------------
 // IniReader
@@ -91,9 +96,13 @@ IniReader::IniReader(const Filename& name)
   if (error == 0) length = file->GetLength();
 }
 
-IniReader::~IniReader() { IniClose(); }
+IniReader::~IniReader() {
+  IniClose();
+}
 
-void IniReader::IniClose() { BaseFile::Free(file); }
+void IniReader::IniClose() {
+  BaseFile::Free(file);
+}
 
 Bool IniReader::IniFindKey(const char* key, char destination[256]) {
   if (file == nullptr || error != 0 || key == nullptr || destination == nullptr) return false;
@@ -260,15 +269,10 @@ Bool RunVersionCheck(VersionCheck& check) {
   const Int32 outcome = CheckNetworkVersion(check);
   SetMousePointer(MOUSE_NORMAL);
   switch (outcome) {
-    case VERSIONCHECK_FAILED:
-      ErrorDialog(GeLoadString(IDS_UPDATE_FAILED));
-      return true;
+    case VERSIONCHECK_FAILED: ErrorDialog(GeLoadString(IDS_UPDATE_FAILED)); return true;
     case VERSIONCHECK_CURRENT:
-    case VERSIONCHECK_OLDER:
-      InfoDialog(GeLoadString(IDS_UPDATE_CURRENT));
-      return true;
-    default:
-      break;
+    case VERSIONCHECK_OLDER: InfoDialog(GeLoadString(IDS_UPDATE_CURRENT)); return true;
+    default: break;
   }
   UpdateDialog* dialog = NewObjClear<UpdateDialog>(check);
   if (dialog == nullptr) return false;
@@ -328,7 +332,8 @@ Bool ExecuteUpdater() {
 }
 
 Bool RegisterUpdater() {
-  const ModuleCommandRow row{ID_VORPA_UPDATER,    IDS_UPDATERNAME,    "IDS_UPDATERNAME",  IDS_UPDATERSTATUS,
-                             "IDS_UPDATERSTATUS", "Vorpa_update.tif", VORPA_INFO_COMMAND};
+  const ModuleCommandRow row{ID_VORPA_UPDATER,  IDS_UPDATERNAME,     "IDS_UPDATERNAME",
+                             IDS_UPDATERSTATUS, "IDS_UPDATERSTATUS", "Vorpa_update.tif",
+                             VORPA_INFO_COMMAND};
   return RegisterModuleCommand(row, MakeCommandData<Updater>);
 }

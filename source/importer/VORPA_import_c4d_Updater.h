@@ -33,8 +33,8 @@ constexpr Int32 IDC_UPDATE_DOWNLOAD = 21507;
 // Outcomes of CheckNetworkVersion.
 constexpr Int32 VERSIONCHECK_FAILED = 0;
 constexpr Int32 VERSIONCHECK_CURRENT = 1;
-constexpr Int32 VERSIONCHECK_NEWER = 2;   // the server offers a newer version
-constexpr Int32 VERSIONCHECK_OLDER = 3;   // the server offers an older one (or no number)
+constexpr Int32 VERSIONCHECK_NEWER = 2;  // the server offers a newer version
+constexpr Int32 VERSIONCHECK_OLDER = 3;  // the server offers an older one (or no number)
 
 // The largest version file the check accepts; a longer answer fails the download.
 constexpr Int64 VERSIONCHECK_MAX_FILE_SIZE = 64 * 1024;
@@ -50,7 +50,7 @@ struct VersionCheck {
   String name;
   String version;
   String date;
-  String download;   // the page the update dialog's download button opens
+  String download;    // the page the update dialog's download button opens
   char address[256];  // the version file's web address, zero-terminated
   Filename localFile;
 };

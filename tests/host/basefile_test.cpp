@@ -22,9 +22,10 @@ std::string Bytes(std::initializer_list<int> b) {
 }
 
 struct OpenFile {
-  explicit OpenFile(const std::string& path, FILEOPEN mode = FILEOPEN::READ) : file(BaseFile::Alloc()) {
-    ok = file->Open(Filename(path.c_str()), mode, FILEDIALOG::NONE, BYTEORDER::V_INTEL, FILE_TYPE_C4DC,
-                    FILE_CREATOR_C4D1);
+  explicit OpenFile(const std::string& path, FILEOPEN mode = FILEOPEN::READ)
+      : file(BaseFile::Alloc()) {
+    ok = file->Open(Filename(path.c_str()), mode, FILEDIALOG::NONE, BYTEORDER::V_INTEL,
+                    FILE_TYPE_C4DC, FILE_CREATOR_C4D1);
   }
   ~OpenFile() { BaseFile::Free(file); }
   BaseFile* operator->() const { return file; }
@@ -35,7 +36,8 @@ struct OpenFile {
 TEST(BaseFile, LittleEndianReadsAndShortReads) {
   vorpa::host::Session session;
   TempDir dir;
-  const std::string path = dir.Write("values.bin", Bytes({0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0xAA, 0xBB}));
+  const std::string path =
+      dir.Write("values.bin", Bytes({0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0xAA, 0xBB}));
   OpenFile f(path);
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f->GetLength(), 8);
@@ -85,7 +87,8 @@ TEST(BaseFile, SeekOutsideTheFileFailsWithSeekAndKeepsThePosition) {
   TempDir dir;
   OpenFile f(dir.Write("ten.bin", std::string(10, 'x')));
   ASSERT_TRUE(f.ok);
-  const SeekCase cases[] = {{0, true}, {10, true}, {5, true}, {-1, false}, {11, false}, {1LL << 40, false}};
+  const SeekCase cases[] = {{0, true},   {10, true},  {5, true},
+                            {-1, false}, {11, false}, {1LL << 40, false}};
   for (const SeekCase& c : cases) {
     ASSERT_TRUE(f->Seek(3));
     f->SetError(FILEERROR::NONE);

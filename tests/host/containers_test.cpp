@@ -106,7 +106,8 @@ TEST(Containers, CopiesAreDeep) {
   EXPECT_EQ(a.GetContainer(1).GetString(1), String("one"));
   Float scale = 0;
   DOCUMENT_UNIT unit = DOCUMENT_UNIT::UNDEFINED;
-  static_cast<const UnitScaleData*>(a.GetCustomDataType(2, CUSTOMDATATYPE_UNITSCALE))->GetUnitScale(scale, unit);
+  static_cast<const UnitScaleData*>(a.GetCustomDataType(2, CUSTOMDATATYPE_UNITSCALE))
+      ->GetUnitScale(scale, unit);
   EXPECT_EQ(scale, 2.0);
   EXPECT_EQ(unit, DOCUMENT_UNIT::MM);
   EXPECT_EQ(a.GetCustomDataType(2, CUSTOMDATATYPE_GRADIENT), nullptr);

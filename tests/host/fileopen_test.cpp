@@ -60,7 +60,8 @@ class FakeLoader : public SceneLoaderData {
     g_script.probe.assign(reinterpret_cast<const char*>(probe), static_cast<size_t>(size));
     return name.CheckSuffix("fake");
   }
-  FILEERROR Load(GeListNode*, const Filename&, BaseDocument* doc, SCENEFILTER flags, String*, BaseThread*) override {
+  FILEERROR Load(GeListNode*, const Filename&, BaseDocument* doc, SCENEFILTER flags, String*,
+                 BaseThread*) override {
     ++g_script.loads;
     g_script.loadedInto = doc;
     g_script.linkToLoaded.SetLink(1, doc);
@@ -79,7 +80,9 @@ class FakeLoader : public SceneLoaderData {
     return g_script.answer;
   }
 };
-NodeData* AllocFakeLoader() { return new FakeLoader(); }
+NodeData* AllocFakeLoader() {
+  return new FakeLoader();
+}
 
 class FileOpenTest : public ::testing::Test {
  protected:
@@ -160,7 +163,8 @@ TEST_F(FileOpenTest, FailuresBeforeTheLoad) {
   struct Case {
     std::string path;
     FILEERROR error;
-  } cases[] = {{m_dir.Path("missing.fake"), FILEERROR::OPEN}, {m_dir.File("scene.other"), FILEERROR::UNKNOWN_VALUE}};
+  } cases[] = {{m_dir.Path("missing.fake"), FILEERROR::OPEN},
+               {m_dir.File("scene.other"), FILEERROR::UNKNOWN_VALUE}};
   for (const Case& c : cases) {
     const OpenResult r = OpenSceneFile(c.path);
     EXPECT_EQ(r.error, c.error) << c.path;
@@ -255,8 +259,8 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   if (GeListHead* layers = doc->GetLayerObjectRoot()) {
     std::string error;
     BaseDocument* withLayer = DocumentFromJson(
-        R"({"format":"vorpa-host-document","version":1,"layers":[{"ref":1,"type":)" + std::to_string(Olayer) +
-            R"(,"name":"Walls","data":[]}],"objects":[]})",
+        R"({"format":"vorpa-host-document","version":1,"layers":[{"ref":1,"type":)" +
+            std::to_string(Olayer) + R"(,"name":"Walls","data":[]}],"objects":[]})",
         &error);
     ASSERT_NE(withLayer, nullptr) << error;
     layer = withLayer->GetLayerObjectRoot()->GetFirst();
@@ -268,7 +272,8 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   }
   BaseContainer* settings = doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
   ASSERT_NE(settings, nullptr);
-  settings->SetData(DOCUMENT_DOCUNIT, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(2.5, DOCUMENT_UNIT::MM)));
+  settings->SetData(DOCUMENT_DOCUNIT,
+                    GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(2.5, DOCUMENT_UNIT::MM)));
 
   const std::string path = dir.Path("doc.json");
   ASSERT_TRUE(SaveDocumentFile(doc, path));
@@ -279,7 +284,8 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   EXPECT_EQ(copy->GetDocumentName().GetString(), String("house"));
   EXPECT_EQ(copy->GetDocumentPath().GetString(), String("/projects"));
   EXPECT_EQ(ObjectTree(copy), ObjectTree(doc));
-  EXPECT_EQ(ObjectTree(copy), "Document: house\n  house (Null) [Texture]\n    Lamp (Light)\n    Walls (Null)\n");
+  EXPECT_EQ(ObjectTree(copy),
+            "Document: house\n  house (Null) [Texture]\n    Lamp (Light)\n    Walls (Null)\n");
 
   BaseObject* root2 = copy->GetFirstObject();
   ASSERT_NE(root2, nullptr);
@@ -291,7 +297,8 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   ASSERT_NE(tag2, nullptr);
   const BaseContainer* data2 = tag2->GetDataInstance();
   EXPECT_EQ(data2->GetCount(), data->GetCount());
-  for (Int32 id : {1, 2, 3, 4, 5, 6, 7, 8, 11}) EXPECT_EQ(data2->GetData(id), data->GetData(id)) << id;
+  for (Int32 id : {1, 2, 3, 4, 5, 6, 7, 8, 11})
+    EXPECT_EQ(data2->GetData(id), data->GetData(id)) << id;
   EXPECT_EQ(data2->GetContainer(8).GetCount(), 2);
   EXPECT_EQ(data2->GetLink(9), lamp2);
   EXPECT_EQ(data2->GetLink(10), nullptr);
@@ -306,7 +313,8 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   Float scale = 0;
   DOCUMENT_UNIT unit = DOCUMENT_UNIT::UNDEFINED;
   auto* us = static_cast<const UnitScaleData*>(
-      copy->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT)->GetCustomDataType(DOCUMENT_DOCUNIT, CUSTOMDATATYPE_UNITSCALE));
+      copy->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT)
+          ->GetCustomDataType(DOCUMENT_DOCUNIT, CUSTOMDATATYPE_UNITSCALE));
   ASSERT_NE(us, nullptr);
   us->GetUnitScale(scale, unit);
   EXPECT_EQ(scale, 2.5);
@@ -320,8 +328,9 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
 TEST(DocumentFile, LayersInLayersAndShadersInShadersAreKept) {
   Session session;
   const std::string text =
-      R"({"format":"vorpa-host-document","version":1,"layers":[{"ref":1,"type":)" + std::to_string(Olayer) +
-      R"(,"name":"Building","data":[],"children":[{"ref":2,"type":)" + std::to_string(Olayer) +
+      R"({"format":"vorpa-host-document","version":1,"layers":[{"ref":1,"type":)" +
+      std::to_string(Olayer) + R"(,"name":"Building","data":[],"children":[{"ref":2,"type":)" +
+      std::to_string(Olayer) +
       R"(,"name":"Walls","data":[]}]}],"materials":[{"ref":3,"type":5703,"name":"Brick","data":[{"id":8006,"type":"link","value":4}],)"
       R"("children":[{"ref":4,"type":5833,"name":"Layer","data":[],"children":[{"ref":5,"type":5832,"name":"Bitmap","data":[]}]}]}],)"
       R"("objects":[{"ref":6,"type":5140,"name":"Wall","layer":2,"data":[],"tags":[],"children":[]}]})";

@@ -34,7 +34,8 @@ class TempRes {
   }
   Filename Res() const { return Filename(String((m_root / "res").string())); }
   void WriteDialog(Int32 id, const std::string& json) const {
-    std::ofstream(m_root / "res" / "dialogs" / (std::to_string(id) + ".json"), std::ios::binary) << json;
+    std::ofstream(m_root / "res" / "dialogs" / (std::to_string(id) + ".json"), std::ios::binary)
+        << json;
   }
 
  private:
@@ -65,7 +66,8 @@ const char* const kResource = R"({"dialog": 500, "title": "Test", "gadgets": [
 // Records what the host calls, with the gadget values it saw.
 class TestDialog : public GeModalDialog {
  public:
-  explicit TestDialog(const TempRes& res, bool loadResource = true) : m_res(res), m_load(loadResource) {}
+  explicit TestDialog(const TempRes& res, bool loadResource = true)
+      : m_res(res), m_load(loadResource) {}
   Bool CreateLayout() override {
     calls.push_back("CreateLayout");
     if (!m_load) return true;
@@ -133,7 +135,8 @@ class GuiDialogs : public ::testing::Test {
 TEST_F(GuiDialogs, WithoutAScriptTheDialogRunsItsCallsInOrderAndIsConfirmedWithOk) {
   TestDialog dlg(res);
   EXPECT_TRUE(dlg.Open());
-  EXPECT_EQ(dlg.calls, (std::vector<std::string>{"CreateLayout", "InitValues", "Command 1", "DestroyWindow"}));
+  EXPECT_EQ(dlg.calls,
+            (std::vector<std::string>{"CreateLayout", "InitValues", "Command 1", "DestroyWindow"}));
   ASSERT_EQ(DialogRecords().size(), 1u);
   const auto& rec = DialogRecords()[0];
   EXPECT_EQ(rec.resource, 500);
@@ -178,14 +181,14 @@ TEST_F(GuiDialogs, OpenAnswersTrueOnlyForCloseWithTrue) {
 TEST_F(GuiDialogs, ScriptedChangesSetTheGadgetAndCallCommandWithTheActionValue) {
   TestDialog dlg(res);
   std::vector<DialogAction> actions = {
-      Set(11, GeData(Int32(1))),          // check box
-      Set(12, GeData(25.0)),              // float, clamped to 10
-      Set(23, GeData(Int32(1))),          // radio: command to the group, siblings off
-      Set(30, GeData(45.0)),              // degrees typed, radians held
-      Set(31, GeData(Int32(1))),          // popup child
-      Set(32, GeData(String("abc"))),     // text
-      Set(33, GeData(String("tex/a"))),   // file name
-      Set(34, GeData(Int32(9))),          // int, clamped to 5
+      Set(11, GeData(Int32(1))),         // check box
+      Set(12, GeData(25.0)),             // float, clamped to 10
+      Set(23, GeData(Int32(1))),         // radio: command to the group, siblings off
+      Set(30, GeData(45.0)),             // degrees typed, radians held
+      Set(31, GeData(Int32(1))),         // popup child
+      Set(32, GeData(String("abc"))),    // text
+      Set(33, GeData(String("tex/a"))),  // file name
+      Set(34, GeData(Int32(9))),         // int, clamped to 5
   };
   DialogAction select;
   select.kind = DialogAction::Kind::Select;
@@ -197,10 +200,11 @@ TEST_F(GuiDialogs, ScriptedChangesSetTheGadgetAndCallCommandWithTheActionValue) 
   vorpa::host::QueueDialogScript(DialogScript{500, actions});
   ASSERT_TRUE(dlg.Open());
 
-  EXPECT_EQ(dlg.calls, (std::vector<std::string>{"CreateLayout", "InitValues", "Command 11", "Command 12",
-                                                 "Command 20", "Command 30", "Command 31", "Command 32",
-                                                 "Command 33", "Command 34", "Command 40", "Command 70",
-                                                 "CoreMessage 777", "Command 1", "DestroyWindow"}));
+  EXPECT_EQ(dlg.calls,
+            (std::vector<std::string>{"CreateLayout", "InitValues", "Command 11", "Command 12",
+                                      "Command 20", "Command 30", "Command 31", "Command 32",
+                                      "Command 33", "Command 34", "Command 40", "Command 70",
+                                      "CoreMessage 777", "Command 1", "DestroyWindow"}));
   Bool b = false;
   Float f = 0.0;
   Int32 i = 0;
@@ -251,7 +255,8 @@ TEST_F(GuiDialogs, TheUserCannotTouchDisabledOrUnknownGadgetsNorPickMissingEntri
       {call, Set(11, GeData(Int32(1))), Set(22, GeData(Int32(1))), Set(31, GeData(Int32(5))),
        Of(DialogAction::Kind::Press, 99), select, Of(DialogAction::Kind::Ok)}});
   ASSERT_TRUE(dlg.Open());
-  EXPECT_EQ(dlg.calls, (std::vector<std::string>{"CreateLayout", "InitValues", "Command 1", "DestroyWindow"}));
+  EXPECT_EQ(dlg.calls,
+            (std::vector<std::string>{"CreateLayout", "InitValues", "Command 1", "DestroyWindow"}));
   EXPECT_FALSE(dlg.IsEnabled(11));
   EXPECT_FALSE(dlg.IsEnabled(12));
   EXPECT_TRUE(dlg.IsEnabled(20));
@@ -281,7 +286,8 @@ TEST_F(GuiDialogs, JsonScriptsQueuedThroughTheScriptFileReachTheirDialog) {
   EXPECT_TRUE(rec.snapshots[0].Find(22)->value.GetBool());
   EXPECT_FALSE(vorpa::host::QueueDialogScripts(R"([{"actions": [{"set": "x"}]}])", &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(vorpa::host::QueueDialogScripts(R"([{"actions": [{"select": 40, "items": [true]}]}])", &error));
+  EXPECT_FALSE(vorpa::host::QueueDialogScripts(
+      R"([{"actions": [{"select": 40, "items": [true]}]}])", &error));
 }
 
 TEST_F(GuiDialogs, ScriptsPickPopupEntriesAndListItemsByTheirText) {
@@ -298,8 +304,9 @@ TEST_F(GuiDialogs, ScriptsPickPopupEntriesAndListItemsByTheirText) {
   EXPECT_EQ(rec.commands, (std::vector<Int32>{31, 40, IDC_OK}));
   EXPECT_EQ(rec.snapshots[0].Find(31)->value.GetInt32(), 1);
   EXPECT_EQ(rec.snapshots[0].Find(40)->selection, (std::set<Int32>{1}));
-  EXPECT_EQ(rec.errors, (std::vector<std::string>{"scripted user: popup 31 has no entry \"two\"",
-                                                  "scripted user: list view 40 has no item named \"third\""}));
+  EXPECT_EQ(rec.errors,
+            (std::vector<std::string>{"scripted user: popup 31 has no entry \"two\"",
+                                      "scripted user: list view 40 has no item named \"third\""}));
 }
 
 TEST_F(GuiDialogs, UserAreasGetTheirSizeAndAreDrawnWhenTheDialogOpens) {

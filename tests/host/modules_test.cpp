@@ -25,14 +25,16 @@ constexpr Int32 kReportPathMessage = 1990111;
 constexpr Int32 kReportStringMessage = 1990112;
 constexpr Int32 kCoreBroadcast = 1990120;
 
-void* Id(Int32 id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+void* Id(Int32 id) {
+  return reinterpret_cast<void*>(static_cast<intptr_t>(id));
+}
 
 struct ActionCase {
   const char* what;
   Int32 action;
-  Int32 api;        // -1: no API version pointer
+  Int32 api;           // -1: no API version pointer
   const char* folder;  // null: no folder
-  Int32 message;    // p1 of action 6
+  Int32 message;       // p1 of action 6
   Int32 expected;
 };
 
@@ -135,11 +137,13 @@ TEST(ModuleEntry, EachModuleKeepsItsOwnFolderAndResources) {
   host::InjectFault(host::Fault::MissingString, "5");
   id = 5;
   GePluginMessage(kReportStringMessage, &id);  // the first module loses it, the second still has it
-  EXPECT_EQ(ConsoleWith("fake"),
-            (Lines{"fake fakeA: path " + (plugins.Path() / "fakeA").string(),
-                   "fake fakeB: path " + (plugins.Path() / "fakeB").string(), "fake fakeA: string fake string of fakeA",
-                   "fake fakeB: string fake string of fakeB", "fake fakeA: string ", "fake fakeB: string ",
-                   "fake fakeA: string ", "fake fakeB: string fake string of fakeB"}));
+  EXPECT_EQ(
+      ConsoleWith("fake"),
+      (Lines{"fake fakeA: path " + (plugins.Path() / "fakeA").string(),
+             "fake fakeB: path " + (plugins.Path() / "fakeB").string(),
+             "fake fakeA: string fake string of fakeA", "fake fakeB: string fake string of fakeB",
+             "fake fakeA: string ", "fake fakeB: string ", "fake fakeA: string ",
+             "fake fakeB: string fake string of fakeB"}));
 }
 
 TEST(ModuleEntry, CoreMessagesArriveAfterTheCallbackAndBroadcastToEveryModule) {
@@ -155,7 +159,8 @@ TEST(ModuleEntry, CoreMessagesArriveAfterTheCallbackAndBroadcastToEveryModule) {
   EXPECT_TRUE(host::ExecuteCommand(kCommandId, GetActiveDocument()));
   EXPECT_EQ(ConsoleWith("fake"),
             (Lines{"fake fakeA: execute begin with document", "fake fakeA: execute end",
-                   "fake fakeA: core " + std::to_string(kCoreBroadcast) + " 7 8", "fake fakeA: message 1990121"}));
+                   "fake fakeA: core " + std::to_string(kCoreBroadcast) + " 7 8",
+                   "fake fakeA: message 1990121"}));
   EXPECT_EQ(host::Recorded().pluginMessages, (std::vector<Int32>{1990121}));
 
   // Posted from outside a module call: delivered when the host pumps.

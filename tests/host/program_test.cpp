@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 // Runs vorpa-host on the build's plug-in folder; answers the exit status and the lines it wrote.
 int RunHost(const TempDir& dir, const std::string& arguments, std::vector<std::string>* lines) {
   const std::string out = dir / "stdout.txt";
-  const std::string command = std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --plugins \"" +
-                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" +
-                              dir.Path().string() + "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments +
-                              " > \"" + out + "\" 2>&1";
+  const std::string command =
+      std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --plugins \"" +
+      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
+      "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out);
   lines->clear();
@@ -66,16 +66,18 @@ TEST(HostProgram, PrintsTheBannerAndListsThePlugInsInRegistrationOrder) {
   };
   ASSERT_GE(lines.size(), banner.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), banner);
-  EXPECT_EQ(ListedIds(lines), (std::vector<std::string>{"1027290", "1028593", "1028663", "1028680", "1027288",
-                                                        "1027289", "1027293", "1027292", "1028635", "1027287",
-                                                        "1027291", "1028632"}));
+  EXPECT_EQ(
+      ListedIds(lines),
+      (std::vector<std::string>{"1027290", "1028593", "1028663", "1028680", "1027288", "1027289",
+                                "1027293", "1027292", "1028635", "1027287", "1027291", "1028632"}));
 }
 
 TEST(HostProgram, AHostThatIsNotTheApplicationGetsTheTagsOnly) {
   TempDir dir;
   std::vector<std::string> lines;
   ASSERT_EQ(RunHost(dir, "--version-type 11 plugins", &lines), 0);
-  EXPECT_EQ(ListedIds(lines), (std::vector<std::string>{"1027290", "1028593", "1028663", "1028680"}));
+  EXPECT_EQ(ListedIds(lines),
+            (std::vector<std::string>{"1027290", "1028593", "1028663", "1028680"}));
   for (const std::string& line : lines) EXPECT_NE(line.rfind("! ", 0), 0u) << line;
 }
 
@@ -84,7 +86,8 @@ TEST(HostProgram, AnOldApiVersionIsRefusedByTheModule) {
   std::vector<std::string> lines;
   ASSERT_EQ(RunHost(dir, "--api-version 2024899 plugins", &lines), 0);
   EXPECT_TRUE(ListedIds(lines).empty());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "vorpa-host: module VORPA_import_2025 refused init with -3"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "vorpa-host: module VORPA_import_2025 refused init with -3"),
             lines.end());
 }
 

@@ -53,7 +53,8 @@ TEST(ScriptedUser, FileDialogRenameAndKeysFromAScript) {
   EXPECT_TRUE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));
   EXPECT_EQ(f.GetUtf8(), "/x/house.VORPA");
   EXPECT_FALSE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));  // null = cancel
-  EXPECT_FALSE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));  // nothing left = cancel
+  EXPECT_FALSE(
+      f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));  // nothing left = cancel
   String name("Preset 1");
   EXPECT_FALSE(RenameDialog(&name));
   EXPECT_EQ(name, String("Preset 1"));
@@ -82,13 +83,15 @@ TEST(ScriptedUser, FileDialogRenameAndKeysFromAScript) {
 TEST(MainThreadJobs, RunInlineOnTheMainThreadAndArePumpedForWorkers) {
   host::Session session;
   std::vector<std::string> order;
-  EXPECT_TRUE(ExecuteOnMainThread([&] { order.push_back(GeIsMainThread() ? "inline main" : "inline other"); }));
+  EXPECT_TRUE(ExecuteOnMainThread(
+      [&] { order.push_back(GeIsMainThread() ? "inline main" : "inline other"); }));
   int hooks = 0;
   host::SetMainThreadJobHook([&] { ++hooks; });
   std::atomic<bool> workerOnMain{true};
   host::RunOnWorker([&] {
     workerOnMain = GeIsMainThread();
-    ExecuteOnMainThread([&] { order.push_back(GeIsMainThread() ? "job main" : "job other"); }, true);
+    ExecuteOnMainThread([&] { order.push_back(GeIsMainThread() ? "job main" : "job other"); },
+                        true);
     order.push_back("worker after job");
   });
   EXPECT_FALSE(workerOnMain);
@@ -125,8 +128,8 @@ TEST(Documents, TheListIsNeverEmptyAndClosingIsSafe) {
   // New documents carry unit-scale data: 1.0 centimetre.
   const BaseContainer* settings = fresh->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
   ASSERT_NE(settings, nullptr);
-  const auto* unit =
-      static_cast<const UnitScaleData*>(settings->GetCustomDataType(DOCUMENT_DOCUNIT, CUSTOMDATATYPE_UNITSCALE));
+  const auto* unit = static_cast<const UnitScaleData*>(
+      settings->GetCustomDataType(DOCUMENT_DOCUNIT, CUSTOMDATATYPE_UNITSCALE));
   ASSERT_NE(unit, nullptr);
   Float scale = 0;
   DOCUMENT_UNIT u = DOCUMENT_UNIT::UNDEFINED;
@@ -149,7 +152,7 @@ TEST(Documents, InsertionOrderSelectionAndFreeingWithChildren) {
   BaseObject* c = BaseObject::Alloc(Olight);
   BaseObject* d = BaseObject::Alloc(Ocamera);
   doc->InsertObject(a, nullptr);
-  doc->InsertObject(b, nullptr);  // no predecessor: first
+  doc->InsertObject(b, nullptr);     // no predecessor: first
   doc->InsertObject(c, nullptr, a);  // after a
   EXPECT_EQ(Names(doc->GetFirstObject()), (std::vector<std::string>{"Polygon", "Null", "Light"}));
   doc->InsertObject(d, a);  // first child of a
@@ -205,7 +208,7 @@ TEST(Icons, RegisteredIconsKeepTheirOwnCopyOfTheRectangle) {
   bmp->SetPixel(16, 0, 200, 100, 50);  // the top-left pixel of the second square
   ASSERT_TRUE(RegisterIcon(1990201, bmp, 0, 0, 16, 16, ICONFLAG::COPY));
   ASSERT_TRUE(RegisterIcon(1990202, bmp, 16, 0, 16, 16, ICONFLAG::COPY));
-  EXPECT_FALSE(RegisterIcon(1990202, bmp, 0, 0, 16, 16, ICONFLAG::COPY));  // id taken
+  EXPECT_FALSE(RegisterIcon(1990202, bmp, 0, 0, 16, 16, ICONFLAG::COPY));   // id taken
   EXPECT_FALSE(RegisterIcon(1990203, bmp, 40, 0, 16, 16, ICONFLAG::COPY));  // outside the image
   BaseBitmap::Free(bmp);  // the module frees its bitmap right after
 

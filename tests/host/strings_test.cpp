@@ -45,25 +45,25 @@ struct CompareCase {
   int numbers;  // sign of Compare(a, b, UNICODE_NUMBERS)
 };
 
-int Sign(COMPARERESULT r) { return static_cast<int>(r); }
+int Sign(COMPARERESULT r) {
+  return static_cast<int>(r);
+}
 
 TEST(Strings, PlainAndNumberAwareComparison) {
   const CompareCase cases[] = {
-      {"a2", "a10", 1, -1},
-      {"a10", "a2", -1, 1},
-      {"Wall 9", "Wall 10", 1, -1},
-      {"x", "x", 0, 0},
-      {"a", "B", 1, 1},  // code points, case-sensitive: 'a' > 'B'
-      {"a01", "a1", -1, -1},  // equal as numbers: falls back to the plain order
-      {"a", "a1", -1, -1},
-      {"\xC3\xA9", "e", 1, 1},  // U+00E9 > 'e'
+      {"a2", "a10", 1, -1},  {"a10", "a2", -1, 1},    {"Wall 9", "Wall 10", 1, -1},
+      {"x", "x", 0, 0},      {"a", "B", 1, 1},  // code points, case-sensitive: 'a' > 'B'
+      {"a01", "a1", -1, -1},                    // equal as numbers: falls back to the plain order
+      {"a", "a1", -1, -1},   {"\xC3\xA9", "e", 1, 1},  // U+00E9 > 'e'
       {"2b", "10a", 1, -1},
   };
   for (const CompareCase& c : cases) {
     const String a(c.a), b(c.b);
     EXPECT_EQ(a.Compare(b), c.plain) << c.a << " vs " << c.b;
-    EXPECT_EQ(Sign(a.Compare(b, STRINGCOMPARISON::UNICODE_NUMBERS)), c.numbers) << c.a << " vs " << c.b;
-    EXPECT_EQ(Sign(b.Compare(a, STRINGCOMPARISON::UNICODE_NUMBERS)), -c.numbers) << c.b << " vs " << c.a;
+    EXPECT_EQ(Sign(a.Compare(b, STRINGCOMPARISON::UNICODE_NUMBERS)), c.numbers)
+        << c.a << " vs " << c.b;
+    EXPECT_EQ(Sign(b.Compare(a, STRINGCOMPARISON::UNICODE_NUMBERS)), -c.numbers)
+        << c.b << " vs " << c.a;
   }
 }
 
@@ -126,7 +126,9 @@ TEST(Strings, EncodingsInAndOut) {
   EXPECT_STREQ(buf, "\xC3\xA9");
 
   String bad;
-  bad.SetCString("a\xFF" "b");
+  bad.SetCString(
+      "a\xFF"
+      "b");
   EXPECT_EQ(bad.GetLength(), 3);
   EXPECT_EQ(bad[1], Utf32Char(0xFFFD));
   EXPECT_TRUE(String(static_cast<const char*>(nullptr)).IsEmpty());
@@ -155,8 +157,8 @@ struct NumberCase {
 
 TEST(Strings, TextToNumbers) {
   const NumberCase cases[] = {
-      {"2.62", 2.62, false}, {" 3 ", 3.0, false}, {"-1e3", -1000.0, false}, {"UNKNOWN", 0.0, true},
-      {"", 0.0, true},       {"1.2.3", 0.0, true}, {"nan", 0.0, true},      {"0x10", 0.0, true},
+      {"2.62", 2.62, false}, {" 3 ", 3.0, false},  {"-1e3", -1000.0, false}, {"UNKNOWN", 0.0, true},
+      {"", 0.0, true},       {"1.2.3", 0.0, true}, {"nan", 0.0, true},       {"0x10", 0.0, true},
   };
   for (const NumberCase& c : cases) {
     Bool error = !c.error;

@@ -16,10 +16,10 @@ using namespace import_test;
 // Runs vorpa-host with the built plug-in folder; answers its exit code and its standard output.
 int RunHost(const vtest::TempDir& dir, const std::string& arguments, std::string* output) {
   const std::string out = dir.File("stdout.txt");
-  const std::string command = std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
-                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" +
-                              dir.Path() + "\" --temp-dir \"" + dir.Path() + "\" " + arguments +
-                              " > \"" + out + "\" 2>&1";
+  const std::string command =
+      std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
+      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path() +
+      "\" --temp-dir \"" + dir.Path() + "\" " + arguments + " > \"" + out + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out);
   std::ostringstream text;
@@ -53,7 +53,9 @@ TEST(ImportCli, OpenSavesTheDocumentAndAnUpdateFromItKeepsOneRoot) {
   const std::string tree = SavedTree(first);
   EXPECT_EQ(tree.rfind("Document: house\n  house (Null) [", 0), 0u) << tree;
 
-  ASSERT_EQ(RunHost(dir, "--doc \"" + first + "\" open \"" + scene + "\" --save \"" + second + "\"", &output), 0)
+  ASSERT_EQ(RunHost(dir, "--doc \"" + first + "\" open \"" + scene + "\" --save \"" + second + "\"",
+                    &output),
+            0)
       << output;
   EXPECT_EQ(SavedTree(second), tree);
 

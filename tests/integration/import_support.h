@@ -41,10 +41,13 @@ class ImportHost {
     (void)frame;
     const fs::path res = ModuleFolder() / "res";
     fs::create_directories(res);
-    fs::copy(fs::path(VORPA_SOURCE_DIR) / "res", res, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(VORPA_PLUGIN_DIR) / "res"))
+    fs::copy(fs::path(VORPA_SOURCE_DIR) / "res", res,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(VORPA_PLUGIN_DIR) / "res"))
       if (entry.path().extension() == ".tif")
-        fs::copy_file(entry.path(), res / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(entry.path(), res / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
     LoadStrings(res / "strings.tsv");
     vorpa::host::AddModule(c4d_main, ModuleFolder().string(), "VORPA_import_2025");
     vorpa::host::Start();
@@ -52,7 +55,9 @@ class ImportHost {
     vorpa::host::ClearRecording();
   }
 
-  fs::path ModuleFolder() const { return fs::path(m_temp.Path()) / "plugins" / "VORPA_import_2025"; }
+  fs::path ModuleFolder() const {
+    return fs::path(m_temp.Path()) / "plugins" / "VORPA_import_2025";
+  }
 
   // Writes a scene file under the test's folder; answers its path.
   std::string Scene(const vtest::SceneDesc& scene, const std::string& name = "house.VORPA") const {
@@ -125,14 +130,16 @@ inline int CountLines(const std::string& text) {
 
 inline int CountTags(BaseObject* op, Int32 type) {
   int n = 0;
-  for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext()) n += tag->GetType() == type ? 1 : 0;
+  for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext())
+    n += tag->GetType() == type ? 1 : 0;
   return n;
 }
 
 // Tags of the type on op and everything below it.
 inline int CountTagsBelow(BaseObject* op, Int32 type) {
   int n = 0;
-  for (; op != nullptr; op = op->GetNext()) n += CountTags(op, type) + CountTagsBelow(op->GetDown(), type);
+  for (; op != nullptr; op = op->GetNext())
+    n += CountTags(op, type) + CountTagsBelow(op->GetDown(), type);
   return n;
 }
 
@@ -162,7 +169,8 @@ inline bool InOrder(const std::vector<std::string>& seen, const std::vector<std:
 // How often an atom of the type was sent the message.
 inline int CountMessages(Int32 atomType, Int32 id) {
   int n = 0;
-  for (const auto& call : vorpa::host::Recorded().messages) n += call.atomType == atomType && call.id == id ? 1 : 0;
+  for (const auto& call : vorpa::host::Recorded().messages)
+    n += call.atomType == atomType && call.id == id ? 1 : 0;
   return n;
 }
 

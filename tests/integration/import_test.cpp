@@ -13,7 +13,9 @@ using vorpa::host::OpenResult;
 using vorpa::host::OpenSceneFile;
 using vorpa::host::Recorded;
 
-vtest::SceneDesc SmallScene() { return vtest::SmallScene(vtest::kVersion250); }
+vtest::SceneDesc SmallScene() {
+  return vtest::SmallScene(vtest::kVersion250);
+}
 
 // The update check that an unknown file version starts finds no server here (never the network).
 const bool kNoNetwork = [] {
@@ -57,7 +59,8 @@ TEST_F(ImportTest, MenuImportMakesTheRootWithItsSettingsTagAndReports) {
   ASSERT_GE(console.size(), 14u);
   const size_t report = console.size() - 14;
   EXPECT_EQ(console[report], kRule);
-  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(console[report + 1 + i], ReportLabels()[i] + "0 seconds");
+  for (size_t i = 0; i < 12; ++i)
+    EXPECT_EQ(console[report + 1 + i], ReportLabels()[i] + "0 seconds");
   EXPECT_EQ(console.back(), kRule);
   EXPECT_EQ(CountLines("Sorting...."), 1);
 
@@ -77,17 +80,18 @@ TEST_F(ImportTest, MenuImportMakesTheRootWithItsSettingsTagAndReports) {
   EXPECT_EQ(CountMessages(Tdocument, MSG_UPDATE), 1);
   EXPECT_EQ(CountMessages(Dbasedraw, MSG_UPDATE), 1);
   EXPECT_GE(Recorded().eventAdds, 1);
-  EXPECT_EQ(std::count(Recorded().notes.begin(), Recorded().notes.end(),
-                       "DrawViews flags=8 view=" + std::to_string(doc->GetActiveBaseDraw()->GetHostId())),
-            1);
+  EXPECT_EQ(
+      std::count(Recorded().notes.begin(), Recorded().notes.end(),
+                 "DrawViews flags=8 view=" + std::to_string(doc->GetActiveBaseDraw()->GetHostId())),
+      1);
   const std::vector<Int32>& pointer = Recorded().mousePointer;
   ASSERT_FALSE(pointer.empty());
   EXPECT_NE(std::find(pointer.begin(), pointer.end(), MOUSE_BUSY), pointer.end());
   EXPECT_EQ(pointer.back(), MOUSE_NORMAL);
   // The phases' status-bar texts in their order; nothing is left on the status bar.
   const std::vector<std::string> status = StatusTexts();
-  EXPECT_TRUE(InOrder(status, {host.Text(10901), host.Text(10903), host.Text(10902), host.Text(10910),
-                               host.Text(10908)}));
+  EXPECT_TRUE(InOrder(status, {host.Text(10901), host.Text(10903), host.Text(10902),
+                               host.Text(10910), host.Text(10908)}));
   EXPECT_EQ(std::count(status.begin(), status.end(), host.Text(10909)), 0);
   ASSERT_FALSE(Recorded().status.empty());
   EXPECT_EQ(Recorded().status.back().kind, vorpa::host::StatusKind::Clear);
@@ -262,8 +266,9 @@ TEST_F(ImportTest, MergeAndALoadIntoTheActiveDocumentAnswerNone) {
   ASSERT_NE(node, nullptr);
   String error;
   vorpa::host::ScopedModuleCall call(vorpa::host::PluginModule(kSceneLoader));
-  EXPECT_EQ(node->GetNodeData<SceneLoaderData>()->Load(node, Filename(host.Scene(SmallScene(), "barn.VORPA")), active,
-                                                       SCENEFILTER::NONE, &error, nullptr),
+  EXPECT_EQ(node->GetNodeData<SceneLoaderData>()->Load(
+                node, Filename(host.Scene(SmallScene(), "barn.VORPA")), active, SCENEFILTER::NONE,
+                &error, nullptr),
             FILEERROR::NONE);
   EXPECT_EQ(CountTopLevelNamed(active, "barn"), 1);
   EXPECT_EQ(CountDocuments(), 1);

@@ -23,9 +23,10 @@ const bool kNoNetwork = [] {
 int RunHost(const vtest::TempDir& dir, const std::string& environment, const std::string& arguments,
             std::string* output) {
   const std::string out = dir.File("stdout.txt");
-  const std::string command = environment + " \"" + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
-                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path() +
-                              "\" --temp-dir \"" + dir.Path() + "\" " + arguments + " > \"" + out + "\" 2>&1";
+  const std::string command =
+      environment + " \"" + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
+      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path() +
+      "\" --temp-dir \"" + dir.Path() + "\" " + arguments + " > \"" + out + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out);
   std::ostringstream text;
@@ -35,19 +36,23 @@ int RunHost(const vtest::TempDir& dir, const std::string& environment, const std
 }
 
 void Serve(const vtest::TempDir& dir, const std::string& bytes) {
-  const fs::path file = fs::path(dir.Path()) / "server" / "files" / "updates" / "VORPA_importer_for_C4D_R2025_version.ini";
+  const fs::path file = fs::path(dir.Path()) / "server" / "files" / "updates" /
+                        "VORPA_importer_for_C4D_R2025_version.ini";
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::string ServerEnv(const vtest::TempDir& dir) { return "VORPA_UPDATE_SERVER=\"file://" + dir.Path() + "/server\""; }
+std::string ServerEnv(const vtest::TempDir& dir) {
+  return "VORPA_UPDATE_SERVER=\"file://" + dir.Path() + "/server\"";
+}
 
 TEST(UpdateCli, TheHostProgramPrintsTheModulesSubmenuInThePipelineMenu) {
   ASSERT_TRUE(kNoNetwork);
   vtest::TempDir dir;
   std::string output;
   ASSERT_EQ(RunHost(dir, "", "console menu", &output), 0) << output;
-  EXPECT_NE(output.find("! Vorpa use enhanced menus\n! -------------------------------------\n"), std::string::npos)
+  EXPECT_NE(output.find("! Vorpa use enhanced menus\n! -------------------------------------\n"),
+            std::string::npos)
       << output;
   EXPECT_NE(output.find("    title IDS_EDITOR_PIPELINE\n"
                         "    command IDM_PLUGINS\n"
@@ -69,17 +74,23 @@ TEST(UpdateCli, CheckUpdateTellsWhetherANewerVersionIsOffered) {
   std::string output;
   Serve(dir, "version=2.62\n");
   ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
-  EXPECT_NE(output.find("Network Version: You already have the newest version\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Network Version: You already have the newest version\n"),
+            std::string::npos)
+      << output;
   EXPECT_NE(output.find("update check: true\n"), std::string::npos) << output;
 
   // A newer version: the dialog, its download button pressed by the script, the page opened.
   Serve(dir, "version=2.70\ndate=2026-03-01\ndownload=https://www.vorpa.example/download/\n");
   const std::string script = dir.File("press.json");
   std::ofstream(script) << R"({"dialogs": [{"dialog": 21500, "actions": [{"press": 21507}]}]})";
-  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "--script \"" + script + "\" check-update console", &output), 0) << output;
-  EXPECT_NE(output.find("Network Version: You are running an OLD version, Updating...\n"), std::string::npos)
+  ASSERT_EQ(
+      RunHost(dir, ServerEnv(dir), "--script \"" + script + "\" check-update console", &output), 0)
       << output;
-  EXPECT_NE(output.find("opened page https://www.vorpa.example/download/\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Network Version: You are running an OLD version, Updating...\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("opened page https://www.vorpa.example/download/\n"), std::string::npos)
+      << output;
   EXPECT_NE(output.find("update check: true\n"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "VORPA_importer_for_C4D_version.ini"));
 

@@ -61,7 +61,8 @@ TEST(UpdateReport, WithoutAVersionFileTheCheckShowsItsErrorAfterTheWarning) {
   ImportHost host;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(MenuImport(host.Scene(UnknownVersionScene())));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "),
+            std::string::npos);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{host.Text(10007), host.Text(21002)}));
 }
 

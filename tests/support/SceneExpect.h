@@ -7,8 +7,7 @@
 #include "SceneWriter.h"
 #include "VORPA_import_c4d_Loader.h"
 
-namespace vtest
-{
+namespace vtest {
 
 // Adds GoogleTest failures for every difference.
 void ExpectLoaderHolds(const SceneDesc& scene, const Loader& loader, double scale, double uvScale);

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vtest
-{
+namespace vtest {
 
 // The version text of a format version ("2.10" ... "2.50"), as an exporter writes it from 2.13 on.
 std::string VersionTextOf(int32_t version);

@@ -7,61 +7,51 @@
 #include "SceneWriter.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 
-namespace vtest
-{
+namespace vtest {
 
-TempDir::TempDir()
-{
-	std::string pattern = (std::filesystem::temp_directory_path() / "vorpa-scene-XXXXXX").string();
-	if (!mkdtemp(pattern.data()))
-		throw std::runtime_error("cannot create a temporary folder");
-	path_ = pattern;
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vorpa-scene-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+  path_ = pattern;
 }
 
-TempDir::~TempDir()
-{
-	std::error_code ignored;
-	std::filesystem::remove_all(path_, ignored);
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
-SceneReading::SceneReading(const std::vector<uint8_t>& bytes, const std::string& fileName, const TempDir* dir)
-{
-	if (!dir)
-	{
-		ownDir_ = std::make_unique<TempDir>();
-		dir = ownDir_.get();
-	}
-	const std::string path = dir->File(fileName);
-	if (!WriteBytesToFile(bytes, path))
-		throw std::runtime_error("cannot write " + path);
-	settings.sceneFile = Filename(String(path));
-	file_ = BaseFile::Alloc();
-	if (!file_ || !OpenFileRead(file_, settings.sceneFile))
-		throw std::runtime_error("cannot open " + path);
-	loader_ = std::make_unique<Loader>(settings, file_);
+SceneReading::SceneReading(const std::vector<uint8_t>& bytes, const std::string& fileName,
+                           const TempDir* dir) {
+  if (!dir) {
+    ownDir_ = std::make_unique<TempDir>();
+    dir = ownDir_.get();
+  }
+  const std::string path = dir->File(fileName);
+  if (!WriteBytesToFile(bytes, path)) throw std::runtime_error("cannot write " + path);
+  settings.sceneFile = Filename(String(path));
+  file_ = BaseFile::Alloc();
+  if (!file_ || !OpenFileRead(file_, settings.sceneFile))
+    throw std::runtime_error("cannot open " + path);
+  loader_ = std::make_unique<Loader>(settings, file_);
 }
 
-SceneReading::~SceneReading()
-{
-	loader_->ReleaseLoader();
-	loader_.reset();
-	BaseFile::Free(file_);
+SceneReading::~SceneReading() {
+  loader_->ReleaseLoader();
+  loader_.reset();
+  BaseFile::Free(file_);
 }
 
-Int32 SceneReading::Open()
-{
-	return loader_->OpenSceneFile();
+Int32 SceneReading::Open() {
+  return loader_->OpenSceneFile();
 }
 
-Int32 SceneReading::Read()
-{
-	return loader_->ReadSceneFile();
+Int32 SceneReading::Read() {
+  return loader_->ReadSceneFile();
 }
 
-Int32 SceneReading::Run()
-{
-	const Int32 status = Open();
-	return status != 0 ? status : Read();
+Int32 SceneReading::Run() {
+  const Int32 status = Open();
+  return status != 0 ? status : Read();
 }
 
 }  // namespace vtest

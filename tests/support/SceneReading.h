@@ -11,49 +11,46 @@
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 
-namespace vtest
-{
+namespace vtest {
 
 // A folder under the system's temporary folder, unique to this call, removed with its contents.
-class TempDir
-{
-public:
-	TempDir();
-	~TempDir();
-	TempDir(const TempDir&) = delete;
-	TempDir& operator=(const TempDir&) = delete;
-	const std::string& Path() const { return path_; }
-	std::string File(const std::string& name) const { return path_ + "/" + name; }
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
-	std::string path_;
+ private:
+  std::string path_;
 };
 
-class SceneReading
-{
-public:
-	// The file goes into a temporary folder of its own, or into `dir` when given (for tests that
-	// read many files one after the other).
-	explicit SceneReading(const std::vector<uint8_t>& bytes, const std::string& fileName = "scene.VORPA",
-												const TempDir* dir = nullptr);
-	~SceneReading();
-	SceneReading(const SceneReading&) = delete;
-	SceneReading& operator=(const SceneReading&) = delete;
+class SceneReading {
+ public:
+  // The file goes into a temporary folder of its own, or into `dir` when given (for tests that
+  // read many files one after the other).
+  explicit SceneReading(const std::vector<uint8_t>& bytes,
+                        const std::string& fileName = "scene.VORPA", const TempDir* dir = nullptr);
+  ~SceneReading();
+  SceneReading(const SceneReading&) = delete;
+  SceneReading& operator=(const SceneReading&) = delete;
 
-	// OpenSceneFile / ReadSceneFile on the Loader; Run does both, the second only after a 0.
-	Int32 Open();
-	Int32 Read();
-	Int32 Run();
+  // OpenSceneFile / ReadSceneFile on the Loader; Run does both, the second only after a 0.
+  Int32 Open();
+  Int32 Read();
+  Int32 Run();
 
-	ImportSettings settings;  // change scale or uvScale before Read
-	Loader& loader() { return *loader_; }
-	const Loader& loader() const { return *loader_; }
-	BaseFile* file() const { return file_; }
+  ImportSettings settings;  // change scale or uvScale before Read
+  Loader& loader() { return *loader_; }
+  const Loader& loader() const { return *loader_; }
+  BaseFile* file() const { return file_; }
 
-private:
-	std::unique_ptr<TempDir> ownDir_;
-	BaseFile* file_ = nullptr;
-	std::unique_ptr<Loader> loader_;
+ private:
+  std::unique_ptr<TempDir> ownDir_;
+  BaseFile* file_ = nullptr;
+  std::unique_ptr<Loader> loader_;
 };
 
 }  // namespace vtest

@@ -41,14 +41,14 @@ TEST_F(ConsoleTest, PrintRemovesNewlinesAfterTheCut) {
 // The cut at 2047 bytes never leaves half a UTF-8 character at the end of the line.
 TEST_F(ConsoleTest, PrintCutDropsASplitUtf8Character) {
   struct Case {
-    size_t before;       // ASCII bytes before the character
+    size_t before;  // ASCII bytes before the character
     const char* character;
     std::string line;
   } cases[] = {
-      {2046, "\xC3\xA9", std::string(2046, 'a')},                  // e acute cut after its first byte
-      {2045, "\xC3\xA9", std::string(2045, 'a') + "\xC3\xA9"},     // ends exactly at the cut: kept
-      {2045, "\xE2\x82\xAC", std::string(2045, 'a')},              // euro sign cut after two bytes
-      {2044, "\xF0\x9F\x98\x80", std::string(2044, 'a')},          // four-byte character cut after three
+      {2046, "\xC3\xA9", std::string(2046, 'a')},               // e acute cut after its first byte
+      {2045, "\xC3\xA9", std::string(2045, 'a') + "\xC3\xA9"},  // ends exactly at the cut: kept
+      {2045, "\xE2\x82\xAC", std::string(2045, 'a')},           // euro sign cut after two bytes
+      {2044, "\xF0\x9F\x98\x80", std::string(2044, 'a')},  // four-byte character cut after three
       {2043, "\xF0\x9F\x98\x80", std::string(2043, 'a') + "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
@@ -112,9 +112,10 @@ TEST_P(SplitStringIntoTest, ItemsBetweenDelimiters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitStringIntoTest,
-    ::testing::Values(SplitCase{"a,b,c", ",", {"a", "b", "c"}}, SplitCase{"word,,word", ",", {"word", "", "word"}},
-                      SplitCase{"", ",", {""}}, SplitCase{"end,", ",", {"end", ""}},
-                      SplitCase{",start", ",", {"", "start"}}, SplitCase{"GROUP_SHADER_NAME", "_", {"GROUP", "SHADER", "NAME"}},
+    ::testing::Values(SplitCase{"a,b,c", ",", {"a", "b", "c"}},
+                      SplitCase{"word,,word", ",", {"word", "", "word"}}, SplitCase{"", ",", {""}},
+                      SplitCase{"end,", ",", {"end", ""}}, SplitCase{",start", ",", {"", "start"}},
+                      SplitCase{"GROUP_SHADER_NAME", "_", {"GROUP", "SHADER", "NAME"}},
                       SplitCase{"none", ",", {"none"}}, SplitCase{"äö,ü", ",", {"äö", "ü"}},
                       SplitCase{"a,b", "", {"a,b"}}));
 

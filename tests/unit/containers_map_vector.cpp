@@ -38,7 +38,8 @@ TEST(MapHash, StringAndIntKeys) {
   EXPECT_EQ(HashString(String("A\u00e9")), static_cast<UInt64>(65 * 31 - 23));
   EXPECT_EQ(HashString(String("\u20ac")), HashString(String("?")));
 
-  const std::pair<Int32, UInt64> ints[] = {{-1, 4059098911u}, {101, 99}, {201, 196}, {1003, 978}, {0, 0}};
+  const std::pair<Int32, UInt64> ints[] = {
+      {-1, 4059098911u}, {101, 99}, {201, 196}, {1003, 978}, {0, 0}};
   for (const auto& [key, hash] : ints) EXPECT_EQ(HashInt32(key), hash) << key;
 }
 
@@ -55,8 +56,9 @@ TEST_F(Containers, NewMapFindsNothingAndGrowsFrom4By3Halves) {
     EXPECT_TRUE(created);
     sizes.push_back(map.GetSize());
   }
-  const std::vector<UInt32> expected = {4,  4,  4,  4,  6,  6,  9,  9,  9,  13, 13, 13, 13, 19, 19,
-                                        19, 19, 19, 19, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28 + 14};
+  const std::vector<UInt32> expected = {4,  4,  4,  4,  6,  6,  9,  9,  9,      13,
+                                        13, 13, 13, 19, 19, 19, 19, 19, 19,     28,
+                                        28, 28, 28, 28, 28, 28, 28, 28, 28 + 14};
   EXPECT_EQ(sizes, expected);
   EXPECT_EQ(map.GetCount(), 29u);
 }
@@ -111,7 +113,8 @@ TEST_F(Containers, KeysAreExactAndTheEmptyKeyIsValid) {
 TEST_F(Containers, NodesKeepTheirAddressesWhileTheMapGrows) {
   StringMap map;
   std::vector<StringMap::Node*> nodes;
-  for (int i = 0; i < 200; ++i) nodes.push_back(map.Set(String(("key" + std::to_string(i)).c_str()), i));
+  for (int i = 0; i < 200; ++i)
+    nodes.push_back(map.Set(String(("key" + std::to_string(i)).c_str()), i));
   for (int i = 0; i < 200; ++i) {
     EXPECT_EQ(map.Find(String(("key" + std::to_string(i)).c_str())), nodes[i]) << i;
     EXPECT_EQ(nodes[i]->value, i);

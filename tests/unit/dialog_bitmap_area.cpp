@@ -13,7 +13,9 @@ using vorpa::host::DrawKind;
 class BitmapAreaTest : public ::testing::Test {
  protected:
   dialog_test::StartedModule module;
-  void Image(const char* name, uint32_t w, uint32_t h) { dialog_test::WriteGreyTiff(module.Module().Res() / name, w, h); }
+  void Image(const char* name, uint32_t w, uint32_t h) {
+    dialog_test::WriteGreyTiff(module.Module().Res() / name, w, h);
+  }
   static const DrawCall* LastBitmap(const GeUserArea& area) {
     const DrawCall* found = nullptr;
     for (const DrawCall& c : area.GetDrawCalls())
@@ -32,7 +34,7 @@ TEST_F(BitmapAreaTest, TheImageIsDrawnWholeAndCentredWithOffsetsTruncatedTowardZ
       {100, 40, 50, 50, -25, 5},  // larger than the area: negative offset, clipped by the host
       {31, 31, 32, 32, 0, 0},     // an odd difference rounds toward zero
       {10, 20, 40, 40, 15, 10},
-      {33, 33, 32, 32, 0, 0},     // -1 / 2 is 0
+      {33, 33, 32, 32, 0, 0},  // -1 / 2 is 0
   };
   for (const Case& c : cases) {
     Image("test.tif", c.imageW, c.imageH);

@@ -28,7 +28,9 @@ DialogAction Set(Int32 id, GeData value) {
   a.value = std::move(value);
   return a;
 }
-DialogAction SetOn(Int32 id, bool on) { return Set(id, GeData(Int32(on ? 1 : 0))); }
+DialogAction SetOn(Int32 id, bool on) {
+  return Set(id, GeData(Int32(on ? 1 : 0)));
+}
 DialogAction Press(Int32 id) {
   DialogAction a;
   a.kind = DialogAction::Kind::Press;
@@ -71,7 +73,8 @@ void ExpectPresetKeysMatchTheList(const char* when) {
   Int32 count = 0, first = 0, last = 0;
   for (Int32 i = 0; i < w.GetCount(); ++i) {
     const GeData* d = w.GetIndexData(i);
-    if (!d || d->GetType() != DA_CONTAINER || !d->GetContainer().GetBool(PRESET_KEY_LISTED)) continue;
+    if (!d || d->GetType() != DA_CONTAINER || !d->GetContainer().GetBool(PRESET_KEY_LISTED))
+      continue;
     const Int32 id = d->GetContainer().GetInt32(PRESET_KEY_ID);
     if (count++ == 0) first = id;
     last = id;
@@ -108,7 +111,8 @@ class OptionsDialogTest : public ::testing::Test {
   }
 
   // A null of the active document (under parent, after the existing children) with a tag.
-  BaseObject* AddObject(const char* name, Int32 tagType, BaseObject* parent = nullptr, Int32 type = Onull) {
+  BaseObject* AddObject(const char* name, Int32 tagType, BaseObject* parent = nullptr,
+                        Int32 type = Onull) {
     BaseDocument* doc = GetActiveDocument();
     BaseObject* op = BaseObject::Alloc(type);
     op->SetName(String(name));
@@ -178,16 +182,32 @@ TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
     bool elementGrouping;
   };
   const std::vector<Case> cases = {
-      {SCENE_VERSION_213, "2.13",
-       {{0, "Folder:              /scenes"}, {1, "File:                House.VORPA"},
-        {2, "Project:          Project A"}, {3, "Version:         2.13"}, {4, "Exporter build:   4711"},
-        {-1, ""}, {5, "Points:          8"}, {6, "Polygons:      4"}, {7, "Elements:      3"},
-        {8, "Cameras:       2"}, {9, "Lights:           1"}},
+      {SCENE_VERSION_213,
+       "2.13",
+       {{0, "Folder:              /scenes"},
+        {1, "File:                House.VORPA"},
+        {2, "Project:          Project A"},
+        {3, "Version:         2.13"},
+        {4, "Exporter build:   4711"},
+        {-1, ""},
+        {5, "Points:          8"},
+        {6, "Polygons:      4"},
+        {7, "Elements:      3"},
+        {8, "Cameras:       2"},
+        {9, "Lights:           1"}},
        false},
-      {SCENE_VERSION_210, "2.10",
-       {{0, "Folder:              /scenes"}, {1, "File:                House.VORPA"},
-        {2, "Project:          Project A"}, {3, "Version:         2.10"}, {-1, ""}, {4, "Points:          8"},
-        {5, "Polygons:      4"}, {6, "Elements:      3"}, {7, "Cameras:       2"}, {8, "Lights:           1"}},
+      {SCENE_VERSION_210,
+       "2.10",
+       {{0, "Folder:              /scenes"},
+        {1, "File:                House.VORPA"},
+        {2, "Project:          Project A"},
+        {3, "Version:         2.10"},
+        {-1, ""},
+        {4, "Points:          8"},
+        {5, "Polygons:      4"},
+        {6, "Elements:      3"},
+        {7, "Cameras:       2"},
+        {8, "Lights:           1"}},
        false},
       {SCENE_VERSION_250, "2.50", {}, true},
   };
@@ -241,7 +261,8 @@ TEST_F(OptionsDialogTest, ARootNamedLikeTheFileIsPreselectedAndItsTagGivesTheSet
   const auto children = opened->Children(IDC_PRESET_POPUP);
   const Int32 selected = opened->Find(IDC_PRESET_POPUP)->value.GetInt32();
   bool found = false;
-  for (const auto& c : children) found = found || (c.first == selected && c.second == "Settings of the selected import");
+  for (const auto& c : children)
+    found = found || (c.first == selected && c.second == "Settings of the selected import");
   EXPECT_TRUE(found);
   ImportSettings fromPreset;
   ASSERT_TRUE(fromPreset.LoadPreset(PRESET_FROM_TAG));
@@ -264,7 +285,8 @@ TEST_F(OptionsDialogTest, ChoosingATargetWithoutSettingsTagKeepsTheSettingsAndDr
   StoreSettings(root, [](ImportSettings& s) { s.groupByStory = true; });
   ASSERT_EQ(Run({Select(IDC_TARGET_LIST, {1}), Snap("after"), Ok()}), 0);
   const DialogSnapshot* after = Snapshot("after");
-  for (const auto& c : after->Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Settings of the selected import");
+  for (const auto& c : after->Children(IDC_PRESET_POPUP))
+    EXPECT_NE(c.second, "Settings of the selected import");
   EXPECT_EQ(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
   EXPECT_TRUE(settings.groupByStory);  // as loaded from the first root's tag
   EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
@@ -281,7 +303,8 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
   };
   const Float64 minimum = 9.999999974752427e-7;
   std::vector<Case> cases;
-  cases.push_back({"unit m, value 1, file factor 0.01", 0.01,
+  cases.push_back({"unit m, value 1, file factor 0.01",
+                   0.01,
                    {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(1))),
                     Set(SETTING_UNIT_VALUE, GeData(1.0)), Snap("units"), Ok()},
                    [](const ImportSettings& s, const DialogSnapshot&) {
@@ -290,29 +313,39 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
                      EXPECT_TRUE(s.useUnit);
                      EXPECT_EQ(s.unitIndex, 1);
                    }});
-  cases.push_back({"scale 0.0001 without unit", 1.0, {Set(SETTING_SCALE, GeData(0.0001)), Ok()},
+  cases.push_back({"scale 0.0001 without unit",
+                   1.0,
+                   {Set(SETTING_SCALE, GeData(0.0001)), Ok()},
                    [](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_DOUBLE_EQ(s.scale, 0.0001);
                      EXPECT_DOUBLE_EQ(s.sceneScale, 0.0001);
                    }});
-  cases.push_back({"unit factor 1e-9 is raised", 1000.0,
+  cases.push_back({"unit factor 1e-9 is raised",
+                   1000.0,
                    {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(0))),
                     Set(SETTING_UNIT_VALUE, GeData(1000.0)), Ok()},
                    [&](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_EQ(s.scale, minimum);
                      EXPECT_DOUBLE_EQ(s.sceneScale, 1000.0 * minimum);
                    }});
-  cases.push_back({"a file factor of 0 counts as 1", 0.0,
+  cases.push_back({"a file factor of 0 counts as 1",
+                   0.0,
                    {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(2))), Ok()},
                    [](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_DOUBLE_EQ(s.scale, 100.0);
                      EXPECT_DOUBLE_EQ(s.sceneScale, 100.0);
                    }});
-  cases.push_back({"cleared separator", 1.0, {Set(SETTING_SEPARATOR_TEXT, GeData(String(""))), Snap("sep"), Ok()},
-                   [](const ImportSettings& s, const DialogSnapshot&) { EXPECT_EQ(s.separatorText, String("::")); }});
-  cases.push_back({"new document, options changed", 1.0,
-                   {SetOn(IDC_TARGET_NEW, true), SetOn(SETTING_GROUP_BY_STORY, true), SetOn(SETTING_SORT, false),
-                    Set(SETTING_PHONG_ANGLE, GeData(45.0)), Set(SETTING_PROJECTION, GeData(Int32(3))),
+  cases.push_back({"cleared separator",
+                   1.0,
+                   {Set(SETTING_SEPARATOR_TEXT, GeData(String(""))), Snap("sep"), Ok()},
+                   [](const ImportSettings& s, const DialogSnapshot&) {
+                     EXPECT_EQ(s.separatorText, String("::"));
+                   }});
+  cases.push_back({"new document, options changed",
+                   1.0,
+                   {SetOn(IDC_TARGET_NEW, true), SetOn(SETTING_GROUP_BY_STORY, true),
+                    SetOn(SETTING_SORT, false), Set(SETTING_PHONG_ANGLE, GeData(45.0)),
+                    Set(SETTING_PROJECTION, GeData(Int32(3))),
                     Set(SETTING_TEXTURE_FOLDER, GeData(String("maps"))), Ok()},
                    [](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_EQ(s.mode, IMPORT_MODE_NEW_DOCUMENT);
@@ -322,7 +355,8 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
                      EXPECT_EQ(s.projection, 3);
                      EXPECT_EQ(s.textureFolder, Filename("maps"));
                    }});
-  cases.push_back({"changing the unit keeps the user's other changes", 1.0,
+  cases.push_back({"changing the unit keeps the user's other changes",
+                   1.0,
                    {SetOn(SETTING_GROUP_BY_CLASS, true), SetOn(SETTING_USE_UNIT, true),
                     Set(SETTING_UNIT_VALUE, GeData(2.0)), Snap("kept"), Cancel()},
                    [](const ImportSettings&, const DialogSnapshot& snap) {
@@ -330,17 +364,22 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
                      EXPECT_EQ(snap.Find(IDC_UNIT_FACTOR)->value.GetString(), String("x50.00000"));
                    },
                    14001});
-  cases.push_back({"n-gons always use the angle", 1.0,
-                   {SetOn(SETTING_UNTRIANGULATE_USE_ANGLE, false), SetOn(SETTING_UNTRIANGULATE_NGONS, true),
-                    Snap("ngons"), Ok()},
+  cases.push_back({"n-gons always use the angle",
+                   1.0,
+                   {SetOn(SETTING_UNTRIANGULATE_USE_ANGLE, false),
+                    SetOn(SETTING_UNTRIANGULATE_NGONS, true), Snap("ngons"), Ok()},
                    [](const ImportSettings& s, const DialogSnapshot& snap) {
                      EXPECT_TRUE(snap.Find(SETTING_UNTRIANGULATE_USE_ANGLE)->value.GetBool());
                      EXPECT_FALSE(snap.Enabled(SETTING_UNTRIANGULATE_USE_ANGLE));
                      EXPECT_TRUE(s.untriangulateNgons);
                      EXPECT_TRUE(s.untriangulateUseAngle);
                    }});
-  cases.push_back({"cancel", 1.0, {SetOn(SETTING_GROUP_BY_STORY, true), Cancel()},
-                   [](const ImportSettings& s, const DialogSnapshot&) { EXPECT_FALSE(s.groupByStory); }, 14001});
+  cases.push_back(
+      {"cancel",
+       1.0,
+       {SetOn(SETTING_GROUP_BY_STORY, true), Cancel()},
+       [](const ImportSettings& s, const DialogSnapshot&) { EXPECT_FALSE(s.groupByStory); },
+       14001});
 
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,13 +396,16 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
   }
   // The units case shows the computed factor.
   ASSERT_FALSE(DialogRecords()[0].snapshots.empty());
-  EXPECT_EQ(DialogRecords()[0].snapshots.front().Find(IDC_UNIT_FACTOR)->value.GetString(), String("x100.00000"));
-  EXPECT_EQ(DialogRecords()[4].snapshots.front().Find(SETTING_SEPARATOR_TEXT)->value.GetString(), String("::"));
+  EXPECT_EQ(DialogRecords()[0].snapshots.front().Find(IDC_UNIT_FACTOR)->value.GetString(),
+            String("x100.00000"));
+  EXPECT_EQ(DialogRecords()[4].snapshots.front().Find(SETTING_SEPARATOR_TEXT)->value.GetString(),
+            String("::"));
 }
 
 TEST_F(OptionsDialogTest, UpdateChosenWithoutASelectedRootImportsIntoTheCurrentDocument) {
   AddObject("Elsewhere", ID_VORPA_TAG);
-  ASSERT_EQ(Run({SetOn(IDC_TARGET_UPDATE, true), Snap("update"), Select(IDC_TARGET_LIST, {}), Ok()}), 0);
+  ASSERT_EQ(
+      Run({SetOn(IDC_TARGET_UPDATE, true), Snap("update"), Select(IDC_TARGET_LIST, {}), Ok()}), 0);
   // Choosing update selects the first root when none is selected.
   EXPECT_EQ(Snapshot("update")->Find(IDC_TARGET_LIST)->selection, (std::set<Int32>{0}));
   EXPECT_TRUE(Snapshot("update")->Enabled(IDC_TARGET_LIST));
@@ -379,29 +421,52 @@ TEST_F(OptionsDialogTest, EnablingRulesFollowTheOptions) {
     std::vector<Int32> enabled;
   };
   const std::vector<Case> cases = {
-      {"defaults", {}, {SETTING_UNIT_VALUE, SETTING_UNIT_INDEX, SETTING_CLEAN_EMPTY_POLYGON_OBJECTS,
-                        IDC_PRESET_RENAME, IDC_PRESET_DELETE, IDC_PRESET_OVERWRITE},
-       {SETTING_SCALE, SETTING_NESTED_MODE, SETTING_TEXTURE_FOLDER, SETTING_OPTIMIZE_TOLERANCE, SETTING_PHONG_ANGLE}},
-      {"use unit", {SetOn(SETTING_USE_UNIT, true)}, {SETTING_SCALE}, {SETTING_UNIT_VALUE, SETTING_UNIT_INDEX}},
-      {"no materials", {SetOn(SETTING_USE_MATERIALS, false)},
-       {SETTING_IMPORT_MATERIALS, IDC_PROJECTION_LABEL, SETTING_IMPORT_TEXTURES, SETTING_PROJECTION, SETTING_TEXTURE_FOLDER},
+      {"defaults",
+       {},
+       {SETTING_UNIT_VALUE, SETTING_UNIT_INDEX, SETTING_CLEAN_EMPTY_POLYGON_OBJECTS,
+        IDC_PRESET_RENAME, IDC_PRESET_DELETE, IDC_PRESET_OVERWRITE},
+       {SETTING_SCALE, SETTING_NESTED_MODE, SETTING_TEXTURE_FOLDER, SETTING_OPTIMIZE_TOLERANCE,
+        SETTING_PHONG_ANGLE}},
+      {"use unit",
+       {SetOn(SETTING_USE_UNIT, true)},
+       {SETTING_SCALE},
+       {SETTING_UNIT_VALUE, SETTING_UNIT_INDEX}},
+      {"no materials",
+       {SetOn(SETTING_USE_MATERIALS, false)},
+       {SETTING_IMPORT_MATERIALS, IDC_PROJECTION_LABEL, SETTING_IMPORT_TEXTURES, SETTING_PROJECTION,
+        SETTING_TEXTURE_FOLDER},
        {}},
-      {"no textures", {SetOn(SETTING_IMPORT_TEXTURES, false)}, {SETTING_TEXTURE_FOLDER}, {SETTING_PROJECTION}},
-      {"not nested", {SetOn(SETTING_GROUP_NESTED, false)}, {SETTING_NESTED_MODE},
+      {"no textures",
+       {SetOn(SETTING_IMPORT_TEXTURES, false)},
+       {SETTING_TEXTURE_FOLDER},
+       {SETTING_PROJECTION}},
+      {"not nested",
+       {SetOn(SETTING_GROUP_NESTED, false)},
+       {SETTING_NESTED_MODE},
        {SETTING_CLEAN_EMPTY_POLYGON_OBJECTS}},
-      {"nested mode 1", {Set(SETTING_NESTED_MODE, GeData(Int32(1)))}, {}, {SETTING_CLEAN_EMPTY_POLYGON_OBJECTS}},
+      {"nested mode 1",
+       {Set(SETTING_NESTED_MODE, GeData(Int32(1)))},
+       {},
+       {SETTING_CLEAN_EMPTY_POLYGON_OBJECTS}},
       {"no phong", {SetOn(SETTING_PHONG, false)}, {IDC_PHONG_ANGLE_GROUP, SETTING_PHONG_ANGLE}, {}},
       {"no uvw", {SetOn(SETTING_IMPORT_UVW, false)}, {IDC_UV_SCALE_GROUP, SETTING_UV_SCALE}, {}},
-      {"no optimize", {SetOn(SETTING_OPTIMIZE, false)},
-       {SETTING_OPTIMIZE_POLYGONS, SETTING_OPTIMIZE_UNUSED_POINTS, SETTING_OPTIMIZE_POINTS, IDC_OPTIMIZE_LABEL,
-        IDC_TOLERANCE_GROUP},
+      {"no optimize",
+       {SetOn(SETTING_OPTIMIZE, false)},
+       {SETTING_OPTIMIZE_POLYGONS, SETTING_OPTIMIZE_UNUSED_POINTS, SETTING_OPTIMIZE_POINTS,
+        IDC_OPTIMIZE_LABEL, IDC_TOLERANCE_GROUP},
        {}},
-      {"no point merge", {SetOn(SETTING_OPTIMIZE_POINTS, false)}, {IDC_TOLERANCE_GROUP}, {SETTING_OPTIMIZE_POLYGONS}},
-      {"no untriangulate", {SetOn(SETTING_UNTRIANGULATE, false)},
+      {"no point merge",
+       {SetOn(SETTING_OPTIMIZE_POINTS, false)},
+       {IDC_TOLERANCE_GROUP},
+       {SETTING_OPTIMIZE_POLYGONS}},
+      {"no untriangulate",
+       {SetOn(SETTING_UNTRIANGULATE, false)},
        {SETTING_UNTRIANGULATE_USE_ANGLE, SETTING_UNTRIANGULATE_NGONS, IDC_UNTRIANGULATE_ANGLE_GROUP,
         IDC_UNTRIANGULATE_LABEL},
        {}},
-      {"n-gons off again", {SetOn(SETTING_UNTRIANGULATE_NGONS, true), SetOn(SETTING_UNTRIANGULATE_NGONS, false)}, {},
+      {"n-gons off again",
+       {SetOn(SETTING_UNTRIANGULATE_NGONS, true), SetOn(SETTING_UNTRIANGULATE_NGONS, false)},
+       {},
        {SETTING_UNTRIANGULATE_USE_ANGLE}},
       {"no sort", {SetOn(SETTING_SORT, false)}, {SETTING_SORT_ONLY_IMPORTED}, {}},
   };
@@ -423,7 +488,9 @@ TEST_F(OptionsDialogTest, PresetsAreMadeRenamedOverwrittenAndDeletedWithTheirKey
   vorpa::host::QueueRename(std::string("Mine"));
   vorpa::host::QueueRename(std::string("Renamed"));
   vorpa::host::QueueRename(std::nullopt);
-  auto check = [](const char* when) { return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); }); };
+  auto check = [](const char* when) {
+    return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); });
+  };
   auto childNamed = [](const char* name) {
     return Call([name](GeDialog& d) {
       for (const auto& c : d.Snapshot().Children(IDC_PRESET_POPUP))
@@ -431,11 +498,26 @@ TEST_F(OptionsDialogTest, PresetsAreMadeRenamedOverwrittenAndDeletedWithTheirKey
     });
   };
   // The user picks the entry: the host sets it, then the dialog hears of it.
-  ASSERT_EQ(Run({check("opened"), Press(IDC_PRESET_NEW), check("new"), Snap("new"),
-                 SetOn(SETTING_GROUP_BY_STORY, true), Press(IDC_PRESET_OVERWRITE), Press(IDC_PRESET_RENAME),
-                 check("renamed"), Snap("renamed"), Press(IDC_PRESET_NEW), check("declined"),
-                 childNamed("Current settings"), Press(IDC_PRESET_LOAD), Snap("builtin"), childNamed("Renamed"),
-                 Press(IDC_PRESET_LOAD), Snap("user"), Press(IDC_PRESET_DELETE), check("deleted"), Snap("deleted"),
+  ASSERT_EQ(Run({check("opened"),
+                 Press(IDC_PRESET_NEW),
+                 check("new"),
+                 Snap("new"),
+                 SetOn(SETTING_GROUP_BY_STORY, true),
+                 Press(IDC_PRESET_OVERWRITE),
+                 Press(IDC_PRESET_RENAME),
+                 check("renamed"),
+                 Snap("renamed"),
+                 Press(IDC_PRESET_NEW),
+                 check("declined"),
+                 childNamed("Current settings"),
+                 Press(IDC_PRESET_LOAD),
+                 Snap("builtin"),
+                 childNamed("Renamed"),
+                 Press(IDC_PRESET_LOAD),
+                 Snap("user"),
+                 Press(IDC_PRESET_DELETE),
+                 check("deleted"),
+                 Snap("deleted"),
                  Cancel()}),
             14001);
   EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
@@ -452,12 +534,14 @@ TEST_F(OptionsDialogTest, PresetsAreMadeRenamedOverwrittenAndDeletedWithTheirKey
   const DialogSnapshot* renamed = Snapshot("renamed");
   EXPECT_EQ(renamed->Find(IDC_PRESET_POPUP)->value.GetInt32(), madeChild);
   EXPECT_EQ(renamed->Children(IDC_PRESET_POPUP).back().second, "Renamed");
-  EXPECT_EQ(renamed->Children(IDC_PRESET_POPUP).size(), Snapshot("new")->Children(IDC_PRESET_POPUP).size());
+  EXPECT_EQ(renamed->Children(IDC_PRESET_POPUP).size(),
+            Snapshot("new")->Children(IDC_PRESET_POPUP).size());
 
   EXPECT_FALSE(Snapshot("builtin")->Enabled(IDC_PRESET_DELETE));
   EXPECT_FALSE(Snapshot("builtin")->Find(SETTING_GROUP_BY_STORY)->value.GetBool());
   EXPECT_TRUE(Snapshot("user")->Enabled(IDC_PRESET_DELETE));
-  EXPECT_TRUE(Snapshot("user")->Find(SETTING_GROUP_BY_STORY)->value.GetBool());  // overwritten before
+  EXPECT_TRUE(
+      Snapshot("user")->Find(SETTING_GROUP_BY_STORY)->value.GetBool());  // overwritten before
 
   const DialogSnapshot* deleted = Snapshot("deleted");
   for (const auto& c : deleted->Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Renamed");
@@ -475,7 +559,9 @@ TEST_F(OptionsDialogTest, ANewPresetNeverReplacesAStoredOne) {
   BaseObject* root = AddObject("House", ID_VORPA_TAG);
   StoreSettings(root, [](ImportSettings&) {});
   vorpa::host::QueueRename(std::string("Fresh"));
-  ASSERT_EQ(Run({Call([](GeDialog&) { EXPECT_EQ(dialog_test::Presets().GetInt32(PRESET_KEY_LAST), PRESET_FROM_TAG); }),
+  ASSERT_EQ(Run({Call([](GeDialog&) {
+                   EXPECT_EQ(dialog_test::Presets().GetInt32(PRESET_KEY_LAST), PRESET_FROM_TAG);
+                 }),
                  Press(IDC_PRESET_NEW), Ok()}),
             0);
   const BaseContainer w = dialog_test::Presets();
@@ -485,15 +571,20 @@ TEST_F(OptionsDialogTest, ANewPresetNeverReplacesAStoredOne) {
 
 TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
   for (bool installed : {true, false}) {
-    if (installed) module.InstallManual();
-    else std::filesystem::remove(module.Module().Folder() / "ArchiCAD-C4D_Manual.htm");
+    if (installed)
+      module.InstallManual();
+    else
+      std::filesystem::remove(module.Module().Folder() / "ArchiCAD-C4D_Manual.htm");
     vorpa::host::ClearRecording();
-    ASSERT_EQ(Run({SetOn(SETTING_GROUP_BY_STORY, true), Press(IDC_BUTTON_HELP), Press(IDC_BUTTON_HELP), Ok()}), 0);
+    ASSERT_EQ(Run({SetOn(SETTING_GROUP_BY_STORY, true), Press(IDC_BUTTON_HELP),
+                   Press(IDC_BUTTON_HELP), Ok()}),
+              0);
     EXPECT_TRUE(settings.groupByStory);
     const auto& rec = vorpa::host::Recorded();
     if (installed) {
       ASSERT_EQ(rec.executedFiles.size(), 2u);
-      EXPECT_EQ(rec.executedFiles[0], (module.Module().Folder() / "ArchiCAD-C4D_Manual.htm").string());
+      EXPECT_EQ(rec.executedFiles[0],
+                (module.Module().Folder() / "ArchiCAD-C4D_Manual.htm").string());
       EXPECT_TRUE(rec.boxes.empty());
     } else {
       EXPECT_TRUE(rec.executedFiles.empty());
@@ -511,12 +602,14 @@ TEST_F(OptionsDialogTest, TheUnitsOfTheFileAndOfTheDocumentAreShown) {
     const char* name;
     const char* shownFactor;
   };
-  const std::vector<Case> cases = {{1, 1.0, "m", "1"},     {2, 0.01, "cm", "1"},  {3, 0.001, "mm", "1"},
-                                   {4, 0.0254, "inch", "1"}, {5, 0.3048, "foot", "1"}, {6, 0.5, "m", "2"},
-                                   {7, 0.5, "", "1"},      {0, 1.0, "", "1"}};
+  const std::vector<Case> cases = {{1, 1.0, "m", "1"},       {2, 0.01, "cm", "1"},
+                                   {3, 0.001, "mm", "1"},    {4, 0.0254, "inch", "1"},
+                                   {5, 0.3048, "foot", "1"}, {6, 0.5, "m", "2"},
+                                   {7, 0.5, "", "1"},        {0, 1.0, "", "1"}};
   BaseContainer* docSettings = GetActiveDocument()->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
   ASSERT_NE(docSettings, nullptr);
-  docSettings->SetData(DOCUMENT_DOCUNIT, GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(2.5, DOCUMENT_UNIT::MM)));
+  docSettings->SetData(DOCUMENT_DOCUNIT,
+                       GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(2.5, DOCUMENT_UNIT::MM)));
   for (const Case& c : cases) {
     dialog_test::Header h;
     h.fileUnit = c.fileUnit;
@@ -524,7 +617,8 @@ TEST_F(OptionsDialogTest, TheUnitsOfTheFileAndOfTheDocumentAreShown) {
     dialog_test::ApplyHeader(loader, h);
     ASSERT_EQ(Run({Cancel()}), 14001);
     EXPECT_EQ(Closed().Find(IDC_FILE_UNIT)->value.GetString(), String(c.name)) << c.fileUnit;
-    EXPECT_EQ(Closed().Find(IDC_FILE_FACTOR)->value.GetString(), String(c.shownFactor)) << c.fileUnit;
+    EXPECT_EQ(Closed().Find(IDC_FILE_FACTOR)->value.GetString(), String(c.shownFactor))
+        << c.fileUnit;
     EXPECT_EQ(Closed().Find(IDC_DOCUMENT_UNIT)->value.GetString(), String("mm"));
     EXPECT_EQ(Closed().Find(IDC_DOCUMENT_SCALE)->value.GetString(), String("2.5"));
   }
@@ -542,7 +636,9 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   h.unitFactor = 0.01;  // the file counts in centimetres
   dialog_test::ApplyHeader(loader, h);
   std::string error;
-  ASSERT_TRUE(vorpa::host::LoadScript(std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error)) << error;
+  ASSERT_TRUE(vorpa::host::LoadScript(
+      std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
+      << error;
   Int32 status = -1;
   module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
   ASSERT_EQ(status, 0);
@@ -560,7 +656,8 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   EXPECT_DOUBLE_EQ(settings.sceneScale, 1.0);
   ImportSettings preset;
   ASSERT_TRUE(preset.LoadPreset(PRESET_FIRST_USER));
-  EXPECT_EQ(dialog_test::Presets().GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME), String("Stories in metres"));
+  EXPECT_EQ(dialog_test::Presets().GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME),
+            String("Stories in metres"));
   EXPECT_TRUE(preset.groupByStory && preset.useUnit && !preset.importLights && !preset.groupNested);
 }
 
@@ -569,7 +666,8 @@ TEST_F(OptionsDialogTest, AMissingDialogResourceCancelsTheImport) {
   EXPECT_EQ(Run({Ok()}), 14001);
   EXPECT_FALSE(Last().opened);
   EXPECT_TRUE(Last().commands.empty());
-  vorpa::host::InjectFault(vorpa::host::Fault::NewObject, std::string(vorpa::host::TypeKey<ImportOptionsDialog>()));
+  vorpa::host::InjectFault(vorpa::host::Fault::NewObject,
+                           std::string(vorpa::host::TypeKey<ImportOptionsDialog>()));
   EXPECT_EQ(Run({Ok()}), 10002);
 }
 
@@ -586,7 +684,8 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   dialog_test::ApplyHeader(loader, dialog_test::Header{});
 
   // One host session: the module started, one options dialog played with the actions.
-  auto session = [&](std::vector<DialogAction> actions, Int32 expected, std::vector<std::string> names = {}) {
+  auto session = [&](std::vector<DialogAction> actions, Int32 expected,
+                     std::vector<std::string> names = {}) {
     vorpa::host::Session host(options);
     vorpa::host::AddModule(c4d_main, module.Folder().string(), "VORPA_import_2025");
     vorpa::host::Start();
@@ -614,20 +713,23 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
     ADD_FAILURE() << "no snapshot " << label;
     return DialogSnapshot();
   };
-  auto check = [](const char* when) { return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); }); };
+  auto check = [](const char* when) {
+    return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); });
+  };
 
   // 1: a new preset with grouping by class; then OK without lights.
-  session({SetOn(SETTING_GROUP_BY_CLASS, true), Press(IDC_PRESET_NEW), check("new"), SetOn(SETTING_IMPORT_LIGHTS, false),
-           Ok()},
+  session({SetOn(SETTING_GROUP_BY_CLASS, true), Press(IDC_PRESET_NEW), check("new"),
+           SetOn(SETTING_IMPORT_LIGHTS, false), Ok()},
           0, {"Mine"});
 
   // 2: the dialog opens with the last OK's options; the user preset loads, is overwritten and renamed.
   // The popup lists the presets in the order they were first stored: "Current settings", a blank
   // line, "Mine" (child 1), "Last import" (child 2).
-  DialogRecord second = session({Snap("opened"), check("opened"), Set(IDC_PRESET_POPUP, GeData(Int32(1))), Snap("mine"),
-                                 SetOn(SETTING_GROUP_BY_LAYER, false), Press(IDC_PRESET_OVERWRITE),
-                                 Press(IDC_PRESET_RENAME), check("renamed"), Cancel()},
-                                14001, {"Yours"});
+  DialogRecord second =
+      session({Snap("opened"), check("opened"), Set(IDC_PRESET_POPUP, GeData(Int32(1))),
+               Snap("mine"), SetOn(SETTING_GROUP_BY_LAYER, false), Press(IDC_PRESET_OVERWRITE),
+               Press(IDC_PRESET_RENAME), check("renamed"), Cancel()},
+              14001, {"Yours"});
   const DialogSnapshot opened = snapshot(second, "opened");
   EXPECT_TRUE(opened.Find(SETTING_GROUP_BY_CLASS)->value.GetBool());
   EXPECT_FALSE(opened.Find(SETTING_IMPORT_LIGHTS)->value.GetBool());
@@ -635,18 +737,22 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   const DialogSnapshot mine = snapshot(second, "mine");
   EXPECT_EQ(selectedText(mine), "Mine");
   EXPECT_TRUE(mine.Find(SETTING_GROUP_BY_CLASS)->value.GetBool());
-  EXPECT_TRUE(mine.Find(SETTING_IMPORT_LIGHTS)->value.GetBool());  // saved before lights were turned off
-  EXPECT_TRUE(mine.Enabled(IDC_PRESET_RENAME) && mine.Enabled(IDC_PRESET_OVERWRITE) && mine.Enabled(IDC_PRESET_DELETE));
+  EXPECT_TRUE(
+      mine.Find(SETTING_IMPORT_LIGHTS)->value.GetBool());  // saved before lights were turned off
+  EXPECT_TRUE(mine.Enabled(IDC_PRESET_RENAME) && mine.Enabled(IDC_PRESET_OVERWRITE) &&
+              mine.Enabled(IDC_PRESET_DELETE));
 
   // 3: the renamed preset holds the overwritten options and is deleted.
-  DialogRecord third = session({Set(IDC_PRESET_POPUP, GeData(Int32(1))), Snap("yours"), Press(IDC_PRESET_DELETE),
-                                check("deleted"), Snap("deleted"), Cancel()},
-                               14001);
+  DialogRecord third =
+      session({Set(IDC_PRESET_POPUP, GeData(Int32(1))), Snap("yours"), Press(IDC_PRESET_DELETE),
+               check("deleted"), Snap("deleted"), Cancel()},
+              14001);
   const DialogSnapshot yours = snapshot(third, "yours");
   EXPECT_EQ(selectedText(yours), "Yours");
   EXPECT_FALSE(yours.Find(SETTING_GROUP_BY_LAYER)->value.GetBool());
   EXPECT_TRUE(yours.Find(SETTING_GROUP_BY_CLASS)->value.GetBool());
-  for (const auto& c : snapshot(third, "deleted").Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Yours");
+  for (const auto& c : snapshot(third, "deleted").Children(IDC_PRESET_POPUP))
+    EXPECT_NE(c.second, "Yours");
 
   // 4: what the next session finds.
   vorpa::host::Session host(options);

@@ -49,19 +49,20 @@ inline void WriteGreyTiff(const fs::path& path, uint32_t w, uint32_t h) {
       u32(value);
     }
   };
-  entry(256, 4, w);           // width
-  entry(257, 4, h);           // height
-  entry(258, 3, 8);           // bits per sample
-  entry(259, 3, 1);           // no compression
-  entry(262, 3, 1);           // black is zero
-  entry(273, 4, pixels);      // strip offset
-  entry(277, 3, 1);           // samples per pixel
-  entry(278, 4, h);           // rows per strip
-  entry(279, 4, w * h);       // strip bytes
+  entry(256, 4, w);       // width
+  entry(257, 4, h);       // height
+  entry(258, 3, 8);       // bits per sample
+  entry(259, 3, 1);       // no compression
+  entry(262, 3, 1);       // black is zero
+  entry(273, 4, pixels);  // strip offset
+  entry(277, 3, 1);       // samples per pixel
+  entry(278, 4, h);       // rows per strip
+  entry(279, 4, w * h);   // strip bytes
   u32(0);
   bytes.resize(bytes.size() + static_cast<size_t>(w) * h, 128);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // The module started in a host session (tags registered, resources loaded).
@@ -71,7 +72,8 @@ class StartedModule {
   frame_test::ModuleFolder& Module() { return m_host.Module(); }
   void InstallManual() {
     fs::copy_file(fs::path(VORPA_SOURCE_DIR) / "manual" / "ArchiCAD-C4D_Manual.htm",
-                  Module().Folder() / "ArchiCAD-C4D_Manual.htm", fs::copy_options::overwrite_existing);
+                  Module().Folder() / "ArchiCAD-C4D_Manual.htm",
+                  fs::copy_options::overwrite_existing);
   }
   // Runs f as a call from the host into the module (so GeGetPluginPath is the module's folder).
   template <class F>
@@ -128,7 +130,8 @@ inline void MakeDifferent(ImportSettings& s) {
 // Names of the stored fields whose values differ between a and b (restricted to the fields that
 // the predicate accepts).
 template <class Pred>
-std::vector<std::string> DifferentFields(const ImportSettings& a, const ImportSettings& b, Pred accept) {
+std::vector<std::string> DifferentFields(const ImportSettings& a, const ImportSettings& b,
+                                         Pred accept) {
   std::vector<std::string> out;
   Int32 count = 0;
   const SettingField* fields = SettingFields(&count);

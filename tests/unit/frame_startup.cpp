@@ -9,10 +9,10 @@
 
 namespace {
 
-using frame_test::StartConsole;
 using frame_test::HostWithModule;
 using frame_test::Registered;
 using frame_test::RegisteredIds;
+using frame_test::StartConsole;
 using vorpa::host::Fault;
 
 const std::vector<Int32> kTagIds = {1027290, 1028593, 1028663, 1028680};
@@ -46,8 +46,10 @@ TEST(FrameStartup, FullApplicationRegistersEveryPluginInOrderAndPrintsTheBanner)
       {1028593, PLUGINTYPE::TAG, "Vorpa New Object", 0x30000000, false, "tnewnulltag", ""},
       {1028663, PLUGINTYPE::TAG, "Vorpa No Sort", 1, true, "tsorttag", ""},
       {1028680, PLUGINTYPE::TAG, "Vorpa No Update", 1, true, "tupdatetag", ""},
-      {1027288, PLUGINTYPE::COMMAND, "Vorpa Import...", 0x20000000, true, "", "Imports a Vorpa scene file"},
-      {1027289, PLUGINTYPE::COMMAND, "Vorpa Import...", 0x20000000, false, "", "Imports a Vorpa scene file"},
+      {1027288, PLUGINTYPE::COMMAND, "Vorpa Import...", 0x20000000, true, "",
+       "Imports a Vorpa scene file"},
+      {1027289, PLUGINTYPE::COMMAND, "Vorpa Import...", 0x20000000, false, "",
+       "Imports a Vorpa scene file"},
       {1027293, PLUGINTYPE::COMMAND, "Vorpa Sorter", 0x20000000, true, "",
        "Sorts the children of the selected objects by name"},
       {1027292, PLUGINTYPE::COMMAND, "Vorpa Cleaner", 0x20000000, true, "",
@@ -78,7 +80,8 @@ TEST(FrameStartup, TheTwoTypeIconsAreTheHalvesOfTheTypeImage) {
   HostWithModule host;
   ASSERT_TRUE(host.Start());
   BaseBitmap* strip = BaseBitmap::Alloc();
-  ASSERT_EQ(strip->Init(Filename((host.Module().Res() / "Vorpa_type.tif").string().c_str())), IMAGERESULT::OK);
+  ASSERT_EQ(strip->Init(Filename((host.Module().Res() / "Vorpa_type.tif").string().c_str())),
+            IMAGERESULT::OK);
   for (const auto& [id, x0] : {std::pair<Int32, Int32>{1033710, 0}, {1033711, 16}}) {
     IconData icon;
     ASSERT_TRUE(GetIcon(id, &icon)) << id;
@@ -90,7 +93,8 @@ TEST(FrameStartup, TheTwoTypeIconsAreTheHalvesOfTheTypeImage) {
         UChar r1, g1, b1, a1, r2, g2, b2, a2;
         ASSERT_TRUE(icon.bmp->GetPixel(icon.x + x, icon.y + y, &r1, &g1, &b1, &a1));
         ASSERT_TRUE(strip->GetPixel(x0 + x, y, &r2, &g2, &b2, &a2));
-        ASSERT_EQ(std::tie(r1, g1, b1, a1), std::tie(r2, g2, b2, a2)) << id << " at " << x << "," << y;
+        ASSERT_EQ(std::tie(r1, g1, b1, a1), std::tie(r2, g2, b2, a2))
+            << id << " at " << x << "," << y;
       }
   }
   BaseBitmap::Free(strip);
@@ -108,17 +112,19 @@ TEST_P(FrameStartupGate, OtherHostsGetExactlyTheFourTags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VersionTypes, FrameStartupGate,
-                         ::testing::Values(VERSIONTYPE::UNKNOWN, VERSIONTYPE::LITE, VERSIONTYPE::BENCHMARK,
-                                           VERSIONTYPE::UPDATER_EX, VERSIONTYPE::TEAMRENDER_CLIENT,
+                         ::testing::Values(VERSIONTYPE::UNKNOWN, VERSIONTYPE::LITE,
+                                           VERSIONTYPE::BENCHMARK, VERSIONTYPE::UPDATER_EX,
+                                           VERSIONTYPE::TEAMRENDER_CLIENT,
                                            VERSIONTYPE::TEAMRENDER_SERVER, VERSIONTYPE::COMMANDLINE,
-                                           VERSIONTYPE::CINEWARE, VERSIONTYPE::CPYTHON, VERSIONTYPE::CPYTHON3));
+                                           VERSIONTYPE::CINEWARE, VERSIONTYPE::CPYTHON,
+                                           VERSIONTYPE::CPYTHON3));
 
 TEST(FrameStartup, MissingTypeImageFailsTheImportCommandsAndKeepsTheTags) {
   HostWithModule host;
   host.Module().RemoveImage("Vorpa_type.tif");
   EXPECT_FALSE(host.Start());
   EXPECT_EQ(StartConsole(), (std::vector<std::string>{"Vorpa failed to load image: Vorpa_type.tif",
-                                                 "Vorpa failed to register 'LoaderCommand'"}));
+                                                      "Vorpa failed to register 'LoaderCommand'"}));
   EXPECT_EQ(RegisteredIds(), kTagIds);
 }
 
@@ -149,20 +155,20 @@ TEST_P(FrameStartupRefusal, RefusedRegistrationEndsStartUp) {
   vorpa::host::InjectFault(Fault::RegisterPlugin, static_cast<Int64>(refusal.id));
   EXPECT_FALSE(host.Start());
   EXPECT_EQ(StartConsole(), std::vector<std::string>{std::string("Vorpa failed to register '") +
-                                                refusal.registrationName + "'"});
+                                                     refusal.registrationName + "'"});
   EXPECT_EQ(RegisteredIds(),
-            std::vector<Int32>(kAllIds.begin(), kAllIds.begin() + static_cast<long>(refusal.registeredBefore)));
+            std::vector<Int32>(kAllIds.begin(),
+                               kAllIds.begin() + static_cast<long>(refusal.registeredBefore)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FrameStartupRefusal,
-                         ::testing::Values(Refusal{1027290, "VorpaTag", 0}, Refusal{1028593, "NewNullTag", 1},
-                                           Refusal{1028663, "SortTag", 2}, Refusal{1028680, "UpdateTag", 3},
-                                           Refusal{1027288, "LoaderCommand", 4},
-                                           Refusal{1027289, "LoaderCommand", 5}, Refusal{1027293, "Sorter", 6},
-                                           Refusal{1027292, "Cleaner", 7}, Refusal{1028635, "Updater", 8},
-                                           Refusal{1027287, "LoaderDirect", 9},
-                                           Refusal{1027291, "ReceiveMessage", 10},
-                                           Refusal{1028632, "ObjNode", 11}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FrameStartupRefusal,
+    ::testing::Values(Refusal{1027290, "VorpaTag", 0}, Refusal{1028593, "NewNullTag", 1},
+                      Refusal{1028663, "SortTag", 2}, Refusal{1028680, "UpdateTag", 3},
+                      Refusal{1027288, "LoaderCommand", 4}, Refusal{1027289, "LoaderCommand", 5},
+                      Refusal{1027293, "Sorter", 6}, Refusal{1027292, "Cleaner", 7},
+                      Refusal{1028635, "Updater", 8}, Refusal{1027287, "LoaderDirect", 9},
+                      Refusal{1027291, "ReceiveMessage", 10}, Refusal{1028632, "ObjNode", 11}));
 
 // An empty resource string: the commands name it, the other rows fail with their own line only.
 struct MissingString {
@@ -180,33 +186,47 @@ TEST_P(FrameStartupMissingString, EmptyStringFailsItsRow) {
   EXPECT_FALSE(host.Start());
   EXPECT_EQ(StartConsole(), missing.console);
   EXPECT_EQ(RegisteredIds(),
-            std::vector<Int32>(kAllIds.begin(), kAllIds.begin() + static_cast<long>(missing.registeredBefore)));
+            std::vector<Int32>(kAllIds.begin(),
+                               kAllIds.begin() + static_cast<long>(missing.registeredBefore)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, FrameStartupMissingString,
-    ::testing::Values(
-        MissingString{15000, {"Vorpa failed to register 'VorpaTag'"}, 0},
-        MissingString{15003, {"Vorpa failed to register 'UpdateTag'"}, 3},
-        MissingString{16003,
-                      {"Vorpa failed to load str: IDS_STATUSCLICK", "Vorpa failed to register 'LoaderCommand'"},
-                      4},
-        MissingString{16001,
-                      {"Vorpa failed to load str: IDS_IMPORTNAME", "Vorpa failed to register 'LoaderCommand'"},
-                      4},
-        MissingString{18001, {"Vorpa failed to load str: IDS_SORTERSTATUS", "Vorpa failed to register 'Sorter'"}, 6},
-        MissingString{18000, {"Vorpa failed to load str: IDS_SORTERNAME", "Vorpa failed to register 'Sorter'"}, 6},
-        MissingString{19001,
-                      {"Vorpa failed to load str: IDS_CLEANERSTATUS", "Vorpa failed to register 'Cleaner'"},
-                      7},
-        MissingString{19000, {"Vorpa failed to load str: IDS_CLEANERNAME", "Vorpa failed to register 'Cleaner'"}, 7},
-        MissingString{21001,
-                      {"Vorpa failed to load str: IDS_UPDATERSTATUS", "Vorpa failed to register 'Updater'"},
-                      8},
-        MissingString{21000,
-                      {"Vorpa failed to load str: IDS_UPDATERNAME", "Vorpa failed to register 'Updater'"},
-                      8},
-        MissingString{16004, {"Vorpa failed to register 'LoaderDirect'"}, 9}));
+    ::testing::Values(MissingString{15000, {"Vorpa failed to register 'VorpaTag'"}, 0},
+                      MissingString{15003, {"Vorpa failed to register 'UpdateTag'"}, 3},
+                      MissingString{16003,
+                                    {"Vorpa failed to load str: IDS_STATUSCLICK",
+                                     "Vorpa failed to register 'LoaderCommand'"},
+                                    4},
+                      MissingString{16001,
+                                    {"Vorpa failed to load str: IDS_IMPORTNAME",
+                                     "Vorpa failed to register 'LoaderCommand'"},
+                                    4},
+                      MissingString{18001,
+                                    {"Vorpa failed to load str: IDS_SORTERSTATUS",
+                                     "Vorpa failed to register 'Sorter'"},
+                                    6},
+                      MissingString{18000,
+                                    {"Vorpa failed to load str: IDS_SORTERNAME",
+                                     "Vorpa failed to register 'Sorter'"},
+                                    6},
+                      MissingString{19001,
+                                    {"Vorpa failed to load str: IDS_CLEANERSTATUS",
+                                     "Vorpa failed to register 'Cleaner'"},
+                                    7},
+                      MissingString{19000,
+                                    {"Vorpa failed to load str: IDS_CLEANERNAME",
+                                     "Vorpa failed to register 'Cleaner'"},
+                                    7},
+                      MissingString{21001,
+                                    {"Vorpa failed to load str: IDS_UPDATERSTATUS",
+                                     "Vorpa failed to register 'Updater'"},
+                                    8},
+                      MissingString{21000,
+                                    {"Vorpa failed to load str: IDS_UPDATERNAME",
+                                     "Vorpa failed to register 'Updater'"},
+                                    8},
+                      MissingString{16004, {"Vorpa failed to register 'LoaderDirect'"}, 9}));
 
 TEST(FrameStartup, CommandDataThatCannotBeAllocatedFailsItsRow) {
   HostWithModule host;
@@ -234,7 +254,9 @@ TEST(FramePluginMessage, PriorityAndUnknownIds) {
 
   for (const Int32 id : {2, 1027288, 1027291, 1054061, 1054063, -1}) {
     Int32 untouched = 12345;
-    EXPECT_EQ(vorpa::host::CallModule(0, 6, reinterpret_cast<void*>(std::intptr_t{id}), &untouched), -1) << id;
+    EXPECT_EQ(vorpa::host::CallModule(0, 6, reinterpret_cast<void*>(std::intptr_t{id}), &untouched),
+              -1)
+        << id;
     EXPECT_EQ(untouched, 12345) << id;
   }
   // The menu build answers true; the direct import has no stored values to import from.

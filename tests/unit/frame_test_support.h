@@ -44,10 +44,13 @@ class ModuleFolder {
  public:
   ModuleFolder() : m_folder(m_temp.Path() / "VORPA_import_2025") {
     fs::create_directories(Res());
-    fs::copy(fs::path(VORPA_SOURCE_DIR) / "res", Res(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(VORPA_PLUGIN_DIR) / "res"))
+    fs::copy(fs::path(VORPA_SOURCE_DIR) / "res", Res(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(VORPA_PLUGIN_DIR) / "res"))
       if (entry.path().extension() == ".tif")
-        fs::copy_file(entry.path(), Res() / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(entry.path(), Res() / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
   }
   const fs::path& Folder() const { return m_folder; }
   fs::path Res() const { return m_folder / "res"; }
@@ -90,7 +93,9 @@ class HostWithModule {
   vorpa::host::Session m_session;
 };
 
-inline std::vector<std::string> Console() { return vorpa::host::ConsoleTexts(); }
+inline std::vector<std::string> Console() {
+  return vorpa::host::ConsoleTexts();
+}
 
 // The console lines of the module's PluginStart (c4d_main(2)); the menu build after it may add its
 // own.

@@ -98,7 +98,8 @@ TEST(FrameWrappers, MessageBoxesUndoAndFiles) {
   std::vector<UNDOTYPE> types;
   for (const auto& step : vorpa::host::Recorded().undo)
     if (step.kind == vorpa::host::UndoKind::Add) types.push_back(step.type);
-  EXPECT_EQ(types, (std::vector<UNDOTYPE>{UNDOTYPE::NEWOBJ, UNDOTYPE::CHANGE, UNDOTYPE::DELETEOBJ}));
+  EXPECT_EQ(types,
+            (std::vector<UNDOTYPE>{UNDOTYPE::NEWOBJ, UNDOTYPE::CHANGE, UNDOTYPE::DELETEOBJ}));
 
   frame_test::TempFolder temp;
   const Filename path((temp.Path() / "data.bin").string().c_str());
@@ -150,7 +151,8 @@ TEST(FrameWrappers, GradientAndSplineParametersAreStoredAsTheirCustomDataTypes) 
   GeData stored;
   ASSERT_TRUE(op->GetParameter(DescID(DescLevel(100025)), stored, DESCFLAGS_GET::NONE));
   EXPECT_EQ(stored.GetType(), CUSTOMDATATYPE_GRADIENT);
-  const auto* kept = dynamic_cast<const Gradient*>(stored.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+  const auto* kept =
+      dynamic_cast<const Gradient*>(stored.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
   ASSERT_NE(kept, nullptr);
   ASSERT_EQ(kept->GetKnotCount(), 2);
   EXPECT_EQ(kept->GetKnot(0).col, Vector(1, 0, 0));

@@ -15,7 +15,8 @@ namespace {
 using frame_test::Console;
 using frame_test::HostWithModule;
 
-const std::vector<std::string> kNote = {"! Vorpa use enhanced menus", "! -------------------------------------"};
+const std::vector<std::string> kNote = {"! Vorpa use enhanced menus",
+                                        "! -------------------------------------"};
 
 const std::string kSubmenuWithIcon =
     "plugin submenu\n"
@@ -55,11 +56,12 @@ class MenusTest : public ::testing::Test {
 TEST_F(MenusTest, SubmenuGoesRightAfterThePluginsPlaceholder) {
   const BaseContainer editor = vorpa::host::DefaultEditorMenu(true);
   ASSERT_TRUE(StartWith(&editor));
-  EXPECT_EQ(Pipeline(), "title IDS_EDITOR_PIPELINE\n"
-                        "command IDM_PLUGINS\n" +
-                            kSubmenuWithIcon +
-                            "separator\n"
-                            "command IDM_SCRIPTMANAGER\n");
+  EXPECT_EQ(Pipeline(),
+            "title IDS_EDITOR_PIPELINE\n"
+            "command IDM_PLUGINS\n" +
+                kSubmenuWithIcon +
+                "separator\n"
+                "command IDM_SCRIPTMANAGER\n");
   // The console note after the banner, once; the menus updated once.
   const std::vector<std::string> console = Console();
   ASSERT_GE(console.size(), 2u);
@@ -77,11 +79,12 @@ TEST_F(MenusTest, WithoutThePlaceholderTheHostPutsItWhereItsMenuSearchPoints) {
   // pipeline container: this host then appends at the end of the container.
   const BaseContainer editor = vorpa::host::DefaultEditorMenu(false);
   ASSERT_TRUE(StartWith(&editor));
-  EXPECT_EQ(Pipeline(), "title IDS_EDITOR_PIPELINE\n"
-                        "command IDM_SCRIPTMANAGER\n"
-                        "separator\n"
-                        "command IDM_CONSOLE\n" +
-                            kSubmenuWithIcon);
+  EXPECT_EQ(Pipeline(),
+            "title IDS_EDITOR_PIPELINE\n"
+            "command IDM_SCRIPTMANAGER\n"
+            "separator\n"
+            "command IDM_CONSOLE\n" +
+                kSubmenuWithIcon);
   EXPECT_EQ(Count(kNote[0]), 1u);
 }
 
@@ -95,12 +98,14 @@ TEST_F(MenusTest, NoEditorMenuOrNoPipelineSubmenuLeavesTheMenusAlone) {
   // An editor menu whose submenus are all others.
   BaseContainer editor = vorpa::host::DefaultEditorMenu(true);
   for (Int32 i = editor.GetCount() - 1; i >= 0; --i)
-    if (editor.GetIndexData(i)->GetContainer().GetString(MENURESOURCE_SUBTITLE) == String("IDS_EDITOR_PIPELINE"))
+    if (editor.GetIndexData(i)->GetContainer().GetString(MENURESOURCE_SUBTITLE) ==
+        String("IDS_EDITOR_PIPELINE"))
       editor.RemoveIndex(i);
   vorpa::host::SetMenuResource("M_EDITOR", editor);
   BuildMenus();
   ASSERT_NE(GetMenuResource(String("M_EDITOR")), nullptr);
-  EXPECT_EQ(vorpa::host::FormatMenu(*GetMenuResource(String("M_EDITOR"))), vorpa::host::FormatMenu(editor));
+  EXPECT_EQ(vorpa::host::FormatMenu(*GetMenuResource(String("M_EDITOR"))),
+            vorpa::host::FormatMenu(editor));
   EXPECT_EQ(Count(kNote[0]), 0u);
   EXPECT_EQ(vorpa::host::MenuUpdates(), 0);
 }
@@ -137,8 +142,9 @@ TEST_F(MenusTest, MissingLogoGivesOneLinePerBuildAndASubmenuWithoutIcon) {
   // The console: the failure line, then the note.
   const std::vector<std::string> console = Console();
   ASSERT_GE(console.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(console.end() - 3, console.end()),
-            (std::vector<std::string>{"Vorpa failed to load image: Vorpa_logo.tif", kNote[0], kNote[1]}));
+  EXPECT_EQ(
+      std::vector<std::string>(console.end() - 3, console.end()),
+      (std::vector<std::string>{"Vorpa failed to load image: Vorpa_logo.tif", kNote[0], kNote[1]}));
 
   vorpa::host::RebuildMenus();
   EXPECT_EQ(Count("Vorpa failed to load image: Vorpa_logo.tif"), 2u);

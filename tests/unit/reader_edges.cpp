@@ -10,8 +10,7 @@
 #include "SceneReading.h"
 #include "host_runtime.h"
 
-namespace
-{
+namespace {
 
 using vtest::SceneDesc;
 using vtest::SceneReading;
@@ -19,372 +18,342 @@ using vtest::WParam;
 
 constexpr double kPi = 3.14159265358979323846;
 
-class ReaderEdges : public ::testing::Test
-{
-protected:
-	vorpa::host::Session session;
+class ReaderEdges : public ::testing::Test {
+ protected:
+  vorpa::host::Session session;
 };
 
 // A scene with one layer, class, story, shader and element, and the given points.
-SceneDesc OneElementScene(int32_t version, int pointCount)
-{
-	SceneDesc s;
-	s.version = version;
-	s.versionText = vtest::VersionTextOf(version);
-	s.shaders = {{"Shader", 1, 1, 1, 1, 1}};
-	s.classes = {{1, "Class"}};
-	s.stories = {{0, "Story", 0, 1}};
-	s.layers = {"Layer"};
-	vtest::WElement e;
-	s.elements = {e};
-	for (int i = 0; i < pointCount; ++i)
-		s.points.push_back({double(i), 0, 0});
-	return s;
+SceneDesc OneElementScene(int32_t version, int pointCount) {
+  SceneDesc s;
+  s.version = version;
+  s.versionText = vtest::VersionTextOf(version);
+  s.shaders = {{"Shader", 1, 1, 1, 1, 1}};
+  s.classes = {{1, "Class"}};
+  s.stories = {{0, "Story", 0, 1}};
+  s.layers = {"Layer"};
+  vtest::WElement e;
+  s.elements = {e};
+  for (int i = 0; i < pointCount; ++i) s.points.push_back({double(i), 0, 0});
+  return s;
 }
 
-TEST_F(ReaderEdges, EmptyFileIsRefusedInBothPasses)
-{
-	SceneReading reading({});
-	EXPECT_EQ(reading.Open(), 10011);
-	EXPECT_EQ(reading.Read(), 10011);
+TEST_F(ReaderEdges, EmptyFileIsRefusedInBothPasses) {
+  SceneReading reading({});
+  EXPECT_EQ(reading.Open(), 10011);
+  EXPECT_EQ(reading.Read(), 10011);
 }
 
-TEST_F(ReaderEdges, FileWithoutTheSuffixIsRefusedBeforeAnythingIsRead)
-{
-	SceneReading reading(vtest::WriteScene(vtest::SmallScene(vtest::kVersion250)), "scene.txt");
-	vorpa::host::ClearRecording();
-	EXPECT_EQ(reading.Open(), 10008);
-	EXPECT_EQ(reading.file()->GetPosition(), 0);
-	EXPECT_EQ(reading.loader().version, 0);
-	EXPECT_TRUE(vorpa::host::ConsoleTexts().empty());
+TEST_F(ReaderEdges, FileWithoutTheSuffixIsRefusedBeforeAnythingIsRead) {
+  SceneReading reading(vtest::WriteScene(vtest::SmallScene(vtest::kVersion250)), "scene.txt");
+  vorpa::host::ClearRecording();
+  EXPECT_EQ(reading.Open(), 10008);
+  EXPECT_EQ(reading.file()->GetPosition(), 0);
+  EXPECT_EQ(reading.loader().version, 0);
+  EXPECT_TRUE(vorpa::host::ConsoleTexts().empty());
 }
 
-TEST_F(ReaderEdges, SceneFileIsRecognisedBySuffixAndSevenMagicBytes)
-{
-	struct Case
-	{
-		const char* name;
-		std::string probe;
-		bool expected;
-	};
-	const Case cases[] = {
-		{"a.VORPA", "VRPABIN1", true},
-		{"a.vorpa", "VRPABIN1", true},        // the host's suffix test ignores case
-		{"a.VORPA", "VRPABINX", true},        // the eighth byte is not checked
-		{"a.VORPA", "VRPABIM1", false},       // the seventh byte differs
-		{"a.VRP", "VRPABIN1", false},
-		{"VORPA", "VRPABIN1", false},
-		{"a.VORPA", "VRPABI", false},         // fewer than seven probe bytes
-	};
-	for (const Case& c : cases)
-		EXPECT_EQ(Loader::IsSceneFile(Filename(c.name), c.probe.data(), static_cast<Int>(c.probe.size())), c.expected)
-			<< c.name << " " << c.probe;
-	EXPECT_FALSE(Loader::IsSceneFile(Filename("a.VORPA"), nullptr, 64));
+TEST_F(ReaderEdges, SceneFileIsRecognisedBySuffixAndSevenMagicBytes) {
+  struct Case {
+    const char* name;
+    std::string probe;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a.VORPA", "VRPABIN1", true},
+      {"a.vorpa", "VRPABIN1", true},   // the host's suffix test ignores case
+      {"a.VORPA", "VRPABINX", true},   // the eighth byte is not checked
+      {"a.VORPA", "VRPABIM1", false},  // the seventh byte differs
+      {"a.VRP", "VRPABIN1", false},
+      {"VORPA", "VRPABIN1", false},
+      {"a.VORPA", "VRPABI", false},  // fewer than seven probe bytes
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(
+        Loader::IsSceneFile(Filename(c.name), c.probe.data(), static_cast<Int>(c.probe.size())),
+        c.expected)
+        << c.name << " " << c.probe;
+  EXPECT_FALSE(Loader::IsSceneFile(Filename("a.VORPA"), nullptr, 64));
 }
 
-TEST_F(ReaderEdges, VersionsAreAcceptedRefusedOrUnknown)
-{
-	struct Case
-	{
-		int32_t version;
-		Int32 openStatus;
-		const char* text;
-	};
-	const Case cases[] = {
-		{20000, 10006, "2.00"}, {20001, 10006, "2.01"}, {20005, 10006, "2.05"}, {20006, 10006, "2.06"},
-		{20002, 10007, "Unknown"}, {20100, 10007, "Unknown"}, {0, 10007, "Unknown"}, {20012, 0, "2.12"},
-	};
-	for (const Case& c : cases)
-	{
-		SceneDesc scene = vtest::SmallScene(vtest::kVersion212);
-		scene.version = c.version;
-		SceneReading reading(vtest::WriteScene(scene));
-		EXPECT_EQ(reading.Open(), c.openStatus) << c.version;
-		EXPECT_EQ(reading.loader().versionText.GetUtf8(), c.text) << c.version;
-		// The second pass turns every header failure into 10007.
-		if (c.openStatus != 0)
-		{
-			EXPECT_EQ(reading.Read(), 10007) << c.version;
-		}
-	}
+TEST_F(ReaderEdges, VersionsAreAcceptedRefusedOrUnknown) {
+  struct Case {
+    int32_t version;
+    Int32 openStatus;
+    const char* text;
+  };
+  const Case cases[] = {
+      {20000, 10006, "2.00"}, {20001, 10006, "2.01"},    {20005, 10006, "2.05"},
+      {20006, 10006, "2.06"}, {20002, 10007, "Unknown"}, {20100, 10007, "Unknown"},
+      {0, 10007, "Unknown"},  {20012, 0, "2.12"},
+  };
+  for (const Case& c : cases) {
+    SceneDesc scene = vtest::SmallScene(vtest::kVersion212);
+    scene.version = c.version;
+    SceneReading reading(vtest::WriteScene(scene));
+    EXPECT_EQ(reading.Open(), c.openStatus) << c.version;
+    EXPECT_EQ(reading.loader().versionText.GetUtf8(), c.text) << c.version;
+    // The second pass turns every header failure into 10007.
+    if (c.openStatus != 0) {
+      EXPECT_EQ(reading.Read(), 10007) << c.version;
+    }
+  }
 }
 
-TEST_F(ReaderEdges, VersionTextComesFromTheFileFrom213On)
-{
-	SceneDesc scene = vtest::SmallScene(vtest::kVersion213);
-	scene.versionText = "2.13 RC";
-	SceneReading reading(vtest::WriteScene(scene));
-	ASSERT_EQ(reading.Run(), 0);
-	EXPECT_EQ(reading.loader().versionText.GetUtf8(), "2.13 RC");
+TEST_F(ReaderEdges, VersionTextComesFromTheFileFrom213On) {
+  SceneDesc scene = vtest::SmallScene(vtest::kVersion213);
+  scene.versionText = "2.13 RC";
+  SceneReading reading(vtest::WriteScene(scene));
+  ASSERT_EQ(reading.Run(), 0);
+  EXPECT_EQ(reading.loader().versionText.GetUtf8(), "2.13 RC");
 
-	scene.versionText = "12345678";  // all eight bytes, no terminator
-	SceneReading full(vtest::WriteScene(scene));
-	ASSERT_EQ(full.Run(), 0);
-	EXPECT_EQ(full.loader().versionText.GetUtf8(), "12345678");
+  scene.versionText = "12345678";  // all eight bytes, no terminator
+  SceneReading full(vtest::WriteScene(scene));
+  ASSERT_EQ(full.Run(), 0);
+  EXPECT_EQ(full.loader().versionText.GetUtf8(), "12345678");
 
-	SceneDesc older = vtest::SmallScene(vtest::kVersion212);
-	older.versionText = "ignored";  // a 2.12 header has no such field
-	SceneReading table(vtest::WriteScene(older));
-	ASSERT_EQ(table.Run(), 0);
-	EXPECT_EQ(table.loader().versionText.GetUtf8(), "2.12");
+  SceneDesc older = vtest::SmallScene(vtest::kVersion212);
+  older.versionText = "ignored";  // a 2.12 header has no such field
+  SceneReading table(vtest::WriteScene(older));
+  ASSERT_EQ(table.Run(), 0);
+  EXPECT_EQ(table.loader().versionText.GetUtf8(), "2.12");
 }
 
-TEST_F(ReaderEdges, ShortHeaderGivesItsStatus)
-{
-	const std::vector<uint8_t> whole = vtest::WriteScene(vtest::SmallScene(vtest::kVersion250));
-	// Cut inside the magic, the version and the first header text.
-	for (size_t cut : {size_t(5), size_t(266), size_t(275)})
-	{
-		SceneReading reading(std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
-		EXPECT_EQ(reading.Open(), 10012) << cut;
-	}
-	// A header text longer than the file: the header ends early.
-	SceneDesc scene = vtest::SmallScene(vtest::kVersion250);
-	scene.headerText2 = vtest::WStr("text", 1 << 30);
-	SceneReading reading(vtest::WriteScene(scene));
-	EXPECT_EQ(reading.Open(), 10012);
-	EXPECT_EQ(reading.Read(), 10007);
+TEST_F(ReaderEdges, ShortHeaderGivesItsStatus) {
+  const std::vector<uint8_t> whole = vtest::WriteScene(vtest::SmallScene(vtest::kVersion250));
+  // Cut inside the magic, the version and the first header text.
+  for (size_t cut : {size_t(5), size_t(266), size_t(275)}) {
+    SceneReading reading(std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
+    EXPECT_EQ(reading.Open(), 10012) << cut;
+  }
+  // A header text longer than the file: the header ends early.
+  SceneDesc scene = vtest::SmallScene(vtest::kVersion250);
+  scene.headerText2 = vtest::WStr("text", 1 << 30);
+  SceneReading reading(vtest::WriteScene(scene));
+  EXPECT_EQ(reading.Open(), 10012);
+  EXPECT_EQ(reading.Read(), 10007);
 }
 
-TEST_F(ReaderEdges, BodyMustEndWhereTheTrailerBegins)
-{
-	for (int32_t version : {vtest::kVersion213, vtest::kVersion250})
-	{
-		// The body ends in a camera's angle (2.13) or camera set index (2.50); with five camera sets
-		// the first trailer count (4 shaders) is still a valid set index when read in its place.
-		SceneDesc scene = vtest::SmallScene(version);
-		scene.cameraSets = {"A", "B", "C", "D", "E"};
-		const std::vector<uint8_t> whole = vtest::WriteScene(scene);
-		const size_t trailer = vtest::HasLongTrailer(version) ? 60 : 52;
-		// The body four bytes short: its last bytes come from the trailer, which ends the read (also
-		// for the 60-byte trailer of 2.20 and 2.50).
-		std::vector<uint8_t> shortBody(whole.begin(), whole.end() - trailer - 4);
-		shortBody.insert(shortBody.end(), whole.end() - trailer, whole.end());
-		SceneReading cut(shortBody);
-		EXPECT_EQ(cut.Run(), -104) << version;
-		// Bytes left over between the last section and the trailer.
-		std::vector<uint8_t> longBody(whole.begin(), whole.end() - trailer);
-		longBody.insert(longBody.end(), 8, 0);
-		longBody.insert(longBody.end(), whole.end() - trailer, whole.end());
-		SceneReading extra(longBody);
-		EXPECT_EQ(extra.Run(), -100) << version;
-	}
+TEST_F(ReaderEdges, BodyMustEndWhereTheTrailerBegins) {
+  for (int32_t version : {vtest::kVersion213, vtest::kVersion250}) {
+    // The body ends in a camera's angle (2.13) or camera set index (2.50); with five camera sets
+    // the first trailer count (4 shaders) is still a valid set index when read in its place.
+    SceneDesc scene = vtest::SmallScene(version);
+    scene.cameraSets = {"A", "B", "C", "D", "E"};
+    const std::vector<uint8_t> whole = vtest::WriteScene(scene);
+    const size_t trailer = vtest::HasLongTrailer(version) ? 60 : 52;
+    // The body four bytes short: its last bytes come from the trailer, which ends the read (also
+    // for the 60-byte trailer of 2.20 and 2.50).
+    std::vector<uint8_t> shortBody(whole.begin(), whole.end() - trailer - 4);
+    shortBody.insert(shortBody.end(), whole.end() - trailer, whole.end());
+    SceneReading cut(shortBody);
+    EXPECT_EQ(cut.Run(), -104) << version;
+    // Bytes left over between the last section and the trailer.
+    std::vector<uint8_t> longBody(whole.begin(), whole.end() - trailer);
+    longBody.insert(longBody.end(), 8, 0);
+    longBody.insert(longBody.end(), whole.end() - trailer, whole.end());
+    SceneReading extra(longBody);
+    EXPECT_EQ(extra.Run(), -100) << version;
+  }
 }
 
-TEST_F(ReaderEdges, PentagonBecomesAFanAndTwoCornersAddNothing)
-{
-	SceneDesc s = OneElementScene(vtest::kVersion250, 5);
-	s.uvws = {{{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, {}}, {{{0, 0}, {1, 1}}, {}}};
-	s.polygons = {{0, 0, {0, 1, 2, 3, 4}, {}}, {0, 0, {3, 4}, {}}};
-	SceneReading reading(vtest::WriteScene(s));
-	ASSERT_EQ(reading.Run(), 0);
-	const Loader& l = reading.loader();
-	ASSERT_EQ(l.polygonsWritten, 3);
-	ASSERT_EQ(l.uvwWritten, 3);
-	EXPECT_EQ(l.fanTriangles, 3);
-	EXPECT_EQ(l.vertexReferences, 9);
-	const int triples[3][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
-	for (int t = 0; t < 3; ++t)
-	{
-		EXPECT_EQ(l.polygons[t].cornerCount, 3);
-		EXPECT_EQ(l.uvws[t].cornerCount, 3);
-		for (int k = 0; k < 3; ++k)
-		{
-			EXPECT_EQ(l.polygons[t].points[k], triples[t][k]);
-			EXPECT_EQ(l.uvws[t].corners[k].x, triples[t][k]);  // u of corner i is i
-		}
-	}
-	EXPECT_EQ(l.elements[0].polygonCount, 3);
-	EXPECT_EQ(l.elements[0].vertexRefCount, 9);
-	EXPECT_EQ(l.shaders[0].polygonCount, 3);
+TEST_F(ReaderEdges, PentagonBecomesAFanAndTwoCornersAddNothing) {
+  SceneDesc s = OneElementScene(vtest::kVersion250, 5);
+  s.uvws = {{{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, {}}, {{{0, 0}, {1, 1}}, {}}};
+  s.polygons = {{0, 0, {0, 1, 2, 3, 4}, {}}, {0, 0, {3, 4}, {}}};
+  SceneReading reading(vtest::WriteScene(s));
+  ASSERT_EQ(reading.Run(), 0);
+  const Loader& l = reading.loader();
+  ASSERT_EQ(l.polygonsWritten, 3);
+  ASSERT_EQ(l.uvwWritten, 3);
+  EXPECT_EQ(l.fanTriangles, 3);
+  EXPECT_EQ(l.vertexReferences, 9);
+  const int triples[3][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_EQ(l.polygons[t].cornerCount, 3);
+    EXPECT_EQ(l.uvws[t].cornerCount, 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(l.polygons[t].points[k], triples[t][k]);
+      EXPECT_EQ(l.uvws[t].corners[k].x, triples[t][k]);  // u of corner i is i
+    }
+  }
+  EXPECT_EQ(l.elements[0].polygonCount, 3);
+  EXPECT_EQ(l.elements[0].vertexRefCount, 9);
+  EXPECT_EQ(l.shaders[0].polygonCount, 3);
 }
 
-TEST_F(ReaderEdges, UvScaleAndAnglesAreApplied)
-{
-	SceneDesc s = OneElementScene(vtest::kVersion250, 3);
-	s.uvws = {{{{0.25, 0.5}, {0, 0}, {1, 1}}, {}}};
-	s.polygons = {{0, 0, {0, 1, 2}, {}}};
-	s.elements[0].hasTransform = true;
-	s.elements[0].angle = 90;
-	vtest::WShaderInternal si;
-	si.hasTexture = true;
-	si.angle = 90;
-	s.shaderInternals = {si};
-	SceneReading reading(vtest::WriteScene(s));
-	reading.settings.uvScale = 2.0;
-	ASSERT_EQ(reading.Run(), 0);
-	const Vector& corner = reading.loader().uvws[0].corners[0];
-	EXPECT_EQ(corner.x, 0.5);
-	EXPECT_EQ(corner.y, -1.0);
-	EXPECT_EQ(corner.z, 0.0);
-	EXPECT_DOUBLE_EQ(reading.loader().elements[0].angle, kPi / 2);
-	EXPECT_DOUBLE_EQ(reading.loader().shaderInternals[0].angle, -kPi / 2);
+TEST_F(ReaderEdges, UvScaleAndAnglesAreApplied) {
+  SceneDesc s = OneElementScene(vtest::kVersion250, 3);
+  s.uvws = {{{{0.25, 0.5}, {0, 0}, {1, 1}}, {}}};
+  s.polygons = {{0, 0, {0, 1, 2}, {}}};
+  s.elements[0].hasTransform = true;
+  s.elements[0].angle = 90;
+  vtest::WShaderInternal si;
+  si.hasTexture = true;
+  si.angle = 90;
+  s.shaderInternals = {si};
+  SceneReading reading(vtest::WriteScene(s));
+  reading.settings.uvScale = 2.0;
+  ASSERT_EQ(reading.Run(), 0);
+  const Vector& corner = reading.loader().uvws[0].corners[0];
+  EXPECT_EQ(corner.x, 0.5);
+  EXPECT_EQ(corner.y, -1.0);
+  EXPECT_EQ(corner.z, 0.0);
+  EXPECT_DOUBLE_EQ(reading.loader().elements[0].angle, kPi / 2);
+  EXPECT_DOUBLE_EQ(reading.loader().shaderInternals[0].angle, -kPi / 2);
 }
 
-TEST_F(ReaderEdges, OldLightTakesPositionAndColourFromPointRecords)
-{
-	SceneDesc s = OneElementScene(vtest::kVersion210, 8);
-	s.points[7] = {0.5, 0.25, 0.75};
-	s.points[3] = {1, 2, 3};
-	vtest::WLight light;
-	light.name = "Old";
-	light.positionPoint = 7;
-	light.colourPoint = 7;
-	light.targetPoint = 3;
-	s.lights = {light};
-	SceneReading reading(vtest::WriteScene(s));
-	reading.settings.scale = 4.0;
-	ASSERT_EQ(reading.Run(), 0);
-	const LightRecord& l = reading.loader().lights[0];
-	EXPECT_EQ(l.position, Vector(2.0, 1.0, 3.0));
-	EXPECT_EQ(l.colour, Vector(0.5, 0.25, 0.75));
-	EXPECT_EQ(l.target, Vector(4.0, 8.0, 12.0));
-	EXPECT_EQ(l.elementIndex, -1);
-	EXPECT_EQ(l.number, -1);
+TEST_F(ReaderEdges, OldLightTakesPositionAndColourFromPointRecords) {
+  SceneDesc s = OneElementScene(vtest::kVersion210, 8);
+  s.points[7] = {0.5, 0.25, 0.75};
+  s.points[3] = {1, 2, 3};
+  vtest::WLight light;
+  light.name = "Old";
+  light.positionPoint = 7;
+  light.colourPoint = 7;
+  light.targetPoint = 3;
+  s.lights = {light};
+  SceneReading reading(vtest::WriteScene(s));
+  reading.settings.scale = 4.0;
+  ASSERT_EQ(reading.Run(), 0);
+  const LightRecord& l = reading.loader().lights[0];
+  EXPECT_EQ(l.position, Vector(2.0, 1.0, 3.0));
+  EXPECT_EQ(l.colour, Vector(0.5, 0.25, 0.75));
+  EXPECT_EQ(l.target, Vector(4.0, 8.0, 12.0));
+  EXPECT_EQ(l.elementIndex, -1);
+  EXPECT_EQ(l.number, -1);
 }
 
-TEST_F(ReaderEdges, EscConfirmedInThePointSectionStopsAtTheNextThousand)
-{
-	const SceneDesc s = OneElementScene(vtest::kVersion250, 2500);
-	// Section checks before the points: box, shaders, textures, Shader Internal, Shader C4D, classes,
-	// stories, layers, elements (9), then one before point 0 and one before point 1000.
-	for (GEMB_R answer : {GEMB_R::V_YES, GEMB_R::V_NO})
-	{
-		SceneReading reading(vtest::WriteScene(s));
-		ASSERT_EQ(reading.Open(), 0);
-		vorpa::host::ClearRecording();
-		vorpa::host::QueueKey(KEY_ESC, 10);
-		vorpa::host::QueueMessageBoxAnswer(answer);
-		const Int32 status = reading.Read();
-		const auto console = vorpa::host::ConsoleTexts();
-		ASSERT_EQ(console.size(), 3u);
-		EXPECT_EQ(console[1], "CANCELED");
-		if (answer == GEMB_R::V_YES)
-		{
-			EXPECT_EQ(status, -8);
-			EXPECT_EQ(reading.loader().pointsRead, 1000);
-		}
-		else
-		{
-			EXPECT_EQ(status, 0);
-			EXPECT_EQ(reading.loader().pointsRead, 2500);
-		}
-	}
+TEST_F(ReaderEdges, EscConfirmedInThePointSectionStopsAtTheNextThousand) {
+  const SceneDesc s = OneElementScene(vtest::kVersion250, 2500);
+  // Section checks before the points: box, shaders, textures, Shader Internal, Shader C4D, classes,
+  // stories, layers, elements (9), then one before point 0 and one before point 1000.
+  for (GEMB_R answer : {GEMB_R::V_YES, GEMB_R::V_NO}) {
+    SceneReading reading(vtest::WriteScene(s));
+    ASSERT_EQ(reading.Open(), 0);
+    vorpa::host::ClearRecording();
+    vorpa::host::QueueKey(KEY_ESC, 10);
+    vorpa::host::QueueMessageBoxAnswer(answer);
+    const Int32 status = reading.Read();
+    const auto console = vorpa::host::ConsoleTexts();
+    ASSERT_EQ(console.size(), 3u);
+    EXPECT_EQ(console[1], "CANCELED");
+    if (answer == GEMB_R::V_YES) {
+      EXPECT_EQ(status, -8);
+      EXPECT_EQ(reading.loader().pointsRead, 1000);
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(reading.loader().pointsRead, 2500);
+    }
+  }
 }
 
-TEST_F(ReaderEdges, ParameterNamesAreTakenApart)
-{
-	SceneDesc s = vtest::SmallScene(vtest::kVersion250);
-	vtest::WParamList list;
-	list.params = {
-		WParam::Number("C4D_CHSIZE_HORSIZE", 1),     // 0: host parameter
-		WParam::Number("C4D_chsize_horsize", 2),     // 1: same parts, name kept as written
-		WParam::Number("C4D_GKRGB_COLOR_12", 3),     // 2: shader instance id
-		WParam::Number("C4D_A_B_12_X", 4),           // 3: five items
-		WParam::Number("c4d_CHSIZE_HORSIZE", 5),     // 4: prefix compared exactly
-		WParam::Number("Name", 6),                   // 5: no parts
-		WParam::Number(std::string(100, 'N'), 7),    // 6: name cut to its field
-	};
-	s.shaderC4d = {list};
-	SceneReading reading(vtest::WriteScene(s));
-	ASSERT_EQ(reading.Run(), 0);
-	const XmlParamList& l = reading.loader().shaderC4d[0];
-	ASSERT_EQ(l.recordCount, 7);
-	EXPECT_EQ(l.hostParameterCount, 3);
-	const XmlParam* r = l.records;
-	for (int i : {0, 1})
-	{
-		EXPECT_STREQ(r[i].prefix, "C4D");
-		EXPECT_STREQ(r[i].groupName, "CHSIZE");
-		EXPECT_STREQ(r[i].shortName, "HORSIZE");
-		EXPECT_STREQ(r[i].fullName, "C4D_CHSIZE_HORSIZE");
-		EXPECT_EQ(r[i].shaderInstanceId, 0);
-		EXPECT_EQ(r[i].hostParameter, 1);
-	}
-	EXPECT_STREQ(r[1].name, "C4D_chsize_horsize");
-	EXPECT_EQ(r[2].shaderInstanceId, 12);
-	EXPECT_STREQ(r[2].fullName, "C4D_GKRGB_COLOR");
-	for (int i : {3, 4, 5})
-	{
-		EXPECT_EQ(r[i].hostParameter, 0);
-		EXPECT_STREQ(r[i].prefix, "");
-		EXPECT_STREQ(r[i].fullName, "");
-	}
-	EXPECT_EQ(std::string(r[6].name), std::string(63, 'N'));
-	EXPECT_EQ(r[6].numberValue, 7.0);
-	EXPECT_STREQ(l.name, "Brick");
-	EXPECT_EQ(l.headerValue, 7);
+TEST_F(ReaderEdges, ParameterNamesAreTakenApart) {
+  SceneDesc s = vtest::SmallScene(vtest::kVersion250);
+  vtest::WParamList list;
+  list.params = {
+      WParam::Number("C4D_CHSIZE_HORSIZE", 1),   // 0: host parameter
+      WParam::Number("C4D_chsize_horsize", 2),   // 1: same parts, name kept as written
+      WParam::Number("C4D_GKRGB_COLOR_12", 3),   // 2: shader instance id
+      WParam::Number("C4D_A_B_12_X", 4),         // 3: five items
+      WParam::Number("c4d_CHSIZE_HORSIZE", 5),   // 4: prefix compared exactly
+      WParam::Number("Name", 6),                 // 5: no parts
+      WParam::Number(std::string(100, 'N'), 7),  // 6: name cut to its field
+  };
+  s.shaderC4d = {list};
+  SceneReading reading(vtest::WriteScene(s));
+  ASSERT_EQ(reading.Run(), 0);
+  const XmlParamList& l = reading.loader().shaderC4d[0];
+  ASSERT_EQ(l.recordCount, 7);
+  EXPECT_EQ(l.hostParameterCount, 3);
+  const XmlParam* r = l.records;
+  for (int i : {0, 1}) {
+    EXPECT_STREQ(r[i].prefix, "C4D");
+    EXPECT_STREQ(r[i].groupName, "CHSIZE");
+    EXPECT_STREQ(r[i].shortName, "HORSIZE");
+    EXPECT_STREQ(r[i].fullName, "C4D_CHSIZE_HORSIZE");
+    EXPECT_EQ(r[i].shaderInstanceId, 0);
+    EXPECT_EQ(r[i].hostParameter, 1);
+  }
+  EXPECT_STREQ(r[1].name, "C4D_chsize_horsize");
+  EXPECT_EQ(r[2].shaderInstanceId, 12);
+  EXPECT_STREQ(r[2].fullName, "C4D_GKRGB_COLOR");
+  for (int i : {3, 4, 5}) {
+    EXPECT_EQ(r[i].hostParameter, 0);
+    EXPECT_STREQ(r[i].prefix, "");
+    EXPECT_STREQ(r[i].fullName, "");
+  }
+  EXPECT_EQ(std::string(r[6].name), std::string(63, 'N'));
+  EXPECT_EQ(r[6].numberValue, 7.0);
+  EXPECT_STREQ(l.name, "Brick");
+  EXPECT_EQ(l.headerValue, 7);
 }
 
-TEST_F(ReaderEdges, ParameterValuesOfEveryKind)
-{
-	SceneDesc s = vtest::SmallScene(vtest::kVersion220);
-	vtest::WParamList list;
-	list.params = {
-		WParam::None("C4D_A_NONE"),
-		WParam::Text("C4D_A_TEXT", std::string(300, 't')),  // cut to 255, the rest skipped
-		WParam::NumberTable("C4D_A_ROWS", 2, 0, {1, 2}),
-		WParam::NumberTable("C4D_A_GRID", 2, 3, {1, 2, 3, 4, 5, 6}),
-		WParam::NumberTable("C4D_A_KIND3", 1, 1, {9}, 3),
-		WParam::NumberTable("C4D_A_EMPTY", 0, 5, {}),
-		WParam::TextTable("C4D_A_TEXTS", 1, 2, {"left", "right"}),
-		WParam::Number("C4D_A_LAST", 42),
-	};
-	s.shaderC4d = {list, {}};
-	SceneReading reading(vtest::WriteScene(s));
-	ASSERT_EQ(reading.Run(), 0);
-	const XmlParamList& l = reading.loader().shaderC4d[0];
-	const XmlParam* r = l.records;
-	EXPECT_EQ(r[0].valueKind, 0);
-	EXPECT_EQ(std::string(r[1].textValue), std::string(255, 't'));
-	ASSERT_NE(r[2].items, nullptr);
-	EXPECT_EQ(r[2].items[1].number, 2.0);
-	EXPECT_EQ(r[3].items[5].number, 6.0);
-	EXPECT_EQ(r[4].valueKind, 3);
-	EXPECT_EQ(r[4].items[0].number, 9.0);
-	EXPECT_EQ(r[5].items, nullptr);
-	EXPECT_STREQ(r[6].items[1].text, "right");
-	EXPECT_EQ(r[7].numberValue, 42.0);
-	// A list without records has no record block.
-	EXPECT_EQ(reading.loader().shaderC4d[1].recordCount, 0);
-	EXPECT_EQ(reading.loader().shaderC4d[1].records, nullptr);
+TEST_F(ReaderEdges, ParameterValuesOfEveryKind) {
+  SceneDesc s = vtest::SmallScene(vtest::kVersion220);
+  vtest::WParamList list;
+  list.params = {
+      WParam::None("C4D_A_NONE"),
+      WParam::Text("C4D_A_TEXT", std::string(300, 't')),  // cut to 255, the rest skipped
+      WParam::NumberTable("C4D_A_ROWS", 2, 0, {1, 2}),
+      WParam::NumberTable("C4D_A_GRID", 2, 3, {1, 2, 3, 4, 5, 6}),
+      WParam::NumberTable("C4D_A_KIND3", 1, 1, {9}, 3),
+      WParam::NumberTable("C4D_A_EMPTY", 0, 5, {}),
+      WParam::TextTable("C4D_A_TEXTS", 1, 2, {"left", "right"}),
+      WParam::Number("C4D_A_LAST", 42),
+  };
+  s.shaderC4d = {list, {}};
+  SceneReading reading(vtest::WriteScene(s));
+  ASSERT_EQ(reading.Run(), 0);
+  const XmlParamList& l = reading.loader().shaderC4d[0];
+  const XmlParam* r = l.records;
+  EXPECT_EQ(r[0].valueKind, 0);
+  EXPECT_EQ(std::string(r[1].textValue), std::string(255, 't'));
+  ASSERT_NE(r[2].items, nullptr);
+  EXPECT_EQ(r[2].items[1].number, 2.0);
+  EXPECT_EQ(r[3].items[5].number, 6.0);
+  EXPECT_EQ(r[4].valueKind, 3);
+  EXPECT_EQ(r[4].items[0].number, 9.0);
+  EXPECT_EQ(r[5].items, nullptr);
+  EXPECT_STREQ(r[6].items[1].text, "right");
+  EXPECT_EQ(r[7].numberValue, 42.0);
+  // A list without records has no record block.
+  EXPECT_EQ(reading.loader().shaderC4d[1].recordCount, 0);
+  EXPECT_EQ(reading.loader().shaderC4d[1].records, nullptr);
 }
 
-TEST_F(ReaderEdges, ShaderC4dListsBeyondTheShadersKeepAnEmptyName)
-{
-	SceneDesc s = vtest::SmallScene(vtest::kVersion250);
-	s.shaderC4d.resize(6);  // four shaders
-	SceneReading reading(vtest::WriteScene(s));
-	ASSERT_EQ(reading.Run(), 0);
-	EXPECT_STREQ(reading.loader().shaderC4d[3].name, "Plaster");
-	EXPECT_STREQ(reading.loader().shaderC4d[4].name, "");
-	EXPECT_STREQ(reading.loader().shaderC4d[5].name, "");
+TEST_F(ReaderEdges, ShaderC4dListsBeyondTheShadersKeepAnEmptyName) {
+  SceneDesc s = vtest::SmallScene(vtest::kVersion250);
+  s.shaderC4d.resize(6);  // four shaders
+  SceneReading reading(vtest::WriteScene(s));
+  ASSERT_EQ(reading.Run(), 0);
+  EXPECT_STREQ(reading.loader().shaderC4d[3].name, "Plaster");
+  EXPECT_STREQ(reading.loader().shaderC4d[4].name, "");
+  EXPECT_STREQ(reading.loader().shaderC4d[5].name, "");
 }
 
-TEST_F(ReaderEdges, OverLongStringsAreCutAndTheReadStaysInStep)
-{
-	for (bool longStrings : {true, false})
-	{
-		SceneDesc s = vtest::SmallScene(vtest::kVersion250, true, longStrings);
-		s.shaders[0].name = std::string(2000, 'a');
-		s.layers[1] = std::string(600, 'b');
-		SceneReading reading(vtest::WriteScene(s));
-		ASSERT_EQ(reading.Run(), 0) << longStrings;
-		const size_t limit = longStrings ? 1023 : 255;
-		EXPECT_EQ(reading.loader().shaders[0].name.GetUtf8(), std::string(limit, 'a'));
-		EXPECT_EQ(reading.loader().shaders[1].name.GetUtf8(), "Glass");
-		EXPECT_EQ(reading.loader().layers[1].name.GetUtf8(), std::string(std::min<size_t>(600, limit), 'b'));
-	}
+TEST_F(ReaderEdges, OverLongStringsAreCutAndTheReadStaysInStep) {
+  for (bool longStrings : {true, false}) {
+    SceneDesc s = vtest::SmallScene(vtest::kVersion250, true, longStrings);
+    s.shaders[0].name = std::string(2000, 'a');
+    s.layers[1] = std::string(600, 'b');
+    SceneReading reading(vtest::WriteScene(s));
+    ASSERT_EQ(reading.Run(), 0) << longStrings;
+    const size_t limit = longStrings ? 1023 : 255;
+    EXPECT_EQ(reading.loader().shaders[0].name.GetUtf8(), std::string(limit, 'a'));
+    EXPECT_EQ(reading.loader().shaders[1].name.GetUtf8(), "Glass");
+    EXPECT_EQ(reading.loader().layers[1].name.GetUtf8(),
+              std::string(std::min<size_t>(600, limit), 'b'));
+  }
 }
 
-TEST_F(ReaderEdges, FailedAllocationGivesOutOfMemory)
-{
-	SceneReading reading(vtest::WriteScene(vtest::SmallScene(vtest::kVersion250)));
-	ASSERT_EQ(reading.Open(), 0);
-	vorpa::host::InjectFault(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<Vector>());
-	EXPECT_EQ(reading.Read(), -7);
-	EXPECT_EQ(reading.loader().points, nullptr);
-	EXPECT_EQ(reading.loader().elementsRead, 3);  // what was read stays until the release
+TEST_F(ReaderEdges, FailedAllocationGivesOutOfMemory) {
+  SceneReading reading(vtest::WriteScene(vtest::SmallScene(vtest::kVersion250)));
+  ASSERT_EQ(reading.Open(), 0);
+  vorpa::host::InjectFault(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<Vector>());
+  EXPECT_EQ(reading.Read(), -7);
+  EXPECT_EQ(reading.loader().points, nullptr);
+  EXPECT_EQ(reading.loader().elementsRead, 3);  // what was read stays until the release
 }
 
 }  // namespace

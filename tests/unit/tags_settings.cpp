@@ -48,11 +48,13 @@ TEST_F(TagsTest, ASettingsTagWrittenAndReadBackGivesTheSameSettings) {
 
   ImportSettings read;
   ASSERT_TRUE(vt.ReadSettingsFromTag(tag, read));
-  EXPECT_TRUE(DifferentFields(written, read, [](const SettingField& f) { return f.tagId != 0; }).empty());
+  EXPECT_TRUE(
+      DifferentFields(written, read, [](const SettingField& f) { return f.tagId != 0; }).empty());
   EXPECT_EQ(read.offset, written.offset);
   // Settings the tag does not hold keep the defaults of the reading record.
-  EXPECT_EQ(DifferentFields(read, ImportSettings(), [](const SettingField& f) { return f.tagId == 0; }),
-            std::vector<std::string>{});
+  EXPECT_EQ(
+      DifferentFields(read, ImportSettings(), [](const SettingField& f) { return f.tagId == 0; }),
+      std::vector<std::string>{});
   EXPECT_FALSE(read.previousAppliedOffset);
   BaseTag::Free(tag);
 }
@@ -62,7 +64,8 @@ TEST_F(TagsTest, ATagMadeByHandReadsBackAsTheDefaults) {
   ASSERT_NE(tag, nullptr);
   const BaseContainer* data = tag->GetDataInstance();
   // Init leaves the file information and three settings without a value.
-  for (Int32 id : {30102, 30104, 30106, 30108, 30209, 30211, 30212}) EXPECT_EQ(data->GetDataPointer(id), nullptr) << id;
+  for (Int32 id : {30102, 30104, 30106, 30108, 30209, 30211, 30212})
+    EXPECT_EQ(data->GetDataPointer(id), nullptr) << id;
   EXPECT_EQ(data->GetInt32(30208), 30290);
   EXPECT_EQ(data->GetInt32(30302), 30396);
   EXPECT_EQ(data->GetInt32(30511), 30582);
@@ -75,7 +78,8 @@ TEST_F(TagsTest, ATagMadeByHandReadsBackAsTheDefaults) {
   VorpaTag vt;
   ASSERT_TRUE(vt.ReadSettingsFromTag(tag, read));
   const ImportSettings defaults;
-  EXPECT_TRUE(DifferentFields(read, defaults, [](const SettingField& f) { return f.tagId != 0; }).empty());
+  EXPECT_TRUE(
+      DifferentFields(read, defaults, [](const SettingField& f) { return f.tagId != 0; }).empty());
   EXPECT_EQ(read.offset, Vector());
   BaseTag::Free(tag);
 }

@@ -85,7 +85,9 @@ class UpdaterTest : public ::testing::Test {
     vorpa::host::SetUserDir(userDir.Path().string());
     vorpa::host::ClearRecording();
   }
-  void Serve(const std::string& bytes) { WriteFile(serverDir.Path() / "files" / "updates" / kVersionFile, bytes); }
+  void Serve(const std::string& bytes) {
+    WriteFile(serverDir.Path() / "files" / "updates" / kVersionFile, bytes);
+  }
   bool RunCommand() { return vorpa::host::ExecuteCommand(1028635, GetActiveDocument()); }
   std::vector<std::string> Boxes() const {
     std::vector<std::string> texts;
@@ -131,12 +133,16 @@ TEST_P(UpdaterOutcome, NothingNewerGivesTheInformationBox) {
 INSTANTIATE_TEST_SUITE_P(
     Files, UpdaterOutcome,
     ::testing::Values(
-        OutcomeCase{"same", "name=Vorpa importer\nversion=2.62\ndate=2025-01-01\ndownload=https://x.example/\n",
-                    "Network Version: You already have the newest version"},
+        OutcomeCase{
+            "same",
+            "name=Vorpa importer\nversion=2.62\ndate=2025-01-01\ndownload=https://x.example/\n",
+            "Network Version: You already have the newest version"},
         OutcomeCase{"older", "version=2.615\r\n", "Network Version: Bigger! Interesting"},
         OutcomeCase{"capital key", "Version=2.7\n", "Network Version: Bigger! Interesting"},
-        OutcomeCase{"garbage", std::string("\x00\x01\xff\xfe=\x80\n\x17\x7f\x00", 10) + std::string(9000, '\xc3'),
-                    "Network Version: Bigger! Interesting"},
+        OutcomeCase{
+            "garbage",
+            std::string("\x00\x01\xff\xfe=\x80\n\x17\x7f\x00", 10) + std::string(9000, '\xc3'),
+            "Network Version: Bigger! Interesting"},
         OutcomeCase{"not a number", "version=two\n", "Network Version: Bigger! Interesting"},
         OutcomeCase{"huge", "version=1e400\n", "Network Version: Bigger! Interesting"},
         OutcomeCase{"empty", "", "Network Version: Bigger! Interesting"}),
@@ -171,7 +177,8 @@ TEST_F(UpdaterTest, AnOverlongVersionFileFailsTheDownload) {
   Serve("version=2.62\n" + std::string(VERSIONCHECK_MAX_FILE_SIZE, '#'));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "),
+            std::string::npos);
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
 }
 
@@ -179,7 +186,8 @@ TEST_F(UpdaterTest, ALeftoverLocalFileIsReplaced) {
   WriteFile(userDir.Path() / kLocalFile, "version=9.99\n");
   Serve("version=2.62\n");
   EXPECT_TRUE(RunCommand());
-  EXPECT_EQ(Console(), std::vector<std::string>{"Network Version: You already have the newest version"});
+  EXPECT_EQ(Console(),
+            std::vector<std::string>{"Network Version: You already have the newest version"});
 }
 
 // ---- the update dialog -----------------------------------------------------------------------
@@ -195,7 +203,8 @@ TEST_F(UpdaterTest, NewerVersionShowsTheDialogAndDownloadOpensThePage) {
   Serve(kNewer);
   PressInDialog(21507);
   EXPECT_TRUE(RunCommand());
-  EXPECT_EQ(Console(), std::vector<std::string>{"Network Version: You are running an OLD version, Updating..."});
+  EXPECT_EQ(Console(), std::vector<std::string>{
+                           "Network Version: You are running an OLD version, Updating..."});
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(vorpa::host::Recorded().openedPages,
             std::vector<std::string>{"https://www.vorpa.example/download/vorpa-2.7.zip"});
@@ -212,7 +221,8 @@ TEST_F(UpdaterTest, NewerVersionShowsTheDialogAndDownloadOpensThePage) {
   EXPECT_EQ(shown.Find(21503)->value.GetString(), String("2.7"));
   EXPECT_EQ(shown.Find(21504)->value.GetString(), String("2026-03-01"));
   EXPECT_EQ(shown.Find(21505)->linkText, String(serverAddress));
-  EXPECT_EQ(shown.Find(21505)->link, String(serverAddress + "/products/vorpa-importer-for-cinema-4d/changelog/"));
+  EXPECT_EQ(shown.Find(21505)->link,
+            String(serverAddress + "/products/vorpa-importer-for-cinema-4d/changelog/"));
   EXPECT_TRUE(shown.Find(21501)->attached);
   EXPECT_EQ(shown.Find(21501)->areaFlags, USERAREAFLAGS::COREMESSAGE);
   EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
@@ -234,7 +244,8 @@ struct DownloadCase {
   bool opened;
 };
 
-class UpdaterDownloadAddress : public UpdaterTest, public ::testing::WithParamInterface<DownloadCase> {};
+class UpdaterDownloadAddress : public UpdaterTest,
+                               public ::testing::WithParamInterface<DownloadCase> {};
 
 TEST_P(UpdaterDownloadAddress, OnlySafeAddressesAreOpened) {
   Serve("version=3.0\ndownload=" + GetParam().download + "\n");
@@ -250,7 +261,8 @@ TEST_P(UpdaterDownloadAddress, OnlySafeAddressesAreOpened) {
 INSTANTIATE_TEST_SUITE_P(Addresses, UpdaterDownloadAddress,
                          ::testing::Values(DownloadCase{"https://www.vorpa.example/get", true},
                                            DownloadCase{"HTTPS://mirror.example/vorpa.zip", true},
-                                           DownloadCase{"", false}, DownloadCase{"file:///etc/passwd", false},
+                                           DownloadCase{"", false},
+                                           DownloadCase{"file:///etc/passwd", false},
                                            DownloadCase{"javascript:alert(1)", false},
                                            DownloadCase{"http://www.vorpa.example/get", false},
                                            DownloadCase{"https://", false},
@@ -264,7 +276,8 @@ TEST_F(UpdaterTest, ADownloadOnTheChecksOwnServerIsOpened) {
   EXPECT_TRUE(RunCommand());
   EXPECT_EQ(vorpa::host::Recorded().openedPages, std::vector<std::string>{page});
   // A look-alike host name is not the server.
-  EXPECT_FALSE(IsOpenableDownloadAddress(String("file://" + serverDir.Path().string() + "x/a.zip")));
+  EXPECT_FALSE(
+      IsOpenableDownloadAddress(String("file://" + serverDir.Path().string() + "x/a.zip")));
 }
 
 TEST_F(UpdaterTest, MissingDialogResourceOrNoMemoryForTheDialogAnswersFalseWithoutABox) {
@@ -295,7 +308,8 @@ class OneShotHttpServer {
     addr.sin_port = 0;
     socklen_t size = sizeof(addr);
     if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        listen(m_socket, 1) != 0 || getsockname(m_socket, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
+        listen(m_socket, 1) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
       ADD_FAILURE() << "no loopback socket";
       return;
     }
@@ -333,8 +347,9 @@ class OneShotHttpServer {
 };
 
 std::string HttpResponse(const char* status, const std::string& body) {
-  return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return std::string("HTTP/1.1 ") + status +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 TEST_F(UpdaterTest, TheVersionFileComesOverHttpFromTheServersPath) {
@@ -345,9 +360,12 @@ TEST_F(UpdaterTest, TheVersionFileComesOverHttpFromTheServersPath) {
     EXPECT_TRUE(RunCommand());
     request = http.Request();
   }
-  EXPECT_EQ(request.rfind("GET /files/updates/VORPA_importer_for_C4D_R2025_version.ini HTTP/1.1\r\n", 0), 0u)
+  EXPECT_EQ(
+      request.rfind("GET /files/updates/VORPA_importer_for_C4D_R2025_version.ini HTTP/1.1\r\n", 0),
+      0u)
       << request;
-  EXPECT_EQ(Console(), std::vector<std::string>{"Network Version: You already have the newest version"});
+  EXPECT_EQ(Console(),
+            std::vector<std::string>{"Network Version: You already have the newest version"});
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21003)});
 }
 
@@ -356,7 +374,8 @@ TEST_F(UpdaterTest, AServerErrorPageIsAFailedDownloadNotAVersionFile) {
   ScopedEnv address("VORPA_UPDATE_SERVER", http.Address());
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "),
+            std::string::npos);
   EXPECT_TRUE(Console().empty());
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
   EXPECT_EQ(UpdateDialogs(), 0u);
@@ -369,8 +388,9 @@ TEST(UpdaterAddress, MakersServerByDefaultAndCutAt255Characters) {
   {
     ScopedEnv none("VORPA_UPDATE_SERVER", "");
     VersionCheck check;
-    EXPECT_STREQ(check.address,
-                 "https://www.vorpa.example/files/updates/VORPA_importer_for_C4D_R2025_version.ini");
+    EXPECT_STREQ(
+        check.address,
+        "https://www.vorpa.example/files/updates/VORPA_importer_for_C4D_R2025_version.ini");
     EXPECT_EQ(check.version, String());
   }
   const std::string longServer = "https://" + std::string(300, 'a') + ".example";

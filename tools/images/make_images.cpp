@@ -165,7 +165,8 @@ void Canvas::Text(int x, int y, const std::string& text, int scale, Rgba c) {
       for (int gy = 0; gy < 7; ++gy)
         for (int gx = 0; gx < 5; ++gx)
           if (g.rows[gy][gx] == '#')
-            Rect(pen + gx * scale, y + gy * scale, pen + gx * scale + scale - 1, y + gy * scale + scale - 1, c);
+            Rect(pen + gx * scale, y + gy * scale, pen + gx * scale + scale - 1,
+                 y + gy * scale + scale - 1, c);
     }
     pen += 6 * scale;
   }
@@ -289,10 +290,12 @@ int main(int argc, char** argv) {
     const char* name;
     Canvas image;
   } items[] = {
-      {"Vorpa_type.tif", TypeIcons()},    {"Vorpa_logo.tif", Logo()},         {"Vorpa_name.tif", Name()},
-      {"Vorpa_warning.tif", Warning()},   {"Vorpa_tag.tif", Tag()},           {"Vorpa_nosort.tif", NoSort()},
-      {"Vorpa_noupdate.tif", NoUpdate()}, {"Vorpa_window.tif", Window()},     {"Vorpa_sort.tif", Sort()},
-      {"Vorpa_delnull.tif", DeleteNull()}, {"Vorpa_update.tif", Update()},
+      {"Vorpa_type.tif", TypeIcons()},    {"Vorpa_logo.tif", Logo()},
+      {"Vorpa_name.tif", Name()},         {"Vorpa_warning.tif", Warning()},
+      {"Vorpa_tag.tif", Tag()},           {"Vorpa_nosort.tif", NoSort()},
+      {"Vorpa_noupdate.tif", NoUpdate()}, {"Vorpa_window.tif", Window()},
+      {"Vorpa_sort.tif", Sort()},         {"Vorpa_delnull.tif", DeleteNull()},
+      {"Vorpa_update.tif", Update()},
   };
   for (const Item& item : items) {
     const std::string path = folder + "/" + item.name;

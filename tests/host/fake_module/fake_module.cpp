@@ -11,9 +11,11 @@ namespace {
 constexpr Int32 kCommandId = 1990101;
 constexpr Int32 kMessagePluginId = 1990102;
 constexpr Int32 kTagId = 1990103;
-constexpr Int32 kPostEventMessage = 1990110;  // plug-in message: post core message (data = Int32* id)
+constexpr Int32 kPostEventMessage =
+    1990110;  // plug-in message: post core message (data = Int32* id)
 constexpr Int32 kReportPathMessage = 1990111;  // plug-in message: print GeGetPluginPath()
-constexpr Int32 kReportStringMessage = 1990112;  // plug-in message: print GeLoadString(*(Int32*)data)
+constexpr Int32 kReportStringMessage =
+    1990112;                               // plug-in message: print GeLoadString(*(Int32*)data)
 constexpr Int32 kCoreBroadcast = 1990120;  // core message answered by a broadcast of 1990121
 constexpr Int32 kBroadcastAnswer = 1990121;
 
@@ -64,7 +66,8 @@ Bool PluginStart() {
     Say("tag refused");
     return false;
   }
-  if (!RegisterCommandPlugin(kCommandId, "Fake Command", 0, nullptr, "help", NewObjClear<FakeCommand>())) {
+  if (!RegisterCommandPlugin(kCommandId, "Fake Command", 0, nullptr, "help",
+                             NewObjClear<FakeCommand>())) {
     Say("command refused");
     return false;
   }
@@ -75,7 +78,9 @@ Bool PluginStart() {
   return true;
 }
 
-void PluginEnd() { Say("end"); }
+void PluginEnd() {
+  Say("end");
+}
 
 Bool PluginMessage(Int32 id, void* data) {
   switch (id) {
@@ -83,20 +88,12 @@ Bool PluginMessage(Int32 id, void* data) {
       Say("message 0");
       if (data) *static_cast<Int32*>(data) = 777;
       return true;
-    case 1:
-      Say("message 1");
-      return g_resource.Init();
-    case kPostEventMessage:
-      SpecialEventAdd(data ? *static_cast<Int32*>(data) : 0);
-      return true;
-    case kReportPathMessage:
-      Say("path " + GeGetPluginPath().GetUtf8());
-      return true;
+    case 1: Say("message 1"); return g_resource.Init();
+    case kPostEventMessage: SpecialEventAdd(data ? *static_cast<Int32*>(data) : 0); return true;
+    case kReportPathMessage: Say("path " + GeGetPluginPath().GetUtf8()); return true;
     case kReportStringMessage:
       Say("string " + GeLoadString(data ? *static_cast<Int32*>(data) : 0).GetUtf8());
       return true;
-    default:
-      Say("message " + std::to_string(id));
-      return id == 1001188 || id == kBroadcastAnswer;
+    default: Say("message " + std::to_string(id)); return id == 1001188 || id == kBroadcastAnswer;
   }
 }
