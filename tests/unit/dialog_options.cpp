@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogScript.h"
 #include "dialog_test_support.h"
 
 #include "VORPA_import_c4d_Ids.h"
@@ -20,52 +21,7 @@ using vorpa::host::DialogRecord;
 using vorpa::host::DialogRecords;
 using vorpa::host::DialogScript;
 using vorpa::host::DialogSnapshot;
-
-DialogAction Set(Int32 id, GeData value) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Set;
-  a.id = id;
-  a.value = std::move(value);
-  return a;
-}
-DialogAction SetOn(Int32 id, bool on) {
-  return Set(id, GeData(Int32(on ? 1 : 0)));
-}
-DialogAction Press(Int32 id) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Press;
-  a.id = id;
-  return a;
-}
-DialogAction Select(Int32 id, std::vector<Int32> items) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Select;
-  a.id = id;
-  a.items = std::move(items);
-  return a;
-}
-DialogAction Snap(const std::string& label) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Snapshot;
-  a.label = label;
-  return a;
-}
-DialogAction Call(std::function<void(GeDialog&)> f) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Call;
-  a.call = std::move(f);
-  return a;
-}
-DialogAction Ok() {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Ok;
-  return a;
-}
-DialogAction Cancel() {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Cancel;
-  return a;
-}
+using namespace dialog_script;
 
 // Keys 1006-1008 against the presets listed in the container's order.
 void ExpectPresetKeysMatchTheList(const char* when) {
