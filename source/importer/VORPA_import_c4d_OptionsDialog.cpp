@@ -84,17 +84,17 @@ Bool ImportOptionsDialog::CreateLayout() {
 }
 
 Bool ImportOptionsDialog::InitValues() {
-  // 1. Target: the current document; update only when a target is found.
+  // Target: the current document; update only when a target is found.
   SetBool(IDC_TARGET_NEW, false);
   SetBool(IDC_TARGET_CURRENT, true);
   SetBool(IDC_TARGET_UPDATE, false);
   Enable(IDC_TARGET_UPDATE, false);
   Enable(IDC_TARGET_LIST, false);
 
-  // 2. The file's name.
+  // The file's name.
   SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
 
-  // 3. The information lines.
+  // The information lines.
   const Bool hasHeaderValue = loader.version >= SCENE_VERSION_211;
   FreeChildren(IDC_FILE_INFO);
   AddChild(
@@ -126,29 +126,29 @@ Bool ImportOptionsDialog::InitValues() {
            GeLoadString(IDS_INFO_LIGHTS) + Padding(11) +
                String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
 
-  // 4. The unit popup: the unit names of strings 0 to 9.
+  // The unit popup: the unit names of strings 0 to 9.
   FreeChildren(SETTING_UNIT_INDEX);
   for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
 
-  // 5. Units of the file and of the document.
+  // Units of the file and of the document.
   ShowFileUnit();
   ShowDocumentUnit();
 
-  // 6. The settings as they came in, then those of the last OK (defaults when there is none).
+  // The settings as they came in, then those of the last OK (defaults when there is none).
   settings.SavePreset(PRESET_AS_FOUND, true, GeLoadString(IDS_PRESET_AS_FOUND));
   settings.LoadPreset(PRESET_LAST_OK);
 
-  // 7.
+  // Show them.
   PutSettingsToDialog();
 
-  // 8. The presets, with the last OK selected.
+  // The presets, with the last OK selected.
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
   const Int32 lastOk = PresetChild(PRESET_LAST_OK);
   if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
   EnablePresetButtons(false);
 
-  // 9. The update targets of the active document.
+  // The update targets of the active document.
   ClearTargetList();
   BaseContainer layout;
   layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
@@ -157,13 +157,13 @@ Bool ImportOptionsDialog::InitValues() {
   if (doc) CollectUpdateTargets(doc->GetFirstObject());
   targetList.DataChanged();
 
-  // 10.
+  // Update can be chosen only when a target was found.
   if (targetCount > 0) {
     if (settings.mode == IMPORT_MODE_UPDATE) Enable(IDC_TARGET_LIST, true);
     Enable(IDC_TARGET_UPDATE, true);
   }
 
-  // 11.
+  // The settings of a preselected root, and the presets with its entry.
   LoadSettingsFromTarget();
   FillPresetList();
   return true;
@@ -267,7 +267,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
   SetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
   SetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
 
-  // 1. The computed unit factor.
+  // The computed unit factor.
   if (settings.useUnit) {
     ComputeUnitScale();
     SetString(IDC_UNIT_FACTOR,
@@ -276,7 +276,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
     SetString(IDC_UNIT_FACTOR, String());
   }
 
-  // 2. The enabling rules.
+  // The enabling rules.
   ApplyUnitRules();
   Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= SCENE_VERSION_250);
   ApplyMaterialRules();
@@ -289,7 +289,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
   ApplyCleanEmptyRule();
   if (!settings.groupNested) SetInt32(SETTING_NESTED_MODE, 1);
 
-  // 3. N-gons always use the angle.
+  // N-gons always use the angle.
   if (settings.untriangulateNgons) {
     SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
     settings.untriangulateUseAngle = true;
@@ -547,7 +547,7 @@ void ImportOptionsDialog::EnablePresetButtons(Bool enable) {
 // Commands
 
 void ImportOptionsDialog::OkSteps() {
-  // 1. The mode from the radio buttons.
+  // The mode from the radio buttons.
   Bool isNew = false, isCurrent = false, isUpdate = false;
   GetBool(IDC_TARGET_NEW, isNew);
   GetBool(IDC_TARGET_CURRENT, isCurrent);
@@ -555,7 +555,7 @@ void ImportOptionsDialog::OkSteps() {
   (void)isNew;
   settings.mode = 2 * (isUpdate ? 1 : 0) + (isCurrent ? 1 : 0);
 
-  // 2. An update needs a selected root; without one the import goes into the current document.
+  // An update needs a selected root; without one the import goes into the current document.
   if (settings.mode == IMPORT_MODE_UPDATE) {
     const Int32 index = SelectedTarget(true);
     if (index < 0)
@@ -564,46 +564,63 @@ void ImportOptionsDialog::OkSteps() {
       settings.importRoot = targets[index];
   }
 
-  // 3.-4.
+  // The options, kept as the preset of the last OK.
   GetSettingsFromDialog();
   ComputeUnitScale();
   settings.SavePreset(PRESET_LAST_OK, true, GeLoadString(IDS_PRESET_LAST_OK));
 
-  // 5.-7. The scales.
+  // The scales.
   if (settings.useUnit) settings.scale = settings.unitFactor;
   if (settings.scale < kMinimumScale) settings.scale = kMinimumScale;
   if (settings.uvScale < kMinimumScale) settings.uvScale = kMinimumScale;
   settings.sceneScale = FileUnitFactor() * settings.scale;
 
-  // 8.
+  // The list holds no object after the dialog.
   ClearTargetList();
 }
 
 Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
+  // The update list can be used only while Update is chosen.
   Bool update = false;
   GetBool(IDC_TARGET_UPDATE, update);
   Enable(IDC_TARGET_LIST, update);
 
+  if (ButtonCommand(id)) return true;
+  if (TargetCommand(id, msg, update)) return true;
+  if (PresetCommand(id)) return true;
+  if (UnitCommand(id)) return true;
+  OptionCommand(id);
+  return true;
+}
+
+Bool ImportOptionsDialog::ButtonCommand(Int32 id) {
   switch (id) {
     case IDC_BUTTON_OK:
     case IDC_OK:
       OkSteps();
       Close(true);
-      break;
+      return true;
 
     case IDC_BUTTON_CANCEL:
     case IDC_CANCEL:
       ClearTargetList();
       Close(false);
-      break;
+      return true;
 
     case IDC_BUTTON_HELP: {
       Help help;
       help.ExecuteHelp(GetActiveDocument());
-      break;
+      return true;
     }
 
+    default: return false;
+  }
+}
+
+Bool ImportOptionsDialog::TargetCommand(Int32 id, const BaseContainer& msg, Bool update) {
+  switch (id) {
     case IDC_TARGET_GROUP:
+      // Update chosen without a selected root: the first root is taken.
       if (update && selection && targetList.GetSelection(selection) == 0) {
         selection->DeselectAll();
         selection->Select(0);
@@ -611,89 +628,118 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
       }
       LoadSettingsFromTarget();
       FillPresetList();
-      break;
+      return true;
 
     case IDC_TARGET_LIST:
       if (msg.GetInt32(BFM_ACTION_VALUE) == LV_SIMPLE_SELECTIONCHANGED) {
         LoadSettingsFromTarget();
         FillPresetList();
       }
-      break;
+      return true;
 
+    default: return false;
+  }
+}
+
+Bool ImportOptionsDialog::PresetCommand(Int32 id) {
+  switch (id) {
     case IDC_PRESET_POPUP:
-    case IDC_PRESET_LOAD: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      if (!entry) {
-        EnablePresetButtons(false);
-        break;
-      }
-      settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
+    case IDC_PRESET_LOAD: LoadSelectedPreset(); return true;
+    case IDC_PRESET_OVERWRITE: OverwriteSelectedPreset(); return true;
+    case IDC_PRESET_RENAME: RenameSelectedPreset(); return true;
+    case IDC_PRESET_NEW: MakeNewPreset(); return true;
+    case IDC_PRESET_DELETE: DeleteSelectedPreset(); return true;
+    default: return false;
+  }
+}
+
+void ImportOptionsDialog::LoadSelectedPreset() {
+  const BaseContainer* entry = SelectedPresetEntry();
+  if (!entry) {
+    EnablePresetButtons(false);
+    return;
+  }
+  settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
+  PutSettingsToDialog();
+  EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
+}
+
+void ImportOptionsDialog::OverwriteSelectedPreset() {
+  const BaseContainer* entry = SelectedPresetEntry();
+  if (!entry) return;
+  GetSettingsFromDialog();
+  settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true, entry->GetString(PRESET_ENTRY_NAME));
+}
+
+void ImportOptionsDialog::RenameSelectedPreset() {
+  const BaseContainer* entry = SelectedPresetEntry();
+  if (!entry) return;
+  const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
+  String name = entry->GetString(PRESET_ENTRY_NAME);
+  if (!RenameDialog(&name)) return;
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (world && world->GetContainerInstance(presetId)) {
+    BaseContainer copy = *world;
+    copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
+    SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+  }
+  Int32 child = 0;
+  GetInt32(IDC_PRESET_POPUP, child);
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
+  SetInt32(IDC_PRESET_POPUP, child);
+}
+
+void ImportOptionsDialog::MakeNewPreset() {
+  String name = GeLoadString(IDS_PRESET_NEW_NAME);
+  if (!RenameDialog(&name)) return;
+  Int32 newId = settings.lastPresetId + 1;
+  if (newId < PRESET_FIRST_USER) newId = PRESET_FIRST_USER;
+  // Never replace a stored preset: take the next id that holds nothing.
+  if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
+    while (world->GetDataPointer(newId) && newId < 2147483647) ++newId;
+  GetSettingsFromDialog();
+  settings.SavePreset(newId, true, name);
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
+  SetInt32(IDC_PRESET_POPUP, settings.presetCount - 1);
+  EnablePresetButtons(true);
+}
+
+void ImportOptionsDialog::DeleteSelectedPreset() {
+  const BaseContainer* entry = SelectedPresetEntry();
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (entry && world) {
+    BaseContainer copy = *world;
+    copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
+    SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+  }
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
+  SetInt32(IDC_PRESET_POPUP, 0);
+  EnablePresetButtons(false);
+}
+
+Bool ImportOptionsDialog::UnitCommand(Int32 id) {
+  switch (id) {
+    case SETTING_SCALE: GetFloat(SETTING_SCALE, settings.scale); return true;
+
+    case SETTING_USE_UNIT:
+    case SETTING_UNIT_VALUE:
+    case SETTING_UNIT_INDEX:
+      // The whole dialog is shown again from the record: take every gadget into it first, so
+      // that no other change of the user is undone.
+      GetSettingsFromDialog();
+      if (id == SETTING_USE_UNIT) ApplyUnitRules();
       PutSettingsToDialog();
-      EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
-      break;
-    }
+      return true;
 
-    case IDC_PRESET_OVERWRITE: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      if (!entry) break;
-      GetSettingsFromDialog();
-      settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true,
-                          entry->GetString(PRESET_ENTRY_NAME));
-      break;
-    }
+    default: return false;
+  }
+}
 
-    case IDC_PRESET_RENAME: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      if (!entry) break;
-      const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
-      String name = entry->GetString(PRESET_ENTRY_NAME);
-      if (!RenameDialog(&name)) break;
-      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-      if (world && world->GetContainerInstance(presetId)) {
-        BaseContainer copy = *world;
-        copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
-        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
-      }
-      Int32 child = 0;
-      GetInt32(IDC_PRESET_POPUP, child);
-      FreeChildren(IDC_PRESET_POPUP);
-      RebuildPresetList();
-      SetInt32(IDC_PRESET_POPUP, child);
-      break;
-    }
-
-    case IDC_PRESET_NEW: {
-      String name = GeLoadString(IDS_PRESET_NEW_NAME);
-      if (!RenameDialog(&name)) break;
-      Int32 newId = settings.lastPresetId + 1;
-      if (newId < PRESET_FIRST_USER) newId = PRESET_FIRST_USER;
-      // Never replace a stored preset: take the next id that holds nothing.
-      if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
-        while (world->GetDataPointer(newId) && newId < 2147483647) ++newId;
-      GetSettingsFromDialog();
-      settings.SavePreset(newId, true, name);
-      FreeChildren(IDC_PRESET_POPUP);
-      RebuildPresetList();
-      SetInt32(IDC_PRESET_POPUP, settings.presetCount - 1);
-      EnablePresetButtons(true);
-      break;
-    }
-
-    case IDC_PRESET_DELETE: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-      if (entry && world) {
-        BaseContainer copy = *world;
-        copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
-        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
-      }
-      FreeChildren(IDC_PRESET_POPUP);
-      RebuildPresetList();
-      SetInt32(IDC_PRESET_POPUP, 0);
-      EnablePresetButtons(false);
-      break;
-    }
-
+void ImportOptionsDialog::OptionCommand(Int32 id) {
+  switch (id) {
     case SETTING_GROUP_NESTED:
       GetBool(SETTING_GROUP_NESTED, settings.groupNested);
       Enable(SETTING_NESTED_MODE, settings.groupNested);
@@ -737,18 +783,6 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
       Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
       break;
 
-    case SETTING_SCALE: GetFloat(SETTING_SCALE, settings.scale); break;
-
-    case SETTING_USE_UNIT:
-    case SETTING_UNIT_VALUE:
-    case SETTING_UNIT_INDEX:
-      // The whole dialog is shown again from the record: take every gadget into it first, so
-      // that no other change of the user is undone.
-      GetSettingsFromDialog();
-      if (id == SETTING_USE_UNIT) ApplyUnitRules();
-      PutSettingsToDialog();
-      break;
-
     case SETTING_OPTIMIZE:
       GetBool(SETTING_OPTIMIZE, settings.optimize);
       GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
@@ -790,7 +824,6 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
 
     default: break;
   }
-  return true;
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -122,6 +122,19 @@ class ImportOptionsDialog : public LogoDialogBase {
   void ApplyUntriangulateRules();
   void OkSteps();
 
+  // The commands by group; each answers whether the id was one of its group.
+  Bool ButtonCommand(Int32 id);
+  Bool TargetCommand(Int32 id, const BaseContainer& msg, Bool update);
+  Bool PresetCommand(Int32 id);
+  Bool UnitCommand(Int32 id);
+  void OptionCommand(Int32 id);
+  // The preset buttons.
+  void LoadSelectedPreset();
+  void OverwriteSelectedPreset();
+  void RenameSelectedPreset();
+  void MakeNewPreset();
+  void DeleteSelectedPreset();
+
   ImportSettings& settings;
   Loader& loader;
   Filename fileStem;

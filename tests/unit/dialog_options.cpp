@@ -673,12 +673,12 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
     return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); });
   };
 
-  // 1: a new preset with grouping by class; then OK without lights.
+  // First session: a new preset with grouping by class; then OK without lights.
   session({SetOn(SETTING_GROUP_BY_CLASS, true), Press(IDC_PRESET_NEW), check("new"),
            SetOn(SETTING_IMPORT_LIGHTS, false), Ok()},
           0, {"Mine"});
 
-  // 2: the dialog opens with the last OK's options; the user preset loads, is overwritten and renamed.
+  // Second session: the dialog opens with the last OK's options; the user preset loads, is overwritten and renamed.
   // The popup lists the presets in the order they were first stored: "Current settings", a blank
   // line, "Mine" (child 1), "Last import" (child 2).
   DialogRecord second =
@@ -698,7 +698,7 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   EXPECT_TRUE(mine.Enabled(IDC_PRESET_RENAME) && mine.Enabled(IDC_PRESET_OVERWRITE) &&
               mine.Enabled(IDC_PRESET_DELETE));
 
-  // 3: the renamed preset holds the overwritten options and is deleted.
+  // Third session: the renamed preset holds the overwritten options and is deleted.
   DialogRecord third =
       session({Set(IDC_PRESET_POPUP, GeData(Int32(1))), Snap("yours"), Press(IDC_PRESET_DELETE),
                check("deleted"), Snap("deleted"), Cancel()},
@@ -710,7 +710,7 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   for (const auto& c : snapshot(third, "deleted").Children(IDC_PRESET_POPUP))
     EXPECT_NE(c.second, "Yours");
 
-  // 4: what the next session finds.
+  // Then what the next session finds.
   vorpa::host::Session host(options);
   const BaseContainer w = dialog_test::Presets();
   EXPECT_EQ(w.GetContainerInstance(PRESET_FIRST_USER), nullptr);
