@@ -504,21 +504,38 @@ void ImportOptionsDialog::RebuildPresetList() {
 }
 
 void ImportOptionsDialog::FillPresetList() {
-  Int32 selected = 0;
-  GetInt32(IDC_PRESET_POPUP, selected);
-  const Bool hadTagPreset = PresetChild(PRESET_FROM_TAG) >= 0;
+  // The children move when the entry of the selected import comes or goes: the selection follows
+  // the preset by its id.
+  const BaseContainer* entry = SelectedPresetEntry();
+  const Bool hadSelection = entry != nullptr;
+  const Int32 selectedId = hadSelection ? entry->GetInt32(PRESET_ENTRY_ID) : 0;
 
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
 
-  const Int32 fromTag = PresetChild(PRESET_FROM_TAG);
-  if (fromTag >= 0) {
-    SetInt32(IDC_PRESET_POPUP, fromTag);
-    return;
-  }
-  Int32 child = hadTagPreset ? selected - 1 : selected;
-  if (child < 0) child = 0;
+  if (PresetChild(PRESET_FROM_TAG) >= 0)
+    SelectPreset(PRESET_FROM_TAG);
+  else if (hadSelection)
+    SelectPreset(selectedId);
+  else
+    SelectPresetChild(FallbackPresetChild());
+}
+
+void ImportOptionsDialog::SelectPreset(Int32 presetId) {
+  const Int32 child = PresetChild(presetId);
+  SelectPresetChild(child >= 0 ? child : FallbackPresetChild());
+}
+
+Int32 ImportOptionsDialog::FallbackPresetChild() const {
+  Int32 child = PresetChild(PRESET_LAST_OK);
+  if (child < 0) child = PresetChild(PRESET_AS_FOUND);
+  return child < 0 ? 0 : child;
+}
+
+void ImportOptionsDialog::SelectPresetChild(Int32 child) {
   SetInt32(IDC_PRESET_POPUP, child);
+  const BaseContainer* entry = presetEntries.GetContainerInstance(child);
+  EnablePresetButtons(entry && entry->GetBool(PRESET_ENTRY_USER));
 }
 
 Int32 ImportOptionsDialog::PresetChild(Int32 presetId) const {
@@ -535,6 +552,11 @@ const BaseContainer* ImportOptionsDialog::SelectedPresetEntry() const {
   Int32 child = 0;
   if (!GetInt32(IDC_PRESET_POPUP, child) || child < 0) return nullptr;
   return presetEntries.GetContainerInstance(child);
+}
+
+const BaseContainer* ImportOptionsDialog::SelectedUserPreset() const {
+  const BaseContainer* entry = SelectedPresetEntry();
+  return (entry && entry->GetBool(PRESET_ENTRY_USER)) ? entry : nullptr;
 }
 
 void ImportOptionsDialog::EnablePresetButtons(Bool enable) {
@@ -665,14 +687,14 @@ void ImportOptionsDialog::LoadSelectedPreset() {
 }
 
 void ImportOptionsDialog::OverwriteSelectedPreset() {
-  const BaseContainer* entry = SelectedPresetEntry();
+  const BaseContainer* entry = SelectedUserPreset();
   if (!entry) return;
   GetSettingsFromDialog();
   settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true, entry->GetString(PRESET_ENTRY_NAME));
 }
 
 void ImportOptionsDialog::RenameSelectedPreset() {
-  const BaseContainer* entry = SelectedPresetEntry();
+  const BaseContainer* entry = SelectedUserPreset();
   if (!entry) return;
   const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
   String name = entry->GetString(PRESET_ENTRY_NAME);
@@ -683,11 +705,9 @@ void ImportOptionsDialog::RenameSelectedPreset() {
     copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
     SetWorldPluginData(PRESET_CONTAINER_ID, copy);
   }
-  Int32 child = 0;
-  GetInt32(IDC_PRESET_POPUP, child);
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
-  SetInt32(IDC_PRESET_POPUP, child);
+  SelectPreset(presetId);
 }
 
 void ImportOptionsDialog::MakeNewPreset() {
@@ -702,22 +722,22 @@ void ImportOptionsDialog::MakeNewPreset() {
   settings.SavePreset(newId, true, name);
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
-  SetInt32(IDC_PRESET_POPUP, settings.presetCount - 1);
-  EnablePresetButtons(true);
+  SelectPreset(newId);
 }
 
 void ImportOptionsDialog::DeleteSelectedPreset() {
-  const BaseContainer* entry = SelectedPresetEntry();
+  // Only the selected preset, and only when it is one of the user's: the built-in presets stay.
+  const BaseContainer* entry = SelectedUserPreset();
+  if (!entry) return;
   const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-  if (entry && world) {
+  if (world) {
     BaseContainer copy = *world;
     copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
     SetWorldPluginData(PRESET_CONTAINER_ID, copy);
   }
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
-  SetInt32(IDC_PRESET_POPUP, 0);
-  EnablePresetButtons(false);
+  SelectPresetChild(0);
 }
 
 Bool ImportOptionsDialog::UnitCommand(Int32 id) {

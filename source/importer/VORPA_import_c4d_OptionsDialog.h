@@ -109,6 +109,15 @@ class ImportOptionsDialog : public LogoDialogBase {
   Int32 PresetChild(Int32 presetId) const;
   // The preset entry of the popup's selected child, or null.
   const BaseContainer* SelectedPresetEntry() const;
+  // The selected entry when it is a user preset, or null.
+  const BaseContainer* SelectedUserPreset() const;
+  // Selects the child; the Save, Rename and Delete buttons are enabled for a user preset only.
+  void SelectPresetChild(Int32 child);
+  // Selects the child of the preset with that id, or the fallback when it is not listed.
+  void SelectPreset(Int32 presetId);
+  // The child selected when the preset that was selected is gone: "Last import", else "Current
+  // settings", else the first child.
+  Int32 FallbackPresetChild() const;
   void EnablePresetButtons(Bool enable);
   // The file's unit factor when it is a usable number (finite and above 0), else 1.
   Float64 FileUnitFactor() const;

@@ -40,6 +40,14 @@ void ExpectPresetKeysMatchTheList(const char* when) {
   EXPECT_EQ(w.GetInt32(PRESET_KEY_LAST), last) << when;
 }
 
+// The text of the preset popup's selected entry.
+std::string SelectedPreset(const DialogSnapshot& snap) {
+  const Int32 child = snap.Find(IDC_PRESET_POPUP)->value.GetInt32();
+  for (const auto& c : snap.Children(IDC_PRESET_POPUP))
+    if (c.first == child) return c.second;
+  return std::string();
+}
+
 class OptionsDialogTest : public ::testing::Test {
  protected:
   dialog_test::StartedModule module;
@@ -523,6 +531,83 @@ TEST_F(OptionsDialogTest, ANewPresetNeverReplacesAStoredOne) {
   const BaseContainer w = dialog_test::Presets();
   EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME), String("Kept"));
   EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER + 1).GetString(PRESET_KEY_NAME), String("Fresh"));
+}
+
+// The preset popup keeps the preset the user picked while the entry of the selected import comes
+// and goes with the update target, and Save, Rename and Delete follow the entry that is selected.
+TEST_F(OptionsDialogTest, ThePresetSelectionStaysOnThePickedPresetWhenTheTargetChanges) {
+  struct Case {
+    const char* picked;    // picked while the entry of the selected import is listed (null: none)
+    const char* expected;  // selected once that entry is gone
+    bool userPreset;
+  };
+  const std::vector<Case> cases = {
+      {"A", "A", true},
+      {"B", "B", true},
+      {"Last import", "Last import", false},
+      {"Current settings", "Current settings", false},
+      {nullptr, "Last import", false},  // the entry itself is gone
+  };
+  const std::vector<std::pair<Int32, std::string>> stored = {{PRESET_AS_FOUND, "Current settings"},
+                                                             {PRESET_LAST_OK, "Last import"},
+                                                             {PRESET_FIRST_USER, "B"},
+                                                             {PRESET_FIRST_USER + 1, "A"}};
+  BaseObject* barn = AddObject("Barn", ID_VORPA_TAG);  // a root that is not named like the file
+  StoreSettings(barn, [](ImportSettings& s) { s.groupByClass = true; });
+  for (const Case& c : cases) {
+    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());
+    for (const auto& [id, name] : stored)
+      ImportSettings().SavePreset(id, true, String(name.c_str()));
+
+    std::vector<DialogAction> actions = {SetOn(IDC_TARGET_UPDATE, true), Snap("update")};
+    if (c.picked) actions.push_back(Set(IDC_PRESET_POPUP, GeData(String(c.picked))));
+    actions.push_back(SetOn(IDC_TARGET_CURRENT, true));
+    actions.push_back(Snap("current"));
+    if (c.userPreset)
+      actions.push_back(Press(IDC_PRESET_DELETE));
+    else  // a delete that reaches the dialog although its button is disabled
+      actions.push_back(Call([](GeDialog& d) { d.Command(IDC_PRESET_DELETE, BaseContainer()); }));
+    actions.push_back(Cancel());
+    ASSERT_EQ(Run(actions), 14001);
+    EXPECT_TRUE(Last().errors.empty()) << c.expected << ": " << Last().errors.front();
+
+    EXPECT_EQ(SelectedPreset(*Snapshot("update")), "Settings of the selected import");
+    const DialogSnapshot* current = Snapshot("current");
+    EXPECT_EQ(SelectedPreset(*current), c.expected);
+    for (Int32 id : {IDC_PRESET_OVERWRITE, IDC_PRESET_RENAME, IDC_PRESET_DELETE})
+      EXPECT_EQ(current->Enabled(id), c.userPreset) << c.expected << ", button " << id;
+    // Only the selected user preset is deleted.
+    const BaseContainer w = dialog_test::Presets();
+    for (const auto& [id, name] : stored)
+      EXPECT_EQ(w.GetContainerInstance(id) == nullptr, c.userPreset && name == c.expected)
+          << c.expected << ": preset " << name;
+  }
+}
+
+// The sample's update leaves the tag's preset stored; the next dialog, for a file without a root of
+// its name, drops that entry and keeps "Last import" selected, so Load gives the sample's options.
+TEST_F(OptionsDialogTest, AfterTheSampleUpdateTheNextDialogKeepsLastImportSelected) {
+  ASSERT_EQ(Run({Ok()}), 0);  // the first import, into the current document
+  BaseObject* root = AddObject("house", ID_VORPA_TAG);
+  StoreSettings(root, [](ImportSettings&) {});
+  std::string error;
+  ASSERT_TRUE(vorpa::host::LoadScript(
+      std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
+      << error;
+  Int32 status = -1;
+  module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
+  ASSERT_EQ(status, 0);
+  ASSERT_NE(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
+
+  settings = ImportSettings();  // the next import starts from the defaults
+  settings.sceneFile = Filename("/scenes/Barn.VORPA");
+  ASSERT_EQ(Run({Snap("opened"), Press(IDC_PRESET_LOAD), Ok()}), 0);
+  EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+  EXPECT_EQ(SelectedPreset(*Snapshot("opened")), "Last import");
+  EXPECT_FALSE(Snapshot("opened")->Enabled(IDC_PRESET_DELETE));
+  EXPECT_TRUE(settings.groupByStory);
+  EXPECT_FALSE(settings.importLights);
+  EXPECT_TRUE(settings.useUnit);
 }
 
 TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
