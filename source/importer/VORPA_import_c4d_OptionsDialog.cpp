@@ -420,22 +420,17 @@ void ImportOptionsDialog::ClearTargetList() {
   targetCount = 0;
 }
 
-Int32 ImportOptionsDialog::SelectedTarget(Bool highest) {
+Int32 ImportOptionsDialog::SelectedTarget() {
   if (!selection || targetList.GetSelection(selection) == 0) return -1;
-  Int32 found = -1;
   Int32 a = 0, b = 0;
-  for (Int32 seg = 0; selection->GetRange(seg, targetCount, &a, &b); ++seg) {
-    if (!highest) return a;
-    found = b;
-  }
-  return found;
+  return selection->GetRange(0, targetCount, &a, &b) ? a : -1;
 }
 
 void ImportOptionsDialog::LoadSettingsFromTarget() {
   Bool update = false;
   GetBool(IDC_TARGET_UPDATE, update);
   if (update) {
-    const Int32 index = SelectedTarget(false);
+    const Int32 index = SelectedTarget();
     BaseTag* tag = index >= 0 ? targets[index]->GetTag(ID_VORPA_TAG) : nullptr;
     if (tag) {
       VorpaTag reader;
@@ -577,9 +572,10 @@ void ImportOptionsDialog::OkSteps() {
   (void)isNew;
   settings.mode = 2 * (isUpdate ? 1 : 0) + (isCurrent ? 1 : 0);
 
-  // An update needs a selected root; without one the import goes into the current document.
+  // An update needs a selected root; without one the import goes into the current document. The
+  // root updated is the one whose settings the dialog showed.
   if (settings.mode == IMPORT_MODE_UPDATE) {
-    const Int32 index = SelectedTarget(true);
+    const Int32 index = SelectedTarget();
     if (index < 0)
       settings.mode = IMPORT_MODE_CURRENT_DOCUMENT;
     else

@@ -121,8 +121,9 @@ class ImportOptionsDialog : public LogoDialogBase {
   void EnablePresetButtons(Bool enable);
   // The file's unit factor when it is a usable number (finite and above 0), else 1.
   Float64 FileUnitFactor() const;
-  // The lowest (or highest) selected list index below the target count; -1 when none.
-  Int32 SelectedTarget(Bool highest);
+  // The lowest selected list index below the target count; -1 when none. It names both the root
+  // whose settings are shown and the root that OK updates.
+  Int32 SelectedTarget();
   void ApplyUnitRules();
   void ApplyMaterialRules();
   void ApplyTextureFolderRule();

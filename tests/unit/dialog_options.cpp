@@ -610,6 +610,34 @@ TEST_F(OptionsDialogTest, AfterTheSampleUpdateTheNextDialogKeepsLastImportSelect
   EXPECT_TRUE(settings.useUnit);
 }
 
+// With two roots selected, the root whose settings the dialog shows is the root that is updated.
+TEST_F(OptionsDialogTest, WithTwoRootsSelectedTheRootWhoseSettingsAreShownIsUpdated) {
+  for (bool houseFirst : {true, false}) {
+    BaseDocument* doc = GetActiveDocument();
+    while (BaseObject* op = doc->GetFirstObject()) {
+      op->Remove();
+      BaseObject::Free(op);
+    }
+    BaseObject* first = AddObject(houseFirst ? "house" : "barn", ID_VORPA_TAG);
+    BaseObject* second = AddObject(houseFirst ? "barn" : "house", ID_VORPA_TAG);
+    BaseObject* house = houseFirst ? first : second;
+    BaseObject* barn = houseFirst ? second : first;
+    StoreSettings(house, [](ImportSettings& s) { s.groupByStory = true; });
+    StoreSettings(barn, [](ImportSettings& s) { s.groupByClass = true; });
+
+    ASSERT_EQ(
+        Run({SetOn(IDC_TARGET_UPDATE, true), Select(IDC_TARGET_LIST, {0, 1}), Snap("both"), Ok()}),
+        0);
+    EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+    const bool showsHouse = Snapshot("both")->Find(SETTING_GROUP_BY_STORY)->value.GetBool();
+    EXPECT_EQ(showsHouse, houseFirst);
+    EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+    EXPECT_EQ(settings.importRoot, showsHouse ? house : barn) << "house first: " << houseFirst;
+    EXPECT_EQ(settings.groupByStory, settings.importRoot == house);
+    EXPECT_EQ(settings.groupByClass, settings.importRoot == barn);
+  }
+}
+
 TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
   for (bool installed : {true, false}) {
     if (installed)
