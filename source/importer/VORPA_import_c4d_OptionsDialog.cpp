@@ -1,9 +1,12 @@
 #include "VORPA_import_c4d_OptionsDialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "krato_Console.h"
 #include "VORPA_import_c4d_Help.h"
+#include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -709,16 +712,29 @@ void ImportOptionsDialog::RenameSelectedPreset() {
 void ImportOptionsDialog::MakeNewPreset() {
   String name = GeLoadString(IDS_PRESET_NEW_NAME);
   if (!RenameDialog(&name)) return;
-  Int32 newId = settings.lastPresetId + 1;
-  if (newId < PRESET_FIRST_USER) newId = PRESET_FIRST_USER;
-  // Never replace a stored preset: take the next id that holds nothing.
-  if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
-    while (world->GetDataPointer(newId) && newId < 2147483647) ++newId;
+  const Int32 newId = NewPresetId();
+  if (newId == NOTOK) {
+    WarningDialog(GeLoadString(IDS_PRESET_NO_FREE_ID));
+    return;
+  }
   GetSettingsFromDialog();
   settings.SavePreset(newId, true, name);
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
   SelectPreset(newId);
+}
+
+Int32 ImportOptionsDialog::NewPresetId() const {
+  constexpr Int64 kLargestId = std::numeric_limits<Int32>::max();
+  // After the last listed preset, counted in 64 bits: an id from the preferences cannot wrap.
+  Int64 id = std::max<Int64>(Int64(settings.lastPresetId) + 1, PRESET_FIRST_USER);
+  // Never replace a stored preset: when that id is taken, go above every stored key.
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (world && id <= kLargestId && world->GetDataPointer(static_cast<Int32>(id))) {
+    for (Int32 i = 0; i < world->GetCount(); ++i)
+      id = std::max<Int64>(id, Int64(world->GetIndexId(i)) + 1);
+  }
+  return id <= kLargestId ? static_cast<Int32>(id) : NOTOK;
 }
 
 void ImportOptionsDialog::DeleteSelectedPreset() {

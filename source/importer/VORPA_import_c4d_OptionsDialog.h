@@ -144,6 +144,10 @@ class ImportOptionsDialog : public LogoDialogBase {
   void RenameSelectedPreset();
   void MakeNewPreset();
   void DeleteSelectedPreset();
+  // The id of a new preset: the one after the last listed preset, at least the first user id; when
+  // that id is taken, the one after the highest stored key. NOTOK when that is beyond the largest
+  // Int32.
+  Int32 NewPresetId() const;
 
   ImportSettings& settings;
   Loader& loader;

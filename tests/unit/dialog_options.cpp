@@ -638,6 +638,54 @@ TEST_F(OptionsDialogTest, WithTwoRootsSelectedTheRootWhoseSettingsAreShownIsUpda
   }
 }
 
+// A new preset takes the id after the last listed one, or, when that one is taken, the id after the
+// highest stored one; when that is beyond the largest id, the named preset is refused with a message
+// and nothing is stored.
+TEST_F(OptionsDialogTest, ANewPresetIsRefusedWhenNoPresetIdIsLeft) {
+  constexpr Int32 kTop = 2147483647;
+  struct Case {
+    const char* name;
+    std::vector<Int32> stored;  // user presets in the order stored; the last one is listed last
+    Int32 made;                 // id of the new preset, 0: refused
+  };
+  const std::vector<Case> cases = {
+      {"the last id is the largest", {kTop}, 0},
+      {"the only id after it is taken", {kTop, kTop - 1}, 0},
+      {"the largest id is free", {kTop - 1}, kTop},
+      {"a preset id below the user ids", {PRESET_FIRST_USER + 5, -7}, PRESET_FIRST_USER},
+  };
+  for (const Case& c : cases) {
+    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());
+    ImportSettings().SavePreset(PRESET_AS_FOUND, true, String("Current settings"));
+    for (Int32 id : c.stored) ImportSettings().SavePreset(id, true, String("Stored"));
+    vorpa::host::ClearRecording();
+    vorpa::host::QueueRename(std::string("Fresh"));
+    ASSERT_EQ(Run({Press(IDC_PRESET_NEW), Snap("after"), Cancel()}), 14001);
+    EXPECT_TRUE(Last().errors.empty()) << c.name << ": " << Last().errors.front();
+    EXPECT_EQ(vorpa::host::PendingAnswers(), 0u) << c.name;
+
+    const BaseContainer w = dialog_test::Presets();
+    for (Int32 id : c.stored)
+      EXPECT_EQ(w.GetContainer(id).GetString(PRESET_KEY_NAME), String("Stored")) << c.name;
+    const auto& boxes = vorpa::host::Recorded().boxes;
+    if (c.made != 0) {
+      EXPECT_TRUE(boxes.empty()) << c.name;
+      EXPECT_EQ(w.GetContainer(c.made).GetString(PRESET_KEY_NAME), String("Fresh")) << c.name;
+      EXPECT_EQ(SelectedPreset(*Snapshot("after")), "Fresh") << c.name;
+      EXPECT_TRUE(Snapshot("after")->Enabled(IDC_PRESET_DELETE)) << c.name;
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << c.name;
+      EXPECT_EQ(boxes[0].text,
+                "No new preset can be made: the stored presets use up every preset number. "
+                "Delete the last preset of the list and try again.");
+      EXPECT_EQ(boxes[0].flags, GEMB::ICONEXCLAMATION);
+      for (const auto& child : Snapshot("after")->Children(IDC_PRESET_POPUP))
+        EXPECT_NE(child.second, "Fresh") << c.name;
+    }
+    ExpectPresetKeysMatchTheList(c.name);
+  }
+}
+
 TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
   for (bool installed : {true, false}) {
     if (installed)
