@@ -476,29 +476,38 @@ void ImportOptionsDialog::RebuildPresetList() {
     if (!d || d->GetType() != DA_CONTAINER) continue;
     const BaseContainer& preset = d->GetContainer();
     if (!preset.GetBool(PRESET_KEY_LISTED)) continue;
-    const String name = preset.GetString(PRESET_KEY_NAME);
     const Int32 id = preset.GetInt32(PRESET_KEY_ID);
-    AddChild(IDC_PRESET_POPUP, listed, name);
-    BaseContainer entry;
-    entry.SetInt32(PRESET_ENTRY_INDEX, listed);
-    entry.SetString(PRESET_ENTRY_NAME, name);
-    entry.SetInt32(PRESET_ENTRY_ID, id);
-    entry.SetBool(PRESET_ENTRY_USER, id > PRESET_LAST_BUILTIN);
-    presetEntries.SetContainer(listed, entry);
-    if (id == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
+    AddPresetEntry(listed, preset.GetString(PRESET_KEY_NAME), id);
     if (listed == 0) firstId = id;
     lastId = id;
     ++listed;
   }
-  settings.presetCount = listed;
+  StorePresetKeys(listed, firstId, lastId);
+}
+
+void ImportOptionsDialog::AddPresetEntry(Int32 child, const String& name, Int32 presetId) {
+  AddChild(IDC_PRESET_POPUP, child, name);
+  BaseContainer entry;
+  entry.SetInt32(PRESET_ENTRY_INDEX, child);
+  entry.SetString(PRESET_ENTRY_NAME, name);
+  entry.SetInt32(PRESET_ENTRY_ID, presetId);
+  entry.SetBool(PRESET_ENTRY_USER, presetId > PRESET_LAST_BUILTIN);
+  // The entries are added in the order of their children, each under a new key.
+  presetEntries.InsertData(child, GeData(entry));
+  if (presetId == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
+}
+
+void ImportOptionsDialog::StorePresetKeys(Int32 count, Int32 firstId, Int32 lastId) {
+  settings.presetCount = count;
   settings.currentPreset = firstId;
   settings.lastPresetId = lastId;
-
-  BaseContainer copy = *world;
-  copy.SetInt32(PRESET_KEY_COUNT, settings.presetCount);
-  copy.SetInt32(PRESET_KEY_CURRENT, settings.currentPreset);
-  copy.SetInt32(PRESET_KEY_LAST, settings.lastPresetId);
-  SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+  // Written into the host's container in place: a copy would cost as much as all stored presets.
+  BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (!world) return;
+  world->SetInt32(PRESET_KEY_COUNT, count);
+  world->SetInt32(PRESET_KEY_CURRENT, firstId);
+  world->SetInt32(PRESET_KEY_LAST, lastId);
+  SetWorldPluginData(PRESET_CONTAINER_ID, *world);
 }
 
 void ImportOptionsDialog::FillPresetList() {
@@ -719,6 +728,19 @@ void ImportOptionsDialog::MakeNewPreset() {
   }
   GetSettingsFromDialog();
   settings.SavePreset(newId, true, name);
+  // A preset stored under a new id comes after all others: its entry is added at the end of the
+  // popup instead of listing every preset again, so that adding one costs the same however many
+  // there are.
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (world && world->GetCount() > 0 && world->GetIndexId(world->GetCount() - 1) == newId) {
+    const Int32 child = presetEntries.GetCount();
+    const BaseContainer* first = presetEntries.GetContainerInstance(0);
+    const Int32 firstId = first ? first->GetInt32(PRESET_ENTRY_ID) : newId;
+    AddPresetEntry(child, name, newId);
+    StorePresetKeys(child + 1, firstId, newId);
+    SelectPresetChild(child);
+    return;
+  }
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
   SelectPreset(newId);

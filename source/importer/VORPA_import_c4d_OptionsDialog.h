@@ -105,6 +105,12 @@ class ImportOptionsDialog : public LogoDialogBase {
   const BaseContainer& GetPresetEntries() const { return presetEntries; }
 
  private:
+  // Adds the popup child and the preset entry of a listed preset (and the blank line after the
+  // preset of the settings as found).
+  void AddPresetEntry(Int32 child, const String& name, Int32 presetId);
+  // Sets the number of listed presets, the first and the last listed id in the settings' copies
+  // and in keys 1006, 1007 and 1008 of the preset container.
+  void StorePresetKeys(Int32 count, Int32 firstId, Int32 lastId);
   // The popup child of the listed preset with that id; -1 when it is not listed.
   Int32 PresetChild(Int32 presetId) const;
   // The preset entry of the popup's selected child, or null.
