@@ -1,6 +1,8 @@
 // ImportSettings: defaults and presets.
 #include "VORPA_import_c4d_Settings.h"
 
+#include <limits>
+
 namespace {
 
 constexpr Float64 kDegree = 0.017453292519943295;  // one degree in radians
@@ -260,7 +262,8 @@ Bool ImportSettings::SavePreset(Int32 id, Bool listed, const String& name) {
     currentPreset = world->GetInt32(PRESET_KEY_CURRENT);
     lastPresetId = world->GetInt32(PRESET_KEY_LAST);
     if (lastPresetId < id) {
-      presetCount += 1;
+      // The count comes from the preferences: at the largest Int32 it stays there.
+      if (presetCount < std::numeric_limits<Int32>::max()) presetCount += 1;
       currentPreset = PRESET_LAST_OK;
       lastPresetId = id;
       world->SetInt32(PRESET_KEY_COUNT, presetCount);
