@@ -66,6 +66,16 @@ class OptionsDialogTest : public ::testing::Test {
     module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
     return status;
   }
+  // Runs the dialog with the README's sample script (samples/options-update.json).
+  Int32 RunSample() {
+    std::string error;
+    EXPECT_TRUE(vorpa::host::LoadScript(
+        std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
+        << error;
+    Int32 status = -1;
+    module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
+    return status;
+  }
   const DialogRecord& Last() const { return DialogRecords().back(); }
   const DialogSnapshot& Closed() const { return Last().snapshots.back(); }
   const DialogSnapshot* Snapshot(const std::string& label) const {
@@ -590,13 +600,7 @@ TEST_F(OptionsDialogTest, AfterTheSampleUpdateTheNextDialogKeepsLastImportSelect
   ASSERT_EQ(Run({Ok()}), 0);  // the first import, into the current document
   BaseObject* root = AddObject("house", ID_VORPA_TAG);
   StoreSettings(root, [](ImportSettings&) {});
-  std::string error;
-  ASSERT_TRUE(vorpa::host::LoadScript(
-      std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
-      << error;
-  Int32 status = -1;
-  module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(RunSample(), 0);
   ASSERT_NE(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
 
   settings = ImportSettings();  // the next import starts from the defaults
@@ -752,13 +756,7 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   dialog_test::Header h;
   h.unitFactor = 0.01;  // the file counts in centimetres
   dialog_test::ApplyHeader(loader, h);
-  std::string error;
-  ASSERT_TRUE(vorpa::host::LoadScript(
-      std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
-      << error;
-  Int32 status = -1;
-  module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(RunSample(), 0);
   EXPECT_TRUE(Last().scripted);
   EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
   EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
