@@ -1,9 +1,12 @@
 #include "VORPA_import_c4d_OptionsDialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "krato_Console.h"
 #include "VORPA_import_c4d_Help.h"
+#include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -84,17 +87,17 @@ Bool ImportOptionsDialog::CreateLayout() {
 }
 
 Bool ImportOptionsDialog::InitValues() {
-  // 1. Target: the current document; update only when a target is found.
+  // Target: the current document; update only when a target is found.
   SetBool(IDC_TARGET_NEW, false);
   SetBool(IDC_TARGET_CURRENT, true);
   SetBool(IDC_TARGET_UPDATE, false);
   Enable(IDC_TARGET_UPDATE, false);
   Enable(IDC_TARGET_LIST, false);
 
-  // 2. The file's name.
+  // The file's name.
   SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
 
-  // 3. The information lines.
+  // The information lines.
   const Bool hasHeaderValue = loader.version >= SCENE_VERSION_211;
   FreeChildren(IDC_FILE_INFO);
   AddChild(
@@ -126,29 +129,29 @@ Bool ImportOptionsDialog::InitValues() {
            GeLoadString(IDS_INFO_LIGHTS) + Padding(11) +
                String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
 
-  // 4. The unit popup: the unit names of strings 0 to 9.
+  // The unit popup: the unit names of strings 0 to 9.
   FreeChildren(SETTING_UNIT_INDEX);
   for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
 
-  // 5. Units of the file and of the document.
+  // Units of the file and of the document.
   ShowFileUnit();
   ShowDocumentUnit();
 
-  // 6. The settings as they came in, then those of the last OK (defaults when there is none).
+  // The settings as they came in, then those of the last OK (defaults when there is none).
   settings.SavePreset(PRESET_AS_FOUND, true, GeLoadString(IDS_PRESET_AS_FOUND));
   settings.LoadPreset(PRESET_LAST_OK);
 
-  // 7.
+  // Show them.
   PutSettingsToDialog();
 
-  // 8. The presets, with the last OK selected.
+  // The presets, with the last OK selected.
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
   const Int32 lastOk = PresetChild(PRESET_LAST_OK);
   if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
   EnablePresetButtons(false);
 
-  // 9. The update targets of the active document.
+  // The update targets of the active document.
   ClearTargetList();
   BaseContainer layout;
   layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
@@ -157,13 +160,13 @@ Bool ImportOptionsDialog::InitValues() {
   if (doc) CollectUpdateTargets(doc->GetFirstObject());
   targetList.DataChanged();
 
-  // 10.
+  // Update can be chosen only when a target was found.
   if (targetCount > 0) {
     if (settings.mode == IMPORT_MODE_UPDATE) Enable(IDC_TARGET_LIST, true);
     Enable(IDC_TARGET_UPDATE, true);
   }
 
-  // 11.
+  // The settings of a preselected root, and the presets with its entry.
   LoadSettingsFromTarget();
   FillPresetList();
   return true;
@@ -267,7 +270,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
   SetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
   SetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
 
-  // 1. The computed unit factor.
+  // The computed unit factor.
   if (settings.useUnit) {
     ComputeUnitScale();
     SetString(IDC_UNIT_FACTOR,
@@ -276,7 +279,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
     SetString(IDC_UNIT_FACTOR, String());
   }
 
-  // 2. The enabling rules.
+  // The enabling rules.
   ApplyUnitRules();
   Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= SCENE_VERSION_250);
   ApplyMaterialRules();
@@ -289,7 +292,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
   ApplyCleanEmptyRule();
   if (!settings.groupNested) SetInt32(SETTING_NESTED_MODE, 1);
 
-  // 3. N-gons always use the angle.
+  // N-gons always use the angle.
   if (settings.untriangulateNgons) {
     SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, true);
     settings.untriangulateUseAngle = true;
@@ -420,22 +423,17 @@ void ImportOptionsDialog::ClearTargetList() {
   targetCount = 0;
 }
 
-Int32 ImportOptionsDialog::SelectedTarget(Bool highest) {
+Int32 ImportOptionsDialog::SelectedTarget() {
   if (!selection || targetList.GetSelection(selection) == 0) return -1;
-  Int32 found = -1;
   Int32 a = 0, b = 0;
-  for (Int32 seg = 0; selection->GetRange(seg, targetCount, &a, &b); ++seg) {
-    if (!highest) return a;
-    found = b;
-  }
-  return found;
+  return selection->GetRange(0, targetCount, &a, &b) ? a : -1;
 }
 
 void ImportOptionsDialog::LoadSettingsFromTarget() {
   Bool update = false;
   GetBool(IDC_TARGET_UPDATE, update);
   if (update) {
-    const Int32 index = SelectedTarget(false);
+    const Int32 index = SelectedTarget();
     BaseTag* tag = index >= 0 ? targets[index]->GetTag(ID_VORPA_TAG) : nullptr;
     if (tag) {
       VorpaTag reader;
@@ -478,47 +476,73 @@ void ImportOptionsDialog::RebuildPresetList() {
     if (!d || d->GetType() != DA_CONTAINER) continue;
     const BaseContainer& preset = d->GetContainer();
     if (!preset.GetBool(PRESET_KEY_LISTED)) continue;
-    const String name = preset.GetString(PRESET_KEY_NAME);
     const Int32 id = preset.GetInt32(PRESET_KEY_ID);
-    AddChild(IDC_PRESET_POPUP, listed, name);
-    BaseContainer entry;
-    entry.SetInt32(PRESET_ENTRY_INDEX, listed);
-    entry.SetString(PRESET_ENTRY_NAME, name);
-    entry.SetInt32(PRESET_ENTRY_ID, id);
-    entry.SetBool(PRESET_ENTRY_USER, id > PRESET_LAST_BUILTIN);
-    presetEntries.SetContainer(listed, entry);
-    if (id == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
+    AddPresetEntry(listed, preset.GetString(PRESET_KEY_NAME), id);
     if (listed == 0) firstId = id;
     lastId = id;
     ++listed;
   }
-  settings.presetCount = listed;
+  StorePresetKeys(listed, firstId, lastId);
+}
+
+void ImportOptionsDialog::AddPresetEntry(Int32 child, const String& name, Int32 presetId) {
+  AddChild(IDC_PRESET_POPUP, child, name);
+  BaseContainer entry;
+  entry.SetInt32(PRESET_ENTRY_INDEX, child);
+  entry.SetString(PRESET_ENTRY_NAME, name);
+  entry.SetInt32(PRESET_ENTRY_ID, presetId);
+  entry.SetBool(PRESET_ENTRY_USER, presetId > PRESET_LAST_BUILTIN);
+  // The entries are added in the order of their children, each under a new key.
+  presetEntries.InsertData(child, GeData(entry));
+  if (presetId == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
+}
+
+void ImportOptionsDialog::StorePresetKeys(Int32 count, Int32 firstId, Int32 lastId) {
+  settings.presetCount = count;
   settings.currentPreset = firstId;
   settings.lastPresetId = lastId;
-
-  BaseContainer copy = *world;
-  copy.SetInt32(PRESET_KEY_COUNT, settings.presetCount);
-  copy.SetInt32(PRESET_KEY_CURRENT, settings.currentPreset);
-  copy.SetInt32(PRESET_KEY_LAST, settings.lastPresetId);
-  SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+  // Written into the host's container in place: a copy would cost as much as all stored presets.
+  BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (!world) return;
+  world->SetInt32(PRESET_KEY_COUNT, count);
+  world->SetInt32(PRESET_KEY_CURRENT, firstId);
+  world->SetInt32(PRESET_KEY_LAST, lastId);
+  SetWorldPluginData(PRESET_CONTAINER_ID, *world);
 }
 
 void ImportOptionsDialog::FillPresetList() {
-  Int32 selected = 0;
-  GetInt32(IDC_PRESET_POPUP, selected);
-  const Bool hadTagPreset = PresetChild(PRESET_FROM_TAG) >= 0;
+  // The children move when the entry of the selected import comes or goes: the selection follows
+  // the preset by its id.
+  const BaseContainer* entry = SelectedPresetEntry();
+  const Bool hadSelection = entry != nullptr;
+  const Int32 selectedId = hadSelection ? entry->GetInt32(PRESET_ENTRY_ID) : 0;
 
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
 
-  const Int32 fromTag = PresetChild(PRESET_FROM_TAG);
-  if (fromTag >= 0) {
-    SetInt32(IDC_PRESET_POPUP, fromTag);
-    return;
-  }
-  Int32 child = hadTagPreset ? selected - 1 : selected;
-  if (child < 0) child = 0;
+  if (PresetChild(PRESET_FROM_TAG) >= 0)
+    SelectPreset(PRESET_FROM_TAG);
+  else if (hadSelection)
+    SelectPreset(selectedId);
+  else
+    SelectPresetChild(FallbackPresetChild());
+}
+
+void ImportOptionsDialog::SelectPreset(Int32 presetId) {
+  const Int32 child = PresetChild(presetId);
+  SelectPresetChild(child >= 0 ? child : FallbackPresetChild());
+}
+
+Int32 ImportOptionsDialog::FallbackPresetChild() const {
+  Int32 child = PresetChild(PRESET_LAST_OK);
+  if (child < 0) child = PresetChild(PRESET_AS_FOUND);
+  return child < 0 ? 0 : child;
+}
+
+void ImportOptionsDialog::SelectPresetChild(Int32 child) {
   SetInt32(IDC_PRESET_POPUP, child);
+  const BaseContainer* entry = presetEntries.GetContainerInstance(child);
+  EnablePresetButtons(entry && entry->GetBool(PRESET_ENTRY_USER));
 }
 
 Int32 ImportOptionsDialog::PresetChild(Int32 presetId) const {
@@ -537,6 +561,11 @@ const BaseContainer* ImportOptionsDialog::SelectedPresetEntry() const {
   return presetEntries.GetContainerInstance(child);
 }
 
+const BaseContainer* ImportOptionsDialog::SelectedUserPreset() const {
+  const BaseContainer* entry = SelectedPresetEntry();
+  return (entry && entry->GetBool(PRESET_ENTRY_USER)) ? entry : nullptr;
+}
+
 void ImportOptionsDialog::EnablePresetButtons(Bool enable) {
   Enable(IDC_PRESET_RENAME, enable);
   Enable(IDC_PRESET_DELETE, enable);
@@ -547,7 +576,7 @@ void ImportOptionsDialog::EnablePresetButtons(Bool enable) {
 // Commands
 
 void ImportOptionsDialog::OkSteps() {
-  // 1. The mode from the radio buttons.
+  // The mode from the radio buttons.
   Bool isNew = false, isCurrent = false, isUpdate = false;
   GetBool(IDC_TARGET_NEW, isNew);
   GetBool(IDC_TARGET_CURRENT, isCurrent);
@@ -555,55 +584,73 @@ void ImportOptionsDialog::OkSteps() {
   (void)isNew;
   settings.mode = 2 * (isUpdate ? 1 : 0) + (isCurrent ? 1 : 0);
 
-  // 2. An update needs a selected root; without one the import goes into the current document.
+  // An update needs a selected root; without one the import goes into the current document. The
+  // root updated is the one whose settings the dialog showed.
   if (settings.mode == IMPORT_MODE_UPDATE) {
-    const Int32 index = SelectedTarget(true);
+    const Int32 index = SelectedTarget();
     if (index < 0)
       settings.mode = IMPORT_MODE_CURRENT_DOCUMENT;
     else
       settings.importRoot = targets[index];
   }
 
-  // 3.-4.
+  // The options, kept as the preset of the last OK.
   GetSettingsFromDialog();
   ComputeUnitScale();
   settings.SavePreset(PRESET_LAST_OK, true, GeLoadString(IDS_PRESET_LAST_OK));
 
-  // 5.-7. The scales.
+  // The scales.
   if (settings.useUnit) settings.scale = settings.unitFactor;
   if (settings.scale < kMinimumScale) settings.scale = kMinimumScale;
   if (settings.uvScale < kMinimumScale) settings.uvScale = kMinimumScale;
   settings.sceneScale = FileUnitFactor() * settings.scale;
 
-  // 8.
+  // The list holds no object after the dialog.
   ClearTargetList();
 }
 
 Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
+  // The update list can be used only while Update is chosen.
   Bool update = false;
   GetBool(IDC_TARGET_UPDATE, update);
   Enable(IDC_TARGET_LIST, update);
 
+  if (ButtonCommand(id)) return true;
+  if (TargetCommand(id, msg, update)) return true;
+  if (PresetCommand(id)) return true;
+  if (UnitCommand(id)) return true;
+  OptionCommand(id);
+  return true;
+}
+
+Bool ImportOptionsDialog::ButtonCommand(Int32 id) {
   switch (id) {
     case IDC_BUTTON_OK:
     case IDC_OK:
       OkSteps();
       Close(true);
-      break;
+      return true;
 
     case IDC_BUTTON_CANCEL:
     case IDC_CANCEL:
       ClearTargetList();
       Close(false);
-      break;
+      return true;
 
     case IDC_BUTTON_HELP: {
       Help help;
       help.ExecuteHelp(GetActiveDocument());
-      break;
+      return true;
     }
 
+    default: return false;
+  }
+}
+
+Bool ImportOptionsDialog::TargetCommand(Int32 id, const BaseContainer& msg, Bool update) {
+  switch (id) {
     case IDC_TARGET_GROUP:
+      // Update chosen without a selected root: the first root is taken.
       if (update && selection && targetList.GetSelection(selection) == 0) {
         selection->DeselectAll();
         selection->Select(0);
@@ -611,89 +658,142 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
       }
       LoadSettingsFromTarget();
       FillPresetList();
-      break;
+      return true;
 
     case IDC_TARGET_LIST:
       if (msg.GetInt32(BFM_ACTION_VALUE) == LV_SIMPLE_SELECTIONCHANGED) {
         LoadSettingsFromTarget();
         FillPresetList();
       }
-      break;
+      return true;
 
+    default: return false;
+  }
+}
+
+Bool ImportOptionsDialog::PresetCommand(Int32 id) {
+  switch (id) {
     case IDC_PRESET_POPUP:
-    case IDC_PRESET_LOAD: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      if (!entry) {
-        EnablePresetButtons(false);
-        break;
-      }
-      settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
+    case IDC_PRESET_LOAD: LoadSelectedPreset(); return true;
+    case IDC_PRESET_OVERWRITE: OverwriteSelectedPreset(); return true;
+    case IDC_PRESET_RENAME: RenameSelectedPreset(); return true;
+    case IDC_PRESET_NEW: MakeNewPreset(); return true;
+    case IDC_PRESET_DELETE: DeleteSelectedPreset(); return true;
+    default: return false;
+  }
+}
+
+void ImportOptionsDialog::LoadSelectedPreset() {
+  const BaseContainer* entry = SelectedPresetEntry();
+  if (!entry) {
+    EnablePresetButtons(false);
+    return;
+  }
+  settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
+  PutSettingsToDialog();
+  EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
+}
+
+void ImportOptionsDialog::OverwriteSelectedPreset() {
+  const BaseContainer* entry = SelectedUserPreset();
+  if (!entry) return;
+  GetSettingsFromDialog();
+  settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true, entry->GetString(PRESET_ENTRY_NAME));
+}
+
+void ImportOptionsDialog::RenameSelectedPreset() {
+  const BaseContainer* entry = SelectedUserPreset();
+  if (!entry) return;
+  const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
+  String name = entry->GetString(PRESET_ENTRY_NAME);
+  if (!RenameDialog(&name)) return;
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (world && world->GetContainerInstance(presetId)) {
+    BaseContainer copy = *world;
+    copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
+    SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+  }
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
+  SelectPreset(presetId);
+}
+
+void ImportOptionsDialog::MakeNewPreset() {
+  String name = GeLoadString(IDS_PRESET_NEW_NAME);
+  if (!RenameDialog(&name)) return;
+  const Int32 newId = NewPresetId();
+  if (newId == NOTOK) {
+    WarningDialog(GeLoadString(IDS_PRESET_NO_FREE_ID));
+    return;
+  }
+  GetSettingsFromDialog();
+  settings.SavePreset(newId, true, name);
+  // A preset stored under a new id comes after all others: its entry is added at the end of the
+  // popup instead of listing every preset again, so that adding one costs the same however many
+  // there are.
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (world && world->GetCount() > 0 && world->GetIndexId(world->GetCount() - 1) == newId) {
+    const Int32 child = presetEntries.GetCount();
+    const BaseContainer* first = presetEntries.GetContainerInstance(0);
+    const Int32 firstId = first ? first->GetInt32(PRESET_ENTRY_ID) : newId;
+    AddPresetEntry(child, name, newId);
+    StorePresetKeys(child + 1, firstId, newId);
+    SelectPresetChild(child);
+    return;
+  }
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
+  SelectPreset(newId);
+}
+
+Int32 ImportOptionsDialog::NewPresetId() const {
+  constexpr Int64 kLargestId = std::numeric_limits<Int32>::max();
+  // After the last listed preset, counted in 64 bits: an id from the preferences cannot wrap.
+  Int64 id = std::max<Int64>(Int64(settings.lastPresetId) + 1, PRESET_FIRST_USER);
+  // Never replace a stored preset: when that id is taken, go above every stored key.
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (world && id <= kLargestId && world->GetDataPointer(static_cast<Int32>(id))) {
+    for (Int32 i = 0; i < world->GetCount(); ++i)
+      id = std::max<Int64>(id, Int64(world->GetIndexId(i)) + 1);
+  }
+  return id <= kLargestId ? static_cast<Int32>(id) : NOTOK;
+}
+
+void ImportOptionsDialog::DeleteSelectedPreset() {
+  // Only the selected preset, and only when it is one of the user's: the built-in presets stay.
+  const BaseContainer* entry = SelectedUserPreset();
+  if (!entry) return;
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (world) {
+    BaseContainer copy = *world;
+    copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
+    SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+  }
+  FreeChildren(IDC_PRESET_POPUP);
+  RebuildPresetList();
+  SelectPresetChild(0);
+}
+
+Bool ImportOptionsDialog::UnitCommand(Int32 id) {
+  switch (id) {
+    case SETTING_SCALE: GetFloat(SETTING_SCALE, settings.scale); return true;
+
+    case SETTING_USE_UNIT:
+    case SETTING_UNIT_VALUE:
+    case SETTING_UNIT_INDEX:
+      // The whole dialog is shown again from the record: take every gadget into it first, so
+      // that no other change of the user is undone.
+      GetSettingsFromDialog();
+      if (id == SETTING_USE_UNIT) ApplyUnitRules();
       PutSettingsToDialog();
-      EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
-      break;
-    }
+      return true;
 
-    case IDC_PRESET_OVERWRITE: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      if (!entry) break;
-      GetSettingsFromDialog();
-      settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true,
-                          entry->GetString(PRESET_ENTRY_NAME));
-      break;
-    }
+    default: return false;
+  }
+}
 
-    case IDC_PRESET_RENAME: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      if (!entry) break;
-      const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
-      String name = entry->GetString(PRESET_ENTRY_NAME);
-      if (!RenameDialog(&name)) break;
-      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-      if (world && world->GetContainerInstance(presetId)) {
-        BaseContainer copy = *world;
-        copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
-        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
-      }
-      Int32 child = 0;
-      GetInt32(IDC_PRESET_POPUP, child);
-      FreeChildren(IDC_PRESET_POPUP);
-      RebuildPresetList();
-      SetInt32(IDC_PRESET_POPUP, child);
-      break;
-    }
-
-    case IDC_PRESET_NEW: {
-      String name = GeLoadString(IDS_PRESET_NEW_NAME);
-      if (!RenameDialog(&name)) break;
-      Int32 newId = settings.lastPresetId + 1;
-      if (newId < PRESET_FIRST_USER) newId = PRESET_FIRST_USER;
-      // Never replace a stored preset: take the next id that holds nothing.
-      if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
-        while (world->GetDataPointer(newId) && newId < 2147483647) ++newId;
-      GetSettingsFromDialog();
-      settings.SavePreset(newId, true, name);
-      FreeChildren(IDC_PRESET_POPUP);
-      RebuildPresetList();
-      SetInt32(IDC_PRESET_POPUP, settings.presetCount - 1);
-      EnablePresetButtons(true);
-      break;
-    }
-
-    case IDC_PRESET_DELETE: {
-      const BaseContainer* entry = SelectedPresetEntry();
-      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
-      if (entry && world) {
-        BaseContainer copy = *world;
-        copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
-        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
-      }
-      FreeChildren(IDC_PRESET_POPUP);
-      RebuildPresetList();
-      SetInt32(IDC_PRESET_POPUP, 0);
-      EnablePresetButtons(false);
-      break;
-    }
-
+void ImportOptionsDialog::OptionCommand(Int32 id) {
+  switch (id) {
     case SETTING_GROUP_NESTED:
       GetBool(SETTING_GROUP_NESTED, settings.groupNested);
       Enable(SETTING_NESTED_MODE, settings.groupNested);
@@ -737,18 +837,6 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
       Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
       break;
 
-    case SETTING_SCALE: GetFloat(SETTING_SCALE, settings.scale); break;
-
-    case SETTING_USE_UNIT:
-    case SETTING_UNIT_VALUE:
-    case SETTING_UNIT_INDEX:
-      // The whole dialog is shown again from the record: take every gadget into it first, so
-      // that no other change of the user is undone.
-      GetSettingsFromDialog();
-      if (id == SETTING_USE_UNIT) ApplyUnitRules();
-      PutSettingsToDialog();
-      break;
-
     case SETTING_OPTIMIZE:
       GetBool(SETTING_OPTIMIZE, settings.optimize);
       GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
@@ -790,7 +878,6 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
 
     default: break;
   }
-  return true;
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -105,15 +105,31 @@ class ImportOptionsDialog : public LogoDialogBase {
   const BaseContainer& GetPresetEntries() const { return presetEntries; }
 
  private:
+  // Adds the popup child and the preset entry of a listed preset (and the blank line after the
+  // preset of the settings as found).
+  void AddPresetEntry(Int32 child, const String& name, Int32 presetId);
+  // Sets the number of listed presets, the first and the last listed id in the settings' copies
+  // and in keys 1006, 1007 and 1008 of the preset container.
+  void StorePresetKeys(Int32 count, Int32 firstId, Int32 lastId);
   // The popup child of the listed preset with that id; -1 when it is not listed.
   Int32 PresetChild(Int32 presetId) const;
   // The preset entry of the popup's selected child, or null.
   const BaseContainer* SelectedPresetEntry() const;
+  // The selected entry when it is a user preset, or null.
+  const BaseContainer* SelectedUserPreset() const;
+  // Selects the child; the Save, Rename and Delete buttons are enabled for a user preset only.
+  void SelectPresetChild(Int32 child);
+  // Selects the child of the preset with that id, or the fallback when it is not listed.
+  void SelectPreset(Int32 presetId);
+  // The child selected when the preset that was selected is gone: "Last import", else "Current
+  // settings", else the first child.
+  Int32 FallbackPresetChild() const;
   void EnablePresetButtons(Bool enable);
   // The file's unit factor when it is a usable number (finite and above 0), else 1.
   Float64 FileUnitFactor() const;
-  // The lowest (or highest) selected list index below the target count; -1 when none.
-  Int32 SelectedTarget(Bool highest);
+  // The lowest selected list index below the target count; -1 when none. It names both the root
+  // whose settings are shown and the root that OK updates.
+  Int32 SelectedTarget();
   void ApplyUnitRules();
   void ApplyMaterialRules();
   void ApplyTextureFolderRule();
@@ -121,6 +137,23 @@ class ImportOptionsDialog : public LogoDialogBase {
   void ApplyOptimizeRules();
   void ApplyUntriangulateRules();
   void OkSteps();
+
+  // The commands by group; each answers whether the id was one of its group.
+  Bool ButtonCommand(Int32 id);
+  Bool TargetCommand(Int32 id, const BaseContainer& msg, Bool update);
+  Bool PresetCommand(Int32 id);
+  Bool UnitCommand(Int32 id);
+  void OptionCommand(Int32 id);
+  // The preset buttons.
+  void LoadSelectedPreset();
+  void OverwriteSelectedPreset();
+  void RenameSelectedPreset();
+  void MakeNewPreset();
+  void DeleteSelectedPreset();
+  // The id of a new preset: the one after the last listed preset, at least the first user id; when
+  // that id is taken, the one after the highest stored key. NOTOK when that is beyond the largest
+  // Int32.
+  Int32 NewPresetId() const;
 
   ImportSettings& settings;
   Loader& loader;

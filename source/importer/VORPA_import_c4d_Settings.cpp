@@ -1,6 +1,8 @@
 // ImportSettings: defaults and presets.
 #include "VORPA_import_c4d_Settings.h"
 
+#include <limits>
+
 namespace {
 
 constexpr Float64 kDegree = 0.017453292519943295;  // one degree in radians
@@ -239,32 +241,37 @@ Bool ImportSettings::SavePreset(Int32 id, Bool listed, const String& name) {
     fresh.SetInt32(PRESET_KEY_COUNT, 1);
     SetWorldPluginData(PRESET_CONTAINER_ID, fresh);
   }
-  const BaseContainer* stored = GetWorldPluginData(PRESET_CONTAINER_ID);
-  if (!stored) return false;
+  BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  if (!world) return false;
 
-  // Work on a copy and store it back as a whole.
-  BaseContainer world = *stored;
-  BaseContainer preset = world.GetContainer(id);
-  preset.SetString(PRESET_KEY_NAME, name);
-  preset.SetInt32(PRESET_KEY_ID, id);
-  preset.SetBool(PRESET_KEY_LISTED, listed);
-  for (const SettingField& f : kFields) preset.SetData(f.key, GetSettingValue(*this, f));
-  world.SetContainer(id, preset);
+  // Written into the host's container in place and stored back: a copy of the whole container
+  // would make each save cost as much as all stored presets together.
+  BaseContainer* preset = world->GetContainerInstance(id);
+  if (!preset) {
+    world->SetContainer(id, BaseContainer());
+    preset = world->GetContainerInstance(id);
+    if (!preset) return false;
+  }
+  preset->SetString(PRESET_KEY_NAME, name);
+  preset->SetInt32(PRESET_KEY_ID, id);
+  preset->SetBool(PRESET_KEY_LISTED, listed);
+  for (const SettingField& f : kFields) preset->SetData(f.key, GetSettingValue(*this, f));
 
   if (listed) {
-    presetCount = world.GetInt32(PRESET_KEY_COUNT);
-    currentPreset = world.GetInt32(PRESET_KEY_CURRENT);
-    lastPresetId = world.GetInt32(PRESET_KEY_LAST);
+    presetCount = world->GetInt32(PRESET_KEY_COUNT);
+    currentPreset = world->GetInt32(PRESET_KEY_CURRENT);
+    lastPresetId = world->GetInt32(PRESET_KEY_LAST);
     if (lastPresetId < id) {
-      presetCount += 1;
+      // The count comes from the preferences: at the largest Int32 it stays there.
+      if (presetCount < std::numeric_limits<Int32>::max()) presetCount += 1;
       currentPreset = PRESET_LAST_OK;
       lastPresetId = id;
-      world.SetInt32(PRESET_KEY_COUNT, presetCount);
-      world.SetInt32(PRESET_KEY_CURRENT, currentPreset);
-      world.SetInt32(PRESET_KEY_LAST, lastPresetId);
+      world->SetInt32(PRESET_KEY_COUNT, presetCount);
+      world->SetInt32(PRESET_KEY_CURRENT, currentPreset);
+      world->SetInt32(PRESET_KEY_LAST, lastPresetId);
     }
   }
-  SetWorldPluginData(PRESET_CONTAINER_ID, world);
+  SetWorldPluginData(PRESET_CONTAINER_ID, *world);
   return true;
 }
 

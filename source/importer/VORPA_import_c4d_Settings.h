@@ -36,6 +36,7 @@ constexpr Int32 IDS_PRESET_AS_FOUND = 14900;
 constexpr Int32 IDS_PRESET_LAST_OK = 14901;
 constexpr Int32 IDS_PRESET_NEW_NAME = 14903;
 constexpr Int32 IDS_PRESET_FROM_TAG = 14904;
+constexpr Int32 IDS_PRESET_NO_FREE_ID = 14905;  // message: no id is left for a new preset
 
 // Import modes.
 constexpr Int32 IMPORT_MODE_NEW_DOCUMENT = 0;

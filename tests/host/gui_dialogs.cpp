@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogScript.h"
 #include "c4d.h"
 #include "host_runtime.h"
 
@@ -19,6 +20,7 @@ using vorpa::host::DialogAction;
 using vorpa::host::DialogRecords;
 using vorpa::host::DialogScript;
 using vorpa::host::DrawKind;
+using namespace dialog_script;
 
 class TempRes {
  public:
@@ -110,21 +112,6 @@ class TestDialog : public GeModalDialog {
   bool m_load;
 };
 
-DialogAction Set(Int32 id, GeData value) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Set;
-  a.id = id;
-  a.value = std::move(value);
-  return a;
-}
-
-DialogAction Of(DialogAction::Kind kind, Int32 id = 0) {
-  DialogAction a;
-  a.kind = kind;
-  a.id = id;
-  return a;
-}
-
 class GuiDialogs : public ::testing::Test {
  protected:
   vorpa::host::Session session;
@@ -157,10 +144,10 @@ TEST_F(GuiDialogs, OpenAnswersTrueOnlyForCloseWithTrue) {
     bool result;
   };
   std::vector<Case> cases;
-  cases.push_back({"ok", {Of(DialogAction::Kind::Ok)}, true, true});
-  cases.push_back({"cancel", {Of(DialogAction::Kind::Cancel)}, true, false});
-  cases.push_back({"close box", {Of(DialogAction::Kind::Close)}, true, false});
-  cases.push_back({"ok that closes with false", {Of(DialogAction::Kind::Ok)}, false, false});
+  cases.push_back({"ok", {Ok()}, true, true});
+  cases.push_back({"cancel", {Cancel()}, true, false});
+  cases.push_back({"close box", {Close()}, true, false});
+  cases.push_back({"ok that closes with false", {Ok()}, false, false});
   for (Case& c : cases) {
     TestDialog dlg(res);
     dlg.closeOnOk = c.closeOnOk;
@@ -190,13 +177,9 @@ TEST_F(GuiDialogs, ScriptedChangesSetTheGadgetAndCallCommandWithTheActionValue) 
       Set(33, GeData(String("tex/a"))),  // file name
       Set(34, GeData(Int32(9))),         // int, clamped to 5
   };
-  DialogAction select;
-  select.kind = DialogAction::Kind::Select;
-  select.id = 40;
-  select.items = {1};
-  actions.push_back(select);
-  actions.push_back(Of(DialogAction::Kind::Press, 70));
-  actions.push_back(Of(DialogAction::Kind::Ok));
+  actions.push_back(Select(40, {1}));
+  actions.push_back(Press(70));
+  actions.push_back(Ok());
   vorpa::host::QueueDialogScript(DialogScript{500, actions});
   ASSERT_TRUE(dlg.Open());
 
@@ -240,20 +223,15 @@ TEST_F(GuiDialogs, ScriptedChangesSetTheGadgetAndCallCommandWithTheActionValue) 
 
 TEST_F(GuiDialogs, TheUserCannotTouchDisabledOrUnknownGadgetsNorPickMissingEntries) {
   TestDialog dlg(res);
-  DialogAction call;
-  call.kind = DialogAction::Kind::Call;
-  call.call = [](GeDialog& d) {
+  const DialogAction call = Call([](GeDialog& d) {
     d.Enable(10, false);  // the group: its check box and float are disabled with it
     d.Enable(22, false);
-  };
-  DialogAction select;
-  select.kind = DialogAction::Kind::Select;
-  select.id = 40;
-  select.items = {7};
-  vorpa::host::QueueDialogScript(DialogScript{
-      500,
-      {call, Set(11, GeData(Int32(1))), Set(22, GeData(Int32(1))), Set(31, GeData(Int32(5))),
-       Of(DialogAction::Kind::Press, 99), select, Of(DialogAction::Kind::Ok)}});
+  });
+  const DialogAction select = Select(40, {7});
+  vorpa::host::QueueDialogScript(
+      DialogScript{500,
+                   {call, Set(11, GeData(Int32(1))), Set(22, GeData(Int32(1))),
+                    Set(31, GeData(Int32(5))), Press(99), select, Ok()}});
   ASSERT_TRUE(dlg.Open());
   EXPECT_EQ(dlg.calls,
             (std::vector<std::string>{"CreateLayout", "InitValues", "Command 1", "DestroyWindow"}));
@@ -335,12 +313,7 @@ TEST_F(GuiDialogs, UserAreasGetTheirSizeAndAreDrawnWhenTheDialogOpens) {
     }
   };
   AreaDialog dlg(res);
-  DialogAction resize;
-  resize.kind = DialogAction::Kind::Size;
-  resize.id = 50;
-  resize.width = 8;
-  resize.height = 4;
-  vorpa::host::QueueDialogScript(DialogScript{500, {resize, Of(DialogAction::Kind::Ok)}});
+  vorpa::host::QueueDialogScript(DialogScript{500, {Resize(50, 8, 4), Ok()}});
   ASSERT_TRUE(dlg.Open());
   EXPECT_EQ(dlg.area.sizedW, 8);
   EXPECT_EQ(dlg.area.sizedH, 4);

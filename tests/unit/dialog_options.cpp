@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogScript.h"
 #include "dialog_test_support.h"
 
 #include "VORPA_import_c4d_Ids.h"
@@ -20,52 +21,7 @@ using vorpa::host::DialogRecord;
 using vorpa::host::DialogRecords;
 using vorpa::host::DialogScript;
 using vorpa::host::DialogSnapshot;
-
-DialogAction Set(Int32 id, GeData value) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Set;
-  a.id = id;
-  a.value = std::move(value);
-  return a;
-}
-DialogAction SetOn(Int32 id, bool on) {
-  return Set(id, GeData(Int32(on ? 1 : 0)));
-}
-DialogAction Press(Int32 id) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Press;
-  a.id = id;
-  return a;
-}
-DialogAction Select(Int32 id, std::vector<Int32> items) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Select;
-  a.id = id;
-  a.items = std::move(items);
-  return a;
-}
-DialogAction Snap(const std::string& label) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Snapshot;
-  a.label = label;
-  return a;
-}
-DialogAction Call(std::function<void(GeDialog&)> f) {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Call;
-  a.call = std::move(f);
-  return a;
-}
-DialogAction Ok() {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Ok;
-  return a;
-}
-DialogAction Cancel() {
-  DialogAction a;
-  a.kind = DialogAction::Kind::Cancel;
-  return a;
-}
+using namespace dialog_script;
 
 // Keys 1006-1008 against the presets listed in the container's order.
 void ExpectPresetKeysMatchTheList(const char* when) {
@@ -84,6 +40,14 @@ void ExpectPresetKeysMatchTheList(const char* when) {
   EXPECT_EQ(w.GetInt32(PRESET_KEY_LAST), last) << when;
 }
 
+// The text of the preset popup's selected entry.
+std::string SelectedPreset(const DialogSnapshot& snap) {
+  const Int32 child = snap.Find(IDC_PRESET_POPUP)->value.GetInt32();
+  for (const auto& c : snap.Children(IDC_PRESET_POPUP))
+    if (c.first == child) return c.second;
+  return std::string();
+}
+
 class OptionsDialogTest : public ::testing::Test {
  protected:
   dialog_test::StartedModule module;
@@ -98,6 +62,16 @@ class OptionsDialogTest : public ::testing::Test {
 
   Int32 Run(std::vector<DialogAction> actions) {
     vorpa::host::QueueDialogScript(DialogScript{DLG_IMPORT_OPTIONS, std::move(actions)});
+    Int32 status = -1;
+    module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
+    return status;
+  }
+  // Runs the dialog with the README's sample script (samples/options-update.json).
+  Int32 RunSample() {
+    std::string error;
+    EXPECT_TRUE(vorpa::host::LoadScript(
+        std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
+        << error;
     Int32 status = -1;
     module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
     return status;
@@ -569,6 +543,153 @@ TEST_F(OptionsDialogTest, ANewPresetNeverReplacesAStoredOne) {
   EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER + 1).GetString(PRESET_KEY_NAME), String("Fresh"));
 }
 
+// The preset popup keeps the preset the user picked while the entry of the selected import comes
+// and goes with the update target, and Save, Rename and Delete follow the entry that is selected.
+TEST_F(OptionsDialogTest, ThePresetSelectionStaysOnThePickedPresetWhenTheTargetChanges) {
+  struct Case {
+    const char* picked;    // picked while the entry of the selected import is listed (null: none)
+    const char* expected;  // selected once that entry is gone
+    bool userPreset;
+  };
+  const std::vector<Case> cases = {
+      {"A", "A", true},
+      {"B", "B", true},
+      {"Last import", "Last import", false},
+      {"Current settings", "Current settings", false},
+      {nullptr, "Last import", false},  // the entry itself is gone
+  };
+  const std::vector<std::pair<Int32, std::string>> stored = {{PRESET_AS_FOUND, "Current settings"},
+                                                             {PRESET_LAST_OK, "Last import"},
+                                                             {PRESET_FIRST_USER, "B"},
+                                                             {PRESET_FIRST_USER + 1, "A"}};
+  BaseObject* barn = AddObject("Barn", ID_VORPA_TAG);  // a root that is not named like the file
+  StoreSettings(barn, [](ImportSettings& s) { s.groupByClass = true; });
+  for (const Case& c : cases) {
+    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());
+    for (const auto& [id, name] : stored)
+      ImportSettings().SavePreset(id, true, String(name.c_str()));
+
+    std::vector<DialogAction> actions = {SetOn(IDC_TARGET_UPDATE, true), Snap("update")};
+    if (c.picked) actions.push_back(Set(IDC_PRESET_POPUP, GeData(String(c.picked))));
+    actions.push_back(SetOn(IDC_TARGET_CURRENT, true));
+    actions.push_back(Snap("current"));
+    if (c.userPreset)
+      actions.push_back(Press(IDC_PRESET_DELETE));
+    else  // a delete that reaches the dialog although its button is disabled
+      actions.push_back(Call([](GeDialog& d) { d.Command(IDC_PRESET_DELETE, BaseContainer()); }));
+    actions.push_back(Cancel());
+    ASSERT_EQ(Run(actions), 14001);
+    EXPECT_TRUE(Last().errors.empty()) << c.expected << ": " << Last().errors.front();
+
+    EXPECT_EQ(SelectedPreset(*Snapshot("update")), "Settings of the selected import");
+    const DialogSnapshot* current = Snapshot("current");
+    EXPECT_EQ(SelectedPreset(*current), c.expected);
+    for (Int32 id : {IDC_PRESET_OVERWRITE, IDC_PRESET_RENAME, IDC_PRESET_DELETE})
+      EXPECT_EQ(current->Enabled(id), c.userPreset) << c.expected << ", button " << id;
+    // Only the selected user preset is deleted.
+    const BaseContainer w = dialog_test::Presets();
+    for (const auto& [id, name] : stored)
+      EXPECT_EQ(w.GetContainerInstance(id) == nullptr, c.userPreset && name == c.expected)
+          << c.expected << ": preset " << name;
+  }
+}
+
+// The sample's update leaves the tag's preset stored; the next dialog, for a file without a root of
+// its name, drops that entry and keeps "Last import" selected, so Load gives the sample's options.
+TEST_F(OptionsDialogTest, AfterTheSampleUpdateTheNextDialogKeepsLastImportSelected) {
+  ASSERT_EQ(Run({Ok()}), 0);  // the first import, into the current document
+  BaseObject* root = AddObject("house", ID_VORPA_TAG);
+  StoreSettings(root, [](ImportSettings&) {});
+  ASSERT_EQ(RunSample(), 0);
+  ASSERT_NE(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
+
+  settings = ImportSettings();  // the next import starts from the defaults
+  settings.sceneFile = Filename("/scenes/Barn.VORPA");
+  ASSERT_EQ(Run({Snap("opened"), Press(IDC_PRESET_LOAD), Ok()}), 0);
+  EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+  EXPECT_EQ(SelectedPreset(*Snapshot("opened")), "Last import");
+  EXPECT_FALSE(Snapshot("opened")->Enabled(IDC_PRESET_DELETE));
+  EXPECT_TRUE(settings.groupByStory);
+  EXPECT_FALSE(settings.importLights);
+  EXPECT_TRUE(settings.useUnit);
+}
+
+// With two roots selected, the root whose settings the dialog shows is the root that is updated.
+TEST_F(OptionsDialogTest, WithTwoRootsSelectedTheRootWhoseSettingsAreShownIsUpdated) {
+  for (bool houseFirst : {true, false}) {
+    BaseDocument* doc = GetActiveDocument();
+    while (BaseObject* op = doc->GetFirstObject()) {
+      op->Remove();
+      BaseObject::Free(op);
+    }
+    BaseObject* first = AddObject(houseFirst ? "house" : "barn", ID_VORPA_TAG);
+    BaseObject* second = AddObject(houseFirst ? "barn" : "house", ID_VORPA_TAG);
+    BaseObject* house = houseFirst ? first : second;
+    BaseObject* barn = houseFirst ? second : first;
+    StoreSettings(house, [](ImportSettings& s) { s.groupByStory = true; });
+    StoreSettings(barn, [](ImportSettings& s) { s.groupByClass = true; });
+
+    ASSERT_EQ(
+        Run({SetOn(IDC_TARGET_UPDATE, true), Select(IDC_TARGET_LIST, {0, 1}), Snap("both"), Ok()}),
+        0);
+    EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
+    const bool showsHouse = Snapshot("both")->Find(SETTING_GROUP_BY_STORY)->value.GetBool();
+    EXPECT_EQ(showsHouse, houseFirst);
+    EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+    EXPECT_EQ(settings.importRoot, showsHouse ? house : barn) << "house first: " << houseFirst;
+    EXPECT_EQ(settings.groupByStory, settings.importRoot == house);
+    EXPECT_EQ(settings.groupByClass, settings.importRoot == barn);
+  }
+}
+
+// A new preset takes the id after the last listed one, or, when that one is taken, the id after the
+// highest stored one; when that is beyond the largest id, the named preset is refused with a message
+// and nothing is stored.
+TEST_F(OptionsDialogTest, ANewPresetIsRefusedWhenNoPresetIdIsLeft) {
+  constexpr Int32 kTop = 2147483647;
+  struct Case {
+    const char* name;
+    std::vector<Int32> stored;  // user presets in the order stored; the last one is listed last
+    Int32 made;                 // id of the new preset, 0: refused
+  };
+  const std::vector<Case> cases = {
+      {"the last id is the largest", {kTop}, 0},
+      {"the only id after it is taken", {kTop, kTop - 1}, 0},
+      {"the largest id is free", {kTop - 1}, kTop},
+      {"a preset id below the user ids", {PRESET_FIRST_USER + 5, -7}, PRESET_FIRST_USER},
+  };
+  for (const Case& c : cases) {
+    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());
+    ImportSettings().SavePreset(PRESET_AS_FOUND, true, String("Current settings"));
+    for (Int32 id : c.stored) ImportSettings().SavePreset(id, true, String("Stored"));
+    vorpa::host::ClearRecording();
+    vorpa::host::QueueRename(std::string("Fresh"));
+    ASSERT_EQ(Run({Press(IDC_PRESET_NEW), Snap("after"), Cancel()}), 14001);
+    EXPECT_TRUE(Last().errors.empty()) << c.name << ": " << Last().errors.front();
+    EXPECT_EQ(vorpa::host::PendingAnswers(), 0u) << c.name;
+
+    const BaseContainer w = dialog_test::Presets();
+    for (Int32 id : c.stored)
+      EXPECT_EQ(w.GetContainer(id).GetString(PRESET_KEY_NAME), String("Stored")) << c.name;
+    const auto& boxes = vorpa::host::Recorded().boxes;
+    if (c.made != 0) {
+      EXPECT_TRUE(boxes.empty()) << c.name;
+      EXPECT_EQ(w.GetContainer(c.made).GetString(PRESET_KEY_NAME), String("Fresh")) << c.name;
+      EXPECT_EQ(SelectedPreset(*Snapshot("after")), "Fresh") << c.name;
+      EXPECT_TRUE(Snapshot("after")->Enabled(IDC_PRESET_DELETE)) << c.name;
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << c.name;
+      EXPECT_EQ(boxes[0].text,
+                "No new preset can be made: the stored presets use up every preset number. "
+                "Delete the last preset of the list and try again.");
+      EXPECT_EQ(boxes[0].flags, GEMB::ICONEXCLAMATION);
+      for (const auto& child : Snapshot("after")->Children(IDC_PRESET_POPUP))
+        EXPECT_NE(child.second, "Fresh") << c.name;
+    }
+    ExpectPresetKeysMatchTheList(c.name);
+  }
+}
+
 TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
   for (bool installed : {true, false}) {
     if (installed)
@@ -635,13 +756,7 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   dialog_test::Header h;
   h.unitFactor = 0.01;  // the file counts in centimetres
   dialog_test::ApplyHeader(loader, h);
-  std::string error;
-  ASSERT_TRUE(vorpa::host::LoadScript(
-      std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
-      << error;
-  Int32 status = -1;
-  module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(RunSample(), 0);
   EXPECT_TRUE(Last().scripted);
   EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
   EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
@@ -717,12 +832,12 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
     return Call([when](GeDialog&) { ExpectPresetKeysMatchTheList(when); });
   };
 
-  // 1: a new preset with grouping by class; then OK without lights.
+  // First session: a new preset with grouping by class; then OK without lights.
   session({SetOn(SETTING_GROUP_BY_CLASS, true), Press(IDC_PRESET_NEW), check("new"),
            SetOn(SETTING_IMPORT_LIGHTS, false), Ok()},
           0, {"Mine"});
 
-  // 2: the dialog opens with the last OK's options; the user preset loads, is overwritten and renamed.
+  // Second session: the dialog opens with the last OK's options; the user preset loads, is overwritten and renamed.
   // The popup lists the presets in the order they were first stored: "Current settings", a blank
   // line, "Mine" (child 1), "Last import" (child 2).
   DialogRecord second =
@@ -742,7 +857,7 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   EXPECT_TRUE(mine.Enabled(IDC_PRESET_RENAME) && mine.Enabled(IDC_PRESET_OVERWRITE) &&
               mine.Enabled(IDC_PRESET_DELETE));
 
-  // 3: the renamed preset holds the overwritten options and is deleted.
+  // Third session: the renamed preset holds the overwritten options and is deleted.
   DialogRecord third =
       session({Set(IDC_PRESET_POPUP, GeData(Int32(1))), Snap("yours"), Press(IDC_PRESET_DELETE),
                check("deleted"), Snap("deleted"), Cancel()},
@@ -754,7 +869,7 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   for (const auto& c : snapshot(third, "deleted").Children(IDC_PRESET_POPUP))
     EXPECT_NE(c.second, "Yours");
 
-  // 4: what the next session finds.
+  // Then what the next session finds.
   vorpa::host::Session host(options);
   const BaseContainer w = dialog_test::Presets();
   EXPECT_EQ(w.GetContainerInstance(PRESET_FIRST_USER), nullptr);

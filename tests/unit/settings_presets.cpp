@@ -119,6 +119,21 @@ TEST_F(SettingsPresets, TheFirstSaveCreatesTheContainerAndOnlyNewerListedIdsMove
   EXPECT_EQ(s.lastPresetId, 1011);
 }
 
+// Keys 1006 and 1008 come from the preferences: a count that cannot grow stays at its largest value.
+TEST_F(SettingsPresets, AStoredCountAtTheLargestValueIsNotRaisedPastIt) {
+  BaseContainer world;
+  world.SetInt32(PRESET_KEY_COUNT, 2147483647);
+  world.SetInt32(PRESET_KEY_CURRENT, PRESET_LAST_OK);
+  world.SetInt32(PRESET_KEY_LAST, PRESET_AS_FOUND);
+  SetWorldPluginData(PRESET_CONTAINER_ID, world);
+  ImportSettings s;
+  ASSERT_TRUE(s.SavePreset(1010, true, String("mine")));
+  EXPECT_EQ(s.presetCount, 2147483647);
+  EXPECT_EQ(s.lastPresetId, 1010);
+  EXPECT_EQ(Presets().GetInt32(PRESET_KEY_COUNT), 2147483647);
+  EXPECT_EQ(Presets().GetContainer(1010).GetString(PRESET_KEY_NAME), String("mine"));
+}
+
 TEST_F(SettingsPresets, APresetGivesBackEveryStoredFieldAndLeavesTheRestAlone) {
   ImportSettings saved;
   MakeDifferent(saved);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "DialogScript.h"
 #include "VORPA_import_c4d_Updater.h"
 #include "c4d_menu.h"
 #include "frame_test_support.h"
@@ -25,7 +26,6 @@ namespace fs = std::filesystem;
 using frame_test::Console;
 using frame_test::HostWithModule;
 using frame_test::TempFolder;
-using vorpa::host::DialogAction;
 using vorpa::host::DialogScript;
 using vorpa::host::Fault;
 
@@ -60,12 +60,9 @@ class ScopedEnv {
 
 // The user presses a button of the update dialog.
 void PressInDialog(Int32 button) {
-  DialogAction press;
-  press.kind = DialogAction::Kind::Press;
-  press.id = button;
   DialogScript script;
   script.dialog = 21500;
-  script.actions.push_back(press);
+  script.actions.push_back(dialog_script::Press(button));
   vorpa::host::QueueDialogScript(script);
 }
 
