@@ -1,5 +1,6 @@
 // Commands for the module's menu and its update check: print the editor menu as the modules left
-// it, and run the update check command (its server may be set with VORPA_UPDATE_SERVER).
+// it, and run the update check command (its server may be set with VORPA_UPDATE_SERVER, the
+// authorities that verify the server's certificate with VORPA_UPDATE_CA_FILE).
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,8 +44,9 @@ const Registrar r1({"menu", "menu [NAME]",
                     kPhaseReport, PrintMenu});
 const Registrar r2(
     {"check-update", "check-update",
-     "run the update check command (server: VORPA_UPDATE_SERVER, else the maker's address)", 0, 0,
-     kPhaseRun, CheckUpdate});
+     "run the update check command (server: VORPA_UPDATE_SERVER, else the maker's address; "
+     "certificate authorities: VORPA_UPDATE_CA_FILE, else the system's)",
+     0, 0, kPhaseRun, CheckUpdate});
 
 }  // namespace
 }  // namespace vorpa::cli

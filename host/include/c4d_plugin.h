@@ -283,7 +283,9 @@ struct IconData {
 };
 
 // Registers an icon cut from bmp (the host copies the rectangle). False for a null bitmap, an
-// empty rectangle or an id already used (unless OVERWRITE).
+// empty rectangle or an id already used (unless OVERWRITE). A module may register an id it
+// registered itself again (as it does when the host rebuilds its menus): the new icon replaces its
+// old one.
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h,
                   ICONFLAG flags = ICONFLAG::COPY);
 // The icon of the id (registered icons, and plug-in icons under their plug-in id).

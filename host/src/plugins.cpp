@@ -127,6 +127,7 @@ void FreeIcons() {
   std::lock_guard lock(s.mutex);
   for (auto& [id, icon] : s.icons) BaseBitmap::Free(icon.bmp);
   s.icons.clear();
+  s.iconOwners.clear();
 }
 
 }  // namespace detail
@@ -280,7 +281,10 @@ Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h,
   auto& s = S();
   std::lock_guard lock(s.mutex);
   auto it = s.icons.find(id);
-  if (it != s.icons.end() && !(flags & ICONFLAG::OVERWRITE)) return false;
+  const int module = vorpa::host::CurrentModule();
+  const auto owner = s.iconOwners.find(id);
+  const bool own = module >= 0 && owner != s.iconOwners.end() && owner->second == module;
+  if (it != s.icons.end() && !own && !(flags & ICONFLAG::OVERWRITE)) return false;
   BaseBitmap* part = bmp->GetPart(x, y, w, h);
   if (!part) return false;
   if (it != s.icons.end()) BaseBitmap::Free(it->second.bmp);
@@ -292,6 +296,7 @@ Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h,
   d.h = part->GetBh();
   d.flags = flags;
   s.icons[id] = d;
+  s.iconOwners[id] = module;
   return true;
 }
 

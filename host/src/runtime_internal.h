@@ -68,6 +68,7 @@ struct State {
   std::vector<ModuleEntry> modules;
   std::vector<PluginEntry> plugins;
   std::map<Int32, IconData> icons;  // owned bitmaps
+  std::map<Int32, int> iconOwners;  // the module that registered each icon (-1: none)
   Recording rec;
 
   std::deque<GEMB_R> boxAnswers;

@@ -57,12 +57,20 @@ GeData* FindEditorSubmenu(const String& title) {
 
 void PlaceImporterMenu(BaseContainer* pipeline) {
   if (pipeline == nullptr) return;
+  // A container that carries the title, or the submenu of an earlier build in this same menu (it
+  // comes after the placeholder), keeps what it has: the submenu stays the only one.
+  const String title(kSubmenuTitle);
   for (Int32 i = 0; i < pipeline->GetCount(); ++i) {
     const Int32 kind = pipeline->GetIndexId(i);
-    GeData* entry = pipeline->GetIndexData(i);
-    if (kind == MENURESOURCE_SUBTITLE && StringsEqual(entry->GetString(), String(kSubmenuTitle)))
+    const GeData* entry = pipeline->GetIndexData(i);
+    if (kind == MENURESOURCE_SUBTITLE && StringsEqual(entry->GetString(), title)) return;
+    if (kind == MENURESOURCE_PLUGINSUBMENU &&
+        StringsEqual(entry->GetContainer().GetString(MENURESOURCE_SUBTITLE), title))
       return;
-    if (kind == MENURESOURCE_COMMAND &&
+  }
+  for (Int32 i = 0; i < pipeline->GetCount(); ++i) {
+    GeData* entry = pipeline->GetIndexData(i);
+    if (pipeline->GetIndexId(i) == MENURESOURCE_COMMAND &&
         StringsEqual(entry->GetString(), String(kPluginsPlaceholder))) {
       InsertImporterMenu(pipeline, entry);
       return;

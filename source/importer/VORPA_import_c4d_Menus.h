@@ -17,7 +17,7 @@ GeData* FindEditorSubmenu(const String& title);
 
 // Places the module's submenu into the pipeline submenu's container: after its "IDM_PLUGINS"
 // placeholder, else after the entry the host's plug-in menu search finds; nothing when the
-// container already carries the title "Vorpa".
+// container already carries the title "Vorpa" or holds the module's submenu from an earlier build.
 void PlaceImporterMenu(BaseContainer* pipeline);
 
 // Builds the module's submenu and inserts it into menu directly after the entry `after` (nothing

@@ -31,6 +31,9 @@ struct DownloadTarget {
   Int64 written;
 };
 
+// The limits of the downloads (SetDownloadLimits).
+DownloadLimits g_downloadLimits;
+
 Bool StartsWithNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::strlen(prefix);
   if (text.size() < n) return false;
@@ -46,6 +49,11 @@ Bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 // ------------------------------------------------------------------------------------------------
 // The server and the addresses
+
+String UpdateCaFile() {
+  const char* configured = std::getenv("VORPA_UPDATE_CA_FILE");
+  return String(configured != nullptr ? configured : "");
+}
 
 String UpdateServerAddress() {
   const char* configured = std::getenv("VORPA_UPDATE_SERVER");
@@ -182,6 +190,12 @@ void TrimSpaces(char text[256]) {
   text[end - start] = 0;
 }
 
+Bool IsReadableVersion(const String& version) {
+  Bool error = true;
+  const Float value = version.ToFloat(&error);
+  return !error && std::isfinite(value) && value >= 0.0;
+}
+
 Int32 VersionNumber(const String& version) {
   const Float scaled = version.ToFloat() * 100.0 + 0.0001;
   if (!std::isfinite(scaled)) return 0;
@@ -204,6 +218,14 @@ size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target) 
   return written;
 }
 
+void SetDownloadLimits(const DownloadLimits& limits) {
+  g_downloadLimits = limits;
+}
+
+DownloadLimits GetDownloadLimits() {
+  return g_downloadLimits;
+}
+
 Int32 DownloadToFile(const char* localPath, const char* address) {
   if (localPath == nullptr || address == nullptr) return 0;
   CURL* curl = curl_easy_init();
@@ -219,11 +241,31 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
   // An error page of the server is a failed download, not a version file.
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  // A server that does not connect, stays silent or trickles ends the download.
+  const DownloadLimits limits = g_downloadLimits;
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalMs));
+  // The server's certificate is verified with the configured authorities, when there are any.
+  const std::string caFile = UpdateCaFile().GetUtf8();
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
   const CURLcode result = curl_easy_perform(curl);
+  // Only a 2xx answer of a web server is the version file; a redirect is not followed.
+  long status = 0;
+  const char* scheme = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
+  const Bool web = scheme != nullptr && StartsWithNoCase(scheme, "http");
   curl_easy_cleanup(curl);
   const Bool closed = std::fclose(file) == 0;
   if (result != CURLE_OK) {
     std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
+    return 0;
+  }
+  if (web && (status < 200 || status > 299)) {
+    std::fprintf(stderr, "Vorpa update check: the server answered %ld, not the version file\n",
+                 status);
     return 0;
   }
   return closed ? 1 : 0;
@@ -247,6 +289,13 @@ Int32 CheckNetworkVersion(VersionCheck& check) {
   check.version = reader.IniGetString("version", unknown);
   check.date = reader.IniGetString("date", unknown);
   check.download = reader.IniGetString("download", unknown);
+  reader.IniClose();
+  // A file without a readable version (an HTML page, an empty value, no version line) tells
+  // nothing about the offered version: the check failed.
+  if (!IsReadableVersion(check.version)) {
+    std::fprintf(stderr, "Vorpa update check: the version file holds no readable version\n");
+    return VERSIONCHECK_FAILED;
+  }
 
   const Int32 offered = VersionNumber(check.version);
   Int32 outcome;
@@ -260,7 +309,6 @@ Int32 CheckNetworkVersion(VersionCheck& check) {
     ConsolePrint("Network Version: Bigger! Interesting");
     outcome = VERSIONCHECK_OLDER;
   }
-  reader.IniClose();
   return outcome;
 }
 
@@ -309,8 +357,13 @@ Bool UpdateDialog::Command(Int32 id, const BaseContainer& msg) {
   if (id == IDC_UPDATE_LATER) {
     Close(false);
   } else if (id == IDC_UPDATE_DOWNLOAD) {
-    if (IsOpenableDownloadAddress(check.download)) GeOpenHTML(check.download);
-    Close(true);
+    if (IsOpenableDownloadAddress(check.download)) {
+      GeOpenHTML(check.download);
+      Close(true);
+    } else {
+      // Not an address to open: the user is told and can still close the dialog with Later.
+      ErrorDialog(GeLoadString(IDS_UPDATE_DOWNLOAD_REFUSED));
+    }
   }
   return true;
 }

@@ -7,6 +7,9 @@
 //
 // The web server is the maker's address (VORPA_MAKER_WEB_ADDRESS); the environment variable
 // VORPA_UPDATE_SERVER replaces it when set (for example "file:///some/folder" or a loopback server).
+// The server's certificate is always verified; the environment variable VORPA_UPDATE_CA_FILE names
+// a file of certificate authorities (PEM) to verify it with instead of the system's, for a server
+// whose certificate comes from an authority of its own.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,7 @@ constexpr Int32 VORPA_VERSION_NUMBER = 262;
 // Message ids of the check, and the update dialog with its gadgets.
 constexpr Int32 IDS_UPDATE_FAILED = 21002;
 constexpr Int32 IDS_UPDATE_CURRENT = 21003;
+constexpr Int32 IDS_UPDATE_DOWNLOAD_REFUSED = 21004;
 constexpr Int32 DLG_VORPA_UPDATE = 21500;
 constexpr Int32 IDC_UPDATE_LOGO = 21501;
 constexpr Int32 IDC_UPDATE_INSTALLED = 21502;
@@ -34,10 +38,29 @@ constexpr Int32 IDC_UPDATE_DOWNLOAD = 21507;
 constexpr Int32 VERSIONCHECK_FAILED = 0;
 constexpr Int32 VERSIONCHECK_CURRENT = 1;
 constexpr Int32 VERSIONCHECK_NEWER = 2;  // the server offers a newer version
-constexpr Int32 VERSIONCHECK_OLDER = 3;  // the server offers an older one (or no number)
+constexpr Int32 VERSIONCHECK_OLDER = 3;  // the server offers an older one
 
 // The largest version file the check accepts; a longer answer fails the download.
 constexpr Int64 VERSIONCHECK_MAX_FILE_SIZE = 64 * 1024;
+
+// Limits of the download, so that a server that does not answer or only trickles ends the check
+// (the host's user interface waits for it): the connection must stand within the connect time, the
+// transfer fails when it stays below the low speed for the low-speed time, and the whole download
+// must end within the total time.
+constexpr Int32 VERSIONCHECK_CONNECT_TIMEOUT_MS = 10000;
+constexpr Int32 VERSIONCHECK_LOW_SPEED_BYTES = 10;  // bytes per second
+constexpr Int32 VERSIONCHECK_LOW_SPEED_SECONDS = 15;
+constexpr Int32 VERSIONCHECK_TOTAL_TIMEOUT_MS = 30000;
+
+struct DownloadLimits {
+  Int32 connectMs = VERSIONCHECK_CONNECT_TIMEOUT_MS;
+  Int32 lowSpeedBytes = VERSIONCHECK_LOW_SPEED_BYTES;
+  Int32 lowSpeedSeconds = VERSIONCHECK_LOW_SPEED_SECONDS;
+  Int32 totalMs = VERSIONCHECK_TOTAL_TIMEOUT_MS;
+};
+// The limits of the downloads from now on (tests shorten them; DownloadLimits() are the defaults).
+void SetDownloadLimits(const DownloadLimits& limits);
+DownloadLimits GetDownloadLimits();
 
 // One check. Construction makes the version file's web address and the local file name; destruction
 // deletes the local file.
@@ -58,6 +81,9 @@ struct VersionCheck {
 // The web server of the check: VORPA_UPDATE_SERVER when set and not empty, else the maker's address;
 // without a trailing "/".
 String UpdateServerAddress();
+// The file of certificate authorities that verifies the server: VORPA_UPDATE_CA_FILE when set and
+// not empty, else empty (the system's authorities).
+String UpdateCaFile();
 // True when the download button may open the address: an https address, or one on the check's own
 // server. Other schemes from the version file (file:, javascript:, a program ...) are not opened.
 Bool IsOpenableDownloadAddress(const String& address);
@@ -94,19 +120,24 @@ void TrimSpaces(char text[256]);
 
 // The version text as an integer times 100 (2.62 -> 262); not a number gives 0.
 Int32 VersionNumber(const String& version);
+// True when the host's text-to-number conversion reads the text as a finite number, not negative.
+Bool IsReadableVersion(const String& version);
 
-// Downloads address into the file at localPath: 1 on success, 0 on failure (libcurl's error text
-// goes to the standard error stream).
+// Downloads address into the file at localPath within the download limits: 1 on success, 0 on
+// failure (libcurl's error text goes to the standard error stream). An HTTP answer other than 2xx
+// (an error page, a redirect, which is not followed) is a failure.
 Int32 DownloadToFile(const char* localPath, const char* address);
 size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target);
 
-// Downloads and reads the version file: one of the VERSIONCHECK_ outcomes.
+// Downloads and reads the version file: one of the VERSIONCHECK_ outcomes; a file without a readable
+// version is VERSIONCHECK_FAILED.
 Int32 CheckNetworkVersion(VersionCheck& check);
 // Runs a check and tells the user its outcome; true unless the update dialog could not be made or
 // did not close with its download button.
 Bool RunVersionCheck(VersionCheck& check);
 
-// The dialog that offers the newer version.
+// The dialog that offers the newer version. Its download button opens the offered address and
+// closes the dialog; an address that may not be opened gives an error box and the dialog stays.
 class UpdateDialog : public GeModalDialog {
  public:
   explicit UpdateDialog(VersionCheck& check);

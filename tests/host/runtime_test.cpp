@@ -225,4 +225,36 @@ TEST(Icons, RegisteredIconsKeepTheirOwnCopyOfTheRectangle) {
   EXPECT_FALSE(GetIcon(1990203, &icon));
 }
 
+// The colour of an icon's top-left pixel.
+std::vector<int> IconColour(Int32 id) {
+  IconData icon;
+  if (!GetIcon(id, &icon) || icon.bmp == nullptr) return {};
+  UChar r = 0, g = 0, b = 0;
+  icon.bmp->GetPixel(icon.x, icon.y, &r, &g, &b);
+  return {r, g, b};
+}
+
+TEST(Icons, AModuleMayRegisterItsOwnIconAgainButNotAnotherModules) {
+  vorpa::host::Session session;
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  ASSERT_EQ(bmp->Init(32, 16), IMAGERESULT::OK);
+  bmp->SetPixel(0, 0, 10, 20, 30);
+  bmp->SetPixel(16, 0, 200, 100, 50);
+  {
+    host::ScopedModuleCall first(0);
+    ASSERT_TRUE(RegisterIcon(1990211, bmp, 0, 0, 16, 16, ICONFLAG::COPY));
+    // The same module again, as on a rebuild of the menus: the new rectangle replaces the old.
+    EXPECT_TRUE(RegisterIcon(1990211, bmp, 16, 0, 16, 16, ICONFLAG::COPY));
+  }
+  EXPECT_EQ(IconColour(1990211), (std::vector<int>{200, 100, 50}));
+  {
+    host::ScopedModuleCall second(1);
+    EXPECT_FALSE(RegisterIcon(1990211, bmp, 0, 0, 16, 16, ICONFLAG::COPY));
+  }
+  // Outside any module call the id stays taken as well.
+  EXPECT_FALSE(RegisterIcon(1990211, bmp, 0, 0, 16, 16, ICONFLAG::COPY));
+  EXPECT_EQ(IconColour(1990211), (std::vector<int>{200, 100, 50}));
+  BaseBitmap::Free(bmp);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The update check as a user reaches it: the module's submenu printed by the host program, and the
 // update check command run by it against a version file in a folder of the test (file://), with
-// and without a newer version. Also the guard that keeps every test of this program off the network.
+// and without a newer version, and against a loopback HTTPS server of the test whose authority the
+// module is told to trust. Also the guard that keeps every test of this program off the network.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "LoopbackServer.h"
 #include "import_support.h"
 
 namespace {
@@ -97,6 +99,47 @@ TEST(UpdateCli, CheckUpdateTellsWhetherANewerVersionIsOffered) {
   // Nothing on the server: libcurl's complaint on the error stream, the error box, no version line.
   fs::remove_all(fs::path(dir.Path()) / "server");
   ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
+  EXPECT_NE(output.find("curl_easy_perform() failed: "), std::string::npos) << output;
+  EXPECT_EQ(output.find("Network Version"), std::string::npos) << output;
+}
+
+TEST(UpdateCli, AVersionFileWithoutAVersionIsAFailedCheck) {
+  vtest::TempDir dir;
+  std::string output;
+  Serve(dir, "name=Vorpa importer\nversion=\n");
+  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
+  EXPECT_NE(output.find("the version file holds no readable version\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("Network Version"), std::string::npos) << output;
+}
+
+TEST(UpdateCli, CheckUpdateOverHttpsTrustsTheConfiguredAuthorities) {
+  vtest::TempDir dir;
+  const vtest::TestCertificates certificates = vtest::MakeTestCertificates("IP:127.0.0.1");
+  ASSERT_FALSE(certificates.caPem.empty());
+  const std::string authority = dir.File("authority.pem");
+  std::ofstream(authority) << certificates.caPem;
+  vtest::LoopbackServer::Options options;
+  options.response = vtest::HttpResponse("200 OK", "version=2.62\n");
+  options.tls = &certificates;
+  std::string output;
+  {
+    vtest::LoopbackServer server(options);
+    const std::string environment = "VORPA_UPDATE_SERVER=\"" + server.Address() +
+                                    "\" VORPA_UPDATE_CA_FILE=\"" + authority + "\"";
+    ASSERT_EQ(RunHost(dir, environment, "check-update console", &output), 0) << output;
+  }
+  EXPECT_NE(output.find("Network Version: You already have the newest version\n"),
+            std::string::npos)
+      << output;
+
+  // The same server without its authority: not trusted, the check fails.
+  {
+    vtest::LoopbackServer server(options);
+    const std::string environment =
+        "VORPA_UPDATE_SERVER=\"" + server.Address() + "\" VORPA_UPDATE_CA_FILE=";
+    ASSERT_EQ(RunHost(dir, environment, "check-update console", &output), 0) << output;
+  }
   EXPECT_NE(output.find("curl_easy_perform() failed: "), std::string::npos) << output;
   EXPECT_EQ(output.find("Network Version"), std::string::npos) << output;
 }

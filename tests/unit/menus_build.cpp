@@ -162,4 +162,45 @@ TEST_F(MenusTest, ASecondBuildPlacesTheSubmenuInTheNewMenuAndPrintsNoFurtherNote
   EXPECT_EQ(vorpa::host::MenuUpdates(), 1);  // counted since the rebuild put the default menus back
 }
 
+// With and without the placeholder: the pipeline menu as the first build leaves it.
+class MenusRebuild : public MenusTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static std::string Expected(bool placeholder) {
+    if (placeholder)
+      return "title IDS_EDITOR_PIPELINE\n"
+             "command IDM_PLUGINS\n" +
+             kSubmenuWithIcon +
+             "separator\n"
+             "command IDM_SCRIPTMANAGER\n";
+    return "title IDS_EDITOR_PIPELINE\n"
+           "command IDM_SCRIPTMANAGER\n"
+           "separator\n"
+           "command IDM_CONSOLE\n" +
+           kSubmenuWithIcon;
+  }
+};
+
+TEST_P(MenusRebuild, EveryBuildLeavesExactlyOneSubmenuWithItsLogo) {
+  const BaseContainer editor = vorpa::host::DefaultEditorMenu(GetParam());
+  ASSERT_TRUE(StartWith(&editor));
+  const std::string expected = Expected(GetParam());
+  ASSERT_EQ(Pipeline(), expected);
+  // The host asks again with the menus it already has: the submenu is there, nothing is added.
+  GePluginMessage(C4DPL_BUILDMENU, nullptr);
+  EXPECT_EQ(Pipeline(), expected);
+  EXPECT_EQ(vorpa::host::MenuUpdates(), 1);
+  // The host builds its menus anew (from its default menus, which have the placeholder): the new
+  // submenu carries the logo again.
+  vorpa::host::RebuildMenus();
+  EXPECT_EQ(Pipeline(), Expected(true));
+  IconData icon;
+  ASSERT_TRUE(GetIcon(ID_VORPA_ICON_MENU_LOGO, &icon));
+  EXPECT_EQ(icon.w, 50);
+  EXPECT_EQ(Count(kNote[0]), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placeholder, MenusRebuild, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "WithPlaceholder" : "Without");
+});
+
 }  // namespace

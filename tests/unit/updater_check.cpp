@@ -1,21 +1,16 @@
 // The update check: reading the version file, the comparison with the module's version, what the
-// user is told, the update dialog and its download button, and a download that fails. The version
-// file is served from a file:// folder of the test (VORPA_UPDATE_SERVER); nothing reaches a network.
+// user is told, the update dialog and its download button, and downloads that fail. The version
+// file is served from a file:// folder of the test (VORPA_UPDATE_SERVER) or by a web server of the
+// test on the loopback interface, over HTTP or HTTPS; nothing reaches a network.
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DialogScript.h"
+#include "LoopbackServer.h"
 #include "VORPA_import_c4d_Updater.h"
 #include "c4d_menu.h"
 #include "frame_test_support.h"
@@ -28,6 +23,8 @@ using frame_test::HostWithModule;
 using frame_test::TempFolder;
 using vorpa::host::DialogScript;
 using vorpa::host::Fault;
+using vtest::HttpResponse;
+using vtest::LoopbackServer;
 
 // Any update check in this program that has no server of its own finds none (never the network).
 const bool kNoNetwork = [] {
@@ -58,12 +55,22 @@ class ScopedEnv {
   bool m_had = false;
 };
 
-// The user presses a button of the update dialog.
-void PressInDialog(Int32 button) {
+// The user presses buttons of the update dialog, one after the other.
+void PressInDialog(std::initializer_list<Int32> buttons) {
   DialogScript script;
   script.dialog = 21500;
-  script.actions.push_back(dialog_script::Press(button));
+  for (const Int32 button : buttons) script.actions.push_back(dialog_script::Press(button));
   vorpa::host::QueueDialogScript(script);
+}
+void PressInDialog(Int32 button) {
+  PressInDialog({button});
+}
+
+// A parameter's label as a test name.
+std::string TestName(std::string label) {
+  for (char& c : label)
+    if (c == ' ') c = '_';
+  return label;
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -135,20 +142,47 @@ INSTANTIATE_TEST_SUITE_P(
             "name=Vorpa importer\nversion=2.62\ndate=2025-01-01\ndownload=https://x.example/\n",
             "Network Version: You already have the newest version"},
         OutcomeCase{"older", "version=2.615\r\n", "Network Version: Bigger! Interesting"},
-        OutcomeCase{"capital key", "Version=2.7\n", "Network Version: Bigger! Interesting"},
-        OutcomeCase{
-            "garbage",
-            std::string("\x00\x01\xff\xfe=\x80\n\x17\x7f\x00", 10) + std::string(9000, '\xc3'),
-            "Network Version: Bigger! Interesting"},
-        OutcomeCase{"not a number", "version=two\n", "Network Version: Bigger! Interesting"},
-        OutcomeCase{"huge", "version=1e400\n", "Network Version: Bigger! Interesting"},
-        OutcomeCase{"empty", "", "Network Version: Bigger! Interesting"}),
-    [](const auto& info) {
-      std::string name = info.param.label;
-      for (char& c : name)
-        if (c == ' ') c = '_';
-      return name;
-    });
+        OutcomeCase{"zero", "version = 0\n", "Network Version: Bigger! Interesting"}),
+    [](const auto& info) { return TestName(info.param.label); });
+
+// A file without a readable version says nothing about the offered version: the check failed.
+struct UnreadableCase {
+  const char* label;
+  std::string file;
+};
+
+class UpdaterUnreadableVersion : public UpdaterTest,
+                                 public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UpdaterUnreadableVersion, GivesTheErrorBox) {
+  Serve(GetParam().file);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunCommand());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the version file holds no readable version"), std::string::npos) << err;
+  EXPECT_TRUE(Console().empty());
+  ASSERT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
+  EXPECT_EQ(vorpa::host::Recorded().boxes[0].flags, GEMB::ICONSTOP);
+  EXPECT_EQ(UpdateDialogs(), 0u);
+  EXPECT_EQ(vorpa::host::Recorded().mousePointer, (std::vector<Int32>{3, 2}));
+  EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UpdaterUnreadableVersion,
+    ::testing::Values(
+        UnreadableCase{"empty", ""},
+        UnreadableCase{"empty value", "name=Vorpa importer\nversion=\ndate=2025-01-01\n"},
+        UnreadableCase{"capital key", "Version=2.7\n"},
+        UnreadableCase{"not a number", "version=two\n"},
+        UnreadableCase{"number and words", "version=2.70 beta\n"},
+        UnreadableCase{"negative", "version=-3.0\n"}, UnreadableCase{"huge", "version=1e400\n"},
+        UnreadableCase{"html page",
+                       "<!DOCTYPE html>\n<html><head><title>Moved</title></head>\n"
+                       "<body>The document has moved.</body></html>\n"},
+        UnreadableCase{"garbage", std::string("\x00\x01\xff\xfe=\x80\n\x17\x7f\x00", 10) +
+                                      std::string(9000, '\xc3')}),
+    [](const auto& info) { return TestName(info.param.label); });
 
 TEST_F(UpdaterTest, DownloadFailureGivesTheErrorBoxAndLibcurlsTextOnStderr) {
   // No version file on the server.
@@ -235,7 +269,8 @@ TEST_F(UpdaterTest, LaterClosesTheDialogWithFalseAndOpensNothing) {
 }
 
 // The download address comes from the version file: only an https page (or one on the check's own
-// server) is opened; the button still closes the dialog.
+// server) is opened, and the dialog closes. Any other address gives the error box and the dialog
+// stays open until the user presses Later.
 struct DownloadCase {
   std::string download;
   bool opened;
@@ -246,13 +281,24 @@ class UpdaterDownloadAddress : public UpdaterTest,
 
 TEST_P(UpdaterDownloadAddress, OnlySafeAddressesAreOpened) {
   Serve("version=3.0\ndownload=" + GetParam().download + "\n");
-  PressInDialog(21507);
-  EXPECT_TRUE(RunCommand());
+  PressInDialog({21507, 21506});
+  const bool result = RunCommand();
   const auto& opened = vorpa::host::Recorded().openedPages;
-  if (GetParam().opened)
+  ASSERT_EQ(UpdateDialogs(), 1u);
+  const vorpa::host::DialogRecord& record = vorpa::host::DialogRecords().back();
+  EXPECT_TRUE(record.errors.empty());
+  if (GetParam().opened) {
+    EXPECT_TRUE(result);
     EXPECT_EQ(opened, std::vector<std::string>{GetParam().download});
-  else
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(record.commands, std::vector<Int32>{21507});
+  } else {
+    EXPECT_FALSE(result);
     EXPECT_TRUE(opened.empty()) << opened[0];
+    ASSERT_EQ(Boxes(), std::vector<std::string>{Text(21004)});
+    EXPECT_EQ(vorpa::host::Recorded().boxes[0].flags, GEMB::ICONSTOP);
+    EXPECT_EQ(record.commands, (std::vector<Int32>{21507, 21506}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, UpdaterDownloadAddress,
@@ -292,67 +338,12 @@ TEST_F(UpdaterTest, MissingDialogResourceOrNoMemoryForTheDialogAnswersFalseWitho
   EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
 }
 
-// ---- over HTTP from a loopback server ---------------------------------------------------------
-
-// Answers one HTTP request on 127.0.0.1 with a fixed response, on a thread of its own.
-class OneShotHttpServer {
- public:
-  explicit OneShotHttpServer(std::string response) : m_response(std::move(response)) {
-    m_socket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t size = sizeof(addr);
-    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        listen(m_socket, 1) != 0 ||
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
-      ADD_FAILURE() << "no loopback socket";
-      return;
-    }
-    m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~OneShotHttpServer() {
-    if (m_thread.joinable()) m_thread.join();
-    if (m_socket >= 0) close(m_socket);
-  }
-  std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-  const std::string& Request() const { return m_request; }
-
- private:
-  void Serve() {
-    pollfd waiting{m_socket, POLLIN, 0};
-    if (poll(&waiting, 1, 20000) != 1) return;  // the client never came: give up rather than hang
-    const int client = accept(m_socket, nullptr, nullptr);
-    if (client < 0) return;
-    char buffer[4096];
-    while (m_request.find("\r\n\r\n") == std::string::npos) {
-      const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
-      if (n <= 0) break;
-      m_request.append(buffer, static_cast<size_t>(n));
-    }
-    send(client, m_response.data(), m_response.size(), MSG_NOSIGNAL);
-    close(client);
-  }
-
-  std::string m_response;
-  int m_socket = -1;
-  int m_port = 0;
-  std::thread m_thread;
-  std::string m_request;
-};
-
-std::string HttpResponse(const char* status, const std::string& body) {
-  return std::string("HTTP/1.1 ") + status +
-         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
+// ---- from a web server on the loopback interface -------------------------------------------
 
 TEST_F(UpdaterTest, TheVersionFileComesOverHttpFromTheServersPath) {
   std::string request;
   {
-    OneShotHttpServer http(HttpResponse("200 OK", "version=2.62\n"));
+    LoopbackServer http({LoopbackServer::Manner::Answer, HttpResponse("200 OK", "version=2.62\n")});
     ScopedEnv address("VORPA_UPDATE_SERVER", http.Address());
     EXPECT_TRUE(RunCommand());
     request = http.Request();
@@ -367,7 +358,8 @@ TEST_F(UpdaterTest, TheVersionFileComesOverHttpFromTheServersPath) {
 }
 
 TEST_F(UpdaterTest, AServerErrorPageIsAFailedDownloadNotAVersionFile) {
-  OneShotHttpServer http(HttpResponse("404 Not Found", "<html>version=9.0</html>\n"));
+  LoopbackServer http({LoopbackServer::Manner::Answer,
+                       HttpResponse("404 Not Found", "<html>version=9.0</html>\n")});
   ScopedEnv address("VORPA_UPDATE_SERVER", http.Address());
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
@@ -376,6 +368,132 @@ TEST_F(UpdaterTest, AServerErrorPageIsAFailedDownloadNotAVersionFile) {
   EXPECT_TRUE(Console().empty());
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
   EXPECT_EQ(UpdateDialogs(), 0u);
+}
+
+// Short limits for the downloads of one test; the defaults come back afterwards.
+class ShortDownloadLimits {
+ public:
+  ShortDownloadLimits() : m_old(GetDownloadLimits()) {
+    DownloadLimits limits;
+    limits.connectMs = 500;
+    limits.lowSpeedBytes = 10;
+    limits.lowSpeedSeconds = 2;
+    limits.totalMs = 4000;
+    SetDownloadLimits(limits);
+  }
+  ~ShortDownloadLimits() { SetDownloadLimits(m_old); }
+
+ private:
+  DownloadLimits m_old;
+};
+
+// How the server's certificate relates to what the module trusts.
+enum class Tls {
+  None,       // plain HTTP
+  Trusted,    // the module is told to trust the authority that signed it
+  Untrusted,  // signed by an authority the module does not know
+  OtherName,  // trusted authority, but made for a name other than the address
+};
+
+struct ServerCase {
+  const char* label;
+  LoopbackServer::Manner manner;
+  std::string response;
+  Tls tls;
+  bool readable;          // the check reads the version (else the error box)
+  const char* errorText;  // part of the standard error stream's text
+};
+
+const std::string kCurrentFile = HttpResponse("200 OK", "name=Vorpa importer\nversion=2.62\n");
+
+class UpdaterServer : public UpdaterTest, public ::testing::WithParamInterface<ServerCase> {};
+
+TEST_P(UpdaterServer, OnlyAVersionFileFromAVerifiedServerWithinTheLimitsIsRead) {
+  const ServerCase& c = GetParam();
+  ShortDownloadLimits limits;
+  const vtest::TestCertificates certificates =
+      vtest::MakeTestCertificates(c.tls == Tls::OtherName ? "DNS:vorpa.invalid" : "IP:127.0.0.1");
+  ASSERT_FALSE(certificates.caPem.empty());
+  const fs::path caFile = serverDir.Path() / "authority.pem";
+  WriteFile(caFile, certificates.caPem);
+  const bool trusted = c.tls == Tls::Trusted || c.tls == Tls::OtherName;
+  ScopedEnv authority("VORPA_UPDATE_CA_FILE", trusted ? caFile.string() : std::string());
+
+  LoopbackServer::Options options;
+  options.manner = c.manner;
+  options.response = c.response;
+  options.tls = c.tls == Tls::None ? nullptr : &certificates;
+  std::string err;
+  {
+    LoopbackServer server(options);
+    ASSERT_FALSE(server.Address().empty());
+    ScopedEnv address("VORPA_UPDATE_SERVER", server.Address());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunCommand());
+    err = testing::internal::GetCapturedStderr();
+  }
+  if (c.readable) {
+    EXPECT_EQ(Console(),
+              std::vector<std::string>{"Network Version: You already have the newest version"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21003)});
+  } else {
+    EXPECT_TRUE(Console().empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
+  }
+  EXPECT_NE(err.find(c.errorText), std::string::npos) << err;
+  EXPECT_EQ(UpdateDialogs(), 0u);
+  EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
+}
+
+// A body trickled at 10 ms a byte comes faster than the low speed but takes longer than the total
+// limit.
+const std::string kTrickled =
+    HttpResponse("200 OK", "version=2.62\n" + std::string(800, '#') + "\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, UpdaterServer,
+    ::testing::Values(
+        ServerCase{"https trusted", LoopbackServer::Manner::Answer, kCurrentFile, Tls::Trusted,
+                   true, ""},
+        ServerCase{"https untrusted", LoopbackServer::Manner::Answer, kCurrentFile, Tls::Untrusted,
+                   false, "curl_easy_perform() failed: "},
+        ServerCase{"https other name", LoopbackServer::Manner::Answer, kCurrentFile, Tls::OtherName,
+                   false, "curl_easy_perform() failed: "},
+        ServerCase{"never answers", LoopbackServer::Manner::Silent, "", Tls::None, false,
+                   "Timeout was reached"},
+        ServerCase{"trickles", LoopbackServer::Manner::Trickle, kTrickled, Tls::None, false,
+                   "Timeout was reached"},
+        ServerCase{"redirects", LoopbackServer::Manner::Answer,
+                   HttpResponse("302 Found", "<html><body>Moved</body></html>\n",
+                                "Location: /elsewhere/version.ini\r\n"),
+                   Tls::None, false, "the server answered 302"},
+        ServerCase{"redirect that looks like a version file", LoopbackServer::Manner::Answer,
+                   HttpResponse("301 Moved Permanently", "version=9.0\n",
+                                "Location: /elsewhere/version.ini\r\n"),
+                   Tls::None, false, "the server answered 301"},
+        ServerCase{"html page", LoopbackServer::Manner::Answer,
+                   HttpResponse("200 OK", "<!DOCTYPE html>\n<html><body>Welcome</body></html>\n"),
+                   Tls::None, false, "the version file holds no readable version"}),
+    [](const auto& info) { return TestName(info.param.label); });
+
+TEST_F(UpdaterTest, AServerThatCannotBeReachedEndsTheCheckAtTheConnectLimit) {
+  ShortDownloadLimits limits;
+  vtest::UnansweredPort port;
+  ASSERT_FALSE(port.Address().empty());
+  ScopedEnv address("VORPA_UPDATE_SERVER", port.Address());
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunCommand());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("curl_easy_perform() failed: Timeout was reached"), std::string::npos) << err;
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
+}
+
+TEST(UpdaterLimits, TheDefaultsEndADeadOrTricklingServerWithinHalfAMinute) {
+  EXPECT_LE(VERSIONCHECK_CONNECT_TIMEOUT_MS, VERSIONCHECK_TOTAL_TIMEOUT_MS);
+  EXPECT_LE(VERSIONCHECK_TOTAL_TIMEOUT_MS, 30000);
+  EXPECT_GT(VERSIONCHECK_LOW_SPEED_BYTES, 0);
+  // No test left its shortened limits behind.
+  EXPECT_EQ(GetDownloadLimits().totalMs, VERSIONCHECK_TOTAL_TIMEOUT_MS);
 }
 
 // ---- the version file's address --------------------------------------------------------------
