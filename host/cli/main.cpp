@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "host_gui.h"
 #include "host_runtime.h"
 
 namespace {
@@ -52,7 +53,7 @@ void PrintUsage(std::ostream& out) {
          "                          \"keys\": [{\"key\": \"esc\", \"after\": 0}, ...]  key "
          "presses\n"
          "                          \"dialogs\": [...]             dialogs (see "
-         "host/include/c4d_gui.h)\n"
+         "host/include/host_gui.h)\n"
          "                        an unanswered box gets No, Cancel or OK; an unanswered file\n"
          "                        dialog or rename prompt is cancelled\n"
          "  --quiet               do not echo the console\n"

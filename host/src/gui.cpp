@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host_gui.h"
 #include "host_runtime.h"
 #include "runtime_internal.h"
 
@@ -452,6 +453,10 @@ GeUserArea::~GeUserArea() {
       }
     }
   }
+}
+
+void GeUserArea::ClearDrawCalls() {
+  m_draws.clear();
 }
 
 void GeUserArea::OffScreenOn() {

@@ -17,6 +17,7 @@
 #include "SceneReading.h"
 #include "SceneWriter.h"
 #include "c4d.h"
+#include "host_gui.h"
 #include "host_runtime.h"
 #include "host_scene.h"
 
