@@ -131,109 +131,138 @@ bool NumberValue(int& i, int argc, char** argv, const std::string& opt, Int32* v
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vorpa::host::SessionOptions options;
+// What the command line asks for.
+struct ProgramOptions {
+  vorpa::host::SessionOptions session;
   std::string pluginDir = VORPA_DEFAULT_PLUGIN_DIR;
   std::string script;
   bool quiet = false;
-  std::vector<std::string> args;
+  bool help = false;
+  std::vector<std::string> args;  // the commands with their arguments
+};
+
+// Reads the options; the other arguments are the commands. False after saying what is wrong. Help
+// ends the reading at once.
+bool ParseOptions(int argc, char** argv, ProgramOptions* o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
-      PrintUsage(std::cout);
-      return 0;
+      o->help = true;
+      return true;
     } else if (a == "--plugins") {
-      if (!NeedValue(i, argc, a)) return 2;
-      pluginDir = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->pluginDir = argv[++i];
     } else if (a == "--version-type") {
       Int32 type = 0;
-      if (!NumberValue(i, argc, argv, a, &type)) return 2;
-      options.versionType = static_cast<VERSIONTYPE>(type);
+      if (!NumberValue(i, argc, argv, a, &type)) return false;
+      o->session.versionType = static_cast<VERSIONTYPE>(type);
     } else if (a == "--api-version") {
-      if (!NumberValue(i, argc, argv, a, &options.apiVersion)) return 2;
+      if (!NumberValue(i, argc, argv, a, &o->session.apiVersion)) return false;
     } else if (a == "--user-dir") {
-      if (!NeedValue(i, argc, a)) return 2;
-      options.userDir = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->session.userDir = argv[++i];
     } else if (a == "--temp-dir") {
-      if (!NeedValue(i, argc, a)) return 2;
-      options.tempDir = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->session.tempDir = argv[++i];
     } else if (a == "--prefs") {
-      if (!NeedValue(i, argc, a)) return 2;
-      options.prefsFile = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->session.prefsFile = argv[++i];
     } else if (a == "--script") {
-      if (!NeedValue(i, argc, a)) return 2;
-      script = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->script = argv[++i];
     } else if (a == "--quiet") {
-      quiet = true;
+      o->quiet = true;
     } else {
-      args.push_back(a);
+      o->args.push_back(a);
     }
   }
+  return true;
+}
+
+// The temporary folder ($TMPDIR or /tmp) and the per-user folder of the host program
+// ($XDG_CONFIG_HOME/vorpa-host or ~/.config/vorpa-host, else the temporary folder) when not given.
+void ChooseFolders(vorpa::host::SessionOptions& options) {
   if (options.tempDir.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     options.tempDir = tmp && *tmp ? tmp : "/tmp";
   }
-  if (options.userDir.empty()) {
-    // The per-user folder of the host program: $XDG_CONFIG_HOME/vorpa-host or ~/.config/vorpa-host.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path dir;
-    if (config && *config)
-      dir = std::filesystem::path(config) / "vorpa-host";
-    else if (home && *home)
-      dir = std::filesystem::path(home) / ".config" / "vorpa-host";
-    std::error_code ec;
-    if (!dir.empty() &&
-        (std::filesystem::create_directories(dir, ec), std::filesystem::is_directory(dir, ec)))
-      options.userDir = dir.string();
-    else
-      options.userDir = options.tempDir;
-  }
-  options.echo = !quiet;
+  if (!options.userDir.empty()) return;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path dir;
+  if (config && *config)
+    dir = std::filesystem::path(config) / "vorpa-host";
+  else if (home && *home)
+    dir = std::filesystem::path(home) / ".config" / "vorpa-host";
+  std::error_code ec;
+  if (!dir.empty() &&
+      (std::filesystem::create_directories(dir, ec), std::filesystem::is_directory(dir, ec)))
+    options.userDir = dir.string();
+  else
+    options.userDir = options.tempDir;
+}
 
-  // Parse the commands before starting, so that a typo costs nothing.
-  std::vector<vorpa::cli::Invocation> invocations;
-  std::string error;
-  if (!vorpa::cli::ParseCommands(args, &invocations, &error)) {
-    std::cerr << "vorpa-host: " << error << "\n\n";
-    PrintUsage(std::cerr);
-    return 2;
-  }
-
-  vorpa::host::Session session(options);
-  vorpa::cli::Context ctx;
-  ctx.quiet = quiet;
+// Loads the script of answers and the modules of the plug-in folder, and starts the modules. False
+// when the script cannot be read.
+bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx) {
   vorpa::cli::BeforeStart(ctx);
-  if (!script.empty() && !vorpa::host::LoadScript(script, &error)) {
-    std::cerr << "vorpa-host: script " << script << ": " << error << "\n";
-    return 2;
+  std::string error;
+  if (!o.script.empty() && !vorpa::host::LoadScript(o.script, &error)) {
+    std::cerr << "vorpa-host: script " << o.script << ": " << error << "\n";
+    return false;
   }
   std::vector<std::string> errors;
-  vorpa::host::LoadModules(pluginDir, &errors);
+  vorpa::host::LoadModules(o.pluginDir, &errors);
   for (const auto& e : errors) std::cerr << "vorpa-host: " << e << "\n";
   if (vorpa::host::Modules().empty())
-    std::cerr << "vorpa-host: no module found in " << pluginDir << "\n";
+    std::cerr << "vorpa-host: no module found in " << o.pluginDir << "\n";
   vorpa::host::Start();
   // What went wrong while the modules loaded and started (a refused init, resources that did not
   // load, an unreadable preferences file).
   for (const auto& note : vorpa::host::Recorded().notes)
     std::cerr << "vorpa-host: " << note << "\n";
+  return true;
+}
 
-  int status = 0;
+// Runs the commands in order until one fails; answers the exit status.
+int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::cli::Context& ctx) {
   for (const auto& inv : invocations) {
     const size_t dialogsBefore = vorpa::host::DialogRecords().size();
     const size_t boxesBefore = vorpa::host::Recorded().boxes.size();
     const int r = inv.command->run(ctx, inv.args);
-    if (!quiet) {
+    if (!ctx.quiet) {
       PrintDialogs(dialogsBefore);
       PrintBoxes(boxesBefore);
     }
-    if (r != 0) {
-      status = r;
-      break;
-    }
+    if (r != 0) return r;
   }
-  return status;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ProgramOptions o;
+  if (!ParseOptions(argc, argv, &o)) return 2;
+  if (o.help) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  ChooseFolders(o.session);
+  o.session.echo = !o.quiet;
+
+  // Parse the commands before starting, so that a typo costs nothing.
+  std::vector<vorpa::cli::Invocation> invocations;
+  std::string error;
+  if (!vorpa::cli::ParseCommands(o.args, &invocations, &error)) {
+    std::cerr << "vorpa-host: " << error << "\n\n";
+    PrintUsage(std::cerr);
+    return 2;
+  }
+
+  vorpa::host::Session session(o.session);
+  vorpa::cli::Context ctx;
+  ctx.quiet = o.quiet;
+  if (!StartHost(o, ctx)) return 2;
+  return RunCommands(invocations, ctx);
 }
