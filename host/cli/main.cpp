@@ -12,6 +12,7 @@
 #include "cli_commands.h"
 #include "host_gui.h"
 #include "host_runtime.h"
+#include "status_line.h"
 
 namespace {
 
@@ -20,8 +21,14 @@ void PrintUsage(std::ostream& out) {
          "\n"
          "Starts the host with every module of the plug-in folder (each subfolder with a module\n"
          "library), runs the commands and echoes the host's console: first what the modules print\n"
-         "while they start, then what the commands print. Exit status: 0, the first failing\n"
-         "command's status, or 2 for a wrong command line.\n"
+         "while they start, then what the commands print. While a command runs, the host's status\n"
+         "bar (its text and percentage) is one line of the error stream when that is a terminal.\n"
+         "\n"
+         "Exit status: 0 when every command worked; else the first failing command's status (1, "
+         "or\n"
+         "2 for wrong arguments). A command that showed an error or warning box has failed: the\n"
+         "box is also written to the error stream, also with --quiet. 2 for a wrong command line\n"
+         "or a plug-in folder that does not exist.\n"
          "\n"
          "options:\n"
          "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR
@@ -57,6 +64,8 @@ void PrintUsage(std::ostream& out) {
          "                        an unanswered box gets No, Cancel or OK; an unanswered file\n"
          "                        dialog or rename prompt is cancelled\n"
          "  --quiet               do not echo the console\n"
+         "  --progress            show the status bar on the error stream even when it is not a\n"
+         "                        terminal\n"
          "  -h, --help            this text\n"
          "\n"
          "Commands run in this order, whatever their place on the command line: --doc, then the\n"
@@ -93,21 +102,45 @@ void PrintDialogs(size_t from) {
   }
 }
 
-// One line per message box the last command showed: its kind, its text and the answer it got.
-void PrintBoxes(size_t from) {
+// The icon of a message box, which tells its kind.
+GEMB BoxIcon(GEMB flags) {
+  return flags & (GEMB::ICONSTOP | GEMB::ICONQUESTION | GEMB::ICONASTERISK);
+}
+
+const char* BoxKind(GEMB flags) {
+  switch (BoxIcon(flags)) {
+    case GEMB::ICONSTOP: return "error";
+    case GEMB::ICONEXCLAMATION: return "warning";
+    case GEMB::ICONASTERISK: return "info";
+    case GEMB::ICONQUESTION: return "question";
+    default: return "message";
+  }
+}
+
+bool IsFailureBox(GEMB flags) {
+  return BoxIcon(flags) == GEMB::ICONSTOP || BoxIcon(flags) == GEMB::ICONEXCLAMATION;
+}
+
+// The message boxes the last command showed: on standard output (unless quiet) one line per box
+// with its kind, its text and the answer it got; error and warning boxes also on the error stream.
+// Answers whether there was an error or warning box.
+bool ReportBoxes(size_t from, bool quiet) {
   const auto& boxes = vorpa::host::Recorded().boxes;
   if (from > boxes.size()) from = 0;
+  bool failed = false;
   for (size_t i = from; i < boxes.size(); ++i) {
     const auto& b = boxes[i];
-    const int icon = static_cast<int>(b.flags) & 0x70;
-    const char* kind = icon == 16   ? "error"
-                       : icon == 48 ? "warning"
-                       : icon == 64 ? "info"
-                       : icon == 32 ? "question"
-                                    : "message";
-    std::cout << "box " << kind << ": \"" << b.text << "\" answered " << static_cast<int>(b.answer)
-              << (b.scripted ? " (scripted)" : "") << "\n";
+    if (!quiet)
+      std::cout << "box " << BoxKind(b.flags) << ": \"" << b.text << "\" answered "
+                << static_cast<int>(b.answer) << (b.scripted ? " (scripted)" : "") << "\n";
+    if (IsFailureBox(b.flags)) {
+      std::cout << std::flush;
+      std::cerr << "vorpa-host: " << BoxKind(b.flags) << ": " << b.text << "\n";
+      failed = true;
+    }
   }
+  std::cout << std::flush;
+  return failed;
 }
 
 bool NeedValue(int i, int argc, const std::string& opt) {
@@ -137,6 +170,7 @@ struct ProgramOptions {
   std::string pluginDir = VORPA_DEFAULT_PLUGIN_DIR;
   std::string script;
   bool quiet = false;
+  bool progress = false;
   bool help = false;
   std::vector<std::string> args;  // the commands with their arguments
 };
@@ -172,6 +206,8 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* o) {
       o->script = argv[++i];
     } else if (a == "--quiet") {
       o->quiet = true;
+    } else if (a == "--progress") {
+      o->progress = true;
     } else {
       o->args.push_back(a);
     }
@@ -224,16 +260,17 @@ bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx) {
   return true;
 }
 
-// Runs the commands in order until one fails; answers the exit status.
-int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::cli::Context& ctx) {
+// Runs the commands in order until one fails; answers the exit status. A command that showed an
+// error or warning box has failed.
+int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::cli::Context& ctx,
+                vorpa::cli::StatusLine& statusLine) {
   for (const auto& inv : invocations) {
     const size_t dialogsBefore = vorpa::host::DialogRecords().size();
     const size_t boxesBefore = vorpa::host::Recorded().boxes.size();
-    const int r = inv.command->run(ctx, inv.args);
-    if (!ctx.quiet) {
-      PrintDialogs(dialogsBefore);
-      PrintBoxes(boxesBefore);
-    }
+    int r = inv.command->run(ctx, inv.args);
+    statusLine.End();
+    if (!ctx.quiet) PrintDialogs(dialogsBefore);
+    if (ReportBoxes(boxesBefore, ctx.quiet) && r == 0) r = 1;
     if (r != 0) return r;
   }
   return 0;
@@ -249,7 +286,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   ChooseFolders(o.session);
-  o.session.echo = !o.quiet;
 
   // Parse the commands before starting, so that a typo costs nothing.
   std::vector<vorpa::cli::Invocation> invocations;
@@ -259,10 +295,33 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr);
     return 2;
   }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(o.pluginDir, ec)) {
+    std::cerr << "vorpa-host: the plug-in folder " << o.pluginDir
+              << (std::filesystem::exists(o.pluginDir, ec) ? " is not a folder\n"
+                                                           : " does not exist\n");
+    return 2;
+  }
 
+  // The console and the status bar are shown as they happen; the status line outlives the session.
+  const bool terminal = vorpa::cli::ErrorStreamIsTerminal();
+  vorpa::cli::StatusLine statusLine(o.progress || terminal,
+                                    terminal ? vorpa::cli::ErrorStreamWidth() : 0);
+  o.session.echo = false;
   vorpa::host::Session session(o.session);
+  const bool echo = !o.quiet;
+  vorpa::host::SetConsoleObserver([&statusLine, echo](const vorpa::host::ConsoleLine& line) {
+    statusLine.Console(line.text, echo);
+  });
+  vorpa::host::SetStatusObserver(
+      [&statusLine](const vorpa::host::StatusCall& call) { statusLine.Status(call); });
+
   vorpa::cli::Context ctx;
   ctx.quiet = o.quiet;
   if (!StartHost(o, ctx)) return 2;
-  return RunCommands(invocations, ctx);
+  if (invocations.empty()) {
+    std::cerr << "vorpa-host: no command given; vorpa-host --help lists the commands\n";
+    return 0;
+  }
+  return RunCommands(invocations, ctx, statusLine);
 }
