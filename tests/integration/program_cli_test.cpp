@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +97,23 @@ std::vector<std::string> BoxLines(const std::string& err) {
   return lines;
 }
 
+// The status that "read" printed ("status N"), 0 when none.
+Int32 ReadStatus(const std::string& out) {
+  const size_t at = out.find("status ");
+  return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 7);
+}
+
+// True when the text is followed by a percentage ("NN%") somewhere in the stream.
+bool ShowsPercentage(const std::string& err, const std::string& text) {
+  for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) {
+    const size_t digits = at + text.size();
+    size_t end = digits;
+    while (end < err.size() && err[end] >= '0' && err[end] <= '9') ++end;
+    if (end > digits && end < err.size() && err[end] == '%') return true;
+  }
+  return false;
+}
+
 TEST(HostProgramCli, TheExitStatusTellsWhetherTheCommandsWorked) {
   vtest::TempDir dir;
   const SceneFiles file(dir);
@@ -134,7 +150,9 @@ TEST(HostProgramCli, TheExitStatusTellsWhetherTheCommandsWorked) {
       EXPECT_TRUE(boxes.empty()) << run.err;
     else
       EXPECT_EQ(std::count(boxes.begin(), boxes.end(), c.box), 1) << run.err;
-    if (!c.note.empty()) EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    if (!c.note.empty()) {
+      EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    }
   }
 }
 
@@ -150,7 +168,6 @@ TEST(HostProgramCli, ReadAndOpenGiveTheSameVerdictOnEveryFile) {
       {"empty.VORPA", false},    {"header-cut.VORPA", false}, {"body-cut.VORPA", false},
       {"mismatch.VORPA", false}, {"unknown.VORPA", false},    {"folder.VORPA", false},
   };
-  const std::regex status("status (-?[0-9]+)\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const HostRun read = RunHost(dir, "--quiet read " + file(c.name));
@@ -158,9 +175,9 @@ TEST(HostProgramCli, ReadAndOpenGiveTheSameVerdictOnEveryFile) {
     EXPECT_EQ(read.code, c.accepted ? 0 : 1) << read.out << read.err;
     EXPECT_EQ(open.code, read.code) << open.err;
     // A status of the module's own is the box that the import showed.
-    std::smatch m;
-    if (std::regex_search(read.out, m, status) && std::stoi(m[1]) >= 10000) {
-      const std::string box = "vorpa-host: warning: " + Text(std::stoi(m[1]));
+    const Int32 status = ReadStatus(read.out);
+    if (status >= 10000) {
+      const std::string box = "vorpa-host: warning: " + Text(status);
       const std::vector<std::string> boxes = BoxLines(open.err);
       EXPECT_NE(std::find(boxes.begin(), boxes.end(), box), boxes.end()) << open.err;
     }
@@ -177,7 +194,7 @@ TEST(HostProgramCli, ProgressShowsTheStatusOnOneUpdatingLine) {
   ASSERT_EQ(run.code, 0) << run.err;
   // One line, rewritten in place: no line feed, the reading phase with its percentage.
   EXPECT_EQ(run.err.find('\n'), std::string::npos) << run.err;
-  EXPECT_TRUE(std::regex_search(run.err, std::regex("\r" + Text(10901) + " [0-9]+%"))) << run.err;
+  EXPECT_TRUE(ShowsPercentage(run.err, "\r" + Text(10901) + " ")) << run.err;
   EXPECT_NE(run.err.find("\r" + Text(10903)), std::string::npos) << run.err;
   // Cleared at the end: blanks over the last text, the cursor back at the line's start.
   ASSERT_GE(run.err.size(), 2u);
