@@ -1,5 +1,9 @@
-// Commands for documents as a user handles them: File > Open and Merge, loading a document file
-// before the other commands, saving the active document after them, and printing its object tree.
+// Commands for documents as a user handles them: File > Open and Merge, reading a scene file with
+// the reader of the loader that claims it, loading a document file before the other commands,
+// saving the active document after them, and printing its object tree.
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,8 +16,38 @@
 namespace vorpa::cli {
 namespace {
 
+// The reader a scene loader's module exports: reads the file with the checks of an import and
+// prints what it read; answers 0 or the import's status.
+using ReadSceneFile = Int32 (*)(const char* path);
+constexpr const char* kReadSceneFileEntry = "VorpaReadSceneFile";
+
 void PrintTree(BaseDocument* doc) {
   std::cout << vorpa::host::ObjectTree(doc) << std::flush;
+}
+
+// A folder is no scene file: says so.
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) return false;
+  std::cerr << "vorpa-host: " << path << " is a folder, not a scene file\n";
+  return true;
+}
+
+// Says why File > Open of path ended with the error; answers the command's status (0 when the
+// loader took the file, also when it put the scene into another document).
+int OpenStatus(const std::string& path, FILEERROR error) {
+  switch (error) {
+    case FILEERROR::NONE:
+    case FILEERROR::USERBREAK: return 0;
+    case FILEERROR::OPEN: std::cerr << "vorpa-host: cannot open " << path << "\n"; return 1;
+    case FILEERROR::UNKNOWN_VALUE:
+      std::cerr << "vorpa-host: no scene loader takes " << path << "\n";
+      return 1;
+    default:
+      std::cerr << "vorpa-host: loading " << path << " failed with file error "
+                << static_cast<Int32>(error) << "\n";
+      return 1;
+  }
 }
 
 int OpenFile(Context&, const std::vector<std::string>& args) {
@@ -33,21 +67,45 @@ int OpenFile(Context&, const std::vector<std::string>& args) {
     std::cerr << "vorpa-host: usage: open FILE [--merge]\n";
     return 2;
   }
+  if (IsFolder(path)) return 1;
   const vorpa::host::OpenResult result = vorpa::host::OpenSceneFile(path, options);
   PrintTree(result.document);
-  switch (result.error) {
-    case FILEERROR::NONE:
-    case FILEERROR::USERBREAK:  // the loader put the scene into another document
-      return 0;
-    case FILEERROR::OPEN: std::cerr << "vorpa-host: cannot open " << path << "\n"; return 1;
-    case FILEERROR::UNKNOWN_VALUE:
-      std::cerr << "vorpa-host: no scene loader takes " << path << "\n";
-      return 1;
-    default:
-      std::cerr << "vorpa-host: loading " << path << " failed with file error "
-                << static_cast<Int32>(result.error) << "\n";
-      return 1;
+  return OpenStatus(path, result.error);
+}
+
+// The way in of File > Open up to the load: the scene loader that claims the file, then the reader
+// of its module, which checks the file as an import does. A file that open refuses, read refuses.
+int ReadScene(Context&, const std::vector<std::string>& args) {
+  const std::string& path = args[0];
+  if (IsFolder(path)) return 1;
+  FILEERROR error = FILEERROR::NONE;
+  const Int32 loader = vorpa::host::IdentifySceneFile(path, &error);
+  if (loader == 0) return OpenStatus(path, error);
+
+  const int module = vorpa::host::PluginModule(loader);
+  const auto& modules = vorpa::host::Modules();
+  void* handle = nullptr;
+  if (module >= 0 && static_cast<size_t>(module) < modules.size() &&
+      !modules[static_cast<size_t>(module)].path.empty())
+    handle = dlopen(modules[static_cast<size_t>(module)].path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  auto read =
+      handle ? reinterpret_cast<ReadSceneFile>(dlsym(handle, kReadSceneFileEntry)) : nullptr;
+  if (read == nullptr) {
+    if (handle) dlclose(handle);
+    std::cerr << "vorpa-host: the module of scene loader " << loader << " has no scene reader\n";
+    return 1;
   }
+  Int32 status = 0;
+  {
+    vorpa::host::ScopedModuleCall call(module);
+    status = read(path.c_str());
+  }
+  dlclose(handle);
+  if (status != 0) {
+    std::cout << "status " << status << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 int LoadDocument(Context&, const std::vector<std::string>& args) {
@@ -84,6 +142,10 @@ const Registrar open(
     {"open", "open FILE [--merge]",
      "File > Open (or Merge) of a scene file through the scene loaders; prints the object tree", 1,
      2, kPhaseRun, OpenFile});
+const Registrar read({"read", "read FILE",
+                      "read a scene file through the scene loader that takes it, with the checks "
+                      "of an import, and print what the reader holds",
+                      1, 1, kPhaseRun, ReadScene});
 const Registrar doc({"--doc", "--doc IN.json",
                      "start from a saved document (made active before the other commands)", 1, 1,
                      kPhaseLoad, LoadDocument});

@@ -36,7 +36,7 @@ int CheckUpdate(Context&, const std::vector<std::string>&) {
   const auto& opened = vorpa::host::Recorded().openedPages;
   for (size_t i = pages; i < opened.size(); ++i) std::cout << "opened page " << opened[i] << "\n";
   std::cout << "update check: " << (result ? "true" : "false") << "\n" << std::flush;
-  return 0;
+  return result ? 0 : 1;
 }
 
 const Registrar r1({"menu", "menu [NAME]",
@@ -45,7 +45,7 @@ const Registrar r1({"menu", "menu [NAME]",
 const Registrar r2(
     {"check-update", "check-update",
      "run the update check command (server: VORPA_UPDATE_SERVER, else the maker's address; "
-     "certificate authorities: VORPA_UPDATE_CA_FILE, else the system's)",
+     "certificate authorities: VORPA_UPDATE_CA_FILE, else the system's); 1 when it failed",
      0, 0, kPhaseRun, CheckUpdate});
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "host_gui.h"
 #include "host_runtime.h"
+#include "status_line.h"
 
 namespace {
 
@@ -19,8 +21,14 @@ void PrintUsage(std::ostream& out) {
          "\n"
          "Starts the host with every module of the plug-in folder (each subfolder with a module\n"
          "library), runs the commands and echoes the host's console: first what the modules print\n"
-         "while they start, then what the commands print. Exit status: 0, the first failing\n"
-         "command's status, or 2 for a wrong command line.\n"
+         "while they start, then what the commands print. While a command runs, the host's status\n"
+         "bar (its text and percentage) is one line of the error stream when that is a terminal.\n"
+         "\n"
+         "Exit status: 0 when every command worked; else the first failing command's status (1, "
+         "or\n"
+         "2 for wrong arguments). A command that showed an error or warning box has failed: the\n"
+         "box is also written to the error stream, also with --quiet. 2 for a wrong command line\n"
+         "or a plug-in folder that does not exist.\n"
          "\n"
          "options:\n"
          "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR
@@ -52,10 +60,12 @@ void PrintUsage(std::ostream& out) {
          "                          \"keys\": [{\"key\": \"esc\", \"after\": 0}, ...]  key "
          "presses\n"
          "                          \"dialogs\": [...]             dialogs (see "
-         "host/include/c4d_gui.h)\n"
+         "host/include/host_gui.h)\n"
          "                        an unanswered box gets No, Cancel or OK; an unanswered file\n"
          "                        dialog or rename prompt is cancelled\n"
          "  --quiet               do not echo the console\n"
+         "  --progress            show the status bar on the error stream even when it is not a\n"
+         "                        terminal\n"
          "  -h, --help            this text\n"
          "\n"
          "Commands run in this order, whatever their place on the command line: --doc, then the\n"
@@ -92,21 +102,45 @@ void PrintDialogs(size_t from) {
   }
 }
 
-// One line per message box the last command showed: its kind, its text and the answer it got.
-void PrintBoxes(size_t from) {
+// The icon of a message box, which tells its kind.
+GEMB BoxIcon(GEMB flags) {
+  return flags & (GEMB::ICONSTOP | GEMB::ICONQUESTION | GEMB::ICONASTERISK);
+}
+
+const char* BoxKind(GEMB flags) {
+  switch (BoxIcon(flags)) {
+    case GEMB::ICONSTOP: return "error";
+    case GEMB::ICONEXCLAMATION: return "warning";
+    case GEMB::ICONASTERISK: return "info";
+    case GEMB::ICONQUESTION: return "question";
+    default: return "message";
+  }
+}
+
+bool IsFailureBox(GEMB flags) {
+  return BoxIcon(flags) == GEMB::ICONSTOP || BoxIcon(flags) == GEMB::ICONEXCLAMATION;
+}
+
+// The message boxes the last command showed: on standard output (unless quiet) one line per box
+// with its kind, its text and the answer it got; error and warning boxes also on the error stream.
+// Answers whether there was an error or warning box.
+bool ReportBoxes(size_t from, bool quiet) {
   const auto& boxes = vorpa::host::Recorded().boxes;
   if (from > boxes.size()) from = 0;
+  bool failed = false;
   for (size_t i = from; i < boxes.size(); ++i) {
     const auto& b = boxes[i];
-    const int icon = static_cast<int>(b.flags) & 0x70;
-    const char* kind = icon == 16   ? "error"
-                       : icon == 48 ? "warning"
-                       : icon == 64 ? "info"
-                       : icon == 32 ? "question"
-                                    : "message";
-    std::cout << "box " << kind << ": \"" << b.text << "\" answered " << static_cast<int>(b.answer)
-              << (b.scripted ? " (scripted)" : "") << "\n";
+    if (!quiet)
+      std::cout << "box " << BoxKind(b.flags) << ": \"" << b.text << "\" answered "
+                << static_cast<int>(b.answer) << (b.scripted ? " (scripted)" : "") << "\n";
+    if (IsFailureBox(b.flags)) {
+      std::cout << std::flush;
+      std::cerr << "vorpa-host: " << BoxKind(b.flags) << ": " << b.text << "\n";
+      failed = true;
+    }
   }
+  std::cout << std::flush;
+  return failed;
 }
 
 bool NeedValue(int i, int argc, const std::string& opt) {
@@ -130,109 +164,164 @@ bool NumberValue(int& i, int argc, char** argv, const std::string& opt, Int32* v
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vorpa::host::SessionOptions options;
+// What the command line asks for.
+struct ProgramOptions {
+  vorpa::host::SessionOptions session;
   std::string pluginDir = VORPA_DEFAULT_PLUGIN_DIR;
   std::string script;
   bool quiet = false;
-  std::vector<std::string> args;
+  bool progress = false;
+  bool help = false;
+  std::vector<std::string> args;  // the commands with their arguments
+};
+
+// Reads the options; the other arguments are the commands. False after saying what is wrong. Help
+// ends the reading at once.
+bool ParseOptions(int argc, char** argv, ProgramOptions* o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
-      PrintUsage(std::cout);
-      return 0;
+      o->help = true;
+      return true;
     } else if (a == "--plugins") {
-      if (!NeedValue(i, argc, a)) return 2;
-      pluginDir = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->pluginDir = argv[++i];
     } else if (a == "--version-type") {
       Int32 type = 0;
-      if (!NumberValue(i, argc, argv, a, &type)) return 2;
-      options.versionType = static_cast<VERSIONTYPE>(type);
+      if (!NumberValue(i, argc, argv, a, &type)) return false;
+      o->session.versionType = static_cast<VERSIONTYPE>(type);
     } else if (a == "--api-version") {
-      if (!NumberValue(i, argc, argv, a, &options.apiVersion)) return 2;
+      if (!NumberValue(i, argc, argv, a, &o->session.apiVersion)) return false;
     } else if (a == "--user-dir") {
-      if (!NeedValue(i, argc, a)) return 2;
-      options.userDir = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->session.userDir = argv[++i];
     } else if (a == "--temp-dir") {
-      if (!NeedValue(i, argc, a)) return 2;
-      options.tempDir = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->session.tempDir = argv[++i];
     } else if (a == "--prefs") {
-      if (!NeedValue(i, argc, a)) return 2;
-      options.prefsFile = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->session.prefsFile = argv[++i];
     } else if (a == "--script") {
-      if (!NeedValue(i, argc, a)) return 2;
-      script = argv[++i];
+      if (!NeedValue(i, argc, a)) return false;
+      o->script = argv[++i];
     } else if (a == "--quiet") {
-      quiet = true;
+      o->quiet = true;
+    } else if (a == "--progress") {
+      o->progress = true;
     } else {
-      args.push_back(a);
+      o->args.push_back(a);
     }
   }
+  return true;
+}
+
+// The temporary folder ($TMPDIR or /tmp) and the per-user folder of the host program
+// ($XDG_CONFIG_HOME/vorpa-host or ~/.config/vorpa-host, else the temporary folder) when not given.
+void ChooseFolders(vorpa::host::SessionOptions& options) {
   if (options.tempDir.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     options.tempDir = tmp && *tmp ? tmp : "/tmp";
   }
-  if (options.userDir.empty()) {
-    // The per-user folder of the host program: $XDG_CONFIG_HOME/vorpa-host or ~/.config/vorpa-host.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path dir;
-    if (config && *config)
-      dir = std::filesystem::path(config) / "vorpa-host";
-    else if (home && *home)
-      dir = std::filesystem::path(home) / ".config" / "vorpa-host";
-    std::error_code ec;
-    if (!dir.empty() &&
-        (std::filesystem::create_directories(dir, ec), std::filesystem::is_directory(dir, ec)))
-      options.userDir = dir.string();
-    else
-      options.userDir = options.tempDir;
-  }
-  options.echo = !quiet;
+  if (!options.userDir.empty()) return;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path dir;
+  if (config && *config)
+    dir = std::filesystem::path(config) / "vorpa-host";
+  else if (home && *home)
+    dir = std::filesystem::path(home) / ".config" / "vorpa-host";
+  std::error_code ec;
+  if (!dir.empty() &&
+      (std::filesystem::create_directories(dir, ec), std::filesystem::is_directory(dir, ec)))
+    options.userDir = dir.string();
+  else
+    options.userDir = options.tempDir;
+}
 
-  // Parse the commands before starting, so that a typo costs nothing.
-  std::vector<vorpa::cli::Invocation> invocations;
-  std::string error;
-  if (!vorpa::cli::ParseCommands(args, &invocations, &error)) {
-    std::cerr << "vorpa-host: " << error << "\n\n";
-    PrintUsage(std::cerr);
-    return 2;
-  }
-
-  vorpa::host::Session session(options);
-  vorpa::cli::Context ctx;
-  ctx.quiet = quiet;
+// Loads the script of answers and the modules of the plug-in folder, and starts the modules. False
+// when the script cannot be read.
+bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx) {
   vorpa::cli::BeforeStart(ctx);
-  if (!script.empty() && !vorpa::host::LoadScript(script, &error)) {
-    std::cerr << "vorpa-host: script " << script << ": " << error << "\n";
-    return 2;
+  std::string error;
+  if (!o.script.empty() && !vorpa::host::LoadScript(o.script, &error)) {
+    std::cerr << "vorpa-host: script " << o.script << ": " << error << "\n";
+    return false;
   }
   std::vector<std::string> errors;
-  vorpa::host::LoadModules(pluginDir, &errors);
+  vorpa::host::LoadModules(o.pluginDir, &errors);
   for (const auto& e : errors) std::cerr << "vorpa-host: " << e << "\n";
   if (vorpa::host::Modules().empty())
-    std::cerr << "vorpa-host: no module found in " << pluginDir << "\n";
+    std::cerr << "vorpa-host: no module found in " << o.pluginDir << "\n";
   vorpa::host::Start();
   // What went wrong while the modules loaded and started (a refused init, resources that did not
   // load, an unreadable preferences file).
   for (const auto& note : vorpa::host::Recorded().notes)
     std::cerr << "vorpa-host: " << note << "\n";
+  return true;
+}
 
-  int status = 0;
+// Runs the commands in order until one fails; answers the exit status. A command that showed an
+// error or warning box has failed.
+int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::cli::Context& ctx,
+                vorpa::cli::StatusLine& statusLine) {
   for (const auto& inv : invocations) {
     const size_t dialogsBefore = vorpa::host::DialogRecords().size();
     const size_t boxesBefore = vorpa::host::Recorded().boxes.size();
-    const int r = inv.command->run(ctx, inv.args);
-    if (!quiet) {
-      PrintDialogs(dialogsBefore);
-      PrintBoxes(boxesBefore);
-    }
-    if (r != 0) {
-      status = r;
-      break;
-    }
+    int r = inv.command->run(ctx, inv.args);
+    statusLine.End();
+    if (!ctx.quiet) PrintDialogs(dialogsBefore);
+    if (ReportBoxes(boxesBefore, ctx.quiet) && r == 0) r = 1;
+    if (r != 0) return r;
   }
-  return status;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ProgramOptions o;
+  if (!ParseOptions(argc, argv, &o)) return 2;
+  if (o.help) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  ChooseFolders(o.session);
+
+  // Parse the commands before starting, so that a typo costs nothing.
+  std::vector<vorpa::cli::Invocation> invocations;
+  std::string error;
+  if (!vorpa::cli::ParseCommands(o.args, &invocations, &error)) {
+    std::cerr << "vorpa-host: " << error << "\n\n";
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(o.pluginDir, ec)) {
+    std::cerr << "vorpa-host: the plug-in folder " << o.pluginDir
+              << (std::filesystem::exists(o.pluginDir, ec) ? " is not a folder\n"
+                                                           : " does not exist\n");
+    return 2;
+  }
+
+  // The console and the status bar are shown as they happen; the status line outlives the session.
+  const bool terminal = vorpa::cli::ErrorStreamIsTerminal();
+  vorpa::cli::StatusLine statusLine(o.progress || terminal,
+                                    terminal ? vorpa::cli::ErrorStreamWidth() : 0);
+  o.session.echo = false;
+  vorpa::host::Session session(o.session);
+  const bool echo = !o.quiet;
+  vorpa::host::SetConsoleObserver([&statusLine, echo](const vorpa::host::ConsoleLine& line) {
+    statusLine.Console(line.text, echo);
+  });
+  vorpa::host::SetStatusObserver(
+      [&statusLine](const vorpa::host::StatusCall& call) { statusLine.Status(call); });
+
+  vorpa::cli::Context ctx;
+  ctx.quiet = o.quiet;
+  if (!StartHost(o, ctx)) return 2;
+  if (invocations.empty()) {
+    std::cerr << "vorpa-host: no command given; vorpa-host --help lists the commands\n";
+    return 0;
+  }
+  return RunCommands(invocations, ctx, statusLine);
 }

@@ -238,6 +238,11 @@ std::vector<std::string> ConsoleTexts();
 // Message boxes, rename prompts and file dialogs that no script answered (tests that expect none
 // assert this is 0: an unexpected prompt is usually a fault in the flow under test).
 size_t UnscriptedPrompts();
+// Observers of what the user sees as it happens: every console line and every status-bar call, on
+// the thread that made it, right after it was recorded (the host program shows them). Null removes
+// the observer; a new session starts without them.
+void SetConsoleObserver(std::function<void(const ConsoleLine&)> observer);
+void SetStatusObserver(std::function<void(const StatusCall&)> observer);
 // Appends a host command to the recording (for host parts that run commands).
 void RecordHostCommand(Int32 id);
 void RecordNote(const std::string& note);

@@ -55,6 +55,10 @@ struct OpenResult {
 
 OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options = {});
 
+// Steps 0 to 2 of File > Open alone: the id of the registered scene loader that claims the file, or
+// 0 with *error FILEERROR::OPEN (the file does not open) or UNKNOWN_VALUE (no loader claims it).
+Int32 IdentifySceneFile(const std::string& path, FILEERROR* error = nullptr);
+
 // Writes the document as JSON. False (and *error) when the file cannot be written.
 bool SaveDocumentFile(BaseDocument* doc, const std::string& path, std::string* error = nullptr);
 std::string DocumentToJson(BaseDocument* doc, int indent = 2);

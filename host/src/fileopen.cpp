@@ -26,44 +26,67 @@ SceneLoaderData* LoaderData(GeListNode* node) {
   return node != nullptr ? node->GetNodeData<SceneLoaderData>() : nullptr;
 }
 
-}  // namespace
+// The file as the loaders see it and the loader that claims it.
+struct Claim {
+  std::string path;  // the file's full path
+  FILEERROR error = FILEERROR::NONE;
+  GeListNode* node = nullptr;
+  Int32 loaderId = 0;
+};
 
-OpenResult OpenSceneFile(const std::string& givenPath, const OpenOptions& options) {
-  OpenResult result;
+// Reads the file's first bytes and asks the registered scene loaders in order.
+Claim ClaimFile(const std::string& givenPath) {
+  Claim claim;
   // The host hands loaders the file's full path.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(givenPath, ec);
-  const std::string path = ec ? givenPath : absolute.lexically_normal().string();
-  const Filename name(path);
-  const std::string what = options.merge ? "File > Merge" : "File > Open";
+  claim.path = ec ? givenPath : absolute.lexically_normal().string();
+  const Filename name(claim.path);
 
   std::vector<UChar> probe;
-  if (!ReadProbe(path, probe)) {
-    result.error = FILEERROR::OPEN;
-    result.document = GetActiveDocument();
-    RecordNote(what + ": cannot open " + path);
-    return result;
+  if (!ReadProbe(claim.path, probe)) {
+    claim.error = FILEERROR::OPEN;
+    return claim;
   }
-
-  // The first loader that claims the file.
-  GeListNode* node = nullptr;
   for (BasePlugin* loader : SceneLoaders()) {
     GeListNode* candidate = SceneLoaderNode(loader->GetID());
     SceneLoaderData* data = LoaderData(candidate);
     if (data == nullptr) continue;
     ScopedModuleCall call(PluginModule(loader->GetID()));
     if (data->Identify(candidate, name, probe.data(), static_cast<Int32>(probe.size()))) {
-      node = candidate;
-      result.loaderId = loader->GetID();
-      break;
+      claim.node = candidate;
+      claim.loaderId = loader->GetID();
+      return claim;
     }
   }
-  if (node == nullptr) {
-    result.error = FILEERROR::UNKNOWN_VALUE;
+  claim.error = FILEERROR::UNKNOWN_VALUE;
+  return claim;
+}
+
+}  // namespace
+
+Int32 IdentifySceneFile(const std::string& path, FILEERROR* error) {
+  const Claim claim = ClaimFile(path);
+  if (error != nullptr) *error = claim.error;
+  return claim.loaderId;
+}
+
+OpenResult OpenSceneFile(const std::string& givenPath, const OpenOptions& options) {
+  OpenResult result;
+  const Claim claim = ClaimFile(givenPath);
+  const std::string& path = claim.path;
+  const Filename name(path);
+  const std::string what = options.merge ? "File > Merge" : "File > Open";
+  if (claim.error != FILEERROR::NONE) {
+    result.error = claim.error;
     result.document = GetActiveDocument();
-    RecordNote(what + ": no scene loader claims " + path);
+    RecordNote(what +
+               (claim.error == FILEERROR::OPEN ? ": cannot open " : ": no scene loader claims ") +
+               path);
     return result;
   }
+  GeListNode* node = claim.node;
+  result.loaderId = claim.loaderId;
 
   BaseDocument* doc = nullptr;
   if (options.merge) {

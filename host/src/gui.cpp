@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host_gui.h"
 #include "host_runtime.h"
 #include "runtime_internal.h"
 
@@ -454,6 +455,10 @@ GeUserArea::~GeUserArea() {
   }
 }
 
+void GeUserArea::ClearDrawCalls() {
+  m_draws.clear();
+}
+
 void GeUserArea::OffScreenOn() {
   m_draws.push_back({DrawKind::OffScreenOn, {}, {}, {}, {}, 0, 0});
 }
@@ -844,167 +849,195 @@ BaseContainer ActionMessage(Int32 id, const GeData* value) {
   return msg;
 }
 
-// One scripted step. Refusals go to the dialog's errors.
-void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, DialogRecord& rec) {
-  auto refuse = [&](const std::string& text) { store.errors.push_back("scripted user: " + text); };
-  auto command = [&](Int32 id, const BaseContainer& msg) {
+// One scripted step on an open dialog: what it refuses goes to the dialog's errors, the commands it
+// sends are recorded.
+struct Step {
+  GeDialog& dlg;
+  GeDialog::Store& store;
+  DialogRecord& rec;
+  const DialogAction& a;
+  std::string gid;  // the action's gadget id as text
+
+  void Refuse(const std::string& text) const { store.errors.push_back("scripted user: " + text); }
+  void Send(Int32 id, const BaseContainer& msg) const {
     rec.commands.push_back(id);
     dlg.Command(id, msg);
-  };
-  const std::string gid = std::to_string(a.id);
-  switch (a.kind) {
-    case DialogAction::Kind::Ok: command(IDC_OK, BaseContainer(IDC_OK)); return;
-    case DialogAction::Kind::Cancel: command(IDC_CANCEL, BaseContainer(IDC_CANCEL)); return;
-    case DialogAction::Kind::Close:
-      if (!dlg.AskClose()) dlg.Close(false);
-      return;
-    case DialogAction::Kind::Snapshot: rec.snapshots.push_back(dlg.Snapshot(a.label)); return;
-    case DialogAction::Kind::Call:
-      if (a.call) a.call(dlg);
-      return;
-    default: break;
   }
-  GadgetState* g = store.Find(a.id);
-  if (!g && a.kind == DialogAction::Kind::Press && (a.id == IDC_OK || a.id == IDC_CANCEL)) {
-    command(a.id, BaseContainer(a.id));
-    return;
+  // Stores the value a user entered into the gadget and sends its command.
+  void Enter(GadgetState& g, const GeData& value) const {
+    g.value = value;
+    Send(a.id, ActionMessage(a.id, &g.value));
+  }
+};
+
+// Steps on the dialog as a whole (OK, Cancel, the close box, a snapshot, a test's call). False when
+// the step is one on a gadget.
+bool RunDialogStep(const Step& s) {
+  switch (s.a.kind) {
+    case DialogAction::Kind::Ok: s.Send(IDC_OK, BaseContainer(IDC_OK)); return true;
+    case DialogAction::Kind::Cancel: s.Send(IDC_CANCEL, BaseContainer(IDC_CANCEL)); return true;
+    case DialogAction::Kind::Close:
+      if (!s.dlg.AskClose()) s.dlg.Close(false);
+      return true;
+    case DialogAction::Kind::Snapshot:
+      s.rec.snapshots.push_back(s.dlg.Snapshot(s.a.label));
+      return true;
+    case DialogAction::Kind::Call:
+      if (s.a.call) s.a.call(s.dlg);
+      return true;
+    default: return false;
+  }
+}
+
+// The gadget a step acts on, when a user could reach it. A press of OK or Cancel without a gadget
+// of its own is sent as the host's button; an unknown or disabled gadget is refused.
+GadgetState* ReachableGadget(const Step& s) {
+  GadgetState* g = s.store.Find(s.a.id);
+  if (!g && s.a.kind == DialogAction::Kind::Press && (s.a.id == IDC_OK || s.a.id == IDC_CANCEL)) {
+    s.Send(s.a.id, BaseContainer(s.a.id));
+    return nullptr;
   }
   if (!g) {
-    refuse("no gadget " + gid);
+    s.Refuse("no gadget " + s.gid);
+    return nullptr;
+  }
+  if (!s.store.Enabled(s.a.id)) {
+    s.Refuse("gadget " + s.gid + " is disabled");
+    return nullptr;
+  }
+  return g;
+}
+
+void ResizeArea(const Step& s) {
+  auto it = s.store.areas.find(s.a.id);
+  if (it == s.store.areas.end()) {
+    s.Refuse("no user area attached to gadget " + s.gid);
     return;
   }
-  if (!store.Enabled(a.id)) {
-    refuse("gadget " + gid + " is disabled");
+  vorpa::host::LayoutUserArea(*it->second, s.a.width, s.a.height);
+}
+
+// A list view selection: items by id, then items by the text of their 'name' column.
+void SelectItems(const Step& s, GadgetState& g) {
+  if (g.kind != GadgetKind::ListView) {
+    s.Refuse("gadget " + s.gid + " is not a list view");
     return;
   }
-  switch (a.kind) {
-    case DialogAction::Kind::Press: command(a.id, ActionMessage(a.id, nullptr)); return;
-    case DialogAction::Kind::Size: {
-      auto it = store.areas.find(a.id);
-      if (it == store.areas.end()) {
-        refuse("no user area attached to gadget " + gid);
-        return;
-      }
-      vorpa::host::LayoutUserArea(*it->second, a.width, a.height);
+  for (Int32 item : s.a.items) {
+    bool known = false;
+    for (const auto& [iid, data] : g.items) known = known || iid == item;
+    if (!known) {
+      s.Refuse("list view " + s.gid + " has no item " + std::to_string(item));
       return;
     }
-    case DialogAction::Kind::Select: {
-      if (g->kind != GadgetKind::ListView) {
-        refuse("gadget " + gid + " is not a list view");
-        return;
-      }
-      for (Int32 item : a.items) {
-        bool known = false;
-        for (const auto& [iid, data] : g->items) known = known || iid == item;
-        if (!known) {
-          refuse("list view " + gid + " has no item " + std::to_string(item));
-          return;
-        }
-      }
-      std::set<Int32> chosen(a.items.begin(), a.items.end());
-      // Items named by their text: the first item of that name that is not chosen yet.
-      for (const std::string& name : a.itemNames) {
-        bool found = false;
-        for (const auto& [iid, data] : g->items)
-          if (!chosen.count(iid) && data.GetString(LV_COLUMN_NAME).GetUtf8() == name) {
-            chosen.insert(iid);
-            found = true;
-            break;
-          }
-        if (!found) {
-          refuse("list view " + gid + " has no item named \"" + name + "\"");
-          return;
-        }
-      }
-      g->selection = std::move(chosen);
-      BaseContainer msg(a.id);
-      msg.SetInt32(BFM_ACTION_VALUE, LV_SIMPLE_SELECTIONCHANGED);
-      command(a.id, msg);
-      return;
-    }
-    case DialogAction::Kind::Set: break;
-    default: return;
   }
-  // Set: what a user types or clicks.
-  switch (g->kind) {
-    case GadgetKind::Check:
-      g->value = GeData(Int32(a.value.GetBool() ? 1 : 0));
-      command(a.id, ActionMessage(a.id, &g->value));
+  std::set<Int32> chosen(s.a.items.begin(), s.a.items.end());
+  // Items named by their text: the first item of that name that is not chosen yet.
+  for (const std::string& name : s.a.itemNames) {
+    bool found = false;
+    for (const auto& [iid, data] : g.items)
+      if (!chosen.count(iid) && data.GetString(LV_COLUMN_NAME).GetUtf8() == name) {
+        chosen.insert(iid);
+        found = true;
+        break;
+      }
+    if (!found) {
+      s.Refuse("list view " + s.gid + " has no item named \"" + name + "\"");
       return;
+    }
+  }
+  g.selection = std::move(chosen);
+  BaseContainer msg(s.a.id);
+  msg.SetInt32(BFM_ACTION_VALUE, LV_SIMPLE_SELECTIONCHANGED);
+  s.Send(s.a.id, msg);
+}
+
+// A radio button switched on, named by itself or by its group and the button's id.
+void ChooseRadio(const Step& s, const GadgetState& g) {
+  const Int32 groupId = g.kind == GadgetKind::RadioGroup ? s.a.id : g.parent;
+  const Int32 radio = g.kind == GadgetKind::RadioGroup ? s.a.value.GetInt32() : s.a.id;
+  if (g.kind == GadgetKind::Radio && !s.a.value.GetBool()) {
+    s.Refuse("radio button " + s.gid + " can only be switched on");
+    return;
+  }
+  const GadgetState* r = s.store.Find(radio);
+  if (!r || r->kind != GadgetKind::Radio || r->parent != groupId || !s.store.Enabled(radio)) {
+    s.Refuse("radio button " + std::to_string(radio) + " cannot be chosen");
+    return;
+  }
+  for (auto& [rid, other] : s.store.gadgets)
+    if (other.kind == GadgetKind::Radio && other.parent == groupId && groupId != 0)
+      other.value = GeData(Int32(rid == radio ? 1 : 0));
+  if (groupId == 0) s.store.Find(radio)->value = GeData(Int32(1));
+  const GeData v(radio);
+  s.Send(groupId != 0 ? groupId : radio, ActionMessage(groupId != 0 ? groupId : radio, &v));
+}
+
+// A popup entry picked by its child id or by its text.
+void ChoosePopupEntry(const Step& s, GadgetState& g) {
+  Int32 v = s.a.value.GetInt32();
+  bool known = g.children.empty() && s.a.value.GetType() != DA_STRING;
+  if (s.a.value.GetType() == DA_STRING) {
+    const String text = s.a.value.GetString();
+    for (const auto& c : g.children)
+      if (!known && c.first != -1 && c.second == text) {
+        v = c.first;
+        known = true;
+      }
+    if (!known) {
+      s.Refuse("popup " + s.gid + " has no entry \"" + text.GetUtf8() + "\"");
+      return;
+    }
+  }
+  for (const auto& c : g.children) known = known || (c.first == v && c.first != -1);
+  if (!known) {
+    s.Refuse("popup " + s.gid + " has no entry " + std::to_string(v));
+    return;
+  }
+  s.Enter(g, GeData(v));
+}
+
+// What a user types or clicks into a gadget: numbers are clamped to its range, degree gadgets take
+// degrees.
+void EnterValue(const Step& s, GadgetState& g) {
+  switch (g.kind) {
+    case GadgetKind::Check: s.Enter(g, GeData(Int32(s.a.value.GetBool() ? 1 : 0))); return;
     case GadgetKind::Radio:
-    case GadgetKind::RadioGroup: {
-      const Int32 groupId = g->kind == GadgetKind::RadioGroup ? a.id : g->parent;
-      const Int32 radio = g->kind == GadgetKind::RadioGroup ? a.value.GetInt32() : a.id;
-      if (g->kind == GadgetKind::Radio && !a.value.GetBool()) {
-        refuse("radio button " + gid + " can only be switched on");
-        return;
-      }
-      const GadgetState* r = store.Find(radio);
-      if (!r || r->kind != GadgetKind::Radio || r->parent != groupId || !store.Enabled(radio)) {
-        refuse("radio button " + std::to_string(radio) + " cannot be chosen");
-        return;
-      }
-      for (auto& [rid, other] : store.gadgets)
-        if (other.kind == GadgetKind::Radio && other.parent == groupId && groupId != 0)
-          other.value = GeData(Int32(rid == radio ? 1 : 0));
-      if (groupId == 0) store.Find(radio)->value = GeData(Int32(1));
-      const GeData v(radio);
-      command(groupId != 0 ? groupId : radio, ActionMessage(groupId != 0 ? groupId : radio, &v));
-      return;
-    }
+    case GadgetKind::RadioGroup: ChooseRadio(s, g); return;
     case GadgetKind::Popup:
-    case GadgetKind::PopupButton: {
-      Int32 v = a.value.GetInt32();
-      bool known = g->children.empty() && a.value.GetType() != DA_STRING;
-      if (a.value.GetType() == DA_STRING) {
-        // An entry picked by its text.
-        const String text = a.value.GetString();
-        for (const auto& c : g->children)
-          if (!known && c.first != -1 && c.second == text) {
-            v = c.first;
-            known = true;
-          }
-        if (!known) {
-          refuse("popup " + gid + " has no entry \"" + text.GetUtf8() + "\"");
-          return;
-        }
-      }
-      for (const auto& c : g->children) known = known || (c.first == v && c.first != -1);
-      if (!known) {
-        refuse("popup " + gid + " has no entry " + std::to_string(v));
-        return;
-      }
-      g->value = GeData(v);
-      command(a.id, ActionMessage(a.id, &g->value));
-      return;
-    }
+    case GadgetKind::PopupButton: ChoosePopupEntry(s, g); return;
     case GadgetKind::Int: {
-      Float v = a.value.GetFloat();
-      v = std::clamp(v, g->min, g->max);
-      g->value = GeData(static_cast<Int32>(std::llround(v)));
-      command(a.id, ActionMessage(a.id, &g->value));
+      const Float v = std::clamp(s.a.value.GetFloat(), g.min, g.max);
+      s.Enter(g, GeData(static_cast<Int32>(std::llround(v))));
       return;
     }
     case GadgetKind::Float: {
-      Float v = a.value.GetFloat();
-      if (g->min <= g->max) v = std::clamp(v, g->min, g->max);
-      if (g->format == FORMAT_DEGREE) v = v * kPi / 180.0;
-      g->value = GeData(v);
-      command(a.id, ActionMessage(a.id, &g->value));
+      Float v = s.a.value.GetFloat();
+      if (g.min <= g.max) v = std::clamp(v, g.min, g.max);
+      if (g.format == FORMAT_DEGREE) v = v * kPi / 180.0;
+      s.Enter(g, GeData(v));
       return;
     }
-    case GadgetKind::Text:
-      g->value = GeData(a.value.GetString());
-      command(a.id, ActionMessage(a.id, &g->value));
-      return;
-    case GadgetKind::Filename:
-      g->value = GeData(Filename(a.value.GetString()));
-      command(a.id, ActionMessage(a.id, &g->value));
-      return;
+    case GadgetKind::Text: s.Enter(g, GeData(s.a.value.GetString())); return;
+    case GadgetKind::Filename: s.Enter(g, GeData(Filename(s.a.value.GetString()))); return;
     default:
-      refuse("gadget " + gid + " of kind " + vorpa::host::GadgetKindName(g->kind) +
-             " takes no input");
+      s.Refuse("gadget " + s.gid + " of kind " + vorpa::host::GadgetKindName(g.kind) +
+               " takes no input");
       return;
+  }
+}
+
+void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, DialogRecord& rec) {
+  const Step s{dlg, store, rec, a, std::to_string(a.id)};
+  if (RunDialogStep(s)) return;
+  GadgetState* g = ReachableGadget(s);
+  if (g == nullptr) return;
+  switch (a.kind) {
+    case DialogAction::Kind::Press: s.Send(a.id, ActionMessage(a.id, nullptr)); return;
+    case DialogAction::Kind::Size: ResizeArea(s); return;
+    case DialogAction::Kind::Select: SelectItems(s, *g); return;
+    case DialogAction::Kind::Set: EnterValue(s, *g); return;
+    default: return;
   }
 }
 

@@ -129,6 +129,8 @@ void Reset(const SessionOptions& options) {
     s.listeners.clear();
     s.clock = nullptr;
     s.jobHook = nullptr;
+    s.consoleObserver = nullptr;
+    s.statusObserver = nullptr;
   }
   detail::EnsureDocuments();
   if (!options.prefsFile.empty()) LoadPreferences();
@@ -164,6 +166,8 @@ void Shutdown() {
   s.listeners.clear();
   s.world.clear();
   s.jobHook = nullptr;
+  s.consoleObserver = nullptr;
+  s.statusObserver = nullptr;
   s.running = false;
 }
 
@@ -193,6 +197,15 @@ void SetEcho(bool echo) {
 void SetClock(std::function<Int32()> clock) {
   std::lock_guard lock(S().mutex);
   S().clock = std::move(clock);
+}
+
+void SetConsoleObserver(std::function<void(const ConsoleLine&)> observer) {
+  std::lock_guard lock(S().mutex);
+  S().consoleObserver = std::move(observer);
+}
+void SetStatusObserver(std::function<void(const StatusCall&)> observer) {
+  std::lock_guard lock(S().mutex);
+  S().statusObserver = std::move(observer);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -587,13 +600,19 @@ void ApplicationOutputLine(const char* utf8, const char* file, Int32 line) {
   l.text = utf8 ? utf8 : "";
   l.file = file ? file : "";
   l.line = line;
-  std::lock_guard lock(s.mutex);
-  if (s.options.echo) {
-    std::fwrite(l.text.data(), 1, l.text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+  std::function<void(const vorpa::host::ConsoleLine&)> observer;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.options.echo) {
+      std::fwrite(l.text.data(), 1, l.text.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+    }
+    s.rec.console.push_back(l);
+    observer = s.consoleObserver;
   }
-  s.rec.console.push_back(std::move(l));
+  // Outside the host's lock: an observer may call the host.
+  if (observer) observer(l);
 }
 
 void GePrint(const String& text) {
@@ -603,8 +622,14 @@ void GePrint(const String& text) {
 namespace {
 void RecordStatus(vorpa::host::StatusKind kind, std::string text, Int32 value) {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
-  s.rec.status.push_back(vorpa::host::StatusCall{kind, std::move(text), value});
+  const vorpa::host::StatusCall call{kind, std::move(text), value};
+  std::function<void(const vorpa::host::StatusCall&)> observer;
+  {
+    std::lock_guard lock(s.mutex);
+    s.rec.status.push_back(call);
+    observer = s.statusObserver;
+  }
+  if (observer) observer(call);
 }
 }  // namespace
 

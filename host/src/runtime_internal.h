@@ -93,6 +93,8 @@ struct State {
 
   std::function<Int32()> clock;
   std::function<void()> jobHook;
+  std::function<void(const ConsoleLine&)> consoleObserver;
+  std::function<void(const StatusCall&)> statusObserver;
   std::vector<std::function<void()>> sessionHooks;
   std::map<std::string, ScriptAreaParser> scriptAreas;
 };

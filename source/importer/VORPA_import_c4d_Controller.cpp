@@ -146,9 +146,8 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   // 8-11: the body.
   const Int32 t0 = GeGetTimer();
   SetMousePointer(MOUSE_BUSY);
-  status = loader->ReadSceneFile();
+  status = ReadCheckedScene(*loader);
   if (status != 0) return status;
-  if (loader->uvwWritten != loader->polygonsWritten) return VorpaStatus::UVW_POLYGON_MISMATCH;
   file->Close();
   t.load = GeGetTimer() - t0;
 
@@ -194,7 +193,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   return 0;
 }
 
-Int32 Controller::OpenAndProbe(const Filename& name) {
+Int32 OpenCheckedSceneFile(BaseFile* file, const Filename& name) {
   if (!OpenFileRead(file, name)) {
     // A file that did not open is never read, whatever error the host reports for it.
     const Int32 error = FileGetError(file);
@@ -205,7 +204,19 @@ Int32 Controller::OpenAndProbe(const Filename& name) {
   UChar probe[kProbeSize] = {};
   file->ReadBytes(probe, kProbeSize, true);
   if (!Loader::IsSceneFile(name, probe, kProbeSize)) return VorpaStatus::NOT_A_SCENE_FILE;
+  return 0;
+}
 
+Int32 ReadCheckedScene(Loader& loader) {
+  const Int32 status = loader.ReadSceneFile();
+  if (status != 0) return status;
+  if (loader.uvwWritten != loader.polygonsWritten) return VorpaStatus::UVW_POLYGON_MISMATCH;
+  return 0;
+}
+
+Int32 Controller::OpenAndProbe(const Filename& name) {
+  const Int32 status = OpenCheckedSceneFile(file, name);
+  if (status != 0) return status;
   settings->sceneFile = name;
   return loader->OpenSceneFile();
 }

@@ -174,6 +174,25 @@ TEST_F(FileOpenTest, FailuresBeforeTheLoad) {
   EXPECT_EQ(Recorded().notes.size(), 2u);
 }
 
+TEST_F(FileOpenTest, IdentifyNamesTheClaimingLoaderWithoutLoading) {
+  struct Case {
+    std::string path;
+    Int32 loader;
+    FILEERROR error;
+  } cases[] = {{m_dir.Path("missing.fake"), 0, FILEERROR::OPEN},
+               {m_dir.File("scene.other"), 0, FILEERROR::UNKNOWN_VALUE},
+               {m_dir.File("scene.fake", "PROBE"), kFakeLoaderId, FILEERROR::NONE}};
+  for (const Case& c : cases) {
+    FILEERROR error = FILEERROR::READ;
+    EXPECT_EQ(IdentifySceneFile(c.path, &error), c.loader) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+  EXPECT_EQ(g_script.probe, "PROBE");  // the last file's first bytes
+  EXPECT_EQ(g_script.loads, 0);
+  EXPECT_EQ(CountDocuments(), 1);
+  EXPECT_TRUE(Recorded().notes.empty());
+}
+
 TEST_F(FileOpenTest, OtherLoaderErrorsDropThePreparedDocumentAndAreNoted) {
   g_script.answer = FILEERROR::READ;
   const OpenResult r = OpenSceneFile(m_dir.File("scene.fake"));

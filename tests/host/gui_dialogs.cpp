@@ -11,6 +11,7 @@
 
 #include "DialogScript.h"
 #include "c4d.h"
+#include "host_gui.h"
 #include "host_runtime.h"
 
 namespace {

@@ -99,6 +99,33 @@ TEST(MainThreadJobs, RunInlineOnTheMainThreadAndArePumpedForWorkers) {
   EXPECT_EQ(hooks, 1);  // queued jobs only
 }
 
+TEST(Observers, SeeConsoleLinesAndStatusCallsAsTheyHappenUntilTheSessionEnds) {
+  std::vector<std::string> seen;
+  {
+    host::Session session;
+    host::SetConsoleObserver(
+        [&](const host::ConsoleLine& l) { seen.push_back("console " + l.text); });
+    host::SetStatusObserver([&](const host::StatusCall& c) {
+      seen.push_back("status " + std::to_string(static_cast<int>(c.kind)) + " " + c.text + " " +
+                     std::to_string(c.value));
+    });
+    GePrint("first");
+    StatusSetText("reading");
+    host::RunOnWorker([] { StatusSetBar(42); });
+    StatusSetSpin();
+    StatusClear();
+    EXPECT_EQ(host::Recorded().status.size(), 4u);
+    EXPECT_EQ(host::ConsoleTexts(), std::vector<std::string>{"first"});
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"console first", "status 0 reading 0", "status 1  42",
+                                            "status 2  0", "status 3  0"}));
+  // A new session starts without them.
+  host::Session session;
+  GePrint("second");
+  StatusClear();
+  EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST(Documents, TheListIsNeverEmptyAndClosingIsSafe) {
   host::Session session;
   BaseDocument* first = GetActiveDocument();

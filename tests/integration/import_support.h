@@ -17,6 +17,7 @@
 #include "SceneReading.h"
 #include "SceneWriter.h"
 #include "c4d.h"
+#include "host_gui.h"
 #include "host_runtime.h"
 #include "host_scene.h"
 
@@ -30,6 +31,21 @@ constexpr Int32 kSettingsTag = 1027290;
 constexpr Int32 kMarkerTag = 1028593;
 constexpr Int32 kOptionsDialog = 11000;
 const std::string kRule(37, '=');
+
+// The texts of a string table ("id<TAB>name<TAB>text" lines) by id.
+inline std::map<Int32, std::string> ReadStringTable(const fs::path& file) {
+  std::map<Int32, std::string> strings;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t a = line.find('\t');
+    const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    strings[std::atoi(line.substr(0, a).c_str())] = line.substr(b + 1);
+  }
+  return strings;
+}
 
 // The module folder (res from the source tree, images from the build) and a started host.
 class ImportHost {
@@ -85,17 +101,7 @@ class ImportHost {
     return options;
   }
 
-  void LoadStrings(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t a = line.find('\t');
-      const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
-      if (b == std::string::npos) continue;
-      m_strings[std::atoi(line.substr(0, a).c_str())] = line.substr(b + 1);
-    }
-  }
+  void LoadStrings(const fs::path& file) { m_strings = ReadStringTable(file); }
 
   vtest::TempDir m_temp;
   std::map<Int32, std::string> m_strings;

@@ -96,9 +96,10 @@ TEST(UpdateCli, CheckUpdateTellsWhetherANewerVersionIsOffered) {
   EXPECT_NE(output.find("update check: true\n"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "VORPA_importer_for_C4D_version.ini"));
 
-  // Nothing on the server: libcurl's complaint on the error stream, the error box, no version line.
+  // Nothing on the server: libcurl's complaint on the error stream, the error box, no version line,
+  // and the failed check is the program's failure.
   fs::remove_all(fs::path(dir.Path()) / "server");
-  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
+  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 1) << output;
   EXPECT_NE(output.find("curl_easy_perform() failed: "), std::string::npos) << output;
   EXPECT_EQ(output.find("Network Version"), std::string::npos) << output;
 }

@@ -13,6 +13,7 @@
 
 #include "c4d.h"
 #include "frame_test_support.h"
+#include "host_gui.h"
 #include "host_runtime.h"
 
 #include "VORPA_import_c4d_Loader.h"

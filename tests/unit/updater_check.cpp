@@ -14,6 +14,7 @@
 #include "VORPA_import_c4d_Updater.h"
 #include "c4d_menu.h"
 #include "frame_test_support.h"
+#include "host_gui.h"
 
 namespace {
 
