@@ -15,6 +15,7 @@
 #include "VORPA_import_c4d_Settings.h"
 #include "c4d.h"
 #include "c4d_plugin.h"
+#include "host_gui.h"
 #include "host_runtime.h"
 
 namespace {

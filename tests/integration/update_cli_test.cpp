@@ -108,7 +108,7 @@ TEST(UpdateCli, AVersionFileWithoutAVersionIsAFailedCheck) {
   vtest::TempDir dir;
   std::string output;
   Serve(dir, "name=Vorpa importer\nversion=\n");
-  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
+  ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 1) << output;
   EXPECT_NE(output.find("the version file holds no readable version\n"), std::string::npos)
       << output;
   EXPECT_EQ(output.find("Network Version"), std::string::npos) << output;
@@ -139,7 +139,7 @@ TEST(UpdateCli, CheckUpdateOverHttpsTrustsTheConfiguredAuthorities) {
     vtest::LoopbackServer server(options);
     const std::string environment =
         "VORPA_UPDATE_SERVER=\"" + server.Address() + "\" VORPA_UPDATE_CA_FILE=";
-    ASSERT_EQ(RunHost(dir, environment, "check-update console", &output), 0) << output;
+    ASSERT_EQ(RunHost(dir, environment, "check-update console", &output), 1) << output;
   }
   EXPECT_NE(output.find("curl_easy_perform() failed: "), std::string::npos) << output;
   EXPECT_EQ(output.find("Network Version"), std::string::npos) << output;

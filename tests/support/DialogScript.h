@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "host_gui.h"
 #include "host_runtime.h"
 
 namespace dialog_script {
