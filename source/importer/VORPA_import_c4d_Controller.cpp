@@ -18,16 +18,9 @@
 #include "krato_Console.h"
 
 namespace {
-constexpr Int32 kNullObject = Onull;
-constexpr Int32 kSettingsTag = ID_VORPA_TAG;
-constexpr Int32 kForeignTagA = 1024180;
-constexpr Int32 kForeignTagB = 465000404;
-constexpr Int32 kSettingsOffsetApplied = 30704;
-constexpr Int32 kSettingsOffsetX = 30705;
-constexpr Int32 kSettingsOffsetY = 30706;
-constexpr Int32 kSettingsOffsetZ = 30707;
-constexpr Int32 kFirstElementGroupingVersion = 20500;
+// The host command that the refresh runs for a view that needs a full redraw.
 constexpr Int32 kRefreshCommand = 12148;
+// The bytes of the file's start that decide whether it is a scene file.
 constexpr Int32 kProbeSize = 64;
 
 // The smallest offset change that counts, as the single-precision value of 1e-6.
@@ -49,28 +42,23 @@ struct Controller::Timings {
 };
 
 Int32 MessageIdForStatus(Int32 status) {
-  switch (status) {
-    case -1: return 10800;    // OPEN
-    case -2: return 10801;    // CLOSE
-    case -3: return 10802;    // READ
-    case -4: return 10803;    // WRITE
-    case -5: return 10804;    // SEEK
-    case -6: return 10805;    // INVALID
-    case -7: return 10806;    // OUTOFMEMORY
-    case -8: return 10807;    // USERBREAK
-    case -100: return 10808;  // WRONG_VALUE
-    case -102: return 10809;  // CHUNK_NUMBER
-    case -103: return 10810;  // VALUE_NO_CHUNK
-    case -104: return 10811;  // FILEEND
-    case -105: return 10812;  // UNKNOWN_VALUE
-    default: return status;
-  }
+  // The host's file errors in the order of their texts.
+  static constexpr FILEERROR kFileErrors[] = {
+      FILEERROR::OPEN,          FILEERROR::CLOSE,          FILEERROR::READ,
+      FILEERROR::WRITE,         FILEERROR::SEEK,           FILEERROR::INVALID,
+      FILEERROR::OUTOFMEMORY,   FILEERROR::USERBREAK,      FILEERROR::WRONG_VALUE,
+      FILEERROR::CHUNK_NUMBER,  FILEERROR::VALUE_NO_CHUNK, FILEERROR::FILEEND,
+      FILEERROR::UNKNOWN_VALUE,
+  };
+  for (Int32 i = 0; i < static_cast<Int32>(sizeof(kFileErrors) / sizeof(kFileErrors[0])); ++i)
+    if (status == static_cast<Int32>(kFileErrors[i])) return IDS_FILEERR_OPEN + i;
+  return status;
 }
 
 Bool ReportError(Int32 status) {
   WarningDialog(GeLoadString(MessageIdForStatus(status)));
   // A version this importer does not know may be one that a newer importer reads.
-  if (status == VorpaStatus::UNKNOWN_VERSION) {
+  if (status == kStatusUnknownVersion) {
     VersionCheck check;
     RunVersionCheck(check);
   }
@@ -125,10 +113,10 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 
   // 1-2: the file, asked for when not given.
-  const String title = GeLoadString(VorpaStatus::FILE_DIALOG_TITLE);
-  if (title.IsEmpty()) return VorpaStatus::EMPTY_RESOURCE_STRING;
+  const String title = GeLoadString(IDS_FILEDIALOGTITLE);
+  if (title.IsEmpty()) return kStatusEmptyResourceString;
   Filename name = givenName;
-  if (!fileGiven && !SelectFileToOpen(name, title)) return VorpaStatus::CANCELLED;
+  if (!fileGiven && !SelectFileToOpen(name, title)) return kStatusCancelled;
 
   // 3-6: open, probe, header and counts.
   Int32 status = OpenAndProbe(name);
@@ -137,10 +125,10 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   // 7: the options dialog.
   {
     ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(*settings, *loader, fileGiven);
-    if (dialog == nullptr) return VorpaStatus::OPTIONS_DIALOG_FAILED;
+    if (dialog == nullptr) return kStatusOptionsDialogFailed;
     const Bool confirmed = dialog->Open();
     DeleteObj(dialog);
-    if (!confirmed) return VorpaStatus::CANCELLED;
+    if (!confirmed) return kStatusCancelled;
   }
 
   // 8-11: the body.
@@ -148,7 +136,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   SetMousePointer(MOUSE_BUSY);
   status = loader->ReadSceneFile();
   if (status != 0) return status;
-  if (loader->uvwWritten != loader->polygonsWritten) return VorpaStatus::UVW_POLYGON_MISMATCH;
+  if (loader->uvwWritten != loader->polygonsWritten) return kStatusUvwPolygonMismatch;
   file->Close();
   t.load = GeGetTimer() - t0;
 
@@ -204,7 +192,7 @@ Int32 Controller::OpenAndProbe(const Filename& name) {
   // Bytes beyond the end of a shorter file count as zero.
   UChar probe[kProbeSize] = {};
   file->ReadBytes(probe, kProbeSize, true);
-  if (!Loader::IsSceneFile(name, probe, kProbeSize)) return VorpaStatus::NOT_A_SCENE_FILE;
+  if (!Loader::IsSceneFile(name, probe, kProbeSize)) return kStatusNotSceneFile;
 
   settings->sceneFile = name;
   return loader->OpenSceneFile();
@@ -213,7 +201,7 @@ Int32 Controller::OpenAndProbe(const Filename& name) {
 Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
   if (settings->mode == IMPORT_MODE_NEW_DOCUMENT) {
     BaseDocument* fresh = BaseDocument::Alloc();
-    if (fresh == nullptr) return VorpaStatus::NO_NEW_DOCUMENT;
+    if (fresh == nullptr) return kStatusNoNewDocument;
     fresh->SetDocumentName(name.GetFile());
     InsertBaseDocument(fresh);
     SetActiveDocument(fresh);
@@ -221,7 +209,7 @@ Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
     document = fresh;
   } else {
     // Without a document to import into, the import cannot go on.
-    if (doc == nullptr) return VorpaStatus::NO_NEW_DOCUMENT;
+    if (doc == nullptr) return kStatusNoNewDocument;
     document = doc;
   }
   settings->document = document;
@@ -231,17 +219,17 @@ Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
 Int32 Controller::PrepareNewRoot(const Filename& name) {
   if (document->GetFirstObject() == nullptr) document->SetDocumentName(name.GetFile());
 
-  BaseObject* root = BaseObject::Alloc(kNullObject);
-  if (root == nullptr) return VorpaStatus::ROOT_NULL_FAILED;
+  BaseObject* root = BaseObject::Alloc(Onull);
+  if (root == nullptr) return kStatusRootNullFailed;
   Filename stem = name.GetFile();
   stem.ClearSuffix();
   root->SetName(stem.GetString());
 
-  BaseTag* tag = root->MakeTag(kSettingsTag);
+  BaseTag* tag = root->MakeTag(ID_VORPA_TAG);
   if (tag == nullptr) {
     // The null was never inserted: free it rather than leave it to nobody.
     BaseObject::Free(root);
-    return VorpaStatus::SETTINGS_TAG_FAILED;
+    return kStatusSettingsTagFailed;
   }
   document->InsertObject(root, nullptr, nullptr);
   if (settings->undo) AddUndoNew(document, root);
@@ -255,9 +243,9 @@ Int32 Controller::PrepareNewRoot(const Filename& name) {
 Int32 Controller::PrepareUpdateRoot() {
   importRoot = settings->importRoot;
   // An update without a chosen root has nothing to update.
-  if (importRoot == nullptr) return VorpaStatus::ROOT_NULL_FAILED;
+  if (importRoot == nullptr) return kStatusRootNullFailed;
 
-  for (Int32 type : {kForeignTagA, kForeignTagB}) {
+  for (Int32 type : {FOREIGN_IMPORT_TAG_1, FOREIGN_IMPORT_TAG_2}) {
     BaseTag* foreign = importRoot->GetTag(type);
     if (foreign == nullptr) continue;
     if (settings->undo) AddUndoDelete(document, foreign);
@@ -265,16 +253,16 @@ Int32 Controller::PrepareUpdateRoot() {
     BaseTag::Free(foreign);
   }
 
-  settingsTag = importRoot->GetTag(kSettingsTag);
+  settingsTag = importRoot->GetTag(ID_VORPA_TAG);
   if (settingsTag != nullptr) {
     const BaseContainer* data = settingsTag->GetDataInstance();
-    settings->offset = Vector(data->GetFloat(kSettingsOffsetX), data->GetFloat(kSettingsOffsetY),
-                              data->GetFloat(kSettingsOffsetZ));
-    settings->previousAppliedOffset = data->GetBool(kSettingsOffsetApplied);
+    settings->offset = Vector(data->GetFloat(VORPATAG_OFFSET_X), data->GetFloat(VORPATAG_OFFSET_Y),
+                              data->GetFloat(VORPATAG_OFFSET_Z));
+    settings->previousAppliedOffset = data->GetBool(VORPATAG_APPLY_OFFSET);
     return 0;
   }
-  settingsTag = importRoot->MakeTag(kSettingsTag);
-  if (settingsTag == nullptr) return VorpaStatus::SETTINGS_TAG_FAILED;
+  settingsTag = importRoot->MakeTag(ID_VORPA_TAG);
+  if (settingsTag == nullptr) return kStatusSettingsTagFailed;
   if (settings->undo) AddUndoNew(document, settingsTag);
   return 0;
 }
@@ -307,7 +295,7 @@ Int32 Controller::InstanceStep() {
 }
 
 void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten) {
-  if (fileVersion < kFirstElementGroupingVersion) settings.groupByElement = false;
+  if (fileVersion < SCENE_VERSION_250) settings.groupByElement = false;
   if (uvwWritten == 0) settings.importUvw = false;
   settings.noMaterials = !settings.useMaterials;
   if (!settings.useMaterials) settings.importMaterials = false;
@@ -343,7 +331,7 @@ Int32 Controller::RunPasses(Timings& t) {
   // 24: what an update replaces.
   cleaner->document = document;
   if (update) {
-    StatusText(VorpaStatus::STATUS_DELETING);
+    StatusText(IDS_STATUS_DELETE);
     cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
     ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
     ConsolePrint(VORPA_RULE_LINE);
@@ -355,7 +343,7 @@ Int32 Controller::RunPasses(Timings& t) {
   const Int32 t2 = GeGetTimer();
   settings->objectsPass = false;
   settings->gatherAllPolygons = settings->groupNested;
-  StatusText(VorpaStatus::STATUS_POLYGONS);
+  StatusText(IDS_STATUS_POLYGONS);
   status = hierarchy->BuildHierarchy();
   StatusReset();
   if (status != 0) return status;
@@ -385,7 +373,7 @@ Int32 Controller::RunPasses(Timings& t) {
 
   // 28: cleaning.
   const Int32 t6 = GeGetTimer();
-  StatusText(VorpaStatus::STATUS_CLEANING);
+  StatusText(IDS_STATUS_CLEAN);
   if (update && settings->cleanEmptyPolygonObjects) cleaner->RemoveEmptyPolygonObjects(importRoot);
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
   StatusReset();
@@ -401,7 +389,7 @@ Int32 Controller::RunPasses(Timings& t) {
 
   // 30: sorting; the marker tags go whether or not sorting ran.
   const Int32 t8 = GeGetTimer();
-  StatusText(VorpaStatus::STATUS_SORTING);
+  StatusText(IDS_STATUS_SORT);
   if (settings->sort) {
     ConsolePrint(VORPA_RULE_LINE);
     ConsolePrint("Sorting....");
@@ -427,7 +415,7 @@ Int32 Controller::RunPasses(Timings& t) {
 }
 
 void Controller::Refresh() {
-  StatusText(VorpaStatus::STATUS_REFRESHING);
+  StatusText(IDS_STATUS_REFRESH);
   document->Message(MSG_UPDATE);
   EventAdd();
   if (settings->mode != IMPORT_MODE_UPDATE) {

@@ -11,21 +11,12 @@
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
 
 // The scene file is little-endian; whole records are read with ReadBytes and taken as they are.
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
-
-constexpr Int32 STATUS_REFUSED_VERSION = 10006;
-constexpr Int32 STATUS_UNKNOWN_VERSION = 10007;
-constexpr Int32 STATUS_NOT_SCENE_FILE = 10008;
-constexpr Int32 STATUS_BAD_COUNTS = 10009;
-constexpr Int32 STATUS_EMPTY_FILE = 10011;
-constexpr Int32 STATUS_SHORT_HEADER = 10012;
-
-constexpr Int32 MSG_STATUS_READ_COUNTS = 10900;
-constexpr Int32 MSG_STATUS_READ_FILE = 10901;
 
 constexpr Float64 DEGREES_TO_RADIANS = 0.017453292519943295;
 
@@ -106,25 +97,25 @@ Int32 Loader::TrailerSize() const {
 }
 
 Int32 Loader::OpenSceneFile() {
-  if (!settings.sceneFile.CheckSuffix("VORPA")) return STATUS_NOT_SCENE_FILE;
+  if (!settings.sceneFile.CheckSuffix("VORPA")) return kStatusNotSceneFile;
   length = file->GetLength();
-  if (length <= 0) return STATUS_EMPTY_FILE;
+  if (length <= 0) return kStatusEmptyFile;
   position = 0;
   file->Seek(0);
   const Int32 status = ReadHeader();
   file->Seek(0);
   if (status != 0) return status;
-  if (ReadSectionCounts(true) != 0) return STATUS_BAD_COUNTS;
+  if (ReadSectionCounts(true) != 0) return kStatusBadSectionCounts;
   return 0;
 }
 
 Int32 Loader::ReadSceneFile() {
   length = file->GetLength();
-  if (length <= 0) return STATUS_EMPTY_FILE;
-  StatusSetText(GeLoadString(MSG_STATUS_READ_COUNTS));
-  if (ReadSectionCounts(false) != 0) return STATUS_BAD_COUNTS;
+  if (length <= 0) return kStatusEmptyFile;
+  StatusSetText(GeLoadString(IDS_STATUS_READCOUNTS));
+  if (ReadSectionCounts(false) != 0) return kStatusBadSectionCounts;
   StatusClear();
-  StatusSetText(GeLoadString(MSG_STATUS_READ_FILE));
+  StatusSetText(GeLoadString(IDS_STATUS_READFILE));
   const Int32 status = ReadBody();
   StatusClear();
   return status;
@@ -280,31 +271,31 @@ Int32 Loader::ReadHeader() {
   file->ReadBytes(magic, sizeof(magic));
   file->ReadBytes(headerBlock, sizeof(headerBlock));
   const Int32 status = [this]() -> Int32 {
-    if (!ReadInt32(version)) return STATUS_SHORT_HEADER;
+    if (!ReadInt32(version)) return kStatusShortHeader;
     switch (version) {
-      case 20000: versionText = "2.00"; return STATUS_REFUSED_VERSION;
-      case 20001: versionText = "2.01"; return STATUS_REFUSED_VERSION;
-      case 20005: versionText = "2.05"; return STATUS_REFUSED_VERSION;
-      case 20006: versionText = "2.06"; return STATUS_REFUSED_VERSION;
+      case 20000: versionText = "2.00"; return kStatusRefusedVersion;
+      case 20001: versionText = "2.01"; return kStatusRefusedVersion;
+      case 20005: versionText = "2.05"; return kStatusRefusedVersion;
+      case 20006: versionText = "2.06"; return kStatusRefusedVersion;
       case SCENE_VERSION_210: versionText = "2.10"; break;
       case SCENE_VERSION_211: versionText = "2.11"; break;
       case SCENE_VERSION_212: versionText = "2.12"; break;
       case SCENE_VERSION_213: versionText = "2.13"; break;
       case SCENE_VERSION_220: versionText = "2.20"; break;
       case SCENE_VERSION_250: versionText = "2.50"; break;
-      default: versionText = "Unknown"; return STATUS_UNKNOWN_VERSION;
+      default: versionText = "Unknown"; return kStatusUnknownVersion;
     }
-    if (!ReadString(headerText1) || !ReadString(headerText2)) return STATUS_SHORT_HEADER;
+    if (!ReadString(headerText1) || !ReadString(headerText2)) return kStatusShortHeader;
     if (version >= SCENE_VERSION_213) {
       char text[8];
       if (file->ReadBytes(text, sizeof(text)) != static_cast<Int>(sizeof(text)))
-        return STATUS_SHORT_HEADER;
+        return kStatusShortHeader;
       versionText = Utf8Text(text, sizeof(text));
     }
     if (!ReadBool(doublePrecision) || !ReadBool(reservedFlag1) || !ReadBool(longStrings) ||
         !ReadInt32(fileUnit) || !ReadFloat(unitFactor) || !ReadBool(reservedFlag2))
-      return STATUS_SHORT_HEADER;
-    if (version >= SCENE_VERSION_211 && !ReadInt32(headerValue)) return STATUS_SHORT_HEADER;
+      return kStatusShortHeader;
+    if (version >= SCENE_VERSION_211 && !ReadInt32(headerValue)) return kStatusShortHeader;
     return 0;
   }();
   inHeader_ = false;
@@ -423,7 +414,7 @@ Int32 Loader::CheckSectionBoundary() {
 Int32 Loader::ReadBody() {
   position = 0;
   file->Seek(0);
-  if (ReadHeader() != 0) return STATUS_UNKNOWN_VERSION;
+  if (ReadHeader() != 0) return kStatusUnknownVersion;
   VORPA_RETURN_ON_ERROR();
   scale_ = settings.scale;
   uvScale_ = settings.uvScale;

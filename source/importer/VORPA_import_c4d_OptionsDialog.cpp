@@ -7,12 +7,10 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Tags.h"
 
 namespace {
-
-constexpr Int32 kStatusCancelled = 14001;
-constexpr Int32 kStatusNoDialog = 10002;
 
 // Metres per unit of the unit popup: km, m, cm, mm, micrometre, nanometre, mile, yard, foot, inch.
 constexpr Float64 kMetresPerUnit[10] = {1000.0, 1.0,      0.01,   0.001,  1e-6,
@@ -70,8 +68,8 @@ Float64 ImportOptionsDialog::FileUnitFactor() const {
 
 Bool ImportOptionsDialog::CreateLayout() {
   const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
-  SetTitle(String("Vorpa importer for Cinema4D"));
-  SetString(IDC_VERSION_TEXT, String(" v ") + String("2.62"));
+  SetTitle(String(VORPA_PRODUCT_NAME));
+  SetString(IDC_VERSION_TEXT, String(" v " VORPA_VERSION_TEXT));
   SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
   SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText), String(VORPA_MAKER_WEB_ADDRESS));
   SetString(IDC_CREDIT_TEXT, String(kCreditText));
@@ -797,7 +795,7 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
 
 Int32 RunImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven) {
   ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
-  if (!dialog) return kStatusNoDialog;
+  if (!dialog) return kStatusOptionsDialogFailed;
   const Bool ok = dialog->Open();
   DeleteObj(dialog);
   return ok ? 0 : kStatusCancelled;

@@ -1,6 +1,8 @@
 // ImportSettings: defaults and presets.
 #include "VORPA_import_c4d_Settings.h"
 
+#include "VORPA_import_c4d_Tags.h"
+
 namespace {
 
 constexpr Float64 kDegree = 0.017453292519943295;  // one degree in radians
@@ -77,7 +79,7 @@ const SettingField kFields[] = {
     VORPA_BOOL(cleanEmptyPolygonObjects, SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, 30708, true, false),
     VORPA_BOOL(sort, SETTING_SORT, 30702, true, true),
     VORPA_BOOL(sortOnlyImported, SETTING_SORT_ONLY_IMPORTED, 30703, true, true),
-    VORPA_BOOL(applyOffset, SETTING_APPLY_OFFSET, 30704, true, false),
+    VORPA_BOOL(applyOffset, SETTING_APPLY_OFFSET, VORPATAG_APPLY_OFFSET, true, false),
 };
 
 #undef VORPA_BOOL

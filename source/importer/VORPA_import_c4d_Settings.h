@@ -11,12 +11,13 @@
 #pragma once
 
 #include "c4d.h"
+#include "VORPA_import_c4d_Ids.h"
 
 class BaseDocument;
 class BaseObject;
 
-// World plug-in container of the presets and its keys.
-constexpr Int32 PRESET_CONTAINER_ID = 1027288;
+// World plug-in container of the presets (the one of the import command) and its keys.
+constexpr Int32 PRESET_CONTAINER_ID = ID_VORPA_LOADERCOMMAND;
 constexpr Int32 PRESET_KEY_COUNT = 1006;
 constexpr Int32 PRESET_KEY_CURRENT = 1007;
 constexpr Int32 PRESET_KEY_LAST = 1008;
@@ -123,8 +124,9 @@ struct ImportSettings {
   Float64 unitFactor;       // factor of the chosen unit
   Bool useUnit;             // 12407
   Float64 unitValue;        // 12408
-  Int32
-      unitIndex;  // 12409: 0 km, 1 m, 2 cm, 3 mm, 4 micrometre, 5 nm, 6 mile, 7 yard, 8 foot, 9 inch
+  // 12409, the unit of the popup: 0 km, 1 m, 2 cm, 3 mm, 4 micrometre, 5 nm, 6 mile, 7 yard,
+  // 8 foot, 9 inch.
+  Int32 unitIndex;
   Bool groupNested;               // 12104
   Bool groupByStory;              // 12101
   Bool groupByClass;              // 12102

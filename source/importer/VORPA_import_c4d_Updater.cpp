@@ -250,10 +250,10 @@ Int32 CheckNetworkVersion(VersionCheck& check) {
 
   const Int32 offered = VersionNumber(check.version);
   Int32 outcome;
-  if (offered == VORPA_VERSION_NUMBER) {
+  if (offered == kVersionNumber) {
     ConsolePrint("Network Version: You already have the newest version");
     outcome = VERSIONCHECK_CURRENT;
-  } else if (offered > VORPA_VERSION_NUMBER) {
+  } else if (offered > kVersionNumber) {
     ConsolePrint("Network Version: You are running an OLD version, Updating...");
     outcome = VERSIONCHECK_NEWER;
   } else {

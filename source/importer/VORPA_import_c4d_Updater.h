@@ -14,10 +14,6 @@
 #include "c4d.h"
 #include "VORPA_import_c4d_LogoDialog.h"
 
-// The module's own version, as text and times 100.
-#define VORPA_VERSION_TEXT "2.62"
-constexpr Int32 VORPA_VERSION_NUMBER = 262;
-
 // Message ids of the check, and the update dialog with its gadgets.
 constexpr Int32 IDS_UPDATE_FAILED = 21002;
 constexpr Int32 IDS_UPDATE_CURRENT = 21003;
