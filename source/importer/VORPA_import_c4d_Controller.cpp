@@ -112,17 +112,17 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
       lights == nullptr || hierarchy == nullptr)
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 
-  // 1-2: the file, asked for when not given.
+  // The scene file: the file dialog asks for it when the command was not given one.
   const String title = GeLoadString(IDS_FILEDIALOGTITLE);
   if (title.IsEmpty()) return kStatusEmptyResourceString;
   Filename name = givenName;
   if (!fileGiven && !SelectFileToOpen(name, title)) return kStatusCancelled;
 
-  // 3-6: open, probe, header and counts.
+  // Open it, make sure it is a scene file, and read its header and section counts.
   Int32 status = OpenAndProbe(name);
   if (status != 0) return status;
 
-  // 7: the options dialog.
+  // The options dialog sets the mode, the update's root, the options, the units and the scale.
   {
     ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(*settings, *loader, fileGiven);
     if (dialog == nullptr) return kStatusOptionsDialogFailed;
@@ -131,7 +131,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
     if (!confirmed) return kStatusCancelled;
   }
 
-  // 8-11: the body.
+  // Read the whole scene into the tables; the load time ends when the file is closed.
   const Int32 t0 = GeGetTimer();
   SetMousePointer(MOUSE_BUSY);
   status = loader->ReadSceneFile();
@@ -140,7 +140,8 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   file->Close();
   t.load = GeGetTimer() - t0;
 
-  // 12-17: document, root, settings tag and offsets.
+  // The target document, one undo step for the import, the root with its settings tag, and the
+  // offsets that the tag records.
   status = ChooseDocument(doc, name);
   if (status != 0) return status;
   ConsolePrint(VORPA_RULE_LINE);
@@ -154,13 +155,14 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   status = WriteSettingsTag();
   if (status != 0) return status;
 
-  // 18: instances.
+  // The instance dialog chooses which names become instances.
   if (settings->importInstances) {
     status = InstanceStep();
     if (status != 0) return status;
   }
 
-  // 19-22: the run time counts from here.
+  // The run time counts from here. The settings that the scene forces, the materials and the
+  // separator of composed names are fixed before the first pass.
   const Int32 runStart = GeGetTimer();
   SetMousePointer(MOUSE_BUSY);
   FixSettingsForScene(*settings, loader->version, loader->uvwWritten);
@@ -168,11 +170,10 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   if (status != 0) return status;
   BuildSeparator(*settings);
 
-  // 23-32: the passes.
   status = RunPasses(t);
   if (status != 0) return status;
 
-  // 33-35: undo, report.
+  // Close the undo step and report the times.
   if (undoOpen) {
     document->EndUndo();
     undoOpen = false;
@@ -315,80 +316,107 @@ void BuildSeparator(ImportSettings& settings) {
 }
 
 Int32 Controller::RunPasses(Timings& t) {
-  const Bool update = settings->mode == IMPORT_MODE_UPDATE;
-
-  // 23: lookup tables.
-  const Int32 t1 = GeGetTimer();
-  Int32 status = memory->BuildObjectPolygonLists();
-  if (status == 0 && settings->groupNested) {
-    status = memory->BuildMaterialPolygonLists();
-    if (status == 0 && settings->groupByStory) status = memory->BuildStoryMaterialCounts();
-    if (status == 0 && settings->groupByClass) status = memory->BuildClassMaterialCounts();
-  }
+  // The prepare time holds the lookup tables and what an update deletes.
+  const Int32 prepareStart = GeGetTimer();
+  Int32 status = Timed(t.matrix, &Controller::BuildLookupTables);
   if (status != 0) return status;
-  t.matrix = GeGetTimer() - t1;
+  DeleteReplacedObjects();
+  t.prepare = GeGetTimer() - prepareStart;
 
-  // 24: what an update replaces.
-  cleaner->document = document;
-  if (update) {
-    StatusText(IDS_STATUS_DELETE);
-    cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
-    ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
-    ConsolePrint(VORPA_RULE_LINE);
-    StatusReset();
+  // The builder passes in their order, each with the slot of its time in the report.
+  const struct {
+    Int32 Timings::*slot;
+    Int32 (Controller::*run)();
+  } passes[] = {
+      {&Timings::polygons, &Controller::BuildPolygonObjects},
+      {&Timings::objects, &Controller::BuildObjectsAndInstances},
+      {&Timings::cameras, &Controller::BuildCameras},
+      {&Timings::lights, &Controller::BuildLights},
+      {&Timings::clean, &Controller::CleanHierarchy},
+      {&Timings::optimize, &Controller::OptimizeMeshes},
+      {&Timings::sort, &Controller::SortAndStripMarkers},
+      {&Timings::refresh, &Controller::Refresh},
+  };
+  for (const auto& pass : passes) {
+    status = Timed(t.*pass.slot, pass.run);
+    if (status != 0) return status;
   }
-  t.prepare = GeGetTimer() - t1;
 
-  // 25: polygon objects.
-  const Int32 t2 = GeGetTimer();
+  if (settings->mode != IMPORT_MODE_UPDATE) RemoveDocumentSuffix();
+  return 0;
+}
+
+Int32 Controller::Timed(Int32& milliseconds, Int32 (Controller::*pass)()) {
+  const Int32 start = GeGetTimer();
+  const Int32 status = (this->*pass)();
+  milliseconds = GeGetTimer() - start;
+  return status;
+}
+
+Int32 Controller::BuildLookupTables() {
+  Int32 status = memory->BuildObjectPolygonLists();
+  if (status != 0 || !settings->groupNested) return status;
+  status = memory->BuildMaterialPolygonLists();
+  if (status == 0 && settings->groupByStory) status = memory->BuildStoryMaterialCounts();
+  if (status == 0 && settings->groupByClass) status = memory->BuildClassMaterialCounts();
+  return status;
+}
+
+void Controller::DeleteReplacedObjects() {
+  cleaner->document = document;
+  if (settings->mode != IMPORT_MODE_UPDATE) return;
+  StatusText(IDS_STATUS_DELETE);
+  cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
+  ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
+  ConsolePrint(VORPA_RULE_LINE);
+  StatusReset();
+}
+
+Int32 Controller::BuildPolygonObjects() {
   settings->objectsPass = false;
   settings->gatherAllPolygons = settings->groupNested;
   StatusText(IDS_STATUS_POLYGONS);
-  status = hierarchy->BuildHierarchy();
+  const Int32 status = hierarchy->BuildHierarchy();
   StatusReset();
-  if (status != 0) return status;
-  t.polygons = GeGetTimer() - t2;
+  return status;
+}
 
-  // 26: objects and instances.
-  const Int32 t3 = GeGetTimer();
+Int32 Controller::BuildObjectsAndInstances() {
+  Int32 status = 0;
   if (settings->importInstances) {
     settings->objectsPass = true;
     settings->gatherAllPolygons = false;
     settings->nestedMode = 1;
     status = hierarchy->BuildObjectsAndInstances();
-    if (status != 0) return status;
   }
-  t.objects = GeGetTimer() - t3;
   settings->objectsPass = false;
+  return status;
+}
 
-  // 27: cameras, then lights.
-  const Int32 t4 = GeGetTimer();
-  status = cameras->ImportCameras();
-  if (status != 0) return status;
-  t.cameras = GeGetTimer() - t4;
-  const Int32 t5 = GeGetTimer();
-  status = lights->ImportLights();
-  if (status != 0) return status;
-  t.lights = GeGetTimer() - t5;
+Int32 Controller::BuildCameras() {
+  return cameras->ImportCameras();
+}
 
-  // 28: cleaning.
-  const Int32 t6 = GeGetTimer();
+Int32 Controller::BuildLights() {
+  return lights->ImportLights();
+}
+
+Int32 Controller::CleanHierarchy() {
   StatusText(IDS_STATUS_CLEAN);
-  if (update && settings->cleanEmptyPolygonObjects) cleaner->RemoveEmptyPolygonObjects(importRoot);
+  if (settings->mode == IMPORT_MODE_UPDATE && settings->cleanEmptyPolygonObjects)
+    cleaner->RemoveEmptyPolygonObjects(importRoot);
+  // Childless nulls that this import made go; the polygon objects that stay are counted.
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
   StatusReset();
-  t.clean = GeGetTimer() - t6;
+  return 0;
+}
 
-  // 29: mesh post-processing.
-  const Int32 t7 = GeGetTimer();
-  if (settings->optimize || settings->untriangulate) {
-    status = hierarchy->OptimizeHierarchy(importRoot, cleaner->keptPolygonObjects);
-    if (status != 0) return status;
-  }
-  t.optimize = GeGetTimer() - t7;
+Int32 Controller::OptimizeMeshes() {
+  if (!settings->optimize && !settings->untriangulate) return 0;
+  return hierarchy->OptimizeHierarchy(importRoot, cleaner->keptPolygonObjects);
+}
 
-  // 30: sorting; the marker tags go whether or not sorting ran.
-  const Int32 t8 = GeGetTimer();
+Int32 Controller::SortAndStripMarkers() {
   StatusText(IDS_STATUS_SORT);
   if (settings->sort) {
     ConsolePrint(VORPA_RULE_LINE);
@@ -396,25 +424,17 @@ Int32 Controller::RunPasses(Timings& t) {
     ConsolePrint(VORPA_RULE_LINE);
     SortState state;
     InitSortState(state, document, settings->sortOnlyImported);
-    status = SortHierarchy(state, importRoot);
+    const Int32 status = SortHierarchy(state, importRoot);
     FreeSortState(state);
     if (status != 0) return status;
   }
+  // The marker tags go whether or not sorting ran.
   cleaner->StripNewNullTags(importRoot);
   StatusReset();
-  t.sort = GeGetTimer() - t8;
-
-  // 31: refresh.
-  const Int32 t9 = GeGetTimer();
-  Refresh();
-  t.refresh = GeGetTimer() - t9;
-
-  // 32: the document's name.
-  if (!update) RemoveDocumentSuffix();
   return 0;
 }
 
-void Controller::Refresh() {
+Int32 Controller::Refresh() {
   StatusText(IDS_STATUS_REFRESH);
   document->Message(MSG_UPDATE);
   EventAdd();
@@ -428,6 +448,7 @@ void Controller::Refresh() {
     }
   }
   StatusClear();
+  return 0;
 }
 
 void Controller::RemoveDocumentSuffix() {

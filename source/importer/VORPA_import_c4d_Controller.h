@@ -68,9 +68,26 @@ class Controller {
   Int32 PrepareUpdateRoot();
   Int32 WriteSettingsTag();
   Int32 InstanceStep();
-  Int32 RunPasses(Timings& t);
-  void Refresh();
   void RemoveDocumentSuffix();
+
+  // The passes after the instance step, with their times.
+  Int32 RunPasses(Timings& t);
+  // Runs one pass and stores its time in milliseconds; answers the pass's status.
+  Int32 Timed(Int32& milliseconds, Int32 (Controller::*pass)());
+  // The lookup tables over the scene (the matrix time).
+  Int32 BuildLookupTables();
+  // Update: removes what the earlier import made and this one replaces.
+  void DeleteReplacedObjects();
+  // The builder passes, in the order RunPasses calls them; each answers its status.
+  Int32 BuildPolygonObjects();
+  Int32 BuildObjectsAndInstances();
+  Int32 BuildCameras();
+  Int32 BuildLights();
+  Int32 CleanHierarchy();
+  Int32 OptimizeMeshes();
+  Int32 SortAndStripMarkers();
+  // Redraws the views a new import needs; always 0.
+  Int32 Refresh();
   static void PrintReport(const Timings& t);
 
   BaseDocument* document = nullptr;
