@@ -1,5 +1,7 @@
 #include "VORPA_import_c4d_Controller.h"
 
+#include <cmath>
+
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Camera.h"
 #include "VORPA_import_c4d_Hierarchy.h"
@@ -269,9 +271,16 @@ Int32 Controller::PrepareUpdateRoot() {
 }
 
 void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre) {
+  // A box that holds a value that is not finite has no centre: the scene counts as an empty box at
+  // the origin, so that the settings tag never stores an offset that is not a number.
+  Vector centre = sceneCentre;
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) {
+    ConsolePrint("Warning: the bounding box of the scene is not finite; no offset is applied");
+    centre = Vector(0.0, 0.0, 0.0);
+  }
   settings.previousOffset = settings.offset;
-  settings.offsetChange = sceneCentre - settings.previousOffset;
-  settings.offset = sceneCentre;
+  settings.offsetChange = centre - settings.previousOffset;
+  settings.offset = centre;
   if (!settings.previousAppliedOffset && !settings.applyOffset)
     settings.offset = Vector(0.0, 0.0, 0.0);
   else

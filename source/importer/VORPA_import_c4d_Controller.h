@@ -28,6 +28,8 @@ Bool ReportError(Int32 status);
 // Offsets of an import (all three components): the previous offset, the change from it to the
 // scene centre, the new offset, and whether the change is longer than 1e-6 (taken in single
 // precision). Without an applied offset now or before, the offset is zero and offsetChanged stays.
+// A centre that is not finite (a box holding a NaN or an infinity) counts as the origin, with a
+// warning on the console.
 void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre);
 // The settings that the scene itself forces: element grouping needs version 2.50, UVW needs Uvw
 // records, no materials means no material import, and the nested-grouping rules.
