@@ -675,7 +675,7 @@ TEST_F(OptionsDialogTest, AMissingDialogResourceCancelsTheImport) {
 // one host session to the next.
 TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   frame_test::ModuleFolder module;
-  frame_test::TempFolder temp;
+  vtest::TempFolder temp;
   vorpa::host::SessionOptions options;
   options.prefsFile = (temp.Path() / "prefs.json").string();
   ImportSettings settings;

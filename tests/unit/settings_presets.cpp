@@ -177,7 +177,7 @@ TEST_F(SettingsPresets, MissingKeysLoadTheirDefaultsAndAMissingPresetResetsEvery
 }
 
 TEST(SettingsPersistence, PresetsSurviveTheEndOfTheHostSession) {
-  frame_test::TempFolder temp;
+  vtest::TempFolder temp;
   const std::string prefs = (temp.Path() / "prefs.json").string();
   vorpa::host::SessionOptions options;
   options.prefsFile = prefs;

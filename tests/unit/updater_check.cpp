@@ -24,10 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using frame_test::Console;
 using frame_test::HostWithModule;
-using frame_test::TempFolder;
 using vorpa::host::DialogAction;
 using vorpa::host::DialogScript;
 using vorpa::host::Fault;
+using vtest::TempFolder;
 
 // Any update check in this program that has no server of its own finds none (never the network).
 const bool kNoNetwork = [] {
