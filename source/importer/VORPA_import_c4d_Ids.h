@@ -33,7 +33,7 @@ constexpr Int32 VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT = 1054062;
 constexpr Int32 VORPA_COREMSG_CLOSE_TEMPORARY_DOCUMENT = ID_VORPA_RECEIVEMESSAGE;
 
 // The module's load priority, answered to plug-in message 0.
-constexpr Int32 VORPA_LOAD_PRIORITY = 10100;
+constexpr Int32 kLoadPriority = 10100;
 
 // Plug-in info flags of the registrations.
 constexpr Int32 VORPA_INFO_TAG_VISIBLE = 1;
@@ -76,7 +76,7 @@ constexpr Int32 VersionTimes100(const char* text) {
 }
 constexpr Int32 kVersionNumber = VersionTimes100(VORPA_VERSION_TEXT);
 
-constexpr Int32 VORPA_BUILD_YEAR = 2025;
+constexpr Int32 kBuildYear = 2025;
 // The maker's web address: shown in the start-up banner; the update check's server lives there.
 #define VORPA_MAKER_WEB_ADDRESS "https://www.vorpa.example"
 

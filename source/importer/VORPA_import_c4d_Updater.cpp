@@ -74,7 +74,7 @@ VersionCheck::VersionCheck() {
   localFile = GeGetC4DPath(C4D_PATH_PREFS) + kLocalFileName;
   const std::string server = UpdateServerAddress().GetUtf8();
   char path[256];
-  std::snprintf(path, sizeof(path), kVersionFilePath, VORPA_BUILD_YEAR);
+  std::snprintf(path, sizeof(path), kVersionFilePath, kBuildYear);
   std::snprintf(address, sizeof(address), "%s%s", server.c_str(), path);
 }
 
