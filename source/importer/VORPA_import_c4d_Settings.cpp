@@ -166,7 +166,7 @@ void SetSettingDefault(ImportSettings& s, const SettingField& f) {
 
 ImportSettings::ImportSettings()
     : document(nullptr),
-      mode(IMPORT_MODE_CURRENT_DOCUMENT),
+      mode(kImportModeCurrentDocument),
       importRoot(nullptr),
       objectsPass(false),
       gatherAllPolygons(false),
@@ -234,44 +234,44 @@ void ImportSettings::SetDefaultSettings() {
 }
 
 Bool ImportSettings::SavePreset(Int32 id, Bool listed, const String& name) {
-  if (!GetWorldPluginData(PRESET_CONTAINER_ID)) {
+  if (!GetWorldPluginData(kPresetContainerId)) {
     BaseContainer fresh;
-    fresh.SetInt32(PRESET_KEY_CURRENT, PRESET_LAST_OK);
-    fresh.SetInt32(PRESET_KEY_LAST, PRESET_AS_FOUND);
-    fresh.SetInt32(PRESET_KEY_COUNT, 1);
-    SetWorldPluginData(PRESET_CONTAINER_ID, fresh);
+    fresh.SetInt32(kPresetKeyCurrent, kPresetLastOk);
+    fresh.SetInt32(kPresetKeyLast, kPresetAsFound);
+    fresh.SetInt32(kPresetKeyCount, 1);
+    SetWorldPluginData(kPresetContainerId, fresh);
   }
-  const BaseContainer* stored = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* stored = GetWorldPluginData(kPresetContainerId);
   if (!stored) return false;
 
   // Work on a copy and store it back as a whole.
   BaseContainer world = *stored;
   BaseContainer preset = world.GetContainer(id);
-  preset.SetString(PRESET_KEY_NAME, name);
-  preset.SetInt32(PRESET_KEY_ID, id);
-  preset.SetBool(PRESET_KEY_LISTED, listed);
+  preset.SetString(kPresetKeyName, name);
+  preset.SetInt32(kPresetKeyId, id);
+  preset.SetBool(kPresetKeyListed, listed);
   for (const SettingField& f : kFields) preset.SetData(f.key, GetSettingValue(*this, f));
   world.SetContainer(id, preset);
 
   if (listed) {
-    presetCount = world.GetInt32(PRESET_KEY_COUNT);
-    currentPreset = world.GetInt32(PRESET_KEY_CURRENT);
-    lastPresetId = world.GetInt32(PRESET_KEY_LAST);
+    presetCount = world.GetInt32(kPresetKeyCount);
+    currentPreset = world.GetInt32(kPresetKeyCurrent);
+    lastPresetId = world.GetInt32(kPresetKeyLast);
     if (lastPresetId < id) {
       presetCount += 1;
-      currentPreset = PRESET_LAST_OK;
+      currentPreset = kPresetLastOk;
       lastPresetId = id;
-      world.SetInt32(PRESET_KEY_COUNT, presetCount);
-      world.SetInt32(PRESET_KEY_CURRENT, currentPreset);
-      world.SetInt32(PRESET_KEY_LAST, lastPresetId);
+      world.SetInt32(kPresetKeyCount, presetCount);
+      world.SetInt32(kPresetKeyCurrent, currentPreset);
+      world.SetInt32(kPresetKeyLast, lastPresetId);
     }
   }
-  SetWorldPluginData(PRESET_CONTAINER_ID, world);
+  SetWorldPluginData(kPresetContainerId, world);
   return true;
 }
 
 Bool ImportSettings::LoadPreset(Int32 id) {
-  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (!world) return false;
   const BaseContainer* preset = world->GetContainerInstance(id);
   if (!preset) {
