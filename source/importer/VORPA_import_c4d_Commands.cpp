@@ -71,7 +71,7 @@ Bool ExecuteLoaderDirectCommand(BaseDocument* doc) {
 
 Bool IdentifySceneFile(const Filename& name, const UChar* probe, Int32 size) {
   (void)probe, (void)size;
-  return name.CheckSuffix("VORPA");
+  return name.CheckSuffix(kSceneFileSuffix);
 }
 
 FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTER flags) {

@@ -462,7 +462,7 @@ Int32 Controller::Refresh() {
 
 void Controller::RemoveDocumentSuffix() {
   Filename docName = document->GetDocumentName();
-  if (docName.CheckSuffix("VORPA") || document->GetDocumentPath().IsEmpty()) {
+  if (docName.CheckSuffix(kSceneFileSuffix) || document->GetDocumentPath().IsEmpty()) {
     docName.ClearSuffix();
     document->SetDocumentName(docName);
   }

@@ -77,6 +77,8 @@ constexpr Int32 VersionTimes100(const char* text) {
 constexpr Int32 kVersionNumber = VersionTimes100(VORPA_VERSION_TEXT);
 
 constexpr Int32 kBuildYear = 2025;
+// The suffix of a scene file's name.
+constexpr const char* kSceneFileSuffix = "VORPA";
 // The maker's web address: shown in the start-up banner; the update check's server lives there.
 #define VORPA_MAKER_WEB_ADDRESS "https://www.vorpa.example"
 

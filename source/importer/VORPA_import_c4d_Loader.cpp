@@ -10,6 +10,7 @@
 #include "krato_Console.h"
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_HostWrappers.h"
+#include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
 
@@ -89,7 +90,7 @@ Loader::~Loader() {
 
 Bool Loader::IsSceneFile(const Filename& name, const void* probe, Int probeSize) {
   if (!probe || probeSize < 7) return false;
-  return name.CheckSuffix("VORPA") && std::memcmp(probe, "VRPABIN", 7) == 0;
+  return name.CheckSuffix(kSceneFileSuffix) && std::memcmp(probe, "VRPABIN", 7) == 0;
 }
 
 Int32 Loader::TrailerSize() const {
@@ -97,7 +98,7 @@ Int32 Loader::TrailerSize() const {
 }
 
 Int32 Loader::OpenSceneFile() {
-  if (!settings.sceneFile.CheckSuffix("VORPA")) return kStatusNotSceneFile;
+  if (!settings.sceneFile.CheckSuffix(kSceneFileSuffix)) return kStatusNotSceneFile;
   length = file->GetLength();
   if (length <= 0) return kStatusEmptyFile;
   position = 0;
