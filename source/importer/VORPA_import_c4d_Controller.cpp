@@ -151,7 +151,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
     document->StartUndo();
     undoOpen = true;
   }
-  status = settings->mode == kImportModeUpdate ? PrepareUpdateRoot() : PrepareNewRoot(name);
+  status = settings->mode == IMPORT_MODE_UPDATE ? PrepareUpdateRoot() : PrepareNewRoot(name);
   if (status != 0) return status;
   ComputeImportOffsets(*settings, loader->sceneCentre);
   status = WriteSettingsTag();
@@ -202,7 +202,7 @@ Int32 Controller::OpenAndProbe(const Filename& name) {
 }
 
 Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
-  if (settings->mode == kImportModeNewDocument) {
+  if (settings->mode == IMPORT_MODE_NEW_DOCUMENT) {
     BaseDocument* fresh = BaseDocument::Alloc();
     if (fresh == nullptr) return kStatusNoNewDocument;
     fresh->SetDocumentName(name.GetFile());
@@ -305,7 +305,7 @@ Int32 Controller::InstanceStep() {
 }
 
 void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten) {
-  if (fileVersion < kSceneVersion250) settings.groupByElement = false;
+  if (fileVersion < SCENE_VERSION_250) settings.groupByElement = false;
   if (uvwWritten == 0) settings.importUvw = false;
   settings.noMaterials = !settings.useMaterials;
   if (!settings.useMaterials) settings.importMaterials = false;
@@ -351,7 +351,7 @@ Int32 Controller::RunPasses(Timings& t) {
     if (status != 0) return status;
   }
 
-  if (settings->mode != kImportModeUpdate) RemoveDocumentSuffix();
+  if (settings->mode != IMPORT_MODE_UPDATE) RemoveDocumentSuffix();
   return 0;
 }
 
@@ -373,7 +373,7 @@ Int32 Controller::BuildLookupTables() {
 
 void Controller::DeleteReplacedObjects() {
   cleaner->document = document;
-  if (settings->mode != kImportModeUpdate) return;
+  if (settings->mode != IMPORT_MODE_UPDATE) return;
   StatusText(IDS_STATUS_DELETE);
   cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
   ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
@@ -412,7 +412,7 @@ Int32 Controller::BuildLights() {
 
 Int32 Controller::CleanHierarchy() {
   StatusText(IDS_STATUS_CLEAN);
-  if (settings->mode == kImportModeUpdate && settings->cleanEmptyPolygonObjects)
+  if (settings->mode == IMPORT_MODE_UPDATE && settings->cleanEmptyPolygonObjects)
     cleaner->RemoveEmptyPolygonObjects(importRoot);
   // Childless nulls that this import made go; the polygon objects that stay are counted.
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
@@ -447,7 +447,7 @@ Int32 Controller::Refresh() {
   StatusText(IDS_STATUS_REFRESH);
   document->Message(MSG_UPDATE);
   EventAdd();
-  if (settings->mode != kImportModeUpdate) {
+  if (settings->mode != IMPORT_MODE_UPDATE) {
     document->ForceCreateBaseDraw();
     BaseDraw* view = document->GetActiveBaseDraw();
     if (view != nullptr && !view->IsViewChecked()) {

@@ -93,7 +93,7 @@ Bool ImportOptionsDialog::InitValues() {
   SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
 
   // 3. The information lines.
-  const Bool hasHeaderValue = loader.version >= kSceneVersion211;
+  const Bool hasHeaderValue = loader.version >= SCENE_VERSION_211;
   FreeChildren(IDC_FILE_INFO);
   AddChild(
       IDC_FILE_INFO, 0,
@@ -133,8 +133,8 @@ Bool ImportOptionsDialog::InitValues() {
   ShowDocumentUnit();
 
   // 6. The settings as they came in, then those of the last OK (defaults when there is none).
-  settings.SavePreset(kPresetAsFound, true, GeLoadString(IDS_PRESET_AS_FOUND));
-  settings.LoadPreset(kPresetLastOk);
+  settings.SavePreset(PRESET_AS_FOUND, true, GeLoadString(IDS_PRESET_AS_FOUND));
+  settings.LoadPreset(PRESET_LAST_OK);
 
   // 7.
   PutSettingsToDialog();
@@ -142,7 +142,7 @@ Bool ImportOptionsDialog::InitValues() {
   // 8. The presets, with the last OK selected.
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
-  const Int32 lastOk = PresetChild(kPresetLastOk);
+  const Int32 lastOk = PresetChild(PRESET_LAST_OK);
   if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
   EnablePresetButtons(false);
 
@@ -157,7 +157,7 @@ Bool ImportOptionsDialog::InitValues() {
 
   // 10.
   if (targetCount > 0) {
-    if (settings.mode == kImportModeUpdate) Enable(IDC_TARGET_LIST, true);
+    if (settings.mode == IMPORT_MODE_UPDATE) Enable(IDC_TARGET_LIST, true);
     Enable(IDC_TARGET_UPDATE, true);
   }
 
@@ -276,7 +276,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
 
   // 2. The enabling rules.
   ApplyUnitRules();
-  Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= kSceneVersion250);
+  Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= SCENE_VERSION_250);
   ApplyMaterialRules();
   Enable(SETTING_NESTED_MODE, settings.groupNested);
   Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
@@ -383,7 +383,7 @@ void ImportOptionsDialog::ApplyUntriangulateRules() {
 void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
   const String stemName = fileStem.GetFileString();
   for (BaseObject* op = first; op; op = op->GetNext()) {
-    if (targetCount >= kMaxUpdateTargets) return;
+    if (targetCount >= MAX_UPDATE_TARGETS) return;
     if (op->GetType() != Onull) continue;
     if (!op->GetTag(ID_VORPA_TAG) && !op->GetTag(FOREIGN_IMPORT_TAG_1) &&
         !op->GetTag(FOREIGN_IMPORT_TAG_2)) {
@@ -395,7 +395,7 @@ void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
     BaseContainer item;
     item.SetString(LV_COLUMN_NAME, op->GetName());
     targetList.SetItem(index, item);
-    if (StringsEqual(op->GetName(), stemName) && settings.mode != kImportModeUpdate) {
+    if (StringsEqual(op->GetName(), stemName) && settings.mode != IMPORT_MODE_UPDATE) {
       if (selection) {
         selection->DeselectAll();
         selection->Select(index);
@@ -405,7 +405,7 @@ void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
       SetBool(IDC_TARGET_UPDATE, true);
       SetBool(IDC_TARGET_NEW, false);
       SetBool(IDC_TARGET_CURRENT, false);
-      settings.mode = kImportModeUpdate;
+      settings.mode = IMPORT_MODE_UPDATE;
     }
     targetCount = index + 1;
   }
@@ -414,7 +414,7 @@ void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
 void ImportOptionsDialog::ClearTargetList() {
   const Int32 count = targetList.GetItemCount();
   for (Int32 i = 0; i < count; ++i) targetList.RemoveItem(i);
-  for (Int32 i = 0; i < kMaxUpdateTargets; ++i) targets[i] = nullptr;
+  for (Int32 i = 0; i < MAX_UPDATE_TARGETS; ++i) targets[i] = nullptr;
   targetCount = 0;
 }
 
@@ -438,16 +438,16 @@ void ImportOptionsDialog::LoadSettingsFromTarget() {
     if (tag) {
       VorpaTag reader;
       reader.ReadSettingsFromTag(tag, settings);
-      settings.SavePreset(kPresetFromTag, true, GeLoadString(IDS_PRESET_FROM_TAG));
+      settings.SavePreset(PRESET_FROM_TAG, true, GeLoadString(IDS_PRESET_FROM_TAG));
       PutSettingsToDialog();
       return;
     }
   }
-  if (const BaseContainer* world = GetWorldPluginData(kPresetContainerId)) {
-    if (world->GetDataPointer(kPresetFromTag)) {
+  if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID)) {
+    if (world->GetDataPointer(PRESET_FROM_TAG)) {
       BaseContainer copy = *world;
-      copy.RemoveData(kPresetFromTag);
-      SetWorldPluginData(kPresetContainerId, copy);
+      copy.RemoveData(PRESET_FROM_TAG);
+      SetWorldPluginData(PRESET_CONTAINER_ID, copy);
     }
   }
 }
@@ -457,16 +457,16 @@ void ImportOptionsDialog::LoadSettingsFromTarget() {
 
 void ImportOptionsDialog::RebuildPresetList() {
   presetEntries.FlushAll();
-  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
   if (!world) {
     settings.presetCount = 0;
     settings.currentPreset = 0;
     settings.lastPresetId = 0;
     return;
   }
-  settings.presetCount = world->GetInt32(kPresetKeyCount);
-  settings.currentPreset = world->GetInt32(kPresetKeyCurrent);
-  settings.lastPresetId = world->GetInt32(kPresetKeyLast);
+  settings.presetCount = world->GetInt32(PRESET_KEY_COUNT);
+  settings.currentPreset = world->GetInt32(PRESET_KEY_CURRENT);
+  settings.lastPresetId = world->GetInt32(PRESET_KEY_LAST);
 
   Int32 listed = 0;
   Int32 firstId = 0;
@@ -475,17 +475,17 @@ void ImportOptionsDialog::RebuildPresetList() {
     const GeData* d = world->GetIndexData(i);
     if (!d || d->GetType() != DA_CONTAINER) continue;
     const BaseContainer& preset = d->GetContainer();
-    if (!preset.GetBool(kPresetKeyListed)) continue;
-    const String name = preset.GetString(kPresetKeyName);
-    const Int32 id = preset.GetInt32(kPresetKeyId);
+    if (!preset.GetBool(PRESET_KEY_LISTED)) continue;
+    const String name = preset.GetString(PRESET_KEY_NAME);
+    const Int32 id = preset.GetInt32(PRESET_KEY_ID);
     AddChild(IDC_PRESET_POPUP, listed, name);
     BaseContainer entry;
-    entry.SetInt32(kPresetEntryIndex, listed);
-    entry.SetString(kPresetEntryName, name);
-    entry.SetInt32(kPresetEntryId, id);
-    entry.SetBool(kPresetEntryUser, id > kPresetLastBuiltin);
+    entry.SetInt32(PRESET_ENTRY_INDEX, listed);
+    entry.SetString(PRESET_ENTRY_NAME, name);
+    entry.SetInt32(PRESET_ENTRY_ID, id);
+    entry.SetBool(PRESET_ENTRY_USER, id > PRESET_LAST_BUILTIN);
     presetEntries.SetContainer(listed, entry);
-    if (id == kPresetAsFound) AddChild(IDC_PRESET_POPUP, -1, String());
+    if (id == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
     if (listed == 0) firstId = id;
     lastId = id;
     ++listed;
@@ -495,21 +495,21 @@ void ImportOptionsDialog::RebuildPresetList() {
   settings.lastPresetId = lastId;
 
   BaseContainer copy = *world;
-  copy.SetInt32(kPresetKeyCount, settings.presetCount);
-  copy.SetInt32(kPresetKeyCurrent, settings.currentPreset);
-  copy.SetInt32(kPresetKeyLast, settings.lastPresetId);
-  SetWorldPluginData(kPresetContainerId, copy);
+  copy.SetInt32(PRESET_KEY_COUNT, settings.presetCount);
+  copy.SetInt32(PRESET_KEY_CURRENT, settings.currentPreset);
+  copy.SetInt32(PRESET_KEY_LAST, settings.lastPresetId);
+  SetWorldPluginData(PRESET_CONTAINER_ID, copy);
 }
 
 void ImportOptionsDialog::FillPresetList() {
   Int32 selected = 0;
   GetInt32(IDC_PRESET_POPUP, selected);
-  const Bool hadTagPreset = PresetChild(kPresetFromTag) >= 0;
+  const Bool hadTagPreset = PresetChild(PRESET_FROM_TAG) >= 0;
 
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
 
-  const Int32 fromTag = PresetChild(kPresetFromTag);
+  const Int32 fromTag = PresetChild(PRESET_FROM_TAG);
   if (fromTag >= 0) {
     SetInt32(IDC_PRESET_POPUP, fromTag);
     return;
@@ -522,8 +522,9 @@ void ImportOptionsDialog::FillPresetList() {
 Int32 ImportOptionsDialog::PresetChild(Int32 presetId) const {
   for (Int32 i = 0; i < presetEntries.GetCount(); ++i) {
     const GeData* d = presetEntries.GetIndexData(i);
-    if (d && d->GetType() == DA_CONTAINER && d->GetContainer().GetInt32(kPresetEntryId) == presetId)
-      return d->GetContainer().GetInt32(kPresetEntryIndex);
+    if (d && d->GetType() == DA_CONTAINER &&
+        d->GetContainer().GetInt32(PRESET_ENTRY_ID) == presetId)
+      return d->GetContainer().GetInt32(PRESET_ENTRY_INDEX);
   }
   return -1;
 }
@@ -553,10 +554,10 @@ void ImportOptionsDialog::OkSteps() {
   settings.mode = 2 * (isUpdate ? 1 : 0) + (isCurrent ? 1 : 0);
 
   // 2. An update needs a selected root; without one the import goes into the current document.
-  if (settings.mode == kImportModeUpdate) {
+  if (settings.mode == IMPORT_MODE_UPDATE) {
     const Int32 index = SelectedTarget(true);
     if (index < 0)
-      settings.mode = kImportModeCurrentDocument;
+      settings.mode = IMPORT_MODE_CURRENT_DOCUMENT;
     else
       settings.importRoot = targets[index];
   }
@@ -564,7 +565,7 @@ void ImportOptionsDialog::OkSteps() {
   // 3.-4.
   GetSettingsFromDialog();
   ComputeUnitScale();
-  settings.SavePreset(kPresetLastOk, true, GeLoadString(IDS_PRESET_LAST_OK));
+  settings.SavePreset(PRESET_LAST_OK, true, GeLoadString(IDS_PRESET_LAST_OK));
 
   // 5.-7. The scales.
   if (settings.useUnit) settings.scale = settings.unitFactor;
@@ -624,9 +625,9 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
         EnablePresetButtons(false);
         break;
       }
-      settings.LoadPreset(entry->GetInt32(kPresetEntryId));
+      settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
       PutSettingsToDialog();
-      EnablePresetButtons(entry->GetBool(kPresetEntryUser));
+      EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
       break;
     }
 
@@ -634,22 +635,22 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
       const BaseContainer* entry = SelectedPresetEntry();
       if (!entry) break;
       GetSettingsFromDialog();
-      settings.SavePreset(entry->GetInt32(kPresetEntryId), true,
-                          entry->GetString(kPresetEntryName));
+      settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true,
+                          entry->GetString(PRESET_ENTRY_NAME));
       break;
     }
 
     case IDC_PRESET_RENAME: {
       const BaseContainer* entry = SelectedPresetEntry();
       if (!entry) break;
-      const Int32 presetId = entry->GetInt32(kPresetEntryId);
-      String name = entry->GetString(kPresetEntryName);
+      const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
+      String name = entry->GetString(PRESET_ENTRY_NAME);
       if (!RenameDialog(&name)) break;
-      const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
+      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
       if (world && world->GetContainerInstance(presetId)) {
         BaseContainer copy = *world;
-        copy.GetContainerInstance(presetId)->SetString(kPresetKeyName, name);
-        SetWorldPluginData(kPresetContainerId, copy);
+        copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
+        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
       }
       Int32 child = 0;
       GetInt32(IDC_PRESET_POPUP, child);
@@ -663,9 +664,9 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
       String name = GeLoadString(IDS_PRESET_NEW_NAME);
       if (!RenameDialog(&name)) break;
       Int32 newId = settings.lastPresetId + 1;
-      if (newId < kPresetFirstUser) newId = kPresetFirstUser;
+      if (newId < PRESET_FIRST_USER) newId = PRESET_FIRST_USER;
       // Never replace a stored preset: take the next id that holds nothing.
-      if (const BaseContainer* world = GetWorldPluginData(kPresetContainerId))
+      if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID))
         while (world->GetDataPointer(newId) && newId < 2147483647) ++newId;
       GetSettingsFromDialog();
       settings.SavePreset(newId, true, name);
@@ -678,11 +679,11 @@ Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
 
     case IDC_PRESET_DELETE: {
       const BaseContainer* entry = SelectedPresetEntry();
-      const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
+      const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
       if (entry && world) {
         BaseContainer copy = *world;
-        copy.RemoveData(entry->GetInt32(kPresetEntryId));
-        SetWorldPluginData(kPresetContainerId, copy);
+        copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
+        SetWorldPluginData(PRESET_CONTAINER_ID, copy);
       }
       FreeChildren(IDC_PRESET_POPUP);
       RebuildPresetList();

@@ -166,7 +166,7 @@ void SetSettingDefault(ImportSettings& s, const SettingField& f) {
 
 ImportSettings::ImportSettings()
     : document(nullptr),
-      mode(kImportModeCurrentDocument),
+      mode(IMPORT_MODE_CURRENT_DOCUMENT),
       importRoot(nullptr),
       objectsPass(false),
       gatherAllPolygons(false),
@@ -234,44 +234,44 @@ void ImportSettings::SetDefaultSettings() {
 }
 
 Bool ImportSettings::SavePreset(Int32 id, Bool listed, const String& name) {
-  if (!GetWorldPluginData(kPresetContainerId)) {
+  if (!GetWorldPluginData(PRESET_CONTAINER_ID)) {
     BaseContainer fresh;
-    fresh.SetInt32(kPresetKeyCurrent, kPresetLastOk);
-    fresh.SetInt32(kPresetKeyLast, kPresetAsFound);
-    fresh.SetInt32(kPresetKeyCount, 1);
-    SetWorldPluginData(kPresetContainerId, fresh);
+    fresh.SetInt32(PRESET_KEY_CURRENT, PRESET_LAST_OK);
+    fresh.SetInt32(PRESET_KEY_LAST, PRESET_AS_FOUND);
+    fresh.SetInt32(PRESET_KEY_COUNT, 1);
+    SetWorldPluginData(PRESET_CONTAINER_ID, fresh);
   }
-  const BaseContainer* stored = GetWorldPluginData(kPresetContainerId);
+  const BaseContainer* stored = GetWorldPluginData(PRESET_CONTAINER_ID);
   if (!stored) return false;
 
   // Work on a copy and store it back as a whole.
   BaseContainer world = *stored;
   BaseContainer preset = world.GetContainer(id);
-  preset.SetString(kPresetKeyName, name);
-  preset.SetInt32(kPresetKeyId, id);
-  preset.SetBool(kPresetKeyListed, listed);
+  preset.SetString(PRESET_KEY_NAME, name);
+  preset.SetInt32(PRESET_KEY_ID, id);
+  preset.SetBool(PRESET_KEY_LISTED, listed);
   for (const SettingField& f : kFields) preset.SetData(f.key, GetSettingValue(*this, f));
   world.SetContainer(id, preset);
 
   if (listed) {
-    presetCount = world.GetInt32(kPresetKeyCount);
-    currentPreset = world.GetInt32(kPresetKeyCurrent);
-    lastPresetId = world.GetInt32(kPresetKeyLast);
+    presetCount = world.GetInt32(PRESET_KEY_COUNT);
+    currentPreset = world.GetInt32(PRESET_KEY_CURRENT);
+    lastPresetId = world.GetInt32(PRESET_KEY_LAST);
     if (lastPresetId < id) {
       presetCount += 1;
-      currentPreset = kPresetLastOk;
+      currentPreset = PRESET_LAST_OK;
       lastPresetId = id;
-      world.SetInt32(kPresetKeyCount, presetCount);
-      world.SetInt32(kPresetKeyCurrent, currentPreset);
-      world.SetInt32(kPresetKeyLast, lastPresetId);
+      world.SetInt32(PRESET_KEY_COUNT, presetCount);
+      world.SetInt32(PRESET_KEY_CURRENT, currentPreset);
+      world.SetInt32(PRESET_KEY_LAST, lastPresetId);
     }
   }
-  SetWorldPluginData(kPresetContainerId, world);
+  SetWorldPluginData(PRESET_CONTAINER_ID, world);
   return true;
 }
 
 Bool ImportSettings::LoadPreset(Int32 id) {
-  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
+  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
   if (!world) return false;
   const BaseContainer* preset = world->GetContainerInstance(id);
   if (!preset) {

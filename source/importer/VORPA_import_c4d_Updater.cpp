@@ -196,8 +196,8 @@ Int32 VersionNumber(const String& version) {
 size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target) {
   DownloadTarget* out = static_cast<DownloadTarget*>(target);
   if (out == nullptr || out->file == nullptr || size == 0) return 0;
-  if (count > static_cast<size_t>(kVersionCheckMaxFileSize) / size ||
-      out->written + static_cast<Int64>(size * count) > kVersionCheckMaxFileSize)
+  if (count > static_cast<size_t>(VERSIONCHECK_MAX_FILE_SIZE) / size ||
+      out->written + static_cast<Int64>(size * count) > VERSIONCHECK_MAX_FILE_SIZE)
     return 0;  // far too long for a version file: the transfer fails
   const size_t written = std::fwrite(data, size, count, out->file);
   out->written += static_cast<Int64>(written * size);
@@ -235,12 +235,12 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
 Int32 CheckNetworkVersion(VersionCheck& check) {
   if (GeFExist(check.localFile)) GeFKill(check.localFile);
   const std::string localPath = check.localFile.GetUtf8();
-  if (DownloadToFile(localPath.c_str(), check.address) == 0) return kVersionCheckFailed;
+  if (DownloadToFile(localPath.c_str(), check.address) == 0) return VERSIONCHECK_FAILED;
 
   IniReader reader(check.localFile);
   if (reader.error != 0) {
     reader.IniClose();
-    return kVersionCheckFailed;
+    return VERSIONCHECK_FAILED;
   }
   const String unknown(kUnknown);
   check.name = reader.IniGetString("name", unknown);
@@ -252,13 +252,13 @@ Int32 CheckNetworkVersion(VersionCheck& check) {
   Int32 outcome;
   if (offered == kVersionNumber) {
     ConsolePrint("Network Version: You already have the newest version");
-    outcome = kVersionCheckCurrent;
+    outcome = VERSIONCHECK_CURRENT;
   } else if (offered > kVersionNumber) {
     ConsolePrint("Network Version: You are running an OLD version, Updating...");
-    outcome = kVersionCheckNewer;
+    outcome = VERSIONCHECK_NEWER;
   } else {
     ConsolePrint("Network Version: Bigger! Interesting");
-    outcome = kVersionCheckOlder;
+    outcome = VERSIONCHECK_OLDER;
   }
   reader.IniClose();
   return outcome;
@@ -269,9 +269,9 @@ Bool RunVersionCheck(VersionCheck& check) {
   const Int32 outcome = CheckNetworkVersion(check);
   SetMousePointer(MOUSE_NORMAL);
   switch (outcome) {
-    case kVersionCheckFailed: ErrorDialog(GeLoadString(IDS_UPDATE_FAILED)); return true;
-    case kVersionCheckCurrent:
-    case kVersionCheckOlder: InfoDialog(GeLoadString(IDS_UPDATE_CURRENT)); return true;
+    case VERSIONCHECK_FAILED: ErrorDialog(GeLoadString(IDS_UPDATE_FAILED)); return true;
+    case VERSIONCHECK_CURRENT:
+    case VERSIONCHECK_OLDER: InfoDialog(GeLoadString(IDS_UPDATE_CURRENT)); return true;
     default: break;
   }
   UpdateDialog* dialog = NewObjClear<UpdateDialog>(check);

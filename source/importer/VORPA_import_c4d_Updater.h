@@ -27,13 +27,13 @@ constexpr Int32 IDC_UPDATE_LATER = 21506;
 constexpr Int32 IDC_UPDATE_DOWNLOAD = 21507;
 
 // Outcomes of CheckNetworkVersion.
-constexpr Int32 kVersionCheckFailed = 0;
-constexpr Int32 kVersionCheckCurrent = 1;
-constexpr Int32 kVersionCheckNewer = 2;  // the server offers a newer version
-constexpr Int32 kVersionCheckOlder = 3;  // the server offers an older one (or no number)
+constexpr Int32 VERSIONCHECK_FAILED = 0;
+constexpr Int32 VERSIONCHECK_CURRENT = 1;
+constexpr Int32 VERSIONCHECK_NEWER = 2;  // the server offers a newer version
+constexpr Int32 VERSIONCHECK_OLDER = 3;  // the server offers an older one (or no number)
 
 // The largest version file the check accepts; a longer answer fails the download.
-constexpr Int64 kVersionCheckMaxFileSize = 64 * 1024;
+constexpr Int64 VERSIONCHECK_MAX_FILE_SIZE = 64 * 1024;
 
 // One check. Construction makes the version file's web address and the local file name; destruction
 // deletes the local file.
@@ -96,7 +96,7 @@ Int32 VersionNumber(const String& version);
 Int32 DownloadToFile(const char* localPath, const char* address);
 size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target);
 
-// Downloads and reads the version file: one of the kVersionCheck outcomes.
+// Downloads and reads the version file: one of the VERSIONCHECK_ outcomes.
 Int32 CheckNetworkVersion(VersionCheck& check);
 // Runs a check and tells the user its outcome; true unless the update dialog could not be made or
 // did not close with its download button.

@@ -73,15 +73,15 @@ void ExpectPresetKeysMatchTheList(const char* when) {
   Int32 count = 0, first = 0, last = 0;
   for (Int32 i = 0; i < w.GetCount(); ++i) {
     const GeData* d = w.GetIndexData(i);
-    if (!d || d->GetType() != DA_CONTAINER || !d->GetContainer().GetBool(kPresetKeyListed))
+    if (!d || d->GetType() != DA_CONTAINER || !d->GetContainer().GetBool(PRESET_KEY_LISTED))
       continue;
-    const Int32 id = d->GetContainer().GetInt32(kPresetKeyId);
+    const Int32 id = d->GetContainer().GetInt32(PRESET_KEY_ID);
     if (count++ == 0) first = id;
     last = id;
   }
-  EXPECT_EQ(w.GetInt32(kPresetKeyCount), count) << when;
-  EXPECT_EQ(w.GetInt32(kPresetKeyCurrent), first) << when;
-  EXPECT_EQ(w.GetInt32(kPresetKeyLast), last) << when;
+  EXPECT_EQ(w.GetInt32(PRESET_KEY_COUNT), count) << when;
+  EXPECT_EQ(w.GetInt32(PRESET_KEY_CURRENT), first) << when;
+  EXPECT_EQ(w.GetInt32(PRESET_KEY_LAST), last) << when;
 }
 
 class OptionsDialogTest : public ::testing::Test {
@@ -140,7 +140,7 @@ TEST_F(OptionsDialogTest, ADocumentWithoutTargetsOffersNoUpdateAndOkKeepsTheDefa
   EXPECT_FALSE(snap.Enabled(IDC_TARGET_UPDATE));
   EXPECT_FALSE(snap.Enabled(IDC_TARGET_LIST));
   EXPECT_TRUE(snap.Find(IDC_TARGET_CURRENT)->value.GetBool());
-  EXPECT_EQ(settings.mode, kImportModeCurrentDocument);
+  EXPECT_EQ(settings.mode, IMPORT_MODE_CURRENT_DOCUMENT);
   EXPECT_EQ(settings.importRoot, nullptr);
   EXPECT_TRUE(dialog_test::DifferentFields(settings, ImportSettings()).empty());
   EXPECT_EQ(settings.sceneScale, 1.0);
@@ -164,9 +164,9 @@ TEST_F(OptionsDialogTest, ADocumentWithoutTargetsOffersNoUpdateAndOkKeepsTheDefa
   EXPECT_EQ(snap.Children(IDC_PRESET_POPUP),
             (std::vector<std::pair<Int32, std::string>>{{0, "Current settings"}, {-1, ""}}));
   const BaseContainer w = dialog_test::Presets();
-  EXPECT_NE(w.GetContainerInstance(kPresetAsFound), nullptr);
-  EXPECT_EQ(w.GetContainer(kPresetLastOk).GetString(kPresetKeyName), String("Last import"));
-  EXPECT_EQ(w.GetContainerInstance(kPresetFromTag), nullptr);
+  EXPECT_NE(w.GetContainerInstance(PRESET_AS_FOUND), nullptr);
+  EXPECT_EQ(w.GetContainer(PRESET_LAST_OK).GetString(PRESET_KEY_NAME), String("Last import"));
+  EXPECT_EQ(w.GetContainerInstance(PRESET_FROM_TAG), nullptr);
   // The mouse pointer: normal while the dialog waits, busy after it.
   const auto& pointer = vorpa::host::Recorded().mousePointer;
   ASSERT_GE(pointer.size(), 2u);
@@ -182,7 +182,7 @@ TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
     bool elementGrouping;
   };
   const std::vector<Case> cases = {
-      {kSceneVersion213,
+      {SCENE_VERSION_213,
        "2.13",
        {{0, "Folder:              /scenes"},
         {1, "File:                House.VORPA"},
@@ -196,7 +196,7 @@ TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
         {8, "Cameras:       2"},
         {9, "Lights:           1"}},
        false},
-      {kSceneVersion210,
+      {SCENE_VERSION_210,
        "2.10",
        {{0, "Folder:              /scenes"},
         {1, "File:                House.VORPA"},
@@ -209,7 +209,7 @@ TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
         {7, "Cameras:       2"},
         {8, "Lights:           1"}},
        false},
-      {kSceneVersion250, "2.50", {}, true},
+      {SCENE_VERSION_250, "2.50", {}, true},
   };
   for (const Case& c : cases) {
     dialog_test::Header h;
@@ -265,11 +265,11 @@ TEST_F(OptionsDialogTest, ARootNamedLikeTheFileIsPreselectedAndItsTagGivesTheSet
     found = found || (c.first == selected && c.second == "Settings of the selected import");
   EXPECT_TRUE(found);
   ImportSettings fromPreset;
-  ASSERT_TRUE(fromPreset.LoadPreset(kPresetFromTag));
+  ASSERT_TRUE(fromPreset.LoadPreset(PRESET_FROM_TAG));
   EXPECT_TRUE(fromPreset.groupByStory);
   EXPECT_EQ(fromPreset.separatorText, String("/"));
 
-  EXPECT_EQ(settings.mode, kImportModeUpdate);
+  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
   EXPECT_EQ(settings.importRoot, root);
   EXPECT_TRUE(settings.groupByStory);
   EXPECT_FALSE(settings.groupByClass);
@@ -287,9 +287,9 @@ TEST_F(OptionsDialogTest, ChoosingATargetWithoutSettingsTagKeepsTheSettingsAndDr
   const DialogSnapshot* after = Snapshot("after");
   for (const auto& c : after->Children(IDC_PRESET_POPUP))
     EXPECT_NE(c.second, "Settings of the selected import");
-  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(kPresetFromTag), nullptr);
+  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
   EXPECT_TRUE(settings.groupByStory);  // as loaded from the first root's tag
-  EXPECT_EQ(settings.mode, kImportModeUpdate);
+  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
   EXPECT_EQ(settings.importRoot, older);
 }
 
@@ -348,7 +348,7 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
                     Set(SETTING_PROJECTION, GeData(Int32(3))),
                     Set(SETTING_TEXTURE_FOLDER, GeData(String("maps"))), Ok()},
                    [](const ImportSettings& s, const DialogSnapshot&) {
-                     EXPECT_EQ(s.mode, kImportModeNewDocument);
+                     EXPECT_EQ(s.mode, IMPORT_MODE_NEW_DOCUMENT);
                      EXPECT_TRUE(s.groupByStory);
                      EXPECT_FALSE(s.sort);
                      EXPECT_NEAR(s.phongAngle, 0.7853981633974483, 1e-12);
@@ -383,7 +383,7 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
 
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetWorldPluginData(kPresetContainerId, BaseContainer());  // no "last OK" of the case before
+    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());  // no "last OK" of the case before
     settings = ImportSettings();
     settings.sceneFile = Filename("/scenes/House.VORPA");
     dialog_test::Header h;
@@ -409,7 +409,7 @@ TEST_F(OptionsDialogTest, UpdateChosenWithoutASelectedRootImportsIntoTheCurrentD
   // Choosing update selects the first root when none is selected.
   EXPECT_EQ(Snapshot("update")->Find(IDC_TARGET_LIST)->selection, (std::set<Int32>{0}));
   EXPECT_TRUE(Snapshot("update")->Enabled(IDC_TARGET_LIST));
-  EXPECT_EQ(settings.mode, kImportModeCurrentDocument);
+  EXPECT_EQ(settings.mode, IMPORT_MODE_CURRENT_DOCUMENT);
   EXPECT_EQ(settings.importRoot, nullptr);
 }
 
@@ -547,26 +547,26 @@ TEST_F(OptionsDialogTest, PresetsAreMadeRenamedOverwrittenAndDeletedWithTheirKey
   for (const auto& c : deleted->Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Renamed");
   EXPECT_EQ(deleted->Find(IDC_PRESET_POPUP)->value.GetInt32(), 0);
   EXPECT_FALSE(deleted->Enabled(IDC_PRESET_DELETE));
-  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(kPresetFirstUser), nullptr);
+  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(PRESET_FIRST_USER), nullptr);
   EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
 }
 
 TEST_F(OptionsDialogTest, ANewPresetNeverReplacesAStoredOne) {
   // A user preset 1010, then preset 1001 stored after it: the last listed id is then 1001.
   ImportSettings user;
-  user.SavePreset(kPresetAsFound, true, String("Current settings"));
-  user.SavePreset(kPresetFirstUser, true, String("Kept"));
+  user.SavePreset(PRESET_AS_FOUND, true, String("Current settings"));
+  user.SavePreset(PRESET_FIRST_USER, true, String("Kept"));
   BaseObject* root = AddObject("House", ID_VORPA_TAG);
   StoreSettings(root, [](ImportSettings&) {});
   vorpa::host::QueueRename(std::string("Fresh"));
   ASSERT_EQ(Run({Call([](GeDialog&) {
-                   EXPECT_EQ(dialog_test::Presets().GetInt32(kPresetKeyLast), kPresetFromTag);
+                   EXPECT_EQ(dialog_test::Presets().GetInt32(PRESET_KEY_LAST), PRESET_FROM_TAG);
                  }),
                  Press(IDC_PRESET_NEW), Ok()}),
             0);
   const BaseContainer w = dialog_test::Presets();
-  EXPECT_EQ(w.GetContainer(kPresetFirstUser).GetString(kPresetKeyName), String("Kept"));
-  EXPECT_EQ(w.GetContainer(kPresetFirstUser + 1).GetString(kPresetKeyName), String("Fresh"));
+  EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME), String("Kept"));
+  EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER + 1).GetString(PRESET_KEY_NAME), String("Fresh"));
 }
 
 TEST_F(OptionsDialogTest, HelpOpensTheManualOrWarnsAndTheDialogKeepsItsValues) {
@@ -645,7 +645,7 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   EXPECT_TRUE(Last().scripted);
   EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
   EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
-  EXPECT_EQ(settings.mode, kImportModeUpdate);
+  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
   EXPECT_EQ(settings.importRoot, root);
   EXPECT_FALSE(settings.groupNested);
   EXPECT_TRUE(settings.groupByStory);
@@ -655,8 +655,8 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   EXPECT_DOUBLE_EQ(settings.scale, 100.0);
   EXPECT_DOUBLE_EQ(settings.sceneScale, 1.0);
   ImportSettings preset;
-  ASSERT_TRUE(preset.LoadPreset(kPresetFirstUser));
-  EXPECT_EQ(dialog_test::Presets().GetContainer(kPresetFirstUser).GetString(kPresetKeyName),
+  ASSERT_TRUE(preset.LoadPreset(PRESET_FIRST_USER));
+  EXPECT_EQ(dialog_test::Presets().GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME),
             String("Stories in metres"));
   EXPECT_TRUE(preset.groupByStory && preset.useUnit && !preset.importLights && !preset.groupNested);
 }
@@ -757,11 +757,11 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   // 4: what the next session finds.
   vorpa::host::Session host(options);
   const BaseContainer w = dialog_test::Presets();
-  EXPECT_EQ(w.GetContainerInstance(kPresetFirstUser), nullptr);
-  EXPECT_EQ(w.GetContainerInstance(kPresetFromTag), nullptr);
-  ASSERT_NE(w.GetContainerInstance(kPresetLastOk), nullptr);
+  EXPECT_EQ(w.GetContainerInstance(PRESET_FIRST_USER), nullptr);
+  EXPECT_EQ(w.GetContainerInstance(PRESET_FROM_TAG), nullptr);
+  ASSERT_NE(w.GetContainerInstance(PRESET_LAST_OK), nullptr);
   ImportSettings last;
-  ASSERT_TRUE(last.LoadPreset(kPresetLastOk));
+  ASSERT_TRUE(last.LoadPreset(PRESET_LAST_OK));
   EXPECT_TRUE(last.groupByClass);
   EXPECT_FALSE(last.importLights);
   ExpectPresetKeysMatchTheList("next session");

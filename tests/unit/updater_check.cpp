@@ -174,7 +174,7 @@ TEST_F(UpdaterTest, LocalFileThatCannotBeWrittenGivesTheErrorBox) {
 }
 
 TEST_F(UpdaterTest, AnOverlongVersionFileFailsTheDownload) {
-  Serve("version=2.62\n" + std::string(kVersionCheckMaxFileSize, '#'));
+  Serve("version=2.62\n" + std::string(VERSIONCHECK_MAX_FILE_SIZE, '#'));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "),
