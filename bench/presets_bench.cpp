@@ -59,10 +59,10 @@ void BM_NewPreset(benchmark::State& state) {
   ImportSettings settings;
   settings.sceneFile = Filename("/scenes/House.VORPA");
   for (Int32 i = 0; i < static_cast<Int32>(state.range(0)); ++i)
-    settings.SavePreset(PRESET_FIRST_USER + i, true, String("Preset"));
+    settings.SavePreset(kPresetFirstUser + i, true, String("Preset"));
 
   Loader loader(settings, nullptr);
-  loader.version = SCENE_VERSION_250;
+  loader.version = kSceneVersion250;
   vorpa::host::DialogAction press;
   press.kind = vorpa::host::DialogAction::Kind::Call;
   press.call = [&state](GeDialog& dialog) {

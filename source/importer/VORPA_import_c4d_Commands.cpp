@@ -10,10 +10,10 @@
 namespace {
 
 // World plug-in container of the scene loader's hand-over (id ID_VORPA_LOADERDIRECT).
-constexpr Int32 HANDOVER_FILE = 1000;               // Filename: the file the host asked to load
-constexpr Int32 HANDOVER_ACTIVE_DOCUMENT = 1001;    // link: the document active when the load began
-constexpr Int32 HANDOVER_PREPARED_DOCUMENT = 1002;  // link: the empty document the host prepared
-constexpr Int32 HANDOVER_MERGE = 1003;              // Bool: the load is a merge
+constexpr Int32 kHandoverFile = 1000;              // Filename: the file the host asked to load
+constexpr Int32 kHandoverActiveDocument = 1001;    // link: the document active when the load began
+constexpr Int32 kHandoverPreparedDocument = 1002;  // link: the empty document the host prepared
+constexpr Int32 kHandoverMerge = 1003;             // Bool: the load is a merge
 
 constexpr const char* kTypeIconsImage = "Vorpa_type.tif";
 constexpr const char* kImportCommandImage = "Vorpa_window.tif";
@@ -64,14 +64,14 @@ Bool ExecuteLoaderCommand(BaseDocument* doc) {
 Bool ExecuteLoaderDirectCommand(BaseDocument* doc) {
   Filename name;
   if (const BaseContainer* handover = GetWorldPluginData(ID_VORPA_LOADERDIRECT))
-    name = handover->GetFilename(HANDOVER_FILE);
+    name = handover->GetFilename(kHandoverFile);
   StopAllThreads();
   return RunControllerImport(doc, true, name);
 }
 
 Bool IdentifySceneFile(const Filename& name, const UChar* probe, Int32 size) {
   (void)probe, (void)size;
-  return name.CheckSuffix("VORPA");
+  return name.CheckSuffix(kSceneFileSuffix);
 }
 
 FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTER flags) {
@@ -87,10 +87,10 @@ FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTE
     ConsolePrint("Not Found BaseContainer: Direct Loader");
     ConsolePrint(VORPA_RULE_LINE);
   }
-  handover.SetFilename(HANDOVER_FILE, name);
-  handover.SetLink(HANDOVER_ACTIVE_DOCUMENT, GetActiveDocument());
-  handover.SetLink(HANDOVER_PREPARED_DOCUMENT, prepared);
-  handover.SetBool(HANDOVER_MERGE, (flags & SCENEFILTER::MERGESCENE) != SCENEFILTER::NONE);
+  handover.SetFilename(kHandoverFile, name);
+  handover.SetLink(kHandoverActiveDocument, GetActiveDocument());
+  handover.SetLink(kHandoverPreparedDocument, prepared);
+  handover.SetBool(kHandoverMerge, (flags & SCENEFILTER::MERGESCENE) != SCENEFILTER::NONE);
   SetWorldPluginData(ID_VORPA_LOADERDIRECT, handover, false);
 
   // The import runs on the main thread; this thread waits for it without a time limit.
@@ -108,9 +108,9 @@ FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTE
 BaseDocument* RouteTargetDocument(Bool closePrepared) {
   const BaseContainer* handover = GetWorldPluginData(ID_VORPA_LOADERDIRECT);
   if (handover == nullptr) return nullptr;
-  BaseDocument* active = LinkedDocument(*handover, HANDOVER_ACTIVE_DOCUMENT);
-  BaseDocument* prepared = LinkedDocument(*handover, HANDOVER_PREPARED_DOCUMENT);
-  const Bool merge = handover->GetBool(HANDOVER_MERGE);
+  BaseDocument* active = LinkedDocument(*handover, kHandoverActiveDocument);
+  BaseDocument* prepared = LinkedDocument(*handover, kHandoverPreparedDocument);
+  const Bool merge = handover->GetBool(kHandoverMerge);
 
   if (active != prepared && !merge) {
     const Bool activeOpen = FindOpenDocument(active) != nullptr;
@@ -145,7 +145,7 @@ Bool CloseTemporaryDocument() {
   BaseContainer* handover = GetWorldPluginData(ID_VORPA_LOADERDIRECT);
   if (!handover) return false;
   StopAllThreads();
-  BaseDocument* prepared = FindOpenDocument(handover->GetLink(HANDOVER_PREPARED_DOCUMENT));
+  BaseDocument* prepared = FindOpenDocument(handover->GetLink(kHandoverPreparedDocument));
   if (!prepared) return false;
   KillDocument(prepared);
   return true;

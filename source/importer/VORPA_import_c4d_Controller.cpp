@@ -1,5 +1,7 @@
 #include "VORPA_import_c4d_Controller.h"
 
+#include <cmath>
+
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Camera.h"
 #include "VORPA_import_c4d_Hierarchy.h"
@@ -18,16 +20,9 @@
 #include "krato_Console.h"
 
 namespace {
-constexpr Int32 kNullObject = Onull;
-constexpr Int32 kSettingsTag = ID_VORPA_TAG;
-constexpr Int32 kForeignTagA = 1024180;
-constexpr Int32 kForeignTagB = 465000404;
-constexpr Int32 kSettingsOffsetApplied = 30704;
-constexpr Int32 kSettingsOffsetX = 30705;
-constexpr Int32 kSettingsOffsetY = 30706;
-constexpr Int32 kSettingsOffsetZ = 30707;
-constexpr Int32 kFirstElementGroupingVersion = 20500;
+// The host command that the refresh runs for a view that needs a full redraw.
 constexpr Int32 kRefreshCommand = 12148;
+// The bytes of the file's start that decide whether it is a scene file.
 constexpr Int32 kProbeSize = 64;
 
 // The smallest offset change that counts, as the single-precision value of 1e-6.
@@ -49,28 +44,23 @@ struct Controller::Timings {
 };
 
 Int32 MessageIdForStatus(Int32 status) {
-  switch (status) {
-    case -1: return 10800;    // OPEN
-    case -2: return 10801;    // CLOSE
-    case -3: return 10802;    // READ
-    case -4: return 10803;    // WRITE
-    case -5: return 10804;    // SEEK
-    case -6: return 10805;    // INVALID
-    case -7: return 10806;    // OUTOFMEMORY
-    case -8: return 10807;    // USERBREAK
-    case -100: return 10808;  // WRONG_VALUE
-    case -102: return 10809;  // CHUNK_NUMBER
-    case -103: return 10810;  // VALUE_NO_CHUNK
-    case -104: return 10811;  // FILEEND
-    case -105: return 10812;  // UNKNOWN_VALUE
-    default: return status;
-  }
+  // The host's file errors in the order of their texts.
+  static constexpr FILEERROR kFileErrors[] = {
+      FILEERROR::OPEN,          FILEERROR::CLOSE,          FILEERROR::READ,
+      FILEERROR::WRITE,         FILEERROR::SEEK,           FILEERROR::INVALID,
+      FILEERROR::OUTOFMEMORY,   FILEERROR::USERBREAK,      FILEERROR::WRONG_VALUE,
+      FILEERROR::CHUNK_NUMBER,  FILEERROR::VALUE_NO_CHUNK, FILEERROR::FILEEND,
+      FILEERROR::UNKNOWN_VALUE,
+  };
+  for (Int32 i = 0; i < static_cast<Int32>(sizeof(kFileErrors) / sizeof(kFileErrors[0])); ++i)
+    if (status == static_cast<Int32>(kFileErrors[i])) return IDS_FILEERR_OPEN + i;
+  return status;
 }
 
 Bool ReportError(Int32 status) {
   WarningDialog(GeLoadString(MessageIdForStatus(status)));
   // A version this importer does not know may be one that a newer importer reads.
-  if (status == VorpaStatus::UNKNOWN_VERSION) {
+  if (status == kStatusUnknownVersion) {
     VersionCheck check;
     RunVersionCheck(check);
   }
@@ -124,26 +114,26 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
       lights == nullptr || hierarchy == nullptr)
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 
-  // 1-2: the file, asked for when not given.
-  const String title = GeLoadString(VorpaStatus::FILE_DIALOG_TITLE);
-  if (title.IsEmpty()) return VorpaStatus::EMPTY_RESOURCE_STRING;
+  // The scene file: the file dialog asks for it when the command was not given one.
+  const String title = GeLoadString(IDS_FILEDIALOGTITLE);
+  if (title.IsEmpty()) return kStatusEmptyResourceString;
   Filename name = givenName;
-  if (!fileGiven && !SelectFileToOpen(name, title)) return VorpaStatus::CANCELLED;
+  if (!fileGiven && !SelectFileToOpen(name, title)) return kStatusCancelled;
 
-  // 3-6: open, probe, header and counts.
+  // Open it, make sure it is a scene file, and read its header and section counts.
   Int32 status = OpenAndProbe(name);
   if (status != 0) return status;
 
-  // 7: the options dialog.
+  // The options dialog sets the mode, the update's root, the options, the units and the scale.
   {
     ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(*settings, *loader, fileGiven);
-    if (dialog == nullptr) return VorpaStatus::OPTIONS_DIALOG_FAILED;
+    if (dialog == nullptr) return kStatusOptionsDialogFailed;
     const Bool confirmed = dialog->Open();
     DeleteObj(dialog);
-    if (!confirmed) return VorpaStatus::CANCELLED;
+    if (!confirmed) return kStatusCancelled;
   }
 
-  // 8-11: the body.
+  // Read the whole scene into the tables; the load time ends when the file is closed.
   const Int32 t0 = GeGetTimer();
   SetMousePointer(MOUSE_BUSY);
   status = ReadCheckedScene(*loader);
@@ -151,7 +141,8 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   file->Close();
   t.load = GeGetTimer() - t0;
 
-  // 12-17: document, root, settings tag and offsets.
+  // The target document, one undo step for the import, the root with its settings tag, and the
+  // offsets that the tag records.
   status = ChooseDocument(doc, name);
   if (status != 0) return status;
   ConsolePrint(VORPA_RULE_LINE);
@@ -159,19 +150,20 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
     document->StartUndo();
     undoOpen = true;
   }
-  status = settings->mode == IMPORT_MODE_UPDATE ? PrepareUpdateRoot() : PrepareNewRoot(name);
+  status = settings->mode == kImportModeUpdate ? PrepareUpdateRoot() : PrepareNewRoot(name);
   if (status != 0) return status;
   ComputeImportOffsets(*settings, loader->sceneCentre);
   status = WriteSettingsTag();
   if (status != 0) return status;
 
-  // 18: instances.
+  // The instance dialog chooses which names become instances.
   if (settings->importInstances) {
     status = InstanceStep();
     if (status != 0) return status;
   }
 
-  // 19-22: the run time counts from here.
+  // The run time counts from here. The settings that the scene forces, the materials and the
+  // separator of composed names are fixed before the first pass.
   const Int32 runStart = GeGetTimer();
   SetMousePointer(MOUSE_BUSY);
   FixSettingsForScene(*settings, loader->version, loader->uvwWritten);
@@ -179,11 +171,10 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   if (status != 0) return status;
   BuildSeparator(*settings);
 
-  // 23-32: the passes.
   status = RunPasses(t);
   if (status != 0) return status;
 
-  // 33-35: undo, report.
+  // Close the undo step and report the times.
   if (undoOpen) {
     document->EndUndo();
     undoOpen = false;
@@ -203,14 +194,14 @@ Int32 OpenCheckedSceneFile(BaseFile* file, const Filename& name) {
   // Bytes beyond the end of a shorter file count as zero.
   UChar probe[kProbeSize] = {};
   file->ReadBytes(probe, kProbeSize, true);
-  if (!Loader::IsSceneFile(name, probe, kProbeSize)) return VorpaStatus::NOT_A_SCENE_FILE;
+  if (!Loader::IsSceneFile(name, probe, kProbeSize)) return kStatusNotSceneFile;
   return 0;
 }
 
 Int32 ReadCheckedScene(Loader& loader) {
   const Int32 status = loader.ReadSceneFile();
   if (status != 0) return status;
-  if (loader.uvwWritten != loader.polygonsWritten) return VorpaStatus::UVW_POLYGON_MISMATCH;
+  if (loader.uvwWritten != loader.polygonsWritten) return kStatusUvwPolygonMismatch;
   return 0;
 }
 
@@ -222,9 +213,9 @@ Int32 Controller::OpenAndProbe(const Filename& name) {
 }
 
 Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
-  if (settings->mode == IMPORT_MODE_NEW_DOCUMENT) {
+  if (settings->mode == kImportModeNewDocument) {
     BaseDocument* fresh = BaseDocument::Alloc();
-    if (fresh == nullptr) return VorpaStatus::NO_NEW_DOCUMENT;
+    if (fresh == nullptr) return kStatusNoNewDocument;
     fresh->SetDocumentName(name.GetFile());
     InsertBaseDocument(fresh);
     SetActiveDocument(fresh);
@@ -232,7 +223,7 @@ Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
     document = fresh;
   } else {
     // Without a document to import into, the import cannot go on.
-    if (doc == nullptr) return VorpaStatus::NO_NEW_DOCUMENT;
+    if (doc == nullptr) return kStatusNoNewDocument;
     document = doc;
   }
   settings->document = document;
@@ -242,17 +233,17 @@ Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
 Int32 Controller::PrepareNewRoot(const Filename& name) {
   if (document->GetFirstObject() == nullptr) document->SetDocumentName(name.GetFile());
 
-  BaseObject* root = BaseObject::Alloc(kNullObject);
-  if (root == nullptr) return VorpaStatus::ROOT_NULL_FAILED;
+  BaseObject* root = BaseObject::Alloc(Onull);
+  if (root == nullptr) return kStatusRootNullFailed;
   Filename stem = name.GetFile();
   stem.ClearSuffix();
   root->SetName(stem.GetString());
 
-  BaseTag* tag = root->MakeTag(kSettingsTag);
+  BaseTag* tag = root->MakeTag(ID_VORPA_TAG);
   if (tag == nullptr) {
     // The null was never inserted: free it rather than leave it to nobody.
     BaseObject::Free(root);
-    return VorpaStatus::SETTINGS_TAG_FAILED;
+    return kStatusSettingsTagFailed;
   }
   document->InsertObject(root, nullptr, nullptr);
   if (settings->undo) AddUndoNew(document, root);
@@ -266,9 +257,9 @@ Int32 Controller::PrepareNewRoot(const Filename& name) {
 Int32 Controller::PrepareUpdateRoot() {
   importRoot = settings->importRoot;
   // An update without a chosen root has nothing to update.
-  if (importRoot == nullptr) return VorpaStatus::ROOT_NULL_FAILED;
+  if (importRoot == nullptr) return kStatusRootNullFailed;
 
-  for (Int32 type : {kForeignTagA, kForeignTagB}) {
+  for (Int32 type : {FOREIGN_IMPORT_TAG_1, FOREIGN_IMPORT_TAG_2}) {
     BaseTag* foreign = importRoot->GetTag(type);
     if (foreign == nullptr) continue;
     if (settings->undo) AddUndoDelete(document, foreign);
@@ -276,24 +267,31 @@ Int32 Controller::PrepareUpdateRoot() {
     BaseTag::Free(foreign);
   }
 
-  settingsTag = importRoot->GetTag(kSettingsTag);
+  settingsTag = importRoot->GetTag(ID_VORPA_TAG);
   if (settingsTag != nullptr) {
     const BaseContainer* data = settingsTag->GetDataInstance();
-    settings->offset = Vector(data->GetFloat(kSettingsOffsetX), data->GetFloat(kSettingsOffsetY),
-                              data->GetFloat(kSettingsOffsetZ));
-    settings->previousAppliedOffset = data->GetBool(kSettingsOffsetApplied);
+    settings->offset = Vector(data->GetFloat(VORPATAG_OFFSET_X), data->GetFloat(VORPATAG_OFFSET_Y),
+                              data->GetFloat(VORPATAG_OFFSET_Z));
+    settings->previousAppliedOffset = data->GetBool(VORPATAG_APPLY_OFFSET);
     return 0;
   }
-  settingsTag = importRoot->MakeTag(kSettingsTag);
-  if (settingsTag == nullptr) return VorpaStatus::SETTINGS_TAG_FAILED;
+  settingsTag = importRoot->MakeTag(ID_VORPA_TAG);
+  if (settingsTag == nullptr) return kStatusSettingsTagFailed;
   if (settings->undo) AddUndoNew(document, settingsTag);
   return 0;
 }
 
 void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre) {
+  // A box that holds a value that is not finite has no centre: the scene counts as an empty box at
+  // the origin, so that the settings tag never stores an offset that is not a number.
+  Vector centre = sceneCentre;
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) {
+    ConsolePrint("Warning: the bounding box of the scene is not finite; no offset is applied");
+    centre = Vector(0.0, 0.0, 0.0);
+  }
   settings.previousOffset = settings.offset;
-  settings.offsetChange = sceneCentre - settings.previousOffset;
-  settings.offset = sceneCentre;
+  settings.offsetChange = centre - settings.previousOffset;
+  settings.offset = centre;
   if (!settings.previousAppliedOffset && !settings.applyOffset)
     settings.offset = Vector(0.0, 0.0, 0.0);
   else
@@ -318,7 +316,7 @@ Int32 Controller::InstanceStep() {
 }
 
 void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten) {
-  if (fileVersion < kFirstElementGroupingVersion) settings.groupByElement = false;
+  if (fileVersion < kSceneVersion250) settings.groupByElement = false;
   if (uvwWritten == 0) settings.importUvw = false;
   settings.noMaterials = !settings.useMaterials;
   if (!settings.useMaterials) settings.importMaterials = false;
@@ -338,110 +336,129 @@ void BuildSeparator(ImportSettings& settings) {
 }
 
 Int32 Controller::RunPasses(Timings& t) {
-  const Bool update = settings->mode == IMPORT_MODE_UPDATE;
-
-  // 23: lookup tables.
-  const Int32 t1 = GeGetTimer();
-  Int32 status = memory->BuildObjectPolygonLists();
-  if (status == 0 && settings->groupNested) {
-    status = memory->BuildMaterialPolygonLists();
-    if (status == 0 && settings->groupByStory) status = memory->BuildStoryMaterialCounts();
-    if (status == 0 && settings->groupByClass) status = memory->BuildClassMaterialCounts();
-  }
+  // The prepare time holds the lookup tables and what an update deletes.
+  const Int32 prepareStart = GeGetTimer();
+  Int32 status = Timed(t.matrix, &Controller::BuildLookupTables);
   if (status != 0) return status;
-  t.matrix = GeGetTimer() - t1;
+  DeleteReplacedObjects();
+  t.prepare = GeGetTimer() - prepareStart;
 
-  // 24: what an update replaces.
-  cleaner->document = document;
-  if (update) {
-    StatusText(VorpaStatus::STATUS_DELETING);
-    cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
-    ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
-    ConsolePrint(VORPA_RULE_LINE);
-    StatusReset();
+  // The builder passes in their order, each with the slot of its time in the report.
+  const struct {
+    Int32 Timings::*slot;
+    Int32 (Controller::*run)();
+  } passes[] = {
+      {&Timings::polygons, &Controller::BuildPolygonObjects},
+      {&Timings::objects, &Controller::BuildObjectsAndInstances},
+      {&Timings::cameras, &Controller::BuildCameras},
+      {&Timings::lights, &Controller::BuildLights},
+      {&Timings::clean, &Controller::CleanHierarchy},
+      {&Timings::optimize, &Controller::OptimizeMeshes},
+      {&Timings::sort, &Controller::SortAndStripMarkers},
+      {&Timings::refresh, &Controller::Refresh},
+  };
+  for (const auto& pass : passes) {
+    status = Timed(t.*pass.slot, pass.run);
+    if (status != 0) return status;
   }
-  t.prepare = GeGetTimer() - t1;
 
-  // 25: polygon objects.
-  const Int32 t2 = GeGetTimer();
+  if (settings->mode != kImportModeUpdate) RemoveDocumentSuffix();
+  return 0;
+}
+
+Int32 Controller::Timed(Int32& milliseconds, Int32 (Controller::*pass)()) {
+  const Int32 start = GeGetTimer();
+  const Int32 status = (this->*pass)();
+  milliseconds = GeGetTimer() - start;
+  return status;
+}
+
+Int32 Controller::BuildLookupTables() {
+  Int32 status = memory->BuildObjectPolygonLists();
+  if (status != 0 || !settings->groupNested) return status;
+  status = memory->BuildMaterialPolygonLists();
+  if (status == 0 && settings->groupByStory) status = memory->BuildStoryMaterialCounts();
+  if (status == 0 && settings->groupByClass) status = memory->BuildClassMaterialCounts();
+  return status;
+}
+
+void Controller::DeleteReplacedObjects() {
+  cleaner->document = document;
+  if (settings->mode != kImportModeUpdate) return;
+  StatusText(IDS_STATUS_DELETE);
+  cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
+  ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
+  ConsolePrint(VORPA_RULE_LINE);
+  StatusReset();
+}
+
+Int32 Controller::BuildPolygonObjects() {
   settings->objectsPass = false;
   settings->gatherAllPolygons = settings->groupNested;
-  StatusText(VorpaStatus::STATUS_POLYGONS);
-  status = hierarchy->BuildHierarchy();
+  StatusText(IDS_STATUS_POLYGONS);
+  const Int32 status = hierarchy->BuildHierarchy();
   StatusReset();
-  if (status != 0) return status;
-  t.polygons = GeGetTimer() - t2;
+  return status;
+}
 
-  // 26: objects and instances.
-  const Int32 t3 = GeGetTimer();
+Int32 Controller::BuildObjectsAndInstances() {
+  Int32 status = 0;
   if (settings->importInstances) {
     settings->objectsPass = true;
     settings->gatherAllPolygons = false;
     settings->nestedMode = 1;
     status = hierarchy->BuildObjectsAndInstances();
-    if (status != 0) return status;
   }
-  t.objects = GeGetTimer() - t3;
   settings->objectsPass = false;
+  return status;
+}
 
-  // 27: cameras, then lights.
-  const Int32 t4 = GeGetTimer();
-  status = cameras->ImportCameras();
-  if (status != 0) return status;
-  t.cameras = GeGetTimer() - t4;
-  const Int32 t5 = GeGetTimer();
-  status = lights->ImportLights();
-  if (status != 0) return status;
-  t.lights = GeGetTimer() - t5;
+Int32 Controller::BuildCameras() {
+  return cameras->ImportCameras();
+}
 
-  // 28: cleaning.
-  const Int32 t6 = GeGetTimer();
-  StatusText(VorpaStatus::STATUS_CLEANING);
-  if (update && settings->cleanEmptyPolygonObjects) cleaner->RemoveEmptyPolygonObjects(importRoot);
+Int32 Controller::BuildLights() {
+  return lights->ImportLights();
+}
+
+Int32 Controller::CleanHierarchy() {
+  StatusText(IDS_STATUS_CLEAN);
+  if (settings->mode == kImportModeUpdate && settings->cleanEmptyPolygonObjects)
+    cleaner->RemoveEmptyPolygonObjects(importRoot);
+  // Childless nulls that this import made go; the polygon objects that stay are counted.
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
   StatusReset();
-  t.clean = GeGetTimer() - t6;
+  return 0;
+}
 
-  // 29: mesh post-processing.
-  const Int32 t7 = GeGetTimer();
-  if (settings->optimize || settings->untriangulate) {
-    status = hierarchy->OptimizeHierarchy(importRoot, cleaner->keptPolygonObjects);
-    if (status != 0) return status;
-  }
-  t.optimize = GeGetTimer() - t7;
+Int32 Controller::OptimizeMeshes() {
+  if (!settings->optimize && !settings->untriangulate) return 0;
+  return hierarchy->OptimizeHierarchy(importRoot, cleaner->keptPolygonObjects);
+}
 
-  // 30: sorting; the marker tags go whether or not sorting ran.
-  const Int32 t8 = GeGetTimer();
-  StatusText(VorpaStatus::STATUS_SORTING);
+Int32 Controller::SortAndStripMarkers() {
+  StatusText(IDS_STATUS_SORT);
   if (settings->sort) {
     ConsolePrint(VORPA_RULE_LINE);
     ConsolePrint("Sorting....");
     ConsolePrint(VORPA_RULE_LINE);
     SortState state;
     InitSortState(state, document, settings->sortOnlyImported);
-    status = SortHierarchy(state, importRoot);
+    const Int32 status = SortHierarchy(state, importRoot);
     FreeSortState(state);
     if (status != 0) return status;
   }
+  // The marker tags go whether or not sorting ran.
   cleaner->StripNewNullTags(importRoot);
   StatusReset();
-  t.sort = GeGetTimer() - t8;
-
-  // 31: refresh.
-  const Int32 t9 = GeGetTimer();
-  Refresh();
-  t.refresh = GeGetTimer() - t9;
-
-  // 32: the document's name.
-  if (!update) RemoveDocumentSuffix();
   return 0;
 }
 
-void Controller::Refresh() {
-  StatusText(VorpaStatus::STATUS_REFRESHING);
+Int32 Controller::Refresh() {
+  StatusText(IDS_STATUS_REFRESH);
   document->Message(MSG_UPDATE);
   EventAdd();
-  if (settings->mode != IMPORT_MODE_UPDATE) {
+  if (settings->mode != kImportModeUpdate) {
     document->ForceCreateBaseDraw();
     BaseDraw* view = document->GetActiveBaseDraw();
     if (view != nullptr && !view->IsViewChecked()) {
@@ -451,11 +468,12 @@ void Controller::Refresh() {
     }
   }
   StatusClear();
+  return 0;
 }
 
 void Controller::RemoveDocumentSuffix() {
   Filename docName = document->GetDocumentName();
-  if (docName.CheckSuffix("VORPA") || document->GetDocumentPath().IsEmpty()) {
+  if (docName.CheckSuffix(kSceneFileSuffix) || document->GetDocumentPath().IsEmpty()) {
     docName.ClearSuffix();
     document->SetDocumentName(docName);
   }

@@ -33,7 +33,7 @@ constexpr Int32 VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT = 1054062;
 constexpr Int32 VORPA_COREMSG_CLOSE_TEMPORARY_DOCUMENT = ID_VORPA_RECEIVEMESSAGE;
 
 // The module's load priority, answered to plug-in message 0.
-constexpr Int32 VORPA_LOAD_PRIORITY = 10100;
+constexpr Int32 kLoadPriority = 10100;
 
 // Plug-in info flags of the registrations.
 constexpr Int32 VORPA_INFO_TAG_VISIBLE = 1;
@@ -44,7 +44,6 @@ constexpr Int32 VORPA_INFO_NODE = 0x40000000;
 
 // String resources used by the frame.
 constexpr Int32 IDS_ESCQUESTION = 14000;
-constexpr Int32 IDS_CANCELLED = 14001;
 constexpr Int32 IDS_TAG_VORPA = 15000;
 constexpr Int32 IDS_TAG_NEWNULL = 15001;
 constexpr Int32 IDS_TAG_SORT = 15002;
@@ -60,9 +59,26 @@ constexpr Int32 IDS_CLEANERSTATUS = 19001;
 constexpr Int32 IDS_UPDATERNAME = 21000;
 constexpr Int32 IDS_UPDATERSTATUS = 21001;
 
-// Product texts.
-#define VORPA_PRODUCT_TEXT "Vorpa importer for Cinema4D v2.62"
-constexpr Int32 VORPA_BUILD_YEAR = 2025;
+// The importer's version, and the product texts that carry it.
+#define VORPA_VERSION_TEXT "2.62"
+#define VORPA_PRODUCT_NAME "Vorpa importer for Cinema4D"
+#define VORPA_PRODUCT_TEXT VORPA_PRODUCT_NAME " v" VORPA_VERSION_TEXT
+
+// A version text "M.mm" as a number times 100 (2.62 -> 262), the form the update check compares.
+constexpr Int32 VersionTimes100(const char* text) {
+  Int32 number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) number = number * 10 + (*text - '0');
+  number *= 100;
+  if (*text == '.') ++text;
+  for (Int32 place = 10; place > 0 && *text >= '0' && *text <= '9'; place /= 10, ++text)
+    number += (*text - '0') * place;
+  return number;
+}
+constexpr Int32 kVersionNumber = VersionTimes100(VORPA_VERSION_TEXT);
+
+constexpr Int32 kBuildYear = 2025;
+// The suffix of a scene file's name.
+constexpr const char* kSceneFileSuffix = "VORPA";
 // The maker's web address: shown in the start-up banner; the update check's server lives there.
 #define VORPA_MAKER_WEB_ADDRESS "https://www.vorpa.example"
 

@@ -10,30 +10,22 @@
 #include "krato_Console.h"
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_HostWrappers.h"
+#include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
 
 // The scene file is little-endian; whole records are read with ReadBytes and taken as they are.
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr Int32 STATUS_REFUSED_VERSION = 10006;
-constexpr Int32 STATUS_UNKNOWN_VERSION = 10007;
-constexpr Int32 STATUS_NOT_SCENE_FILE = 10008;
-constexpr Int32 STATUS_BAD_COUNTS = 10009;
-constexpr Int32 STATUS_EMPTY_FILE = 10011;
-constexpr Int32 STATUS_SHORT_HEADER = 10012;
-
-constexpr Int32 MSG_STATUS_READ_COUNTS = 10900;
-constexpr Int32 MSG_STATUS_READ_FILE = 10901;
-
-constexpr Float64 DEGREES_TO_RADIANS = 0.017453292519943295;
+constexpr Float64 kDegreesToRadians = 0.017453292519943295;
 
 // Growth of the Uvw and Polygon tables when n-gons add records beyond the file's count.
-constexpr Int64 TABLE_GROWTH = 100000;
+constexpr Int64 kTableGrowth = 100000;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
-constexpr Int64 MAX_RECORDS_WRITTEN = 0x7fffffff / 4;
+constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
 
 constexpr Int32 ToStatus(FILEERROR error) {
   return static_cast<Int32>(error);
@@ -98,33 +90,33 @@ Loader::~Loader() {
 
 Bool Loader::IsSceneFile(const Filename& name, const void* probe, Int probeSize) {
   if (!probe || probeSize < 7) return false;
-  return name.CheckSuffix("VORPA") && std::memcmp(probe, "VRPABIN", 7) == 0;
+  return name.CheckSuffix(kSceneFileSuffix) && std::memcmp(probe, "VRPABIN", 7) == 0;
 }
 
 Int32 Loader::TrailerSize() const {
-  return version >= SCENE_VERSION_220 ? 60 : 52;
+  return version >= kSceneVersion220 ? 60 : 52;
 }
 
 Int32 Loader::OpenSceneFile() {
-  if (!settings.sceneFile.CheckSuffix("VORPA")) return STATUS_NOT_SCENE_FILE;
+  if (!settings.sceneFile.CheckSuffix(kSceneFileSuffix)) return kStatusNotSceneFile;
   length = file->GetLength();
-  if (length <= 0) return STATUS_EMPTY_FILE;
+  if (length <= 0) return kStatusEmptyFile;
   position = 0;
   file->Seek(0);
   const Int32 status = ReadHeader();
   file->Seek(0);
   if (status != 0) return status;
-  if (ReadSectionCounts(true) != 0) return STATUS_BAD_COUNTS;
+  if (ReadSectionCounts(true) != 0) return kStatusBadSectionCounts;
   return 0;
 }
 
 Int32 Loader::ReadSceneFile() {
   length = file->GetLength();
-  if (length <= 0) return STATUS_EMPTY_FILE;
-  StatusSetText(GeLoadString(MSG_STATUS_READ_COUNTS));
-  if (ReadSectionCounts(false) != 0) return STATUS_BAD_COUNTS;
+  if (length <= 0) return kStatusEmptyFile;
+  StatusSetText(GeLoadString(IDS_STATUS_READCOUNTS));
+  if (ReadSectionCounts(false) != 0) return kStatusBadSectionCounts;
   StatusClear();
-  StatusSetText(GeLoadString(MSG_STATUS_READ_FILE));
+  StatusSetText(GeLoadString(IDS_STATUS_READFILE));
   const Int32 status = ReadBody();
   StatusClear();
   return status;
@@ -280,31 +272,31 @@ Int32 Loader::ReadHeader() {
   file->ReadBytes(magic, sizeof(magic));
   file->ReadBytes(headerBlock, sizeof(headerBlock));
   const Int32 status = [this]() -> Int32 {
-    if (!ReadInt32(version)) return STATUS_SHORT_HEADER;
+    if (!ReadInt32(version)) return kStatusShortHeader;
     switch (version) {
-      case 20000: versionText = "2.00"; return STATUS_REFUSED_VERSION;
-      case 20001: versionText = "2.01"; return STATUS_REFUSED_VERSION;
-      case 20005: versionText = "2.05"; return STATUS_REFUSED_VERSION;
-      case 20006: versionText = "2.06"; return STATUS_REFUSED_VERSION;
-      case SCENE_VERSION_210: versionText = "2.10"; break;
-      case SCENE_VERSION_211: versionText = "2.11"; break;
-      case SCENE_VERSION_212: versionText = "2.12"; break;
-      case SCENE_VERSION_213: versionText = "2.13"; break;
-      case SCENE_VERSION_220: versionText = "2.20"; break;
-      case SCENE_VERSION_250: versionText = "2.50"; break;
-      default: versionText = "Unknown"; return STATUS_UNKNOWN_VERSION;
+      case 20000: versionText = "2.00"; return kStatusRefusedVersion;
+      case 20001: versionText = "2.01"; return kStatusRefusedVersion;
+      case 20005: versionText = "2.05"; return kStatusRefusedVersion;
+      case 20006: versionText = "2.06"; return kStatusRefusedVersion;
+      case kSceneVersion210: versionText = "2.10"; break;
+      case kSceneVersion211: versionText = "2.11"; break;
+      case kSceneVersion212: versionText = "2.12"; break;
+      case kSceneVersion213: versionText = "2.13"; break;
+      case kSceneVersion220: versionText = "2.20"; break;
+      case kSceneVersion250: versionText = "2.50"; break;
+      default: versionText = "Unknown"; return kStatusUnknownVersion;
     }
-    if (!ReadString(headerText1) || !ReadString(headerText2)) return STATUS_SHORT_HEADER;
-    if (version >= SCENE_VERSION_213) {
+    if (!ReadString(headerText1) || !ReadString(headerText2)) return kStatusShortHeader;
+    if (version >= kSceneVersion213) {
       char text[8];
       if (file->ReadBytes(text, sizeof(text)) != static_cast<Int>(sizeof(text)))
-        return STATUS_SHORT_HEADER;
+        return kStatusShortHeader;
       versionText = Utf8Text(text, sizeof(text));
     }
     if (!ReadBool(doublePrecision) || !ReadBool(reservedFlag1) || !ReadBool(longStrings) ||
         !ReadInt32(fileUnit) || !ReadFloat(unitFactor) || !ReadBool(reservedFlag2))
-      return STATUS_SHORT_HEADER;
-    if (version >= SCENE_VERSION_211 && !ReadInt32(headerValue)) return STATUS_SHORT_HEADER;
+      return kStatusShortHeader;
+    if (version >= kSceneVersion211 && !ReadInt32(headerValue)) return kStatusShortHeader;
     return 0;
   }();
   inHeader_ = false;
@@ -314,24 +306,24 @@ Int32 Loader::ReadHeader() {
 
 Int64 Loader::MinimumBodySize() const {
   const Int64 f = FloatSize();
-  const Bool v220 = version >= SCENE_VERSION_220;
+  const Bool v220 = version >= kSceneVersion220;
   // Smallest record of each section, in trailer order.
   const Int64 minimum[SECTION_COUNT] = {
-      12 + 3 * f,                              // Shader: name, number, kind, colour
-      40,                                      // Texture: 32-byte name, path, size
-      2,                                       // Shader Internal: the two part flags
-      4,                                       // Shader C4D: list count
-      version >= SCENE_VERSION_212 ? 8 : 4,    // Class
-      8 + 2 * f,                               // Story
-      4,                                       // Layer
-      version >= SCENE_VERSION_250 ? 17 : 13,  // Element without transform
-      3 * f,                                   // Point
-      4,                                       // Uvw: corner count
-      3 * f,                                   // Normal
-      12,                                      // Polygon: shader, element, corner count
-      v220 ? 24 + 17 * f : 32 + 8 * f,         // Light
-      4,                                       // CameraSet
-      v220 ? 16 + 8 * f : 12 + f,              // Camera
+      12 + 3 * f,                             // Shader: name, number, kind, colour
+      40,                                     // Texture: 32-byte name, path, size
+      2,                                      // Shader Internal: the two part flags
+      4,                                      // Shader C4D: list count
+      version >= kSceneVersion212 ? 8 : 4,    // Class
+      8 + 2 * f,                              // Story
+      4,                                      // Layer
+      version >= kSceneVersion250 ? 17 : 13,  // Element without transform
+      3 * f,                                  // Point
+      4,                                      // Uvw: corner count
+      3 * f,                                  // Normal
+      12,                                     // Polygon: shader, element, corner count
+      v220 ? 24 + 17 * f : 32 + 8 * f,        // Light
+      4,                                      // CameraSet
+      v220 ? 16 + 8 * f : 12 + f,             // Camera
   };
   Int64 total = 0;
   for (Int32 s = 0; s < SECTION_COUNT; ++s)
@@ -340,7 +332,7 @@ Int64 Loader::MinimumBodySize() const {
 }
 
 Int32 Loader::ReadSectionCounts(Bool listing) {
-  const Bool longTrailer = version >= SCENE_VERSION_220;
+  const Bool longTrailer = version >= kSceneVersion220;
   const Int32 trailer = TrailerSize();
   Int32 failures = 0;
   for (Int32& count : sectionCounts) count = 0;
@@ -423,7 +415,7 @@ Int32 Loader::CheckSectionBoundary() {
 Int32 Loader::ReadBody() {
   position = 0;
   file->Seek(0);
-  if (ReadHeader() != 0) return STATUS_UNKNOWN_VERSION;
+  if (ReadHeader() != 0) return kStatusUnknownVersion;
   VORPA_RETURN_ON_ERROR();
   scale_ = settings.scale;
   uvScale_ = settings.uvScale;
@@ -437,12 +429,12 @@ Int32 Loader::ReadBody() {
   VORPA_RETURN_STATUS(CheckSectionBoundary());
 
   ReadInt32(bodyValue);
-  if (version >= SCENE_VERSION_220) ReadInt32(materialMode);
+  if (version >= kSceneVersion220) ReadInt32(materialMode);
 
   VORPA_RETURN_STATUS(ReadShaders());
   VORPA_RETURN_STATUS(ReadTextures());
   VORPA_RETURN_STATUS(ReadShaderInternals());
-  if (version >= SCENE_VERSION_220) VORPA_RETURN_STATUS(ReadShaderC4d());
+  if (version >= kSceneVersion220) VORPA_RETURN_STATUS(ReadShaderC4d());
   VORPA_RETURN_STATUS(ReadClasses());
   VORPA_RETURN_STATUS(ReadStories());
   VORPA_RETURN_STATUS(ReadLayers());
@@ -452,7 +444,7 @@ Int32 Loader::ReadBody() {
   VORPA_RETURN_STATUS(ReadNormals());
   VORPA_RETURN_STATUS(ReadPolygons());
   VORPA_RETURN_STATUS(ReadLights());
-  if (version >= SCENE_VERSION_220) VORPA_RETURN_STATUS(ReadCameraSets());
+  if (version >= kSceneVersion220) VORPA_RETURN_STATUS(ReadCameraSets());
   VORPA_RETURN_STATUS(ReadCameras());
   VORPA_RETURN_ON_ERROR();
   // The trailer follows the last section: bytes left over mean that the counts do not describe
@@ -537,12 +529,12 @@ Int32 Loader::ReadShaderInternals() {
       ReadString(r.textureName);
       Float64 angle = 0.0;
       ReadFloat(angle);
-      r.angle = -angle * DEGREES_TO_RADIANS;
+      r.angle = -angle * kDegreesToRadians;
       ReadFloat(r.size1);
       ReadFloat(r.size2);
       ReadBool(r.flag1);
       ReadBool(r.flag2);
-      if (version >= SCENE_VERSION_211) {
+      if (version >= kSceneVersion211) {
         ReadBool(r.flag3);
         ReadBool(r.flag4);
       }
@@ -583,7 +575,7 @@ Int32 Loader::ReadClasses() {
   for (Int32 i = 0; i < sectionCounts[SECTION_CLASS]; ++i) {
     ClassRecord& r = classes[i];
     r.classType = -1;
-    if (version >= SCENE_VERSION_212) ReadInt32(r.classType);
+    if (version >= kSceneVersion212) ReadInt32(r.classType);
     ReadString(r.name);
     VORPA_RETURN_ON_ERROR();
     r.polygonCount = 0;
@@ -629,7 +621,7 @@ Int32 Loader::ReadElements() {
     ReadInt32(r.layerIndex);
     ReadInt32(r.classIndex);
     ReadInt32(r.storyIndex);
-    if (version >= SCENE_VERSION_250) ReadString(r.instanceName);
+    if (version >= kSceneVersion250) ReadString(r.instanceName);
     r.polygonCount = 0;
     r.vertexRefCount = 0;
     r.instanceGroup = -1;
@@ -649,7 +641,7 @@ Int32 Loader::ReadElements() {
       r.position = Vector(p[0], p[2], p[1]) * scale_;
       Float64 angle = 0.0;
       ReadFloat(angle);
-      r.angle = angle * DEGREES_TO_RADIANS;
+      r.angle = angle * kDegreesToRadians;
       ReadFloat(r.size1.x);
       ReadFloat(r.size1.y);
       ReadBool(r.mirror);
@@ -659,9 +651,9 @@ Int32 Loader::ReadElements() {
       ReadFloat(r.size2.z);
       r.size1 *= scale_;
       r.size2 *= scale_;
-      if (version >= SCENE_VERSION_211 && version <= SCENE_VERSION_220) ReadString(r.instanceName);
+      if (version >= kSceneVersion211 && version <= kSceneVersion220) ReadString(r.instanceName);
       r.flag = true;
-      if (version >= SCENE_VERSION_220) ReadBool(r.flag);
+      if (version >= kSceneVersion220) ReadBool(r.flag);
       r.classFlag = false;
       r.lightsFlag = false;
       VORPA_RETURN_ON_ERROR();
@@ -705,16 +697,16 @@ Bool Loader::EnsureScratch(Int64 count) {
 }
 
 // Makes room for one more record in the Uvw or Polygon table. The first allocation holds the
-// capacity set before the section plus as many records again, at most TABLE_GROWTH; later ones
-// grow by half (at least TABLE_GROWTH), so that files with many n-gons are not copied over and over.
+// capacity set before the section plus as many records again, at most kTableGrowth; later ones
+// grow by half (at least kTableGrowth), so that files with many n-gons are not copied over and over.
 template <class T>
 Bool Loader::GrowTable(T*& table, Int32& capacity, Int32 written) {
   if (table && written < capacity) return true;
-  if (written >= MAX_RECORDS_WRITTEN) return Fail(FILEERROR::WRONG_VALUE);
-  const Int64 step = table ? std::max<Int64>(TABLE_GROWTH, capacity / 2)
-                           : std::min<Int64>(std::max(capacity, 1), TABLE_GROWTH);
+  if (written >= kMaxRecordsWritten) return Fail(FILEERROR::WRONG_VALUE);
+  const Int64 step = table ? std::max<Int64>(kTableGrowth, capacity / 2)
+                           : std::min<Int64>(std::max(capacity, 1), kTableGrowth);
   const Int64 newCapacity =
-      std::min<Int64>(static_cast<Int64>(capacity) + step, MAX_RECORDS_WRITTEN);
+      std::min<Int64>(static_cast<Int64>(capacity) + step, kMaxRecordsWritten);
   T* grown = NewMemClear(T, newCapacity);
   if (!grown) {
     file->SetError(FILEERROR::OUTOFMEMORY);
@@ -852,7 +844,7 @@ Int32 Loader::ReadPolygons() {
 
 Int32 Loader::ReadLights() {
   if (!AllocateSection(lights, SECTION_LIGHT)) return ToStatus(FILEERROR::OUTOFMEMORY);
-  const Bool v220 = version >= SCENE_VERSION_220;
+  const Bool v220 = version >= kSceneVersion220;
   for (Int32 i = 0; i < sectionCounts[SECTION_LIGHT]; ++i) {
     LightRecord& r = lights[i];
     r.elementIndex = -1;
@@ -885,8 +877,8 @@ Int32 Loader::ReadLights() {
     Float64 inner = 0.0, outer = 0.0;
     ReadFloat(inner);
     ReadFloat(outer);
-    r.innerAngle = inner * DEGREES_TO_RADIANS;
-    r.outerAngle = outer * DEGREES_TO_RADIANS;
+    r.innerAngle = inner * kDegreesToRadians;
+    r.outerAngle = outer * kDegreesToRadians;
     ReadFloat(r.spare);
     ReadFloat(r.innerDistance);
     ReadFloat(r.outerDistance);
@@ -931,7 +923,7 @@ Int32 Loader::ReadCameraSets() {
 
 Int32 Loader::ReadCameras() {
   if (!AllocateSection(cameras, SECTION_CAMERA)) return ToStatus(FILEERROR::OUTOFMEMORY);
-  const Bool v220 = version >= SCENE_VERSION_220;
+  const Bool v220 = version >= kSceneVersion220;
   for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA]; ++i) {
     CameraRecord& r = cameras[i];
     ReadString(r.name);
@@ -951,11 +943,11 @@ Int32 Loader::ReadCameras() {
     }
     Float64 angle = 0.0;
     ReadFloat(angle);
-    r.angle1 = angle * DEGREES_TO_RADIANS;
+    r.angle1 = angle * kDegreesToRadians;
     r.angle2 = 0.0;
     if (v220) {
       ReadFloat(angle);
-      r.angle2 = angle * DEGREES_TO_RADIANS;
+      r.angle2 = angle * kDegreesToRadians;
       ReadInt32(r.cameraSet);
     }
     VORPA_RETURN_ON_ERROR();

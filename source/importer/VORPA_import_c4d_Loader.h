@@ -53,12 +53,12 @@ enum LoaderSection : Int32 {
 };
 
 // Format versions as the header stores them.
-constexpr Int32 SCENE_VERSION_210 = 20010;
-constexpr Int32 SCENE_VERSION_211 = 20011;
-constexpr Int32 SCENE_VERSION_212 = 20012;
-constexpr Int32 SCENE_VERSION_213 = 20013;
-constexpr Int32 SCENE_VERSION_220 = 20200;
-constexpr Int32 SCENE_VERSION_250 = 20500;
+constexpr Int32 kSceneVersion210 = 20010;
+constexpr Int32 kSceneVersion211 = 20011;
+constexpr Int32 kSceneVersion212 = 20012;
+constexpr Int32 kSceneVersion213 = 20013;
+constexpr Int32 kSceneVersion220 = 20200;
+constexpr Int32 kSceneVersion250 = 20500;
 
 struct ShaderRecord {
   String name;

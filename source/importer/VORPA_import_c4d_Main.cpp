@@ -70,7 +70,7 @@ void PrintBanner() {
   ConsolePrint("! " VORPA_RULE_LINE);
   ConsolePrint("! %s", VORPA_PRODUCT_TEXT);
   ConsolePrint("!");
-  ConsolePrint("! Initial build %d by %s", VORPA_BUILD_YEAR, VORPA_MAKER_WEB_ADDRESS);
+  ConsolePrint("! Initial build %d by %s", kBuildYear, VORPA_MAKER_WEB_ADDRESS);
   ConsolePrint("! " VORPA_RULE_LINE);
 }
 
@@ -97,7 +97,7 @@ void PluginEnd() {}
 Bool PluginMessage(Int32 id, void* data) {
   switch (id) {
     case VORPA_MSG_PRIORITY:
-      if (data) *static_cast<Int32*>(data) = VORPA_LOAD_PRIORITY;
+      if (data) *static_cast<Int32*>(data) = kLoadPriority;
       return true;
     case VORPA_MSG_LOAD_RESOURCES: return g_resource.Init();
     case VORPA_MSG_BUILD_MENUS: BuildMenus(); return true;

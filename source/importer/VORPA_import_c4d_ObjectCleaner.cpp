@@ -1,8 +1,6 @@
 #include "VORPA_import_c4d_ObjectCleaner.h"
 
-namespace {
-constexpr Int32 kMarkerTag = 1028593;
-}
+#include "VORPA_import_c4d_Ids.h"
 
 void ObjectCleaner::DeleteStaleObjects(BaseObject*, Bool, Bool) {}
 
@@ -17,5 +15,5 @@ void ObjectCleaner::StripNewNullTags(BaseObject* op) {
     StripNewNullTags(child);
     child = next;
   }
-  if (op->GetTag(kMarkerTag) != nullptr) op->KillTag(kMarkerTag);
+  if (op->GetTag(ID_VORPA_NEWNULLTAG) != nullptr) op->KillTag(ID_VORPA_NEWNULLTAG);
 }

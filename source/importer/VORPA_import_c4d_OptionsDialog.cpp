@@ -10,12 +10,10 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Tags.h"
 
 namespace {
-
-constexpr Int32 kStatusCancelled = 14001;
-constexpr Int32 kStatusNoDialog = 10002;
 
 // Metres per unit of the unit popup: km, m, cm, mm, micrometre, nanometre, mile, yard, foot, inch.
 constexpr Float64 kMetresPerUnit[10] = {1000.0, 1.0,      0.01,   0.001,  1e-6,
@@ -73,8 +71,8 @@ Float64 ImportOptionsDialog::FileUnitFactor() const {
 
 Bool ImportOptionsDialog::CreateLayout() {
   const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
-  SetTitle(String("Vorpa importer for Cinema4D"));
-  SetString(IDC_VERSION_TEXT, String(" v ") + String("2.62"));
+  SetTitle(String(VORPA_PRODUCT_NAME));
+  SetString(IDC_VERSION_TEXT, String(" v " VORPA_VERSION_TEXT));
   SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
   SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText), String(VORPA_MAKER_WEB_ADDRESS));
   SetString(IDC_CREDIT_TEXT, String(kCreditText));
@@ -98,7 +96,7 @@ Bool ImportOptionsDialog::InitValues() {
   SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
 
   // The information lines.
-  const Bool hasHeaderValue = loader.version >= SCENE_VERSION_211;
+  const Bool hasHeaderValue = loader.version >= kSceneVersion211;
   FreeChildren(IDC_FILE_INFO);
   AddChild(
       IDC_FILE_INFO, 0,
@@ -138,8 +136,8 @@ Bool ImportOptionsDialog::InitValues() {
   ShowDocumentUnit();
 
   // The settings as they came in, then those of the last OK (defaults when there is none).
-  settings.SavePreset(PRESET_AS_FOUND, true, GeLoadString(IDS_PRESET_AS_FOUND));
-  settings.LoadPreset(PRESET_LAST_OK);
+  settings.SavePreset(kPresetAsFound, true, GeLoadString(IDS_PRESET_AS_FOUND));
+  settings.LoadPreset(kPresetLastOk);
 
   // Show them.
   PutSettingsToDialog();
@@ -147,7 +145,7 @@ Bool ImportOptionsDialog::InitValues() {
   // The presets, with the last OK selected.
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
-  const Int32 lastOk = PresetChild(PRESET_LAST_OK);
+  const Int32 lastOk = PresetChild(kPresetLastOk);
   if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
   EnablePresetButtons(false);
 
@@ -162,7 +160,7 @@ Bool ImportOptionsDialog::InitValues() {
 
   // Update can be chosen only when a target was found.
   if (targetCount > 0) {
-    if (settings.mode == IMPORT_MODE_UPDATE) Enable(IDC_TARGET_LIST, true);
+    if (settings.mode == kImportModeUpdate) Enable(IDC_TARGET_LIST, true);
     Enable(IDC_TARGET_UPDATE, true);
   }
 
@@ -281,7 +279,7 @@ void ImportOptionsDialog::PutSettingsToDialog() {
 
   // The enabling rules.
   ApplyUnitRules();
-  Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= SCENE_VERSION_250);
+  Enable(SETTING_GROUP_BY_ELEMENT, loader.version >= kSceneVersion250);
   ApplyMaterialRules();
   Enable(SETTING_NESTED_MODE, settings.groupNested);
   Enable(IDC_UV_SCALE_GROUP, settings.importUvw);
@@ -388,7 +386,7 @@ void ImportOptionsDialog::ApplyUntriangulateRules() {
 void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
   const String stemName = fileStem.GetFileString();
   for (BaseObject* op = first; op; op = op->GetNext()) {
-    if (targetCount >= MAX_UPDATE_TARGETS) return;
+    if (targetCount >= kMaxUpdateTargets) return;
     if (op->GetType() != Onull) continue;
     if (!op->GetTag(ID_VORPA_TAG) && !op->GetTag(FOREIGN_IMPORT_TAG_1) &&
         !op->GetTag(FOREIGN_IMPORT_TAG_2)) {
@@ -400,7 +398,7 @@ void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
     BaseContainer item;
     item.SetString(LV_COLUMN_NAME, op->GetName());
     targetList.SetItem(index, item);
-    if (StringsEqual(op->GetName(), stemName) && settings.mode != IMPORT_MODE_UPDATE) {
+    if (StringsEqual(op->GetName(), stemName) && settings.mode != kImportModeUpdate) {
       if (selection) {
         selection->DeselectAll();
         selection->Select(index);
@@ -410,7 +408,7 @@ void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
       SetBool(IDC_TARGET_UPDATE, true);
       SetBool(IDC_TARGET_NEW, false);
       SetBool(IDC_TARGET_CURRENT, false);
-      settings.mode = IMPORT_MODE_UPDATE;
+      settings.mode = kImportModeUpdate;
     }
     targetCount = index + 1;
   }
@@ -419,7 +417,7 @@ void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
 void ImportOptionsDialog::ClearTargetList() {
   const Int32 count = targetList.GetItemCount();
   for (Int32 i = 0; i < count; ++i) targetList.RemoveItem(i);
-  for (Int32 i = 0; i < MAX_UPDATE_TARGETS; ++i) targets[i] = nullptr;
+  for (Int32 i = 0; i < kMaxUpdateTargets; ++i) targets[i] = nullptr;
   targetCount = 0;
 }
 
@@ -438,16 +436,16 @@ void ImportOptionsDialog::LoadSettingsFromTarget() {
     if (tag) {
       VorpaTag reader;
       reader.ReadSettingsFromTag(tag, settings);
-      settings.SavePreset(PRESET_FROM_TAG, true, GeLoadString(IDS_PRESET_FROM_TAG));
+      settings.SavePreset(kPresetFromTag, true, GeLoadString(IDS_PRESET_FROM_TAG));
       PutSettingsToDialog();
       return;
     }
   }
-  if (const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID)) {
-    if (world->GetDataPointer(PRESET_FROM_TAG)) {
+  if (const BaseContainer* world = GetWorldPluginData(kPresetContainerId)) {
+    if (world->GetDataPointer(kPresetFromTag)) {
       BaseContainer copy = *world;
-      copy.RemoveData(PRESET_FROM_TAG);
-      SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+      copy.RemoveData(kPresetFromTag);
+      SetWorldPluginData(kPresetContainerId, copy);
     }
   }
 }
@@ -457,16 +455,16 @@ void ImportOptionsDialog::LoadSettingsFromTarget() {
 
 void ImportOptionsDialog::RebuildPresetList() {
   presetEntries.FlushAll();
-  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (!world) {
     settings.presetCount = 0;
     settings.currentPreset = 0;
     settings.lastPresetId = 0;
     return;
   }
-  settings.presetCount = world->GetInt32(PRESET_KEY_COUNT);
-  settings.currentPreset = world->GetInt32(PRESET_KEY_CURRENT);
-  settings.lastPresetId = world->GetInt32(PRESET_KEY_LAST);
+  settings.presetCount = world->GetInt32(kPresetKeyCount);
+  settings.currentPreset = world->GetInt32(kPresetKeyCurrent);
+  settings.lastPresetId = world->GetInt32(kPresetKeyLast);
 
   Int32 listed = 0;
   Int32 firstId = 0;
@@ -475,9 +473,9 @@ void ImportOptionsDialog::RebuildPresetList() {
     const GeData* d = world->GetIndexData(i);
     if (!d || d->GetType() != DA_CONTAINER) continue;
     const BaseContainer& preset = d->GetContainer();
-    if (!preset.GetBool(PRESET_KEY_LISTED)) continue;
-    const Int32 id = preset.GetInt32(PRESET_KEY_ID);
-    AddPresetEntry(listed, preset.GetString(PRESET_KEY_NAME), id);
+    if (!preset.GetBool(kPresetKeyListed)) continue;
+    const Int32 id = preset.GetInt32(kPresetKeyId);
+    AddPresetEntry(listed, preset.GetString(kPresetKeyName), id);
     if (listed == 0) firstId = id;
     lastId = id;
     ++listed;
@@ -488,13 +486,13 @@ void ImportOptionsDialog::RebuildPresetList() {
 void ImportOptionsDialog::AddPresetEntry(Int32 child, const String& name, Int32 presetId) {
   AddChild(IDC_PRESET_POPUP, child, name);
   BaseContainer entry;
-  entry.SetInt32(PRESET_ENTRY_INDEX, child);
-  entry.SetString(PRESET_ENTRY_NAME, name);
-  entry.SetInt32(PRESET_ENTRY_ID, presetId);
-  entry.SetBool(PRESET_ENTRY_USER, presetId > PRESET_LAST_BUILTIN);
+  entry.SetInt32(kPresetEntryIndex, child);
+  entry.SetString(kPresetEntryName, name);
+  entry.SetInt32(kPresetEntryId, presetId);
+  entry.SetBool(kPresetEntryUser, presetId > kPresetLastBuiltin);
   // The entries are added in the order of their children, each under a new key.
   presetEntries.InsertData(child, GeData(entry));
-  if (presetId == PRESET_AS_FOUND) AddChild(IDC_PRESET_POPUP, -1, String());
+  if (presetId == kPresetAsFound) AddChild(IDC_PRESET_POPUP, -1, String());
 }
 
 void ImportOptionsDialog::StorePresetKeys(Int32 count, Int32 firstId, Int32 lastId) {
@@ -502,12 +500,12 @@ void ImportOptionsDialog::StorePresetKeys(Int32 count, Int32 firstId, Int32 last
   settings.currentPreset = firstId;
   settings.lastPresetId = lastId;
   // Written into the host's container in place: a copy would cost as much as all stored presets.
-  BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (!world) return;
-  world->SetInt32(PRESET_KEY_COUNT, count);
-  world->SetInt32(PRESET_KEY_CURRENT, firstId);
-  world->SetInt32(PRESET_KEY_LAST, lastId);
-  SetWorldPluginData(PRESET_CONTAINER_ID, *world);
+  world->SetInt32(kPresetKeyCount, count);
+  world->SetInt32(kPresetKeyCurrent, firstId);
+  world->SetInt32(kPresetKeyLast, lastId);
+  SetWorldPluginData(kPresetContainerId, *world);
 }
 
 void ImportOptionsDialog::FillPresetList() {
@@ -515,13 +513,13 @@ void ImportOptionsDialog::FillPresetList() {
   // the preset by its id.
   const BaseContainer* entry = SelectedPresetEntry();
   const Bool hadSelection = entry != nullptr;
-  const Int32 selectedId = hadSelection ? entry->GetInt32(PRESET_ENTRY_ID) : 0;
+  const Int32 selectedId = hadSelection ? entry->GetInt32(kPresetEntryId) : 0;
 
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
 
-  if (PresetChild(PRESET_FROM_TAG) >= 0)
-    SelectPreset(PRESET_FROM_TAG);
+  if (PresetChild(kPresetFromTag) >= 0)
+    SelectPreset(kPresetFromTag);
   else if (hadSelection)
     SelectPreset(selectedId);
   else
@@ -534,23 +532,22 @@ void ImportOptionsDialog::SelectPreset(Int32 presetId) {
 }
 
 Int32 ImportOptionsDialog::FallbackPresetChild() const {
-  Int32 child = PresetChild(PRESET_LAST_OK);
-  if (child < 0) child = PresetChild(PRESET_AS_FOUND);
+  Int32 child = PresetChild(kPresetLastOk);
+  if (child < 0) child = PresetChild(kPresetAsFound);
   return child < 0 ? 0 : child;
 }
 
 void ImportOptionsDialog::SelectPresetChild(Int32 child) {
   SetInt32(IDC_PRESET_POPUP, child);
   const BaseContainer* entry = presetEntries.GetContainerInstance(child);
-  EnablePresetButtons(entry && entry->GetBool(PRESET_ENTRY_USER));
+  EnablePresetButtons(entry && entry->GetBool(kPresetEntryUser));
 }
 
 Int32 ImportOptionsDialog::PresetChild(Int32 presetId) const {
   for (Int32 i = 0; i < presetEntries.GetCount(); ++i) {
     const GeData* d = presetEntries.GetIndexData(i);
-    if (d && d->GetType() == DA_CONTAINER &&
-        d->GetContainer().GetInt32(PRESET_ENTRY_ID) == presetId)
-      return d->GetContainer().GetInt32(PRESET_ENTRY_INDEX);
+    if (d && d->GetType() == DA_CONTAINER && d->GetContainer().GetInt32(kPresetEntryId) == presetId)
+      return d->GetContainer().GetInt32(kPresetEntryIndex);
   }
   return -1;
 }
@@ -563,7 +560,7 @@ const BaseContainer* ImportOptionsDialog::SelectedPresetEntry() const {
 
 const BaseContainer* ImportOptionsDialog::SelectedUserPreset() const {
   const BaseContainer* entry = SelectedPresetEntry();
-  return (entry && entry->GetBool(PRESET_ENTRY_USER)) ? entry : nullptr;
+  return (entry && entry->GetBool(kPresetEntryUser)) ? entry : nullptr;
 }
 
 void ImportOptionsDialog::EnablePresetButtons(Bool enable) {
@@ -586,10 +583,10 @@ void ImportOptionsDialog::OkSteps() {
 
   // An update needs a selected root; without one the import goes into the current document. The
   // root updated is the one whose settings the dialog showed.
-  if (settings.mode == IMPORT_MODE_UPDATE) {
+  if (settings.mode == kImportModeUpdate) {
     const Int32 index = SelectedTarget();
     if (index < 0)
-      settings.mode = IMPORT_MODE_CURRENT_DOCUMENT;
+      settings.mode = kImportModeCurrentDocument;
     else
       settings.importRoot = targets[index];
   }
@@ -597,7 +594,7 @@ void ImportOptionsDialog::OkSteps() {
   // The options, kept as the preset of the last OK.
   GetSettingsFromDialog();
   ComputeUnitScale();
-  settings.SavePreset(PRESET_LAST_OK, true, GeLoadString(IDS_PRESET_LAST_OK));
+  settings.SavePreset(kPresetLastOk, true, GeLoadString(IDS_PRESET_LAST_OK));
 
   // The scales.
   if (settings.useUnit) settings.scale = settings.unitFactor;
@@ -689,29 +686,29 @@ void ImportOptionsDialog::LoadSelectedPreset() {
     EnablePresetButtons(false);
     return;
   }
-  settings.LoadPreset(entry->GetInt32(PRESET_ENTRY_ID));
+  settings.LoadPreset(entry->GetInt32(kPresetEntryId));
   PutSettingsToDialog();
-  EnablePresetButtons(entry->GetBool(PRESET_ENTRY_USER));
+  EnablePresetButtons(entry->GetBool(kPresetEntryUser));
 }
 
 void ImportOptionsDialog::OverwriteSelectedPreset() {
   const BaseContainer* entry = SelectedUserPreset();
   if (!entry) return;
   GetSettingsFromDialog();
-  settings.SavePreset(entry->GetInt32(PRESET_ENTRY_ID), true, entry->GetString(PRESET_ENTRY_NAME));
+  settings.SavePreset(entry->GetInt32(kPresetEntryId), true, entry->GetString(kPresetEntryName));
 }
 
 void ImportOptionsDialog::RenameSelectedPreset() {
   const BaseContainer* entry = SelectedUserPreset();
   if (!entry) return;
-  const Int32 presetId = entry->GetInt32(PRESET_ENTRY_ID);
-  String name = entry->GetString(PRESET_ENTRY_NAME);
+  const Int32 presetId = entry->GetInt32(kPresetEntryId);
+  String name = entry->GetString(kPresetEntryName);
   if (!RenameDialog(&name)) return;
-  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (world && world->GetContainerInstance(presetId)) {
     BaseContainer copy = *world;
-    copy.GetContainerInstance(presetId)->SetString(PRESET_KEY_NAME, name);
-    SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+    copy.GetContainerInstance(presetId)->SetString(kPresetKeyName, name);
+    SetWorldPluginData(kPresetContainerId, copy);
   }
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
@@ -731,11 +728,11 @@ void ImportOptionsDialog::MakeNewPreset() {
   // A preset stored under a new id comes after all others: its entry is added at the end of the
   // popup instead of listing every preset again, so that adding one costs the same however many
   // there are.
-  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (world && world->GetCount() > 0 && world->GetIndexId(world->GetCount() - 1) == newId) {
     const Int32 child = presetEntries.GetCount();
     const BaseContainer* first = presetEntries.GetContainerInstance(0);
-    const Int32 firstId = first ? first->GetInt32(PRESET_ENTRY_ID) : newId;
+    const Int32 firstId = first ? first->GetInt32(kPresetEntryId) : newId;
     AddPresetEntry(child, name, newId);
     StorePresetKeys(child + 1, firstId, newId);
     SelectPresetChild(child);
@@ -749,9 +746,9 @@ void ImportOptionsDialog::MakeNewPreset() {
 Int32 ImportOptionsDialog::NewPresetId() const {
   constexpr Int64 kLargestId = std::numeric_limits<Int32>::max();
   // After the last listed preset, counted in 64 bits: an id from the preferences cannot wrap.
-  Int64 id = std::max<Int64>(Int64(settings.lastPresetId) + 1, PRESET_FIRST_USER);
+  Int64 id = std::max<Int64>(Int64(settings.lastPresetId) + 1, kPresetFirstUser);
   // Never replace a stored preset: when that id is taken, go above every stored key.
-  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (world && id <= kLargestId && world->GetDataPointer(static_cast<Int32>(id))) {
     for (Int32 i = 0; i < world->GetCount(); ++i)
       id = std::max<Int64>(id, Int64(world->GetIndexId(i)) + 1);
@@ -763,11 +760,11 @@ void ImportOptionsDialog::DeleteSelectedPreset() {
   // Only the selected preset, and only when it is one of the user's: the built-in presets stay.
   const BaseContainer* entry = SelectedUserPreset();
   if (!entry) return;
-  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (world) {
     BaseContainer copy = *world;
-    copy.RemoveData(entry->GetInt32(PRESET_ENTRY_ID));
-    SetWorldPluginData(PRESET_CONTAINER_ID, copy);
+    copy.RemoveData(entry->GetInt32(kPresetEntryId));
+    SetWorldPluginData(kPresetContainerId, copy);
   }
   FreeChildren(IDC_PRESET_POPUP);
   RebuildPresetList();
@@ -884,7 +881,7 @@ void ImportOptionsDialog::OptionCommand(Int32 id) {
 
 Int32 RunImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven) {
   ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
-  if (!dialog) return kStatusNoDialog;
+  if (!dialog) return kStatusOptionsDialogFailed;
   const Bool ok = dialog->Open();
   DeleteObj(dialog);
   return ok ? 0 : kStatusCancelled;

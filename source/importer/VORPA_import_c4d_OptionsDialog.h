@@ -70,13 +70,13 @@ enum OptionsDialogString : Int32 {
 };
 
 // Keys of a preset entry of the preset popup.
-constexpr Int32 PRESET_ENTRY_INDEX = 0;
-constexpr Int32 PRESET_ENTRY_NAME = 1;
-constexpr Int32 PRESET_ENTRY_ID = 2;
-constexpr Int32 PRESET_ENTRY_USER = 3;
+constexpr Int32 kPresetEntryIndex = 0;
+constexpr Int32 kPresetEntryName = 1;
+constexpr Int32 kPresetEntryId = 2;
+constexpr Int32 kPresetEntryUser = 3;
 
 // At most this many update targets are listed.
-constexpr Int32 MAX_UPDATE_TARGETS = 500;
+constexpr Int32 kMaxUpdateTargets = 500;
 
 class ImportOptionsDialog : public LogoDialogBase {
  public:
@@ -161,7 +161,7 @@ class ImportOptionsDialog : public LogoDialogBase {
   SimpleListView targetList;
   BaseSelect* selection;
   Int32 targetCount;
-  BaseObject* targets[MAX_UPDATE_TARGETS];
+  BaseObject* targets[kMaxUpdateTargets];
   BaseContainer presetEntries;
 };
 

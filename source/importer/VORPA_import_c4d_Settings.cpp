@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "VORPA_import_c4d_Tags.h"
+
 namespace {
 
 constexpr Float64 kDegree = 0.017453292519943295;  // one degree in radians
@@ -79,7 +81,7 @@ const SettingField kFields[] = {
     VORPA_BOOL(cleanEmptyPolygonObjects, SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, 30708, true, false),
     VORPA_BOOL(sort, SETTING_SORT, 30702, true, true),
     VORPA_BOOL(sortOnlyImported, SETTING_SORT_ONLY_IMPORTED, 30703, true, true),
-    VORPA_BOOL(applyOffset, SETTING_APPLY_OFFSET, 30704, true, false),
+    VORPA_BOOL(applyOffset, SETTING_APPLY_OFFSET, VORPATAG_APPLY_OFFSET, true, false),
 };
 
 #undef VORPA_BOOL
@@ -166,7 +168,7 @@ void SetSettingDefault(ImportSettings& s, const SettingField& f) {
 
 ImportSettings::ImportSettings()
     : document(nullptr),
-      mode(IMPORT_MODE_CURRENT_DOCUMENT),
+      mode(kImportModeCurrentDocument),
       importRoot(nullptr),
       objectsPass(false),
       gatherAllPolygons(false),
@@ -234,14 +236,14 @@ void ImportSettings::SetDefaultSettings() {
 }
 
 Bool ImportSettings::SavePreset(Int32 id, Bool listed, const String& name) {
-  if (!GetWorldPluginData(PRESET_CONTAINER_ID)) {
+  if (!GetWorldPluginData(kPresetContainerId)) {
     BaseContainer fresh;
-    fresh.SetInt32(PRESET_KEY_CURRENT, PRESET_LAST_OK);
-    fresh.SetInt32(PRESET_KEY_LAST, PRESET_AS_FOUND);
-    fresh.SetInt32(PRESET_KEY_COUNT, 1);
-    SetWorldPluginData(PRESET_CONTAINER_ID, fresh);
+    fresh.SetInt32(kPresetKeyCurrent, kPresetLastOk);
+    fresh.SetInt32(kPresetKeyLast, kPresetAsFound);
+    fresh.SetInt32(kPresetKeyCount, 1);
+    SetWorldPluginData(kPresetContainerId, fresh);
   }
-  BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (!world) return false;
 
   // Written into the host's container in place and stored back: a copy of the whole container
@@ -252,31 +254,31 @@ Bool ImportSettings::SavePreset(Int32 id, Bool listed, const String& name) {
     preset = world->GetContainerInstance(id);
     if (!preset) return false;
   }
-  preset->SetString(PRESET_KEY_NAME, name);
-  preset->SetInt32(PRESET_KEY_ID, id);
-  preset->SetBool(PRESET_KEY_LISTED, listed);
+  preset->SetString(kPresetKeyName, name);
+  preset->SetInt32(kPresetKeyId, id);
+  preset->SetBool(kPresetKeyListed, listed);
   for (const SettingField& f : kFields) preset->SetData(f.key, GetSettingValue(*this, f));
 
   if (listed) {
-    presetCount = world->GetInt32(PRESET_KEY_COUNT);
-    currentPreset = world->GetInt32(PRESET_KEY_CURRENT);
-    lastPresetId = world->GetInt32(PRESET_KEY_LAST);
+    presetCount = world->GetInt32(kPresetKeyCount);
+    currentPreset = world->GetInt32(kPresetKeyCurrent);
+    lastPresetId = world->GetInt32(kPresetKeyLast);
     if (lastPresetId < id) {
       // The count comes from the preferences: at the largest Int32 it stays there.
       if (presetCount < std::numeric_limits<Int32>::max()) presetCount += 1;
-      currentPreset = PRESET_LAST_OK;
+      currentPreset = kPresetLastOk;
       lastPresetId = id;
-      world->SetInt32(PRESET_KEY_COUNT, presetCount);
-      world->SetInt32(PRESET_KEY_CURRENT, currentPreset);
-      world->SetInt32(PRESET_KEY_LAST, lastPresetId);
+      world->SetInt32(kPresetKeyCount, presetCount);
+      world->SetInt32(kPresetKeyCurrent, currentPreset);
+      world->SetInt32(kPresetKeyLast, lastPresetId);
     }
   }
-  SetWorldPluginData(PRESET_CONTAINER_ID, *world);
+  SetWorldPluginData(kPresetContainerId, *world);
   return true;
 }
 
 Bool ImportSettings::LoadPreset(Int32 id) {
-  const BaseContainer* world = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* world = GetWorldPluginData(kPresetContainerId);
   if (!world) return false;
   const BaseContainer* preset = world->GetContainerInstance(id);
   if (!preset) {

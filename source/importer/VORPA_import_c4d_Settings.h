@@ -11,25 +11,26 @@
 #pragma once
 
 #include "c4d.h"
+#include "VORPA_import_c4d_Ids.h"
 
 class BaseDocument;
 class BaseObject;
 
-// World plug-in container of the presets and its keys.
-constexpr Int32 PRESET_CONTAINER_ID = 1027288;
-constexpr Int32 PRESET_KEY_COUNT = 1006;
-constexpr Int32 PRESET_KEY_CURRENT = 1007;
-constexpr Int32 PRESET_KEY_LAST = 1008;
-constexpr Int32 PRESET_KEY_NAME = 11401;
-constexpr Int32 PRESET_KEY_ID = 11402;
-constexpr Int32 PRESET_KEY_LISTED = 11403;
+// World plug-in container of the presets (the one of the import command) and its keys.
+constexpr Int32 kPresetContainerId = ID_VORPA_LOADERCOMMAND;
+constexpr Int32 kPresetKeyCount = 1006;
+constexpr Int32 kPresetKeyCurrent = 1007;
+constexpr Int32 kPresetKeyLast = 1008;
+constexpr Int32 kPresetKeyName = 11401;
+constexpr Int32 kPresetKeyId = 11402;
+constexpr Int32 kPresetKeyListed = 11403;
 
 // Preset ids: the three built-in presets and the first id of a user preset.
-constexpr Int32 PRESET_FROM_TAG = 1001;    // read from a settings tag (name: string 14904)
-constexpr Int32 PRESET_LAST_OK = 1002;     // the last import confirmed with OK (string 14901)
-constexpr Int32 PRESET_AS_FOUND = 1003;    // the settings as the dialog found them (string 14900)
-constexpr Int32 PRESET_FIRST_USER = 1010;  // user presets from here up
-constexpr Int32 PRESET_LAST_BUILTIN = 1009;
+constexpr Int32 kPresetFromTag = 1001;    // read from a settings tag (name: string 14904)
+constexpr Int32 kPresetLastOk = 1002;     // the last import confirmed with OK (string 14901)
+constexpr Int32 kPresetAsFound = 1003;    // the settings as the dialog found them (string 14900)
+constexpr Int32 kPresetFirstUser = 1010;  // user presets from here up
+constexpr Int32 kPresetLastBuiltin = 1009;
 
 // Resource strings of the preset names.
 constexpr Int32 IDS_PRESET_AS_FOUND = 14900;
@@ -39,9 +40,9 @@ constexpr Int32 IDS_PRESET_FROM_TAG = 14904;
 constexpr Int32 IDS_PRESET_NO_FREE_ID = 14905;  // message: no id is left for a new preset
 
 // Import modes.
-constexpr Int32 IMPORT_MODE_NEW_DOCUMENT = 0;
-constexpr Int32 IMPORT_MODE_CURRENT_DOCUMENT = 1;
-constexpr Int32 IMPORT_MODE_UPDATE = 2;
+constexpr Int32 kImportModeNewDocument = 0;
+constexpr Int32 kImportModeCurrentDocument = 1;
+constexpr Int32 kImportModeUpdate = 2;
 
 // Keys of the settings in a preset = gadget ids of the options dialog.
 enum SettingKey : Int32 {
@@ -124,8 +125,9 @@ struct ImportSettings {
   Float64 unitFactor;       // factor of the chosen unit
   Bool useUnit;             // 12407
   Float64 unitValue;        // 12408
-  Int32
-      unitIndex;  // 12409: 0 km, 1 m, 2 cm, 3 mm, 4 micrometre, 5 nm, 6 mile, 7 yard, 8 foot, 9 inch
+  // 12409, the unit of the popup: 0 km, 1 m, 2 cm, 3 mm, 4 micrometre, 5 nm, 6 mile, 7 yard,
+  // 8 foot, 9 inch.
+  Int32 unitIndex;
   Bool groupNested;               // 12104
   Bool groupByStory;              // 12101
   Bool groupByClass;              // 12102

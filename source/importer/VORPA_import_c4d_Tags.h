@@ -4,9 +4,10 @@
 //
 // Parameters of the settings tag (its data container): 30102, 30104, 30106, 30108 (String) the
 // file's version text, folder, name and second header text; then one parameter per stored setting
-// (SettingFields(): tagId), the three Int32 cycle values as base + index (30208: 30290 + nestedMode,
-// 30302: 30390 + projection, 30511: 30580 + unitIndex); 30705-30707 (Float) the scene offset. The
-// description adds two static texts, 30002 and 30003; every parameter is shown disabled.
+// (SettingFields(): tagId), the three Int32 cycle values as base + index (30208 holds
+// 30290 + nestedMode, 30302 holds 30390 + projection, 30511 holds 30580 + unitIndex); 30705-30707
+// (Float) the scene offset. The description adds two static texts, 30002 and 30003; every parameter
+// is shown disabled.
 #pragma once
 
 #include "c4d.h"

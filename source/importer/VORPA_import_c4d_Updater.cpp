@@ -82,7 +82,7 @@ VersionCheck::VersionCheck() {
   localFile = GeGetC4DPath(C4D_PATH_PREFS) + kLocalFileName;
   const std::string server = UpdateServerAddress().GetUtf8();
   char path[256];
-  std::snprintf(path, sizeof(path), kVersionFilePath, VORPA_BUILD_YEAR);
+  std::snprintf(path, sizeof(path), kVersionFilePath, kBuildYear);
   std::snprintf(address, sizeof(address), "%s%s", server.c_str(), path);
 }
 
@@ -210,8 +210,8 @@ Int32 VersionNumber(const String& version) {
 size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target) {
   DownloadTarget* out = static_cast<DownloadTarget*>(target);
   if (out == nullptr || out->file == nullptr || size == 0) return 0;
-  if (count > static_cast<size_t>(VERSIONCHECK_MAX_FILE_SIZE) / size ||
-      out->written + static_cast<Int64>(size * count) > VERSIONCHECK_MAX_FILE_SIZE)
+  if (count > static_cast<size_t>(kVersionCheckMaxFileSize) / size ||
+      out->written + static_cast<Int64>(size * count) > kVersionCheckMaxFileSize)
     return 0;  // far too long for a version file: the transfer fails
   const size_t written = std::fwrite(data, size, count, out->file);
   out->written += static_cast<Int64>(written * size);
@@ -277,12 +277,12 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
 Int32 CheckNetworkVersion(VersionCheck& check) {
   if (GeFExist(check.localFile)) GeFKill(check.localFile);
   const std::string localPath = check.localFile.GetUtf8();
-  if (DownloadToFile(localPath.c_str(), check.address) == 0) return VERSIONCHECK_FAILED;
+  if (DownloadToFile(localPath.c_str(), check.address) == 0) return kVersionCheckFailed;
 
   IniReader reader(check.localFile);
   if (reader.error != 0) {
     reader.IniClose();
-    return VERSIONCHECK_FAILED;
+    return kVersionCheckFailed;
   }
   const String unknown(kUnknown);
   check.name = reader.IniGetString("name", unknown);
@@ -294,20 +294,20 @@ Int32 CheckNetworkVersion(VersionCheck& check) {
   // nothing about the offered version: the check failed.
   if (!IsReadableVersion(check.version)) {
     std::fprintf(stderr, "Vorpa update check: the version file holds no readable version\n");
-    return VERSIONCHECK_FAILED;
+    return kVersionCheckFailed;
   }
 
   const Int32 offered = VersionNumber(check.version);
   Int32 outcome;
-  if (offered == VORPA_VERSION_NUMBER) {
+  if (offered == kVersionNumber) {
     ConsolePrint("Network Version: You already have the newest version");
-    outcome = VERSIONCHECK_CURRENT;
-  } else if (offered > VORPA_VERSION_NUMBER) {
+    outcome = kVersionCheckCurrent;
+  } else if (offered > kVersionNumber) {
     ConsolePrint("Network Version: You are running an OLD version, Updating...");
-    outcome = VERSIONCHECK_NEWER;
+    outcome = kVersionCheckNewer;
   } else {
     ConsolePrint("Network Version: Bigger! Interesting");
-    outcome = VERSIONCHECK_OLDER;
+    outcome = kVersionCheckOlder;
   }
   return outcome;
 }
@@ -317,9 +317,9 @@ Bool RunVersionCheck(VersionCheck& check) {
   const Int32 outcome = CheckNetworkVersion(check);
   SetMousePointer(MOUSE_NORMAL);
   switch (outcome) {
-    case VERSIONCHECK_FAILED: ErrorDialog(GeLoadString(IDS_UPDATE_FAILED)); return true;
-    case VERSIONCHECK_CURRENT:
-    case VERSIONCHECK_OLDER: InfoDialog(GeLoadString(IDS_UPDATE_CURRENT)); return true;
+    case kVersionCheckFailed: ErrorDialog(GeLoadString(IDS_UPDATE_FAILED)); return true;
+    case kVersionCheckCurrent:
+    case kVersionCheckOlder: InfoDialog(GeLoadString(IDS_UPDATE_CURRENT)); return true;
     default: break;
   }
   UpdateDialog* dialog = NewObjClear<UpdateDialog>(check);

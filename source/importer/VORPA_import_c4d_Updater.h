@@ -17,10 +17,6 @@
 #include "c4d.h"
 #include "VORPA_import_c4d_LogoDialog.h"
 
-// The module's own version, as text and times 100.
-#define VORPA_VERSION_TEXT "2.62"
-constexpr Int32 VORPA_VERSION_NUMBER = 262;
-
 // Message ids of the check, and the update dialog with its gadgets.
 constexpr Int32 IDS_UPDATE_FAILED = 21002;
 constexpr Int32 IDS_UPDATE_CURRENT = 21003;
@@ -35,28 +31,28 @@ constexpr Int32 IDC_UPDATE_LATER = 21506;
 constexpr Int32 IDC_UPDATE_DOWNLOAD = 21507;
 
 // Outcomes of CheckNetworkVersion.
-constexpr Int32 VERSIONCHECK_FAILED = 0;
-constexpr Int32 VERSIONCHECK_CURRENT = 1;
-constexpr Int32 VERSIONCHECK_NEWER = 2;  // the server offers a newer version
-constexpr Int32 VERSIONCHECK_OLDER = 3;  // the server offers an older one
+constexpr Int32 kVersionCheckFailed = 0;
+constexpr Int32 kVersionCheckCurrent = 1;
+constexpr Int32 kVersionCheckNewer = 2;  // the server offers a newer version
+constexpr Int32 kVersionCheckOlder = 3;  // the server offers an older one
 
 // The largest version file the check accepts; a longer answer fails the download.
-constexpr Int64 VERSIONCHECK_MAX_FILE_SIZE = 64 * 1024;
+constexpr Int64 kVersionCheckMaxFileSize = 64 * 1024;
 
 // Limits of the download, so that a server that does not answer or only trickles ends the check
 // (the host's user interface waits for it): the connection must stand within the connect time, the
 // transfer fails when it stays below the low speed for the low-speed time, and the whole download
 // must end within the total time.
-constexpr Int32 VERSIONCHECK_CONNECT_TIMEOUT_MS = 10000;
-constexpr Int32 VERSIONCHECK_LOW_SPEED_BYTES = 10;  // bytes per second
-constexpr Int32 VERSIONCHECK_LOW_SPEED_SECONDS = 15;
-constexpr Int32 VERSIONCHECK_TOTAL_TIMEOUT_MS = 30000;
+constexpr Int32 kVersionCheckConnectTimeoutMs = 10000;
+constexpr Int32 kVersionCheckLowSpeedBytes = 10;  // bytes per second
+constexpr Int32 kVersionCheckLowSpeedSeconds = 15;
+constexpr Int32 kVersionCheckTotalTimeoutMs = 30000;
 
 struct DownloadLimits {
-  Int32 connectMs = VERSIONCHECK_CONNECT_TIMEOUT_MS;
-  Int32 lowSpeedBytes = VERSIONCHECK_LOW_SPEED_BYTES;
-  Int32 lowSpeedSeconds = VERSIONCHECK_LOW_SPEED_SECONDS;
-  Int32 totalMs = VERSIONCHECK_TOTAL_TIMEOUT_MS;
+  Int32 connectMs = kVersionCheckConnectTimeoutMs;
+  Int32 lowSpeedBytes = kVersionCheckLowSpeedBytes;
+  Int32 lowSpeedSeconds = kVersionCheckLowSpeedSeconds;
+  Int32 totalMs = kVersionCheckTotalTimeoutMs;
 };
 // The limits of the downloads from now on (tests shorten them; DownloadLimits() are the defaults).
 void SetDownloadLimits(const DownloadLimits& limits);
@@ -129,8 +125,8 @@ Bool IsReadableVersion(const String& version);
 Int32 DownloadToFile(const char* localPath, const char* address);
 size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target);
 
-// Downloads and reads the version file: one of the VERSIONCHECK_ outcomes; a file without a readable
-// version is VERSIONCHECK_FAILED.
+// Downloads and reads the version file: one of the kVersionCheck outcomes; a file without a readable
+// version is kVersionCheckFailed.
 Int32 CheckNetworkVersion(VersionCheck& check);
 // Runs a check and tells the user its outcome; true unless the update dialog could not be made or
 // did not close with its download button.

@@ -14,7 +14,7 @@
 namespace {
 
 // Smallest parameter record: the name's byte count and the value kind.
-constexpr Int64 MIN_PARAM_RECORD = 8;
+constexpr Int64 kMinParamRecord = 8;
 
 // Writes a String as UTF-8 into a 64-byte name field (at most 63 bytes and a terminator).
 void StoreNamePart(const String& part, char (&field)[64]) {
@@ -26,7 +26,7 @@ void StoreNamePart(const String& part, char (&field)[64]) {
 Int32 Loader::ReadParameterList(XmlParamList& list) {
   Int32 count = 0;
   if (!ReadInt32(count)) return static_cast<Int32>(file->GetError());
-  if (!Fits(count, MIN_PARAM_RECORD)) return StopWith(FILEERROR::WRONG_VALUE);
+  if (!Fits(count, kMinParamRecord)) return StopWith(FILEERROR::WRONG_VALUE);
   if (count == 0) return static_cast<Int32>(file->GetError());
 
   list.records = NewMemClear(XmlParam, count);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using host_test::TempDir;
 using vorpa::host::Fault;
+using vtest::TempFolder;
 
 std::string Bytes(std::initializer_list<int> b) {
   std::string s;
@@ -35,7 +35,7 @@ struct OpenFile {
 
 TEST(BaseFile, LittleEndianReadsAndShortReads) {
   vorpa::host::Session session;
-  TempDir dir;
+  TempFolder dir;
   const std::string path =
       dir.Write("values.bin", Bytes({0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0xAA, 0xBB}));
   OpenFile f(path);
@@ -84,7 +84,7 @@ struct SeekCase {
 
 TEST(BaseFile, SeekOutsideTheFileFailsWithSeekAndKeepsThePosition) {
   vorpa::host::Session session;
-  TempDir dir;
+  TempFolder dir;
   OpenFile f(dir.Write("ten.bin", std::string(10, 'x')));
   ASSERT_TRUE(f.ok);
   const SeekCase cases[] = {{0, true},   {10, true},  {5, true},
@@ -100,8 +100,8 @@ TEST(BaseFile, SeekOutsideTheFileFailsWithSeekAndKeepsThePosition) {
 
 TEST(BaseFile, ManySmallReadsAcrossTheBufferMatchTheWrittenValues) {
   vorpa::host::Session session;
-  TempDir dir;
-  const std::string path = dir / "many.bin";
+  TempFolder dir;
+  const std::string path = dir.File("many.bin");
   constexpr Int32 kCount = 100000;  // 400 kB: several buffer refills, values straddling refills
   {
     OpenFile w(path, FILEOPEN::WRITE);
@@ -134,10 +134,10 @@ TEST(BaseFile, ManySmallReadsAcrossTheBufferMatchTheWrittenValues) {
 
 TEST(BaseFile, OpenFailuresAndInjectedFaults) {
   vorpa::host::Session session;
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Write("a.VORPA", std::string(100, 'z'));
   {
-    OpenFile missing(dir / "missing.VORPA");
+    OpenFile missing(dir.File("missing.VORPA"));
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing->GetError(), FILEERROR::OPEN);
     OpenFile folder(dir.Path().string());
@@ -161,7 +161,7 @@ TEST(BaseFile, OpenFailuresAndInjectedFaults) {
   }
   vorpa::host::InjectFault(Fault::FileWrite, "out.bin");
   {
-    OpenFile w(dir / "out.bin", FILEOPEN::WRITE);
+    OpenFile w(dir.File("out.bin"), FILEOPEN::WRITE);
     ASSERT_TRUE(w.ok);
     EXPECT_TRUE(w->WriteInt32(1));  // buffered
     EXPECT_FALSE(w->Close());
@@ -172,7 +172,7 @@ TEST(BaseFile, OpenFailuresAndInjectedFaults) {
 
 TEST(BaseFile, FolderCalls) {
   vorpa::host::Session session;
-  TempDir dir;
+  TempFolder dir;
   const Filename base(dir.Path().string().c_str());
   EXPECT_TRUE(GeFExist(base, true));
   EXPECT_FALSE(GeFExist(base));

@@ -2,43 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "TempFolder.h"
 #include "c4d.h"
 #include "host_runtime.h"
 #include "host_scene.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace vorpa::host;
+using vtest::TempFolder;
 
 constexpr Int32 kFakeLoaderId = 1990001;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorpa-fileopen-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a temporary folder";
-    m_path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  std::string File(const std::string& name, const std::string& content = "x") const {
-    const std::string path = (m_path / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string Path(const std::string& name) const { return (m_path / name).string(); }
-
- private:
-  fs::path m_path;
-};
 
 // What the fake loader saw and does.
 struct LoaderScript {
@@ -91,7 +67,7 @@ class FileOpenTest : public ::testing::Test {
     ASSERT_TRUE(RegisterSceneLoaderPlugin(kFakeLoaderId, "Fake", 0, AllocFakeLoader, String()));
   }
   Session m_session;
-  TempDir m_dir;
+  TempFolder m_dir;
 };
 
 int CountDocuments() {
@@ -103,7 +79,7 @@ int CountDocuments() {
 TEST_F(FileOpenTest, OpenInsertsThePreparedDocumentWhenTheLoaderAnswersNone) {
   BaseDocument* before = GetActiveDocument();
   g_script.useJob = true;
-  const OpenResult r = OpenSceneFile(m_dir.File("scene.fake", "PROBE-BYTES"));
+  const OpenResult r = OpenSceneFile(m_dir.Write("scene.fake", "PROBE-BYTES"));
   EXPECT_EQ(r.error, FILEERROR::NONE);
   EXPECT_EQ(r.loaderId, kFakeLoaderId);
   EXPECT_EQ(g_script.probe, "PROBE-BYTES");
@@ -122,7 +98,7 @@ TEST_F(FileOpenTest, OpenInsertsThePreparedDocumentWhenTheLoaderAnswersNone) {
 TEST_F(FileOpenTest, OpenDropsThePreparedDocumentOnUserBreakAndLinksToItReadNull) {
   BaseDocument* before = GetActiveDocument();
   g_script.answer = FILEERROR::USERBREAK;
-  const OpenResult r = OpenSceneFile(m_dir.File("scene.fake"));
+  const OpenResult r = OpenSceneFile(m_dir.Write("scene.fake", "x"));
   EXPECT_EQ(r.error, FILEERROR::USERBREAK);
   EXPECT_EQ(r.document, before);
   EXPECT_EQ(CountDocuments(), 1);
@@ -136,7 +112,7 @@ TEST_F(FileOpenTest, LoadOnTheMainThreadRunsItsJobInline) {
   g_script.useJob = true;
   OpenOptions options;
   options.loadOnWorker = false;
-  const OpenResult r = OpenSceneFile(m_dir.File("scene.fake"), options);
+  const OpenResult r = OpenSceneFile(m_dir.Write("scene.fake", "x"), options);
   EXPECT_EQ(r.error, FILEERROR::NONE);
   EXPECT_TRUE(g_script.loadOnMainThread);
   EXPECT_TRUE(g_script.jobOnMainThread);
@@ -149,7 +125,7 @@ TEST_F(FileOpenTest, MergeLoadsIntoTheActiveDocumentWithTheMergeFlag) {
     g_script.answer = answer;
     OpenOptions options;
     options.merge = true;
-    const OpenResult r = OpenSceneFile(m_dir.File("scene.fake"), options);
+    const OpenResult r = OpenSceneFile(m_dir.Write("scene.fake", "x"), options);
     EXPECT_EQ(r.error, answer);
     EXPECT_EQ(g_script.loadedInto, active);
     EXPECT_EQ(r.document, active);
@@ -163,8 +139,8 @@ TEST_F(FileOpenTest, FailuresBeforeTheLoad) {
   struct Case {
     std::string path;
     FILEERROR error;
-  } cases[] = {{m_dir.Path("missing.fake"), FILEERROR::OPEN},
-               {m_dir.File("scene.other"), FILEERROR::UNKNOWN_VALUE}};
+  } cases[] = {{m_dir.File("missing.fake"), FILEERROR::OPEN},
+               {m_dir.Write("scene.other", "x"), FILEERROR::UNKNOWN_VALUE}};
   for (const Case& c : cases) {
     const OpenResult r = OpenSceneFile(c.path);
     EXPECT_EQ(r.error, c.error) << c.path;
@@ -179,9 +155,9 @@ TEST_F(FileOpenTest, IdentifyNamesTheClaimingLoaderWithoutLoading) {
     std::string path;
     Int32 loader;
     FILEERROR error;
-  } cases[] = {{m_dir.Path("missing.fake"), 0, FILEERROR::OPEN},
-               {m_dir.File("scene.other"), 0, FILEERROR::UNKNOWN_VALUE},
-               {m_dir.File("scene.fake", "PROBE"), kFakeLoaderId, FILEERROR::NONE}};
+  } cases[] = {{m_dir.File("missing.fake"), 0, FILEERROR::OPEN},
+               {m_dir.Write("scene.other", "x"), 0, FILEERROR::UNKNOWN_VALUE},
+               {m_dir.Write("scene.fake", "PROBE"), kFakeLoaderId, FILEERROR::NONE}};
   for (const Case& c : cases) {
     FILEERROR error = FILEERROR::READ;
     EXPECT_EQ(IdentifySceneFile(c.path, &error), c.loader) << c.path;
@@ -195,7 +171,7 @@ TEST_F(FileOpenTest, IdentifyNamesTheClaimingLoaderWithoutLoading) {
 
 TEST_F(FileOpenTest, OtherLoaderErrorsDropThePreparedDocumentAndAreNoted) {
   g_script.answer = FILEERROR::READ;
-  const OpenResult r = OpenSceneFile(m_dir.File("scene.fake"));
+  const OpenResult r = OpenSceneFile(m_dir.Write("scene.fake", "x"));
   EXPECT_EQ(r.error, FILEERROR::READ);
   EXPECT_EQ(CountDocuments(), 1);
   ASSERT_EQ(Recorded().notes.size(), 1u);
@@ -238,7 +214,7 @@ TEST(DocumentViews, ForceCreateBaseDrawMakesOneViewWithItsDefaults) {
 
 TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   Session session;
-  TempDir dir;
+  TempFolder dir;
   BaseDocument* doc = BaseDocument::Alloc();
   doc->SetDocumentName("house");
   doc->SetDocumentPath("/projects");
@@ -294,7 +270,7 @@ TEST(DocumentFile, RoundTripKeepsTreeTagsDataLinksAndLayers) {
   settings->SetData(DOCUMENT_DOCUNIT,
                     GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(2.5, DOCUMENT_UNIT::MM)));
 
-  const std::string path = dir.Path("doc.json");
+  const std::string path = dir.File("doc.json");
   ASSERT_TRUE(SaveDocumentFile(doc, path));
   std::string error;
   BaseDocument* copy = LoadDocumentFile(path, &error);

@@ -4,45 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "DialogScript.h"
+#include "TempFolder.h"
 #include "c4d.h"
 #include "host_gui.h"
 #include "host_runtime.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vorpa::host::DialogAction;
 using vorpa::host::DialogRecords;
 using vorpa::host::DialogScript;
 using vorpa::host::DrawKind;
 using namespace dialog_script;
 
+// A resource folder of the test's own with the dialog resources it writes.
 class TempRes {
  public:
-  TempRes() {
-    std::string pattern = (fs::temp_directory_path() / "vorpa-gui-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a temporary folder";
-    m_root = pattern;
-    fs::create_directories(m_root / "res" / "dialogs");
-  }
-  ~TempRes() {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
-  Filename Res() const { return Filename(String((m_root / "res").string())); }
+  Filename Res() const { return Filename(String(m_root.File("res"))); }
   void WriteDialog(Int32 id, const std::string& json) const {
-    std::ofstream(m_root / "res" / "dialogs" / (std::to_string(id) + ".json"), std::ios::binary)
-        << json;
+    m_root.Write("res/dialogs/" + std::to_string(id) + ".json", json);
   }
 
  private:
-  fs::path m_root;
+  vtest::TempFolder m_root;
 };
 
 // A dialog resource with a gadget of every kind.

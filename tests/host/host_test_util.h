@@ -1,4 +1,4 @@
-// Helpers of the host's own tests: unique temporary folders and the fake module.
+// Helpers of the host's own tests: the fake module, and the console lines that start with a text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,41 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "host_runtime.h"
 
 namespace host_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorpa-host-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot create a temporary folder";
-    m_path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& Path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = m_path / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-  }
-
- private:
-  fs::path m_path;
-};
-
 // Installs a copy of the fake module as <plugins>/<name>/fake_module.so with a string table.
-inline std::string InstallFakeModule(const TempDir& plugins, const std::string& name) {
+inline std::string InstallFakeModule(const vtest::TempFolder& plugins, const std::string& name) {
   const fs::path folder = plugins.Path() / name;
   fs::create_directories(folder / "res");
   fs::copy_file(VORPA_FAKE_MODULE, folder / "fake_module.so", fs::copy_options::overwrite_existing);

@@ -15,7 +15,7 @@ namespace {
 
 using host_test::ConsoleWith;
 using host_test::InstallFakeModule;
-using host_test::TempDir;
+using vtest::TempFolder;
 using Lines = std::vector<std::string>;
 namespace host = vorpa::host;
 
@@ -40,7 +40,7 @@ struct ActionCase {
 
 TEST(ModuleEntry, ActionTable) {
   host::Session session;
-  TempDir plugins;
+  TempFolder plugins;
   const std::string lib = InstallFakeModule(plugins, "fakeA");
   ASSERT_TRUE(host::LoadModule(lib));
   const std::string folder = (plugins.Path() / "fakeA").string();
@@ -79,7 +79,7 @@ TEST(ModuleEntry, ActionTable) {
 }
 
 TEST(ModuleEntry, StartUpAndShutdownSequence) {
-  TempDir plugins;
+  TempFolder plugins;
   InstallFakeModule(plugins, "fakeA");
   Lines lines;
   {
@@ -99,7 +99,7 @@ TEST(ModuleEntry, StartUpAndShutdownSequence) {
 TEST(ModuleEntry, ModulesWithoutResourcesOrWithAnOldHostAreNotStarted) {
   {
     host::Session session;
-    TempDir plugins;
+    TempFolder plugins;
     InstallFakeModule(plugins, "fakeA");
     std::filesystem::remove(plugins.Path() / "fakeA" / "res" / "strings.tsv");
     ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
@@ -111,7 +111,7 @@ TEST(ModuleEntry, ModulesWithoutResourcesOrWithAnOldHostAreNotStarted) {
     host::SessionOptions options;
     options.apiVersion = 2024000;
     host::Session session(options);
-    TempDir plugins;
+    TempFolder plugins;
     InstallFakeModule(plugins, "fakeA");
     ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
     EXPECT_FALSE(host::Start());
@@ -122,7 +122,7 @@ TEST(ModuleEntry, ModulesWithoutResourcesOrWithAnOldHostAreNotStarted) {
 
 TEST(ModuleEntry, EachModuleKeepsItsOwnFolderAndResources) {
   host::Session session;
-  TempDir plugins;
+  TempFolder plugins;
   InstallFakeModule(plugins, "fakeA");
   InstallFakeModule(plugins, "fakeB");
   ASSERT_EQ(host::LoadModules(plugins.Path().string()), 2);
@@ -148,7 +148,7 @@ TEST(ModuleEntry, EachModuleKeepsItsOwnFolderAndResources) {
 
 TEST(ModuleEntry, CoreMessagesArriveAfterTheCallbackAndBroadcastToEveryModule) {
   host::Session session;
-  TempDir plugins;
+  TempFolder plugins;
   InstallFakeModule(plugins, "fakeA");
   ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
   ASSERT_TRUE(host::Start());
@@ -173,7 +173,7 @@ TEST(ModuleEntry, CoreMessagesArriveAfterTheCallbackAndBroadcastToEveryModule) {
 
 TEST(ModuleEntry, RefusedRegistrationEndsTheModuleStart) {
   host::Session session;
-  TempDir plugins;
+  TempFolder plugins;
   InstallFakeModule(plugins, "fakeA");
   ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
   host::InjectFault(host::Fault::RegisterPlugin, kCommandId);
@@ -188,7 +188,7 @@ TEST(ModuleEntry, RefusedRegistrationEndsTheModuleStart) {
 
 TEST(ModuleEntry, PluginTagsComeFromTheirAllocatorAndGoFirst) {
   host::Session session;
-  TempDir plugins;
+  TempFolder plugins;
   InstallFakeModule(plugins, "fakeA");
   ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
   ASSERT_TRUE(host::Start());
@@ -217,9 +217,9 @@ TEST(ModuleEntry, PluginTagsComeFromTheirAllocatorAndGoFirst) {
 }
 
 TEST(WorldContainers, PresetsAreKeptBetweenSessions) {
-  TempDir dir;
+  TempFolder dir;
   host::SessionOptions options;
-  options.prefsFile = dir / "prefs.json";
+  options.prefsFile = dir.File("prefs.json");
   BaseContainer saved;
   {
     host::Session session(options);
@@ -256,7 +256,7 @@ TEST(WorldContainers, PresetsAreKeptBetweenSessions) {
 // A preferences file that was edited by hand or cut short: what is readable is kept, the rest is
 // passed over, and the host starts either way.
 TEST(WorldContainers, DamagedPreferencesFilesDoNotStopTheHost) {
-  TempDir dir;
+  TempFolder dir;
   const std::string damaged[] = {
       "",
       "{\"world\": {\"1027288\": {\"id\": 5, \"entries\": [",

@@ -16,12 +16,12 @@
 
 namespace {
 
-using host_test::TempDir;
+using vtest::TempFolder;
 namespace fs = std::filesystem;
 
 // Runs vorpa-host on the build's plug-in folder; answers the exit status and the lines it wrote.
-int RunHost(const TempDir& dir, const std::string& arguments, std::vector<std::string>* lines) {
-  const std::string out = dir / "stdout.txt";
+int RunHost(const TempFolder& dir, const std::string& arguments, std::vector<std::string>* lines) {
+  const std::string out = dir.File("stdout.txt");
   const std::string command =
       std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --plugins \"" +
       fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
@@ -54,7 +54,7 @@ TEST(HostProgram, TheModuleIsInstalledWithItsResourcesAndAnEmptyMelangeFolder) {
 }
 
 TEST(HostProgram, PrintsTheBannerAndListsThePlugInsInRegistrationOrder) {
-  TempDir dir;
+  TempFolder dir;
   std::vector<std::string> lines;
   ASSERT_EQ(RunHost(dir, "plugins", &lines), 0);
   const std::vector<std::string> banner = {
@@ -73,7 +73,7 @@ TEST(HostProgram, PrintsTheBannerAndListsThePlugInsInRegistrationOrder) {
 }
 
 TEST(HostProgram, AHostThatIsNotTheApplicationGetsTheTagsOnly) {
-  TempDir dir;
+  TempFolder dir;
   std::vector<std::string> lines;
   ASSERT_EQ(RunHost(dir, "--version-type 11 plugins", &lines), 0);
   EXPECT_EQ(ListedIds(lines),
@@ -82,7 +82,7 @@ TEST(HostProgram, AHostThatIsNotTheApplicationGetsTheTagsOnly) {
 }
 
 TEST(HostProgram, AnOldApiVersionIsRefusedByTheModule) {
-  TempDir dir;
+  TempFolder dir;
   std::vector<std::string> lines;
   ASSERT_EQ(RunHost(dir, "--api-version 2024899 plugins", &lines), 0);
   EXPECT_TRUE(ListedIds(lines).empty());
@@ -92,7 +92,7 @@ TEST(HostProgram, AnOldApiVersionIsRefusedByTheModule) {
 }
 
 TEST(HostProgram, WrongCommandLinesAnswer2) {
-  TempDir dir;
+  TempFolder dir;
   std::vector<std::string> lines;
   EXPECT_EQ(RunHost(dir, "no-such-command", &lines), 2);
   EXPECT_EQ(RunHost(dir, "--version-type x", &lines), 2);

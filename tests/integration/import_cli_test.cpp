@@ -14,12 +14,12 @@ namespace {
 using namespace import_test;
 
 // Runs vorpa-host with the built plug-in folder; answers its exit code and its standard output.
-int RunHost(const vtest::TempDir& dir, const std::string& arguments, std::string* output) {
+int RunHost(const vtest::TempFolder& dir, const std::string& arguments, std::string* output) {
   const std::string out = dir.File("stdout.txt");
   const std::string command =
       std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
-      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path() +
-      "\" --temp-dir \"" + dir.Path() + "\" " + arguments + " > \"" + out + "\" 2>&1";
+      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
+      "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out);
   std::ostringstream text;
@@ -41,7 +41,7 @@ std::string SavedTree(const std::string& path) {
 }
 
 TEST(ImportCli, OpenSavesTheDocumentAndAnUpdateFromItKeepsOneRoot) {
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   const std::string scene = dir.File("house.VORPA");
   ASSERT_TRUE(vtest::WriteSceneFile(vtest::HouseScene(), scene));
   const std::string first = dir.File("first.json");

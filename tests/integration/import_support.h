@@ -16,6 +16,7 @@
 #include "SceneFixtures.h"
 #include "SceneReading.h"
 #include "SceneWriter.h"
+#include "TempFolder.h"
 #include "c4d.h"
 #include "host_gui.h"
 #include "host_runtime.h"
@@ -71,13 +72,11 @@ class ImportHost {
     vorpa::host::ClearRecording();
   }
 
-  fs::path ModuleFolder() const {
-    return fs::path(m_temp.Path()) / "plugins" / "VORPA_import_2025";
-  }
+  fs::path ModuleFolder() const { return m_temp.Path() / "plugins" / "VORPA_import_2025"; }
 
   // Writes a scene file under the test's folder; answers its path.
   std::string Scene(const vtest::SceneDesc& scene, const std::string& name = "house.VORPA") const {
-    const fs::path dir = fs::path(m_temp.Path()) / "scenes";
+    const fs::path dir = m_temp.Path() / "scenes";
     fs::create_directories(dir);
     const std::string path = (dir / name).string();
     EXPECT_TRUE(vtest::WriteSceneFile(scene, path));
@@ -92,7 +91,7 @@ class ImportHost {
   }
 
  private:
-  static vorpa::host::SessionOptions Options(const vtest::TempDir& temp) {
+  static vorpa::host::SessionOptions Options(const vtest::TempFolder& temp) {
     vorpa::host::SessionOptions options;
     options.userDir = temp.File("user");
     options.tempDir = temp.File("tmp");
@@ -103,7 +102,7 @@ class ImportHost {
 
   void LoadStrings(const fs::path& file) { m_strings = ReadStringTable(file); }
 
-  vtest::TempDir m_temp;
+  vtest::TempFolder m_temp;
   std::map<Int32, std::string> m_strings;
   vorpa::host::Session m_session;
 };

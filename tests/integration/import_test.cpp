@@ -1,6 +1,7 @@
 // One import end to end: the menu command with its file dialog, File > Open and Merge through the
 // scene loader, the routing of the hand-over, the statuses a user sees, and updates.
 #include <algorithm>
+#include <limits>
 
 #include "import_support.h"
 
@@ -322,6 +323,32 @@ TEST_F(ImportTest, PluginMessagesRouteAndCloseThePreparedDocument) {
   EXPECT_TRUE(GePluginMessage(1054062, nullptr));
   EXPECT_FALSE(IsListed(second));
   EXPECT_FALSE(GePluginMessage(1054062, nullptr));
+}
+
+TEST_F(ImportTest, ABoxThatIsNotANumberAppliesNoOffsetAndTheDocumentStillLoads) {
+  vtest::SceneDesc scene = SmallScene();
+  scene.boxMin.b = std::numeric_limits<double>::quiet_NaN();
+  ScriptOptions(R"([{"set": 12605, "value": true}, "ok"])");  // apply offset
+  BaseDocument* doc = GetActiveDocument();
+  ASSERT_TRUE(MenuImport(host.Scene(scene)));
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(
+      CountLines("Warning: the bounding box of the scene is not finite; no offset is applied"), 1);
+
+  BaseTag* tag = doc->GetFirstObject()->GetTag(kSettingsTag);
+  ASSERT_NE(tag, nullptr);
+  const BaseContainer* data = tag->GetDataInstance();
+  EXPECT_TRUE(data->GetBool(30704));
+  for (Int32 id : {30705, 30706, 30707}) EXPECT_EQ(data->GetFloat(id, -1.0), 0.0) << id;
+
+  const std::string saved = host.File("saved.json");
+  std::string error;
+  ASSERT_TRUE(vorpa::host::SaveDocumentFile(doc, saved, &error)) << error;
+  BaseDocument* loaded = vorpa::host::LoadDocumentFile(saved, &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  ASSERT_NE(loaded->GetFirstObject(), nullptr);
+  EXPECT_NE(loaded->GetFirstObject()->GetTag(kSettingsTag), nullptr);
+  BaseDocument::Free(loaded);
 }
 
 // ---- updates ----

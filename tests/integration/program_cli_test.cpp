@@ -30,15 +30,15 @@ std::string ReadAll(const std::string& path) {
 
 // Runs vorpa-host on the built plug-in folder with folders of the test; an update check finds no
 // server (never the network).
-HostRun RunHost(const vtest::TempDir& dir, const std::string& arguments) {
+HostRun RunHost(const vtest::TempFolder& dir, const std::string& arguments) {
   const std::string out = dir.File("stdout.txt");
   const std::string err = dir.File("stderr.txt");
   const std::string command = "VORPA_UPDATE_SERVER=file:///nonexistent/vorpa-update-server \"" +
                               std::string(VORPA_BINARY_DIR) + "/host/vorpa-host\" --plugins \"" +
                               fs::path(VORPA_PLUGIN_DIR).parent_path().string() +
-                              "\" --user-dir \"" + dir.Path() + "\" --temp-dir \"" + dir.Path() +
-                              "\" " + arguments + " > \"" + out + "\" 2> \"" + err +
-                              "\" < /dev/null";
+                              "\" --user-dir \"" + dir.Path().string() + "\" --temp-dir \"" +
+                              dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2> \"" +
+                              err + "\" < /dev/null";
   const int status = std::system(command.c_str());
   HostRun run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -60,7 +60,7 @@ std::string Text(Int32 id) {
 
 // The scene files of the tests, written by the SceneWriter into the test's folder.
 struct SceneFiles {
-  explicit SceneFiles(const vtest::TempDir& dir) : dir(dir) {
+  explicit SceneFiles(const vtest::TempFolder& dir) : dir(dir) {
     const std::vector<uint8_t> house = vtest::WriteScene(vtest::HouseScene());
     Write("house.VORPA", house);
     Write("house.bin", house);
@@ -84,7 +84,7 @@ struct SceneFiles {
   }
   std::string operator()(const std::string& name) const { return "\"" + dir.File(name) + "\""; }
 
-  const vtest::TempDir& dir;
+  const vtest::TempFolder& dir;
 };
 
 // Lines of the error stream that show a message box.
@@ -115,7 +115,7 @@ bool ShowsPercentage(const std::string& err, const std::string& text) {
 }
 
 TEST(HostProgramCli, TheExitStatusTellsWhetherTheCommandsWorked) {
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   const SceneFiles file(dir);
   struct Case {
     std::string args;
@@ -157,7 +157,7 @@ TEST(HostProgramCli, TheExitStatusTellsWhetherTheCommandsWorked) {
 }
 
 TEST(HostProgramCli, ReadAndOpenGiveTheSameVerdictOnEveryFile) {
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   const SceneFiles file(dir);
   struct Case {
     std::string name;
@@ -188,7 +188,7 @@ TEST(HostProgramCli, ReadAndOpenGiveTheSameVerdictOnEveryFile) {
 }
 
 TEST(HostProgramCli, ProgressShowsTheStatusOnOneUpdatingLine) {
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   const SceneFiles file(dir);
   const HostRun run = RunHost(dir, "--quiet --progress open " + file("house.VORPA"));
   ASSERT_EQ(run.code, 0) << run.err;

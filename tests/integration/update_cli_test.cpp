@@ -22,13 +22,13 @@ const bool kNoNetwork = [] {
   return true;
 }();
 
-int RunHost(const vtest::TempDir& dir, const std::string& environment, const std::string& arguments,
-            std::string* output) {
+int RunHost(const vtest::TempFolder& dir, const std::string& environment,
+            const std::string& arguments, std::string* output) {
   const std::string out = dir.File("stdout.txt");
   const std::string command =
       environment + " \"" + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
-      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path() +
-      "\" --temp-dir \"" + dir.Path() + "\" " + arguments + " > \"" + out + "\" 2>&1";
+      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
+      "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out);
   std::ostringstream text;
@@ -37,20 +37,20 @@ int RunHost(const vtest::TempDir& dir, const std::string& environment, const std
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void Serve(const vtest::TempDir& dir, const std::string& bytes) {
+void Serve(const vtest::TempFolder& dir, const std::string& bytes) {
   const fs::path file = fs::path(dir.Path()) / "server" / "files" / "updates" /
                         "VORPA_importer_for_C4D_R2025_version.ini";
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::string ServerEnv(const vtest::TempDir& dir) {
-  return "VORPA_UPDATE_SERVER=\"file://" + dir.Path() + "/server\"";
+std::string ServerEnv(const vtest::TempFolder& dir) {
+  return "VORPA_UPDATE_SERVER=\"file://" + dir.Path().string() + "/server\"";
 }
 
 TEST(UpdateCli, TheHostProgramPrintsTheModulesSubmenuInThePipelineMenu) {
   ASSERT_TRUE(kNoNetwork);
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   std::string output;
   ASSERT_EQ(RunHost(dir, "", "console menu", &output), 0) << output;
   EXPECT_NE(output.find("! Vorpa use enhanced menus\n! -------------------------------------\n"),
@@ -72,7 +72,7 @@ TEST(UpdateCli, TheHostProgramPrintsTheModulesSubmenuInThePipelineMenu) {
 }
 
 TEST(UpdateCli, CheckUpdateTellsWhetherANewerVersionIsOffered) {
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   std::string output;
   Serve(dir, "version=2.62\n");
   ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 0) << output;
@@ -105,7 +105,7 @@ TEST(UpdateCli, CheckUpdateTellsWhetherANewerVersionIsOffered) {
 }
 
 TEST(UpdateCli, AVersionFileWithoutAVersionIsAFailedCheck) {
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   std::string output;
   Serve(dir, "name=Vorpa importer\nversion=\n");
   ASSERT_EQ(RunHost(dir, ServerEnv(dir), "check-update console", &output), 1) << output;
@@ -115,7 +115,7 @@ TEST(UpdateCli, AVersionFileWithoutAVersionIsAFailedCheck) {
 }
 
 TEST(UpdateCli, CheckUpdateOverHttpsTrustsTheConfiguredAuthorities) {
-  vtest::TempDir dir;
+  vtest::TempFolder dir;
   const vtest::TestCertificates certificates = vtest::MakeTestCertificates("IP:127.0.0.1");
   ASSERT_FALSE(certificates.caPem.empty());
   const std::string authority = dir.File("authority.pem");

@@ -17,7 +17,7 @@ class ServerFolder {
  public:
   ServerFolder() {
     if (const char* old = std::getenv("VORPA_UPDATE_SERVER")) m_old = old, m_had = true;
-    setenv("VORPA_UPDATE_SERVER", ("file://" + m_dir.Path()).c_str(), 1);
+    setenv("VORPA_UPDATE_SERVER", ("file://" + m_dir.Path().string()).c_str(), 1);
   }
   ~ServerFolder() {
     if (m_had)
@@ -33,7 +33,7 @@ class ServerFolder {
   }
 
  private:
-  vtest::TempDir m_dir;
+  vtest::TempFolder m_dir;
   std::string m_old;
   bool m_had = false;
 };

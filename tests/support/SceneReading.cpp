@@ -1,7 +1,5 @@
 #include "SceneReading.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "SceneWriter.h"
@@ -9,21 +7,10 @@
 
 namespace vtest {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vorpa-scene-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 SceneReading::SceneReading(const std::vector<uint8_t>& bytes, const std::string& fileName,
-                           const TempDir* dir) {
+                           const TempFolder* dir) {
   if (!dir) {
-    ownDir_ = std::make_unique<TempDir>();
+    ownDir_ = std::make_unique<TempFolder>();
     dir = ownDir_.get();
   }
   const std::string path = dir->File(fileName);

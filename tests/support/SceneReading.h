@@ -8,31 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 
 namespace vtest {
-
-// A folder under the system's temporary folder, unique to this call, removed with its contents.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 class SceneReading {
  public:
   // The file goes into a temporary folder of its own, or into `dir` when given (for tests that
   // read many files one after the other).
   explicit SceneReading(const std::vector<uint8_t>& bytes,
-                        const std::string& fileName = "scene.VORPA", const TempDir* dir = nullptr);
+                        const std::string& fileName = "scene.VORPA",
+                        const TempFolder* dir = nullptr);
   ~SceneReading();
   SceneReading(const SceneReading&) = delete;
   SceneReading& operator=(const SceneReading&) = delete;
@@ -48,7 +36,7 @@ class SceneReading {
   BaseFile* file() const { return file_; }
 
  private:
-  std::unique_ptr<TempDir> ownDir_;
+  std::unique_ptr<TempFolder> ownDir_;
   BaseFile* file_ = nullptr;
   std::unique_ptr<Loader> loader_;
 };

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "VORPA_import_c4d_Controller.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "host_runtime.h"
 
 namespace {
 
@@ -62,6 +66,43 @@ TEST(ControllerOffsets, WithoutAnAppliedOffsetTheOffsetIsZeroAndTheFlagStays) {
   ComputeImportOffsets(settings, Vector(0.0, 0.0, 2.0));
   EXPECT_EQ(settings.offset, Vector(0.0, 0.0, 2.0));
   EXPECT_TRUE(settings.offsetChanged);
+}
+
+TEST(ControllerOffsets, ACentreThatIsNotFiniteCountsAsTheOriginWithAWarning) {
+  vorpa::host::Session session;
+  const Float nan = std::numeric_limits<Float>::quiet_NaN();
+  const Float inf = std::numeric_limits<Float>::infinity();
+  const struct {
+    const char* what;
+    Vector centre;
+    Bool previousApplied;
+  } cases[] = {
+      {"NaN, offset applied now", Vector(1.0, nan, 3.0), false},
+      {"infinity, offset applied now", Vector(inf, 0.0, 0.0), false},
+      {"minus infinity, offset applied before", Vector(0.0, 0.0, -inf), true},
+  };
+  for (const auto& c : cases) {
+    vorpa::host::ClearRecording();
+    ImportSettings settings;
+    settings.applyOffset = !c.previousApplied;
+    settings.previousAppliedOffset = c.previousApplied;
+    settings.offset = Vector(4.0, 0.0, 0.0);
+    ComputeImportOffsets(settings, c.centre);
+    EXPECT_EQ(settings.offset, Vector()) << c.what;
+    EXPECT_EQ(settings.previousOffset, Vector(4.0, 0.0, 0.0)) << c.what;
+    EXPECT_EQ(settings.offsetChange, Vector(-4.0, 0.0, 0.0)) << c.what;
+    EXPECT_TRUE(settings.offsetChanged) << c.what;
+    EXPECT_EQ(vorpa::host::ConsoleTexts(),
+              std::vector<std::string>{
+                  "Warning: the bounding box of the scene is not finite; no offset is applied"})
+        << c.what;
+  }
+  // A finite centre leaves the console alone.
+  vorpa::host::ClearRecording();
+  ImportSettings settings;
+  settings.applyOffset = true;
+  ComputeImportOffsets(settings, Vector(1.0, 2.0, 3.0));
+  EXPECT_TRUE(vorpa::host::ConsoleTexts().empty());
 }
 
 TEST(ControllerSettings, TheSceneForcesItsSettings) {

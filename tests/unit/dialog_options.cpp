@@ -29,15 +29,15 @@ void ExpectPresetKeysMatchTheList(const char* when) {
   Int32 count = 0, first = 0, last = 0;
   for (Int32 i = 0; i < w.GetCount(); ++i) {
     const GeData* d = w.GetIndexData(i);
-    if (!d || d->GetType() != DA_CONTAINER || !d->GetContainer().GetBool(PRESET_KEY_LISTED))
+    if (!d || d->GetType() != DA_CONTAINER || !d->GetContainer().GetBool(kPresetKeyListed))
       continue;
-    const Int32 id = d->GetContainer().GetInt32(PRESET_KEY_ID);
+    const Int32 id = d->GetContainer().GetInt32(kPresetKeyId);
     if (count++ == 0) first = id;
     last = id;
   }
-  EXPECT_EQ(w.GetInt32(PRESET_KEY_COUNT), count) << when;
-  EXPECT_EQ(w.GetInt32(PRESET_KEY_CURRENT), first) << when;
-  EXPECT_EQ(w.GetInt32(PRESET_KEY_LAST), last) << when;
+  EXPECT_EQ(w.GetInt32(kPresetKeyCount), count) << when;
+  EXPECT_EQ(w.GetInt32(kPresetKeyCurrent), first) << when;
+  EXPECT_EQ(w.GetInt32(kPresetKeyLast), last) << when;
 }
 
 // The text of the preset popup's selected entry.
@@ -114,7 +114,7 @@ TEST_F(OptionsDialogTest, ADocumentWithoutTargetsOffersNoUpdateAndOkKeepsTheDefa
   EXPECT_FALSE(snap.Enabled(IDC_TARGET_UPDATE));
   EXPECT_FALSE(snap.Enabled(IDC_TARGET_LIST));
   EXPECT_TRUE(snap.Find(IDC_TARGET_CURRENT)->value.GetBool());
-  EXPECT_EQ(settings.mode, IMPORT_MODE_CURRENT_DOCUMENT);
+  EXPECT_EQ(settings.mode, kImportModeCurrentDocument);
   EXPECT_EQ(settings.importRoot, nullptr);
   EXPECT_TRUE(dialog_test::DifferentFields(settings, ImportSettings()).empty());
   EXPECT_EQ(settings.sceneScale, 1.0);
@@ -138,9 +138,9 @@ TEST_F(OptionsDialogTest, ADocumentWithoutTargetsOffersNoUpdateAndOkKeepsTheDefa
   EXPECT_EQ(snap.Children(IDC_PRESET_POPUP),
             (std::vector<std::pair<Int32, std::string>>{{0, "Current settings"}, {-1, ""}}));
   const BaseContainer w = dialog_test::Presets();
-  EXPECT_NE(w.GetContainerInstance(PRESET_AS_FOUND), nullptr);
-  EXPECT_EQ(w.GetContainer(PRESET_LAST_OK).GetString(PRESET_KEY_NAME), String("Last import"));
-  EXPECT_EQ(w.GetContainerInstance(PRESET_FROM_TAG), nullptr);
+  EXPECT_NE(w.GetContainerInstance(kPresetAsFound), nullptr);
+  EXPECT_EQ(w.GetContainer(kPresetLastOk).GetString(kPresetKeyName), String("Last import"));
+  EXPECT_EQ(w.GetContainerInstance(kPresetFromTag), nullptr);
   // The mouse pointer: normal while the dialog waits, busy after it.
   const auto& pointer = vorpa::host::Recorded().mousePointer;
   ASSERT_GE(pointer.size(), 2u);
@@ -156,7 +156,7 @@ TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
     bool elementGrouping;
   };
   const std::vector<Case> cases = {
-      {SCENE_VERSION_213,
+      {kSceneVersion213,
        "2.13",
        {{0, "Folder:              /scenes"},
         {1, "File:                House.VORPA"},
@@ -170,7 +170,7 @@ TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
         {8, "Cameras:       2"},
         {9, "Lights:           1"}},
        false},
-      {SCENE_VERSION_210,
+      {kSceneVersion210,
        "2.10",
        {{0, "Folder:              /scenes"},
         {1, "File:                House.VORPA"},
@@ -183,7 +183,7 @@ TEST_F(OptionsDialogTest, TheInformationLinesFollowTheFileVersion) {
         {7, "Cameras:       2"},
         {8, "Lights:           1"}},
        false},
-      {SCENE_VERSION_250, "2.50", {}, true},
+      {kSceneVersion250, "2.50", {}, true},
   };
   for (const Case& c : cases) {
     dialog_test::Header h;
@@ -239,11 +239,11 @@ TEST_F(OptionsDialogTest, ARootNamedLikeTheFileIsPreselectedAndItsTagGivesTheSet
     found = found || (c.first == selected && c.second == "Settings of the selected import");
   EXPECT_TRUE(found);
   ImportSettings fromPreset;
-  ASSERT_TRUE(fromPreset.LoadPreset(PRESET_FROM_TAG));
+  ASSERT_TRUE(fromPreset.LoadPreset(kPresetFromTag));
   EXPECT_TRUE(fromPreset.groupByStory);
   EXPECT_EQ(fromPreset.separatorText, String("/"));
 
-  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+  EXPECT_EQ(settings.mode, kImportModeUpdate);
   EXPECT_EQ(settings.importRoot, root);
   EXPECT_TRUE(settings.groupByStory);
   EXPECT_FALSE(settings.groupByClass);
@@ -261,9 +261,9 @@ TEST_F(OptionsDialogTest, ChoosingATargetWithoutSettingsTagKeepsTheSettingsAndDr
   const DialogSnapshot* after = Snapshot("after");
   for (const auto& c : after->Children(IDC_PRESET_POPUP))
     EXPECT_NE(c.second, "Settings of the selected import");
-  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
+  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(kPresetFromTag), nullptr);
   EXPECT_TRUE(settings.groupByStory);  // as loaded from the first root's tag
-  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+  EXPECT_EQ(settings.mode, kImportModeUpdate);
   EXPECT_EQ(settings.importRoot, older);
 }
 
@@ -322,7 +322,7 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
                     Set(SETTING_PROJECTION, GeData(Int32(3))),
                     Set(SETTING_TEXTURE_FOLDER, GeData(String("maps"))), Ok()},
                    [](const ImportSettings& s, const DialogSnapshot&) {
-                     EXPECT_EQ(s.mode, IMPORT_MODE_NEW_DOCUMENT);
+                     EXPECT_EQ(s.mode, kImportModeNewDocument);
                      EXPECT_TRUE(s.groupByStory);
                      EXPECT_FALSE(s.sort);
                      EXPECT_NEAR(s.phongAngle, 0.7853981633974483, 1e-12);
@@ -357,7 +357,7 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
 
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());  // no "last OK" of the case before
+    SetWorldPluginData(kPresetContainerId, BaseContainer());  // no "last OK" of the case before
     settings = ImportSettings();
     settings.sceneFile = Filename("/scenes/House.VORPA");
     dialog_test::Header h;
@@ -383,7 +383,7 @@ TEST_F(OptionsDialogTest, UpdateChosenWithoutASelectedRootImportsIntoTheCurrentD
   // Choosing update selects the first root when none is selected.
   EXPECT_EQ(Snapshot("update")->Find(IDC_TARGET_LIST)->selection, (std::set<Int32>{0}));
   EXPECT_TRUE(Snapshot("update")->Enabled(IDC_TARGET_LIST));
-  EXPECT_EQ(settings.mode, IMPORT_MODE_CURRENT_DOCUMENT);
+  EXPECT_EQ(settings.mode, kImportModeCurrentDocument);
   EXPECT_EQ(settings.importRoot, nullptr);
 }
 
@@ -521,26 +521,26 @@ TEST_F(OptionsDialogTest, PresetsAreMadeRenamedOverwrittenAndDeletedWithTheirKey
   for (const auto& c : deleted->Children(IDC_PRESET_POPUP)) EXPECT_NE(c.second, "Renamed");
   EXPECT_EQ(deleted->Find(IDC_PRESET_POPUP)->value.GetInt32(), 0);
   EXPECT_FALSE(deleted->Enabled(IDC_PRESET_DELETE));
-  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(PRESET_FIRST_USER), nullptr);
+  EXPECT_EQ(dialog_test::Presets().GetContainerInstance(kPresetFirstUser), nullptr);
   EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
 }
 
 TEST_F(OptionsDialogTest, ANewPresetNeverReplacesAStoredOne) {
   // A user preset 1010, then preset 1001 stored after it: the last listed id is then 1001.
   ImportSettings user;
-  user.SavePreset(PRESET_AS_FOUND, true, String("Current settings"));
-  user.SavePreset(PRESET_FIRST_USER, true, String("Kept"));
+  user.SavePreset(kPresetAsFound, true, String("Current settings"));
+  user.SavePreset(kPresetFirstUser, true, String("Kept"));
   BaseObject* root = AddObject("House", ID_VORPA_TAG);
   StoreSettings(root, [](ImportSettings&) {});
   vorpa::host::QueueRename(std::string("Fresh"));
   ASSERT_EQ(Run({Call([](GeDialog&) {
-                   EXPECT_EQ(dialog_test::Presets().GetInt32(PRESET_KEY_LAST), PRESET_FROM_TAG);
+                   EXPECT_EQ(dialog_test::Presets().GetInt32(kPresetKeyLast), kPresetFromTag);
                  }),
                  Press(IDC_PRESET_NEW), Ok()}),
             0);
   const BaseContainer w = dialog_test::Presets();
-  EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME), String("Kept"));
-  EXPECT_EQ(w.GetContainer(PRESET_FIRST_USER + 1).GetString(PRESET_KEY_NAME), String("Fresh"));
+  EXPECT_EQ(w.GetContainer(kPresetFirstUser).GetString(kPresetKeyName), String("Kept"));
+  EXPECT_EQ(w.GetContainer(kPresetFirstUser + 1).GetString(kPresetKeyName), String("Fresh"));
 }
 
 // The preset popup keeps the preset the user picked while the entry of the selected import comes
@@ -558,14 +558,14 @@ TEST_F(OptionsDialogTest, ThePresetSelectionStaysOnThePickedPresetWhenTheTargetC
       {"Current settings", "Current settings", false},
       {nullptr, "Last import", false},  // the entry itself is gone
   };
-  const std::vector<std::pair<Int32, std::string>> stored = {{PRESET_AS_FOUND, "Current settings"},
-                                                             {PRESET_LAST_OK, "Last import"},
-                                                             {PRESET_FIRST_USER, "B"},
-                                                             {PRESET_FIRST_USER + 1, "A"}};
+  const std::vector<std::pair<Int32, std::string>> stored = {{kPresetAsFound, "Current settings"},
+                                                             {kPresetLastOk, "Last import"},
+                                                             {kPresetFirstUser, "B"},
+                                                             {kPresetFirstUser + 1, "A"}};
   BaseObject* barn = AddObject("Barn", ID_VORPA_TAG);  // a root that is not named like the file
   StoreSettings(barn, [](ImportSettings& s) { s.groupByClass = true; });
   for (const Case& c : cases) {
-    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());
+    SetWorldPluginData(kPresetContainerId, BaseContainer());
     for (const auto& [id, name] : stored)
       ImportSettings().SavePreset(id, true, String(name.c_str()));
 
@@ -601,7 +601,7 @@ TEST_F(OptionsDialogTest, AfterTheSampleUpdateTheNextDialogKeepsLastImportSelect
   BaseObject* root = AddObject("house", ID_VORPA_TAG);
   StoreSettings(root, [](ImportSettings&) {});
   ASSERT_EQ(RunSample(), 0);
-  ASSERT_NE(dialog_test::Presets().GetContainerInstance(PRESET_FROM_TAG), nullptr);
+  ASSERT_NE(dialog_test::Presets().GetContainerInstance(kPresetFromTag), nullptr);
 
   settings = ImportSettings();  // the next import starts from the defaults
   settings.sceneFile = Filename("/scenes/Barn.VORPA");
@@ -635,7 +635,7 @@ TEST_F(OptionsDialogTest, WithTwoRootsSelectedTheRootWhoseSettingsAreShownIsUpda
     EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
     const bool showsHouse = Snapshot("both")->Find(SETTING_GROUP_BY_STORY)->value.GetBool();
     EXPECT_EQ(showsHouse, houseFirst);
-    EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+    EXPECT_EQ(settings.mode, kImportModeUpdate);
     EXPECT_EQ(settings.importRoot, showsHouse ? house : barn) << "house first: " << houseFirst;
     EXPECT_EQ(settings.groupByStory, settings.importRoot == house);
     EXPECT_EQ(settings.groupByClass, settings.importRoot == barn);
@@ -656,11 +656,11 @@ TEST_F(OptionsDialogTest, ANewPresetIsRefusedWhenNoPresetIdIsLeft) {
       {"the last id is the largest", {kTop}, 0},
       {"the only id after it is taken", {kTop, kTop - 1}, 0},
       {"the largest id is free", {kTop - 1}, kTop},
-      {"a preset id below the user ids", {PRESET_FIRST_USER + 5, -7}, PRESET_FIRST_USER},
+      {"a preset id below the user ids", {kPresetFirstUser + 5, -7}, kPresetFirstUser},
   };
   for (const Case& c : cases) {
-    SetWorldPluginData(PRESET_CONTAINER_ID, BaseContainer());
-    ImportSettings().SavePreset(PRESET_AS_FOUND, true, String("Current settings"));
+    SetWorldPluginData(kPresetContainerId, BaseContainer());
+    ImportSettings().SavePreset(kPresetAsFound, true, String("Current settings"));
     for (Int32 id : c.stored) ImportSettings().SavePreset(id, true, String("Stored"));
     vorpa::host::ClearRecording();
     vorpa::host::QueueRename(std::string("Fresh"));
@@ -670,11 +670,11 @@ TEST_F(OptionsDialogTest, ANewPresetIsRefusedWhenNoPresetIdIsLeft) {
 
     const BaseContainer w = dialog_test::Presets();
     for (Int32 id : c.stored)
-      EXPECT_EQ(w.GetContainer(id).GetString(PRESET_KEY_NAME), String("Stored")) << c.name;
+      EXPECT_EQ(w.GetContainer(id).GetString(kPresetKeyName), String("Stored")) << c.name;
     const auto& boxes = vorpa::host::Recorded().boxes;
     if (c.made != 0) {
       EXPECT_TRUE(boxes.empty()) << c.name;
-      EXPECT_EQ(w.GetContainer(c.made).GetString(PRESET_KEY_NAME), String("Fresh")) << c.name;
+      EXPECT_EQ(w.GetContainer(c.made).GetString(kPresetKeyName), String("Fresh")) << c.name;
       EXPECT_EQ(SelectedPreset(*Snapshot("after")), "Fresh") << c.name;
       EXPECT_TRUE(Snapshot("after")->Enabled(IDC_PRESET_DELETE)) << c.name;
     } else {
@@ -760,7 +760,7 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   EXPECT_TRUE(Last().scripted);
   EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
   EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
-  EXPECT_EQ(settings.mode, IMPORT_MODE_UPDATE);
+  EXPECT_EQ(settings.mode, kImportModeUpdate);
   EXPECT_EQ(settings.importRoot, root);
   EXPECT_FALSE(settings.groupNested);
   EXPECT_TRUE(settings.groupByStory);
@@ -770,8 +770,8 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   EXPECT_DOUBLE_EQ(settings.scale, 100.0);
   EXPECT_DOUBLE_EQ(settings.sceneScale, 1.0);
   ImportSettings preset;
-  ASSERT_TRUE(preset.LoadPreset(PRESET_FIRST_USER));
-  EXPECT_EQ(dialog_test::Presets().GetContainer(PRESET_FIRST_USER).GetString(PRESET_KEY_NAME),
+  ASSERT_TRUE(preset.LoadPreset(kPresetFirstUser));
+  EXPECT_EQ(dialog_test::Presets().GetContainer(kPresetFirstUser).GetString(kPresetKeyName),
             String("Stories in metres"));
   EXPECT_TRUE(preset.groupByStory && preset.useUnit && !preset.importLights && !preset.groupNested);
 }
@@ -790,7 +790,7 @@ TEST_F(OptionsDialogTest, AMissingDialogResourceCancelsTheImport) {
 // one host session to the next.
 TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   frame_test::ModuleFolder module;
-  frame_test::TempFolder temp;
+  vtest::TempFolder temp;
   vorpa::host::SessionOptions options;
   options.prefsFile = (temp.Path() / "prefs.json").string();
   ImportSettings settings;
@@ -872,11 +872,11 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   // Then what the next session finds.
   vorpa::host::Session host(options);
   const BaseContainer w = dialog_test::Presets();
-  EXPECT_EQ(w.GetContainerInstance(PRESET_FIRST_USER), nullptr);
-  EXPECT_EQ(w.GetContainerInstance(PRESET_FROM_TAG), nullptr);
-  ASSERT_NE(w.GetContainerInstance(PRESET_LAST_OK), nullptr);
+  EXPECT_EQ(w.GetContainerInstance(kPresetFirstUser), nullptr);
+  EXPECT_EQ(w.GetContainerInstance(kPresetFromTag), nullptr);
+  ASSERT_NE(w.GetContainerInstance(kPresetLastOk), nullptr);
   ImportSettings last;
-  ASSERT_TRUE(last.LoadPreset(PRESET_LAST_OK));
+  ASSERT_TRUE(last.LoadPreset(kPresetLastOk));
   EXPECT_TRUE(last.groupByClass);
   EXPECT_FALSE(last.importLights);
   ExpectPresetKeysMatchTheList("next session");

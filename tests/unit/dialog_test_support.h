@@ -89,7 +89,7 @@ class StartedModule {
 
 // What the dialog reads from a loader whose header was read.
 struct Header {
-  Int32 version = SCENE_VERSION_250;
+  Int32 version = kSceneVersion250;
   const char* versionText = "2.50";
   const char* project = "Project A";
   Int32 headerValue = 4711;
@@ -148,7 +148,7 @@ inline std::vector<std::string> DifferentFields(const ImportSettings& a, const I
 
 // The preset container of the host, or an empty one.
 inline BaseContainer Presets() {
-  const BaseContainer* bc = GetWorldPluginData(PRESET_CONTAINER_ID);
+  const BaseContainer* bc = GetWorldPluginData(kPresetContainerId);
   return bc ? *bc : BaseContainer();
 }
 

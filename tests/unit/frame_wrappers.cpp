@@ -101,7 +101,7 @@ TEST(FrameWrappers, MessageBoxesUndoAndFiles) {
   EXPECT_EQ(types,
             (std::vector<UNDOTYPE>{UNDOTYPE::NEWOBJ, UNDOTYPE::CHANGE, UNDOTYPE::DELETEOBJ}));
 
-  frame_test::TempFolder temp;
+  vtest::TempFolder temp;
   const Filename path((temp.Path() / "data.bin").string().c_str());
   BaseFile* file = BaseFile::Alloc();
   EXPECT_FALSE(OpenFileRead(file, path));

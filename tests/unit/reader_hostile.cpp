@@ -169,7 +169,7 @@ class ReaderTruncation : public ::testing::TestWithParam<int32_t> {
 
 TEST_P(ReaderTruncation, EveryTruncationIsRefused) {
   const int32_t version = GetParam();
-  const vtest::TempDir dir;
+  const vtest::TempFolder dir;
   const bool doubles = version != vtest::kVersion212 && version != vtest::kVersion220;
   const bool longStrings = version != vtest::kVersion211;
   const std::vector<uint8_t> whole =

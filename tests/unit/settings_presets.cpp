@@ -16,7 +16,7 @@ TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   EXPECT_EQ(s.document, nullptr);
   EXPECT_EQ(s.importRoot, nullptr);
   EXPECT_TRUE(s.sceneFile.IsEmpty());
-  EXPECT_EQ(s.mode, IMPORT_MODE_CURRENT_DOCUMENT);
+  EXPECT_EQ(s.mode, kImportModeCurrentDocument);
   EXPECT_FALSE(s.objectsPass);
   EXPECT_FALSE(s.gatherAllPolygons);
   EXPECT_TRUE(s.useSceneGroupNames);
@@ -66,7 +66,7 @@ TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   // SetDefaultSettings leaves the target, the mode, the run-time fields and the offsets alone.
   ImportSettings t;
   MakeDifferent(t);
-  t.mode = IMPORT_MODE_UPDATE;
+  t.mode = kImportModeUpdate;
   t.objectsPass = true;
   t.offset = Vector(1, 2, 3);
   t.presetCount = 4;
@@ -74,7 +74,7 @@ TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   t.unitFactor = 8.0;
   t.SetDefaultSettings();
   EXPECT_TRUE(DifferentFields(t, s).empty());
-  EXPECT_EQ(t.mode, IMPORT_MODE_UPDATE);
+  EXPECT_EQ(t.mode, kImportModeUpdate);
   EXPECT_TRUE(t.objectsPass);
   EXPECT_EQ(t.offset, Vector(1, 2, 3));
   EXPECT_EQ(t.presetCount, 4);
@@ -88,7 +88,7 @@ class SettingsPresets : public ::testing::Test {
 };
 
 TEST_F(SettingsPresets, TheFirstSaveCreatesTheContainerAndOnlyNewerListedIdsMoveItsKeys) {
-  ASSERT_EQ(GetWorldPluginData(PRESET_CONTAINER_ID), nullptr);
+  ASSERT_EQ(GetWorldPluginData(kPresetContainerId), nullptr);
   ImportSettings s;
   struct Step {
     Int32 id;
@@ -96,24 +96,24 @@ TEST_F(SettingsPresets, TheFirstSaveCreatesTheContainerAndOnlyNewerListedIdsMove
     Int32 count, current, last;
   };
   const Step steps[] = {
-      {PRESET_LAST_OK, true, 1, PRESET_LAST_OK, PRESET_AS_FOUND},   // creates the container
-      {PRESET_AS_FOUND, true, 1, PRESET_LAST_OK, PRESET_AS_FOUND},  // not above the last id
-      {1012, false, 1, PRESET_LAST_OK, PRESET_AS_FOUND},            // not listed
-      {1010, true, 2, PRESET_LAST_OK, 1010},                        // above: count + 1
-      {1010, true, 2, PRESET_LAST_OK, 1010},                        // saved again: unchanged
-      {1011, true, 3, PRESET_LAST_OK, 1011},
+      {kPresetLastOk, true, 1, kPresetLastOk, kPresetAsFound},   // creates the container
+      {kPresetAsFound, true, 1, kPresetLastOk, kPresetAsFound},  // not above the last id
+      {1012, false, 1, kPresetLastOk, kPresetAsFound},           // not listed
+      {1010, true, 2, kPresetLastOk, 1010},                      // above: count + 1
+      {1010, true, 2, kPresetLastOk, 1010},                      // saved again: unchanged
+      {1011, true, 3, kPresetLastOk, 1011},
   };
   for (const Step& st : steps) {
     ASSERT_TRUE(s.SavePreset(st.id, st.listed, String("p") + String::IntToString(st.id)));
     const BaseContainer w = Presets();
-    EXPECT_EQ(w.GetInt32(PRESET_KEY_COUNT), st.count) << st.id;
-    EXPECT_EQ(w.GetInt32(PRESET_KEY_CURRENT), st.current) << st.id;
-    EXPECT_EQ(w.GetInt32(PRESET_KEY_LAST), st.last) << st.id;
+    EXPECT_EQ(w.GetInt32(kPresetKeyCount), st.count) << st.id;
+    EXPECT_EQ(w.GetInt32(kPresetKeyCurrent), st.current) << st.id;
+    EXPECT_EQ(w.GetInt32(kPresetKeyLast), st.last) << st.id;
     const BaseContainer* p = w.GetContainerInstance(st.id);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->GetString(PRESET_KEY_NAME), String("p") + String::IntToString(st.id));
-    EXPECT_EQ(p->GetInt32(PRESET_KEY_ID), st.id);
-    EXPECT_EQ(p->GetBool(PRESET_KEY_LISTED), st.listed);
+    EXPECT_EQ(p->GetString(kPresetKeyName), String("p") + String::IntToString(st.id));
+    EXPECT_EQ(p->GetInt32(kPresetKeyId), st.id);
+    EXPECT_EQ(p->GetBool(kPresetKeyListed), st.listed);
   }
   EXPECT_EQ(s.presetCount, 3);
   EXPECT_EQ(s.lastPresetId, 1011);
@@ -122,16 +122,16 @@ TEST_F(SettingsPresets, TheFirstSaveCreatesTheContainerAndOnlyNewerListedIdsMove
 // Keys 1006 and 1008 come from the preferences: a count that cannot grow stays at its largest value.
 TEST_F(SettingsPresets, AStoredCountAtTheLargestValueIsNotRaisedPastIt) {
   BaseContainer world;
-  world.SetInt32(PRESET_KEY_COUNT, 2147483647);
-  world.SetInt32(PRESET_KEY_CURRENT, PRESET_LAST_OK);
-  world.SetInt32(PRESET_KEY_LAST, PRESET_AS_FOUND);
-  SetWorldPluginData(PRESET_CONTAINER_ID, world);
+  world.SetInt32(kPresetKeyCount, 2147483647);
+  world.SetInt32(kPresetKeyCurrent, kPresetLastOk);
+  world.SetInt32(kPresetKeyLast, kPresetAsFound);
+  SetWorldPluginData(kPresetContainerId, world);
   ImportSettings s;
   ASSERT_TRUE(s.SavePreset(1010, true, String("mine")));
   EXPECT_EQ(s.presetCount, 2147483647);
   EXPECT_EQ(s.lastPresetId, 1010);
-  EXPECT_EQ(Presets().GetInt32(PRESET_KEY_COUNT), 2147483647);
-  EXPECT_EQ(Presets().GetContainer(1010).GetString(PRESET_KEY_NAME), String("mine"));
+  EXPECT_EQ(Presets().GetInt32(kPresetKeyCount), 2147483647);
+  EXPECT_EQ(Presets().GetContainer(1010).GetString(kPresetKeyName), String("mine"));
 }
 
 TEST_F(SettingsPresets, APresetGivesBackEveryStoredFieldAndLeavesTheRestAlone) {
@@ -152,12 +152,12 @@ TEST_F(SettingsPresets, APresetGivesBackEveryStoredFieldAndLeavesTheRestAlone) {
   ImportSettings loaded;
   loaded.unitFactor = 5.0;
   loaded.sceneScale = 6.0;
-  loaded.mode = IMPORT_MODE_NEW_DOCUMENT;
+  loaded.mode = kImportModeNewDocument;
   ASSERT_TRUE(loaded.LoadPreset(1010));
   EXPECT_TRUE(DifferentFields(saved, loaded).empty());
   EXPECT_EQ(loaded.unitFactor, 1.0);
   EXPECT_EQ(loaded.sceneScale, 6.0);
-  EXPECT_EQ(loaded.mode, IMPORT_MODE_NEW_DOCUMENT);
+  EXPECT_EQ(loaded.mode, kImportModeNewDocument);
   EXPECT_EQ(loaded.presetCount, 0);
 }
 
@@ -171,14 +171,14 @@ TEST_F(SettingsPresets, MissingKeysLoadTheirDefaultsAndAMissingPresetResetsEvery
 
   // A preset of an older module that knows only two keys (one of them of another type).
   BaseContainer old;
-  old.SetString(PRESET_KEY_NAME, String("old"));
-  old.SetInt32(PRESET_KEY_ID, 1010);
-  old.SetBool(PRESET_KEY_LISTED, true);
+  old.SetString(kPresetKeyName, String("old"));
+  old.SetInt32(kPresetKeyId, 1010);
+  old.SetBool(kPresetKeyListed, true);
   old.SetBool(SETTING_GROUP_BY_STORY, true);
   old.SetInt32(SETTING_SEPARATOR_TEXT, 5);
   BaseContainer world;
   world.SetContainer(1010, old);
-  SetWorldPluginData(PRESET_CONTAINER_ID, world);
+  SetWorldPluginData(kPresetContainerId, world);
   ASSERT_TRUE(s.LoadPreset(1010));
   const ImportSettings defaults;
   EXPECT_EQ(DifferentFields(s, defaults), (std::vector<std::string>{"groupByStory"}));
@@ -192,7 +192,7 @@ TEST_F(SettingsPresets, MissingKeysLoadTheirDefaultsAndAMissingPresetResetsEvery
 }
 
 TEST(SettingsPersistence, PresetsSurviveTheEndOfTheHostSession) {
-  frame_test::TempFolder temp;
+  vtest::TempFolder temp;
   const std::string prefs = (temp.Path() / "prefs.json").string();
   vorpa::host::SessionOptions options;
   options.prefsFile = prefs;
@@ -206,7 +206,7 @@ TEST(SettingsPersistence, PresetsSurviveTheEndOfTheHostSession) {
   ImportSettings loaded;
   ASSERT_TRUE(loaded.LoadPreset(1010));
   EXPECT_TRUE(DifferentFields(saved, loaded).empty());
-  EXPECT_EQ(Presets().GetContainer(1010).GetString(PRESET_KEY_NAME), String("kept"));
+  EXPECT_EQ(Presets().GetContainer(1010).GetString(kPresetKeyName), String("kept"));
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using frame_test::Console;
 using frame_test::HostWithModule;
-using frame_test::TempFolder;
 using vorpa::host::DialogScript;
 using vorpa::host::Fault;
 using vtest::HttpResponse;
 using vtest::LoopbackServer;
+using vtest::TempFolder;
 
 // Any update check in this program that has no server of its own finds none (never the network).
 const bool kNoNetwork = [] {
@@ -206,7 +206,7 @@ TEST_F(UpdaterTest, LocalFileThatCannotBeWrittenGivesTheErrorBox) {
 }
 
 TEST_F(UpdaterTest, AnOverlongVersionFileFailsTheDownload) {
-  Serve("version=2.62\n" + std::string(VERSIONCHECK_MAX_FILE_SIZE, '#'));
+  Serve("version=2.62\n" + std::string(kVersionCheckMaxFileSize, '#'));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("curl_easy_perform() failed: "),
@@ -490,11 +490,11 @@ TEST_F(UpdaterTest, AServerThatCannotBeReachedEndsTheCheckAtTheConnectLimit) {
 }
 
 TEST(UpdaterLimits, TheDefaultsEndADeadOrTricklingServerWithinHalfAMinute) {
-  EXPECT_LE(VERSIONCHECK_CONNECT_TIMEOUT_MS, VERSIONCHECK_TOTAL_TIMEOUT_MS);
-  EXPECT_LE(VERSIONCHECK_TOTAL_TIMEOUT_MS, 30000);
-  EXPECT_GT(VERSIONCHECK_LOW_SPEED_BYTES, 0);
+  EXPECT_LE(kVersionCheckConnectTimeoutMs, kVersionCheckTotalTimeoutMs);
+  EXPECT_LE(kVersionCheckTotalTimeoutMs, 30000);
+  EXPECT_GT(kVersionCheckLowSpeedBytes, 0);
   // No test left its shortened limits behind.
-  EXPECT_EQ(GetDownloadLimits().totalMs, VERSIONCHECK_TOTAL_TIMEOUT_MS);
+  EXPECT_EQ(GetDownloadLimits().totalMs, kVersionCheckTotalTimeoutMs);
 }
 
 // ---- the version file's address --------------------------------------------------------------

@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using frame_test::TempFolder;
+using vtest::TempFolder;
 
 // The values of keys read from a file with the given bytes ("<missing>" for a key not found).
 std::vector<std::string> Read(const std::string& bytes, const std::vector<std::string>& keys) {

@@ -1,0 +1,70 @@
+// Every status of the module and the message ids that go with them. Every step of an import returns
+// an Int32 status: 0 is success and anything else ends the import. A negative status is one of the
+// host's file errors (FILEERROR); every positive status is also the id of the message string that
+// ReportError shows for it.
+#pragma once
+
+#include "c4d.h"
+
+// Statuses.
+constexpr Int32 kStatusOk = 0;
+constexpr Int32 kStatusOptionsDialogFailed = 10002;
+constexpr Int32 kStatusInstanceDialogFailed = 10003;
+constexpr Int32 kStatusSettingsTagFailed = 10004;
+constexpr Int32 kStatusOutOfMemory = 10005;
+constexpr Int32 kStatusRefusedVersion = 10006;  // 2.00, 2.01, 2.05 and 2.06
+constexpr Int32 kStatusUnknownVersion = 10007;  // also any header failure while the body is read
+constexpr Int32 kStatusNotSceneFile = 10008;
+constexpr Int32 kStatusBadSectionCounts = 10009;
+constexpr Int32 kStatusEmptyFile = 10011;
+constexpr Int32 kStatusShortHeader = 10012;
+constexpr Int32 kStatusNoNewDocument = 10013;
+constexpr Int32 kStatusUvwPolygonMismatch = 10014;
+constexpr Int32 kStatusRootNullFailed = 10015;
+constexpr Int32 kStatusLightsGroupFailed = 10016;
+constexpr Int32 kStatusCamerasGroupFailed = 10017;
+constexpr Int32 kStatusPolygonObjectFailed = 10018;
+constexpr Int32 kStatusNullNotFound = 10019;
+constexpr Int32 kStatusLightAllocFailed = 10020;
+constexpr Int32 kStatusCameraFailed = 10021;
+constexpr Int32 kStatusEmptyResourceString = 10022;
+constexpr Int32 kStatusTargetNullFailed = 10023;
+constexpr Int32 kStatusTargetTagFailed = 10024;
+constexpr Int32 kStatusGroupCountMismatch = 10025;
+constexpr Int32 kStatusForcedOptimizeFailed = 10026;
+constexpr Int32 kStatusUvwTagFailed = 10027;
+constexpr Int32 kStatusTextureTagFailed = 10028;
+constexpr Int32 kStatusPhongFailed = 10030;
+constexpr Int32 kStatusMarkerTagFailed = 10031;
+constexpr Int32 kStatusGrassTagFailed = 10032;
+constexpr Int32 kStatusNoLayerRoot = 10033;
+constexpr Int32 kStatusLayerFailed = 10034;
+constexpr Int32 kStatusNoMaterial = 10035;
+constexpr Int32 kStatusNormalsCommandFailed = 10036;
+constexpr Int32 kStatusSorterCountMismatch = 10037;
+constexpr Int32 kStatusSelectionNotSiblings = 10038;
+constexpr Int32 kStatusNoPointArray = 10039;
+constexpr Int32 kStatusOptimizeCommandFailed = 10040;
+constexpr Int32 kStatusMasterMissing = 10041;
+constexpr Int32 kStatusInstanceFailed = 10042;
+constexpr Int32 kStatusInstanceGroupsFailed = 10043;
+constexpr Int32 kStatusLightTypeNotInteger = 10059;
+constexpr Int32 kStatusCancelled = 14001;
+
+// The first of the thirteen texts of the host's file errors: FILEERROR OPEN (-1) shows this one, and
+// CLOSE, READ, WRITE, SEEK, INVALID, OUTOFMEMORY, USERBREAK, WRONG_VALUE, CHUNK_NUMBER,
+// VALUE_NO_CHUNK, FILEEND and UNKNOWN_VALUE the ids after it, in this order.
+constexpr Int32 IDS_FILEERR_OPEN = 10800;
+
+// Status-bar texts of the import's phases.
+constexpr Int32 IDS_STATUS_READCOUNTS = 10900;
+constexpr Int32 IDS_STATUS_READFILE = 10901;
+constexpr Int32 IDS_STATUS_CLEAN = 10902;
+constexpr Int32 IDS_STATUS_POLYGONS = 10903;
+constexpr Int32 IDS_STATUS_OBJECTS = 10904;
+constexpr Int32 IDS_STATUS_LIGHTS = 10905;
+constexpr Int32 IDS_STATUS_CAMERAS = 10906;
+constexpr Int32 IDS_STATUS_OPTIMIZE = 10907;
+constexpr Int32 IDS_STATUS_REFRESH = 10908;
+constexpr Int32 IDS_STATUS_DELETE = 10909;
+constexpr Int32 IDS_STATUS_SORT = 10910;
