@@ -14,29 +14,29 @@ namespace {
 
 enum class DefaultKind { None, Int, Real, Vec, Text };
 
-struct DefaultSpec {
+struct RowDefault {
   DefaultKind kind;
   Float64 x, y, z;
   const char* text;
 };
 
-constexpr DefaultSpec NoDefault() {
+constexpr RowDefault NoDefault() {
   return {DefaultKind::None, 0.0, 0.0, 0.0, nullptr};
 }
-constexpr DefaultSpec Int(Int32 v) {
+constexpr RowDefault Int(Int32 v) {
   return {DefaultKind::Int, static_cast<Float64>(v), 0.0, 0.0, nullptr};
 }
-constexpr DefaultSpec Real(Float64 v) {
+constexpr RowDefault Real(Float64 v) {
   return {DefaultKind::Real, v, 0.0, 0.0, nullptr};
 }
-constexpr DefaultSpec Vec(Float64 x, Float64 y, Float64 z) {
+constexpr RowDefault Vec(Float64 x, Float64 y, Float64 z) {
   return {DefaultKind::Vec, x, y, z, nullptr};
 }
-constexpr DefaultSpec Text(const char* text) {
+constexpr RowDefault Text(const char* text) {
   return {DefaultKind::Text, 0.0, 0.0, 0.0, text};
 }
 
-GeData MakeDefault(const DefaultSpec& d) {
+GeData MakeDefault(const RowDefault& d) {
   switch (d.kind) {
     case DefaultKind::Int: return GeData(static_cast<Int32>(d.x));
     case DefaultKind::Real: return GeData(d.x);
@@ -54,7 +54,7 @@ struct EnumRow {
   Int32 value;
 };
 
-struct EnumSpec {
+struct EnumRows {
   Int32 enumId;
   std::span<const EnumRow> values;
 };
@@ -98,7 +98,7 @@ constexpr EnumRow kReflexes[] = {
     {"Sun2", 16},    {"Custom", 1}};
 constexpr EnumRow kLensColor[] = {{"None", 0}, {"LightColor", 2}, {"Custom", 1}};
 
-constexpr EnumSpec kEnums[] = {
+constexpr EnumRows kEnums[] = {
     {101, kInterpolation}, {201, kLightType},     {202, kVisibility},      {203, kAreaShape},
     {204, kShadowType},    {205, kDetailFalloff}, {206, kPhotometricUnit}, {207, kCausticsFalloff},
     {208, kNoiseKind},     {209, kNoiseType},     {210, kShadowMapSize},   {211, kGlow},
@@ -110,10 +110,10 @@ struct ParamRow {
   const char* name;
   Int32 c4dId;
   Int32 typeCode;
-  DefaultSpec defaultValue;
+  RowDefault defaultValue;
 };
 
-struct ChannelSpec {
+struct ChannelRows {
   const char* name;
   std::span<const ParamRow> params;
 };
@@ -246,13 +246,13 @@ constexpr ParamRow kLens[] = {
     {"ReflexDistantScale", 80012, 1, Int(0)},
 };
 
-constexpr ChannelSpec kChannels[] = {{"GEN", kGeneral},     {"DET", kDetails},  {"VIS", kVisible},
+constexpr ChannelRows kChannels[] = {{"GEN", kGeneral},     {"DET", kDetails},  {"VIS", kVisible},
                                      {"PHO", kPhotometric}, {"CAU", kCaustics}, {"NOI", kNoise},
                                      {"SHA", kShadow},      {"LEN", kLens}};
 
 // ---- shaders ----
 
-struct ShaderSpec {
+struct ShaderRows {
   const char* name;
   Int32 shaderId;
   Int32 parentId;
@@ -267,7 +267,7 @@ constexpr ParamRow kGradientKnot[] = {{"Color", 0, 12, Vec(0.0, 0.0, 0.0)},
                                       {"Bias", 0, 5, Real(0.5)},
                                       {"Interpol", 0, 101, Text("SmoothKnot")}};
 
-constexpr ShaderSpec kShaders[] = {{"GradientBase", 1001, 0, 0, {}},
+constexpr ShaderRows kShaders[] = {{"GradientBase", 1001, 0, 0, {}},
                                    {"GradientRGB", 1002, 1001, 0, kGradientRgb},
                                    {"GKRGB", 1003, 0, 0, kGradientKnot}};
 
@@ -275,10 +275,10 @@ constexpr ShaderSpec kShaders[] = {{"GradientBase", 1001, 0, 0, {}},
 
 struct DefaultRow {
   const char* name;
-  DefaultSpec value;
+  RowDefault value;
 };
 
-struct DefaultSetSpec {
+struct DefaultSetRows {
   const char* name;
   Int32 shaderId;
   std::span<const DefaultRow> params;
@@ -296,7 +296,7 @@ constexpr DefaultRow kSecondKnot[] = {{"Color", Vec(1.0, 1.0, 1.0)},
                                       {"Interpol", Text("SmoothKnot")}};
 constexpr DefaultRow kLightGradient[] = {{"Knots", Text("LightGRRGBKnots1,LightGRRGBKnots2")}};
 
-constexpr DefaultSetSpec kDefaultSets[] = {{"LightGRRGBKnots1", 1003, kFirstKnot},
+constexpr DefaultSetRows kDefaultSets[] = {{"LightGRRGBKnots1", 1003, kFirstKnot},
                                            {"LightGRRGBKnots2", 1003, kSecondKnot},
                                            {"LightGRRGB", 1002, kLightGradient}};
 
@@ -308,18 +308,18 @@ GeData MakeStringData(const char* text) {
 
 void XmlMapper::BuildEnumMap() {
   EnumTable* table = CreateEnumMap(nullptr);
-  for (const EnumSpec& spec : kEnums) {
-    EnumValueMap* values = CreateEnumValueMap(table, spec.enumId);
-    for (const EnumRow& row : spec.values)
+  for (const EnumRows& rows : kEnums) {
+    EnumValueMap* values = CreateEnumValueMap(table, rows.enumId);
+    for (const EnumRow& row : rows.values)
       AddEnumValue(values, StringFromUtf8(row.name), row.value);
   }
 }
 
 void XmlMapper::BuildLightChannelMap() {
   LightChannelTable* table = CreateLightChannelMap(nullptr);
-  for (const ChannelSpec& spec : kChannels) {
-    LightChannel* channel = CreateLightChannel(table, StringFromUtf8(spec.name));
-    for (const ParamRow& row : spec.params) {
+  for (const ChannelRows& rows : kChannels) {
+    LightChannel* channel = CreateLightChannel(table, StringFromUtf8(rows.name));
+    for (const ParamRow& row : rows.params) {
       GeData value = MakeDefault(row.defaultValue);
       AddLightParam(channel, StringFromUtf8(row.name), row.c4dId, row.typeCode, value);
     }
@@ -328,10 +328,10 @@ void XmlMapper::BuildLightChannelMap() {
 
 void XmlMapper::BuildShaderMap() {
   const ShaderMapTables tables = CreateShaderMaps(nullptr);
-  for (const ShaderSpec& spec : kShaders) {
-    ShaderMap* shader = CreateShaderMap(tables, StringFromUtf8(spec.name), spec.shaderId,
-                                        spec.parentId, spec.thirdValue);
-    for (const ParamRow& row : spec.params) {
+  for (const ShaderRows& rows : kShaders) {
+    ShaderMap* shader = CreateShaderMap(tables, StringFromUtf8(rows.name), rows.shaderId,
+                                        rows.parentId, rows.thirdValue);
+    for (const ParamRow& row : rows.params) {
       if (row.defaultValue.kind == DefaultKind::None) {
         AddShaderParam(shader, StringFromUtf8(row.name), row.c4dId, row.typeCode);
         continue;
@@ -344,9 +344,9 @@ void XmlMapper::BuildShaderMap() {
 
 void XmlMapper::BuildDefaultMap() {
   DefaultMapEntry* entry = CreateDefaultMap(nullptr);
-  for (const DefaultSetSpec& spec : kDefaultSets) {
-    DefaultValues* set = CreateDefaultValues(entry, StringFromUtf8(spec.name), spec.shaderId);
-    for (const DefaultRow& row : spec.params) {
+  for (const DefaultSetRows& rows : kDefaultSets) {
+    DefaultValues* set = CreateDefaultValues(entry, StringFromUtf8(rows.name), rows.shaderId);
+    for (const DefaultRow& row : rows.params) {
       GeData value = MakeDefault(row.value);
       AddDefaultParam(set, StringFromUtf8(row.name), value);
     }
