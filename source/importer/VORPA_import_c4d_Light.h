@@ -7,17 +7,24 @@
 class Loader;
 struct ImportSettings;
 class Attrib;
+class XmlMapper;
+class XmlValueGetter;
 
 class Light {
  public:
+  // Builds the parameter maps and the value conversion from the settings as they stand now.
   Light(Loader* loader, Attrib* attrib, ImportSettings* settings);
   ~Light();
+  Light(const Light&) = delete;
+  Light& operator=(const Light&) = delete;
 
   Int32 ImportLights();
 
   Loader* loader;
   Attrib* attrib;
   ImportSettings* settings;
+  XmlMapper* mapper = nullptr;            // owned; null when it could not be made
+  XmlValueGetter* valueGetter = nullptr;  // owned; null when it could not be made
 };
 
 #endif

@@ -135,6 +135,23 @@ TEST_F(ImportTest, CancellingTheFileDialogOrTheOptionsDialogShowsCancelledOnce) 
   EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
 }
 
+// The light builder makes the parameter maps when the import starts, before the file is read and
+// before the options dialog: their banner shows once per import, also when the dialog is cancelled.
+TEST_F(ImportTest, EveryImportBuildsTheParameterMapsOnceBeforeReading) {
+  const std::string dashes(43, '-');
+  const std::string path = host.Scene(SmallScene());
+  ASSERT_TRUE(MenuImport(path));
+  const std::vector<std::string> console = vorpa::host::ConsoleTexts();
+  EXPECT_EQ(CountLines("       Xml Mapper"), 1);
+  EXPECT_TRUE(InOrder(console, {"File Opened from Plugins Menu", dashes, "       Xml Mapper",
+                                dashes, "", "Binary file version: 2.50"}));
+
+  vorpa::host::ClearRecording();
+  ScriptOptions(R"(["cancel"])");
+  EXPECT_FALSE(MenuImport(path));
+  EXPECT_EQ(CountLines("       Xml Mapper"), 1);
+}
+
 TEST_F(ImportTest, BadMagicIsRefusedBeforeAnyDialog) {
   vtest::SceneDesc scene = SmallScene();
   scene.magic = {'V', 'R', 'P', 'A', 'X', 'X', 'X', 0};
