@@ -68,3 +68,5 @@ constexpr Int32 VORPA_BUILD_YEAR = 2025;
 
 // The separator line of the console reports: 37 "=".
 #define VORPA_RULE_LINE "====================================="
+// The frame of a console note: 55 "-".
+#define VORPA_DASH_LINE "-------------------------------------------------------"
