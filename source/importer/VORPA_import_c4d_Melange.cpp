@@ -63,7 +63,10 @@ void MaterialFileStep::AddEntry(Int32 helperVersion) {
 
 Bool MaterialFileStep::CreateMaterialFiles() {
   if (!settings || !loader) return false;
-  const Filename folder = GeGetC4DPath(C4D_PATH_STARTUPWRITE) + TEMP_FOLDER_NAME;
+  // Without the host's temporary folder there is no place for the files (never the working folder).
+  const Filename temporary = GeGetC4DPath(C4D_PATH_STARTUPWRITE);
+  if (temporary.IsEmpty()) return false;
+  const Filename folder = temporary + TEMP_FOLDER_NAME;
   if (!GeFExist(folder, true) && !GeFCreateDir(folder)) return false;
 
   BaseDocument* doc = settings->document;

@@ -30,7 +30,8 @@ enum : int {
 // The file name the module loads for its helper version on this platform.
 inline const char* kStandInLibraryName = "VORPA_melange_v22.so";
 
-// Copies the variant into <moduleFolder>/melange; true on success.
+// Copies the variant into <moduleFolder>/melange; true on success. The OS loader keeps a library by
+// its path for the rest of the process, so a test uses one variant per module folder.
 inline bool InstallMelangeStandIn(const std::filesystem::path& moduleFolder,
                                   StandIn variant = StandIn::Working) {
   const char* built = "melange_standin.so";
@@ -43,10 +44,10 @@ inline bool InstallMelangeStandIn(const std::filesystem::path& moduleFolder,
   std::error_code ec;
   const std::filesystem::path folder = moduleFolder / "melange";
   std::filesystem::create_directories(folder, ec);
-  std::filesystem::copy_file(std::filesystem::path(VORPA_MELANGE_STANDINS) / built,
-                             folder / kStandInLibraryName,
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  return !ec;
+  // A new file rather than new bytes in one that may still be mapped by an earlier load.
+  std::filesystem::remove(folder / kStandInLibraryName, ec);
+  return std::filesystem::copy_file(std::filesystem::path(VORPA_MELANGE_STANDINS) / built,
+                                    folder / kStandInLibraryName, ec);
 }
 
 }  // namespace vtest

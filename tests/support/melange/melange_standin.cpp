@@ -2,7 +2,8 @@
 // entry points, reads the raw parameter lists in the LP64 layout (described here on its own, so that
 // a fault in the module's layout shows), and writes a host document file (JSON) holding one
 // material per list named by the list's index, and an "<index>_grass" material for every list that
-// asks for grass (a "C4D_CHGRA_STATE" number other than 0).
+// asks for grass (a "C4D_CHGRA_STATE" number above 0). A list whose name starts with "NoEngine" gets
+// no material at all.
 //
 // Every material's data shows what the library was handed (STANDIN_* ids below), so that tests can
 // check the arguments and the layout. Variants are built with:
@@ -90,7 +91,7 @@ std::string Text(const char* field, size_t size) {
   for (int64_t k = 0; list.records && k < list.recordCount; ++k) {
     const Param& p = list.records[k];
     if (p.valueKind == 1 && Text(p.fullName, sizeof(p.fullName)) == "C4D_CHGRA_STATE" &&
-        p.numberValue != 0.0)
+        p.numberValue > 0.0)
       return true;
   }
   return false;
@@ -131,6 +132,7 @@ STANDIN_EXPORT int CreateMelangeMaterialFile(const char* materialFile, const cha
          Entry(STANDIN_TEXTURE_FOLDER, "string", textureFolder),
          Entry(STANDIN_LIST_COUNT, "int64", count),
          Entry(STANDIN_FIRST_NUMBER, "float", firstNumber)});
+    if (Text(list.name, sizeof(list.name)).rfind("NoEngine", 0) == 0) continue;
     const std::string name = std::to_string(i);
     materials.push_back({{"ref", ref++}, {"type", 5703}, {"name", name}, {"data", data}});
     if (AsksForGrass(list))
