@@ -9,6 +9,7 @@
 #include "c4d_general.h"
 #include "c4d_nodes.h"
 #include "c4d_plugin.h"
+#include "c4d_material.h"
 
 // --- GUI part of the host (dialogs, gadgets, user areas, descriptions); maintained by its owner ---
 #include "c4d_gui.h"

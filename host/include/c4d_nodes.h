@@ -29,6 +29,7 @@ class BaseTag;
 class BaseObject;
 class BaseDocument;
 class BaseDraw;
+class BaseMaterial;
 class AliasTrans;
 
 namespace vorpa::host {
@@ -312,8 +313,13 @@ class BaseDocument : public BaseList2D {
   // Selects op: NEW clears every other selection first, ADD adds, SUB removes.
   void SetActiveObject(BaseObject* op, SELECTION mode = SELECTION::NEW);
 
-  // Materials and layers (their content comes with later host areas).
+  // Materials and layers (c4d_material.h).
   GeListHead* GetMaterialRoot() const { return m_materials; }
+  // pred null: mat becomes the FIRST material; otherwise mat is inserted after pred.
+  void InsertMaterial(BaseMaterial* mat, BaseMaterial* pred = nullptr);
+  BaseMaterial* GetFirstMaterial() const;
+  // The first material whose name equals name (the host's String equality), or null.
+  BaseMaterial* SearchMaterial(const String& name) const;
   GeListHead* GetLayerObjectRoot() const { return m_layers; }
   // Views: the list of BaseDraw nodes of this document.
   GeListHead* GetViewRoot() const { return m_views; }

@@ -23,7 +23,8 @@
 //    "settings": <container>, "layers": [...], "materials": [...], "objects": [...]}
 // where an object is {"ref", "type", "name", "position", "rotation", "scale", "editorMode",
 // "renderMode", "layer" (ref or null), "data": <container>, "tags": [...], "children": [...]} and
-// a tag, material or layer is {"ref", "type", "name", "data"}. A container is a list of entries
+// a tag, material or layer is {"ref", "type", "name", "data"}; a material also lists the channels
+// that hold data, "channels": [{"id", "data": <container>}]. A container is a list of entries
 // {"id", "type", "value"} in stored order; type is one of "none", "int32", "int64", "float",
 // "vector", "string", "filename", "container", "link" (value: the ref of an atom of the same
 // document, or null) and "unitscale" ({"scale", "unit"}); other custom data is written as

@@ -147,7 +147,48 @@ void AtomAccess::Destroy(GeListNode* node) {
   delete node;
 }
 
+namespace {
+void RemapContainer(BaseContainer& bc, const AtomAccess::CopyMap& copies) {
+  for (Int32 i = 0; i < bc.GetCount(); ++i) {
+    GeData* d = bc.GetIndexData(i);
+    if (!d) continue;
+    if (d->GetType() == DA_ALIASLINK) {
+      auto it = copies.find(d->GetLinkId());
+      if (it != copies.end()) d->SetLink(it->second);
+    } else if (d->GetType() == DA_CONTAINER) {
+      if (BaseContainer* sub = d->GetContainerInstance()) RemapContainer(*sub, copies);
+    }
+  }
+}
+}  // namespace
+
+void AtomAccess::RemapLinks(GeListNode* node, const CopyMap& copies) {
+  for (; node; node = node->m_next) {
+    auto* list = static_cast<BaseList2D*>(node);
+    RemapContainer(list->m_data, copies);
+    if (node->m_class == kClassObject) {
+      auto* op = static_cast<BaseObject*>(node);
+      auto it = copies.find(op->m_layer);
+      if (it != copies.end()) op->m_layer = it->second->GetHostId();
+      if (op->m_tags) RemapLinks(op->m_tags->m_down, copies);
+    } else if (node->m_class == kClassDocument) {
+      auto* doc = static_cast<BaseDocument*>(node);
+      for (GeListHead* head : {doc->m_objects, doc->m_materials, doc->m_layers})
+        RemapLinks(head->m_down, copies);
+    }
+    RemapLinks(node->m_down, copies);
+  }
+}
+
 C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
+  CopyMap copies;
+  C4DAtom* dst = CloneTree(src, flags, copies);
+  // The copy is not in a list yet: the walk covers it and what lies below it.
+  if (auto* node = dynamic_cast<GeListNode*>(dst)) RemapLinks(node, copies);
+  return dst;
+}
+
+C4DAtom* AtomAccess::CloneTree(const C4DAtom* src, COPYFLAGS flags, CopyMap& copies) {
   const auto* srcNode = dynamic_cast<const GeListNode*>(src);
   if (!srcNode) return nullptr;
   BaseList2D* dst = nullptr;
@@ -179,6 +220,7 @@ C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
       }
     }
   }
+  copies[src->m_hostId] = dst;
   dst->m_name = srcList->m_name;
   dst->m_data = srcList->m_data;
   if (!(flags & COPYFLAGS::NO_BITS)) dst->m_bits = srcNode->m_bits;
@@ -193,7 +235,7 @@ C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
     d->m_renderMode = so->m_renderMode;
     d->m_layer = so->m_layer;
     for (GeListNode* t = so->m_tags ? so->m_tags->m_down : nullptr; t; t = t->m_next) {
-      auto* tc = static_cast<GeListNode*>(Clone(t, flags));
+      auto* tc = static_cast<GeListNode*>(CloneTree(t, flags, copies));
       if (tc) tc->InsertUnderLast(d->m_tags);
     }
   } else if (src->m_class == kClassDocument) {
@@ -207,13 +249,13 @@ C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
                                                          {sd->m_layers, d->m_layers}};
     for (const auto& [from, to] : heads)
       for (GeListNode* c = from->m_down; c; c = c->m_next) {
-        auto* cc = static_cast<GeListNode*>(Clone(c, flags & ~COPYFLAGS::NO_HIERARCHY));
+        auto* cc = static_cast<GeListNode*>(CloneTree(c, flags & ~COPYFLAGS::NO_HIERARCHY, copies));
         if (cc) cc->InsertUnderLast(to);
       }
   }
   if (!(flags & COPYFLAGS::NO_HIERARCHY) && src->m_class != kClassDocument) {
     for (GeListNode* c = srcNode->m_down; c; c = c->m_next) {
-      auto* cc = static_cast<GeListNode*>(Clone(c, flags));
+      auto* cc = static_cast<GeListNode*>(CloneTree(c, flags, copies));
       if (cc) cc->InsertUnderLast(dst);
     }
   }

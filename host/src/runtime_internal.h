@@ -149,7 +149,12 @@ struct AtomAccess {
   static BasePlugin* NewPlugin(Int32 id, PLUGINTYPE type, const String& name, Int32 info,
                                CommandData* cmd, MessageData* msg, DataAllocator* alloc);
   static void DeletePlugin(BasePlugin* p);
+  // A deep copy; links between atoms of the copied tree are turned to their copies.
   static C4DAtom* Clone(const C4DAtom* src, COPYFLAGS flags);
+  // The copies made, by the host id of their originals.
+  using CopyMap = std::unordered_map<UInt64, C4DAtom*>;
+  static C4DAtom* CloneTree(const C4DAtom* src, COPYFLAGS flags, CopyMap& copies);
+  static void RemapLinks(GeListNode* node, const CopyMap& copies);
 };
 
 // Instantiates a registered plug-in's data for a new node (tag or node plug-in); answers the data

@@ -170,10 +170,24 @@ class Writer {
     json list = json::array();
     for (; node != nullptr; node = node->GetNext()) {
       json j = Atom(node);
+      AddChannels(node, j);
       if (node->GetDown() != nullptr) j["children"] = Nodes(node->GetDown());
       list.push_back(j);
     }
     return list;
+  }
+
+  // The channels of a material that hold data: "channels": [{"id", "data"}], by channel id.
+  void AddChannels(BaseList2D* node, json& j) const {
+    if (AtomAccess::GetClass(node) != detail::kClassMaterial) return;
+    auto* mat = static_cast<BaseMaterial*>(node);
+    json channels = json::array();
+    for (Int32 id = CHANNEL_COLOR; id <= CHANNEL_LAST; ++id) {
+      const BaseChannel* channel = mat->GetChannel(id);
+      if (channel == nullptr || channel->GetData().GetCount() == 0) continue;
+      channels.push_back(json{{"id", id}, {"data", Container(channel->GetData())}});
+    }
+    if (!channels.empty()) j["channels"] = channels;
   }
 
   json List(GeListHead* head) const {
@@ -301,10 +315,25 @@ class Reader {
   void FillAtom(BaseList2D* atom, const json& j) {
     if (j.contains("name")) atom->SetName(String(JsonString(j["name"], "a name")));
     if (j.contains("data")) atom->SetData(Container(j["data"], 0), false);
+    if (j.contains("channels")) FillChannels(atom, j["channels"]);
     if (atom->IsInstanceOf(Obase) && j.contains("layer") && !j["layer"].is_null()) {
       auto it = m_refs.find(JsonInt32(j["layer"], "a layer ref"));
       if (it != m_refs.end() && AtomAccess::GetClass(it->second) == detail::kClassLayer)
         static_cast<BaseObject*>(atom)->SetLayerObject(it->second);
+    }
+  }
+
+  // The channels of a material; a channel the material does not have is refused.
+  void FillChannels(BaseList2D* atom, const json& list) {
+    if (!list.is_array()) throw LoadError{"channels must be a list"};
+    if (AtomAccess::GetClass(atom) != detail::kClassMaterial)
+      throw LoadError{"only a material has channels"};
+    auto* mat = static_cast<BaseMaterial*>(atom);
+    for (const json& c : list) {
+      if (!c.is_object() || !c.contains("id")) throw LoadError{"a channel without an id"};
+      BaseChannel* channel = mat->GetChannel(JsonInt32(c["id"], "a channel id"));
+      if (channel == nullptr) throw LoadError{"a channel the material does not have"};
+      if (c.contains("data")) channel->SetData(Container(c["data"], 0));
     }
   }
 
@@ -462,3 +491,16 @@ std::string ObjectTree(BaseDocument* doc) {
 }
 
 }  // namespace vorpa::host
+
+BaseDocument* LoadDocument(const Filename& name, SCENEFILTER loadflags, BaseThread* thread) {
+  (void)thread;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::FileOpen, name.GetFileString().GetUtf8()))
+    return nullptr;
+  BaseDocument* doc = vorpa::host::LoadDocumentFile(name.GetUtf8());
+  if (doc == nullptr) return nullptr;
+  if (!(loadflags & SCENEFILTER::OBJECTS)) doc->GetObjectRoot()->FlushAll();
+  if (!(loadflags & SCENEFILTER::MATERIALS)) doc->GetMaterialRoot()->FlushAll();
+  doc->SetDocumentName(name.GetFile());
+  doc->SetDocumentPath(name.GetDirectory());
+  return doc;
+}

@@ -1,9 +1,587 @@
 #include "VORPA_import_c4d_Attrib.h"
 
-Attrib::Attrib(Loader* l, ImportSettings* s) : loader(l), settings(s) {}
+#include <cmath>
+#include <cstring>
+#include <limits>
 
-Attrib::~Attrib() = default;
+#include "VORPA_import_c4d_Controller.h"
+#include "VORPA_import_c4d_HostWrappers.h"
+#include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_Loader.h"
+#include "VORPA_import_c4d_Melange.h"
+#include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Tags.h"
+#include "krato_Console.h"
+
+namespace {
+
+// The texture folder's name inside the document's or the scene file's folder.
+constexpr const char* TEXTURE_FOLDER_NAME = "tex";
+// The earliest file version that stores its material mode.
+constexpr Int32 FIRST_MATERIAL_MODE_VERSION = 20199;
+
+// The smallest value that counts as set: 1e-6 in single precision, compared as a double.
+const Float64 kSmallValue = static_cast<Float64>(static_cast<Float32>(1e-6));
+constexpr Float64 DEGREES_TO_RADIANS = 0.017453292519943295;
+
+// Data of a material channel.
+constexpr Int32 CHANNELDATA_COLOR = 1000;
+constexpr Int32 CHANNELDATA_TEXTURE = 1002;
+constexpr Int32 CHANNELDATA_TEXTURE_FOLDER = 1017;
+
+// Parameters of the standard material; their meaning is the host's, the values written are fixed.
+constexpr Int32 MATERIAL_STANDARD_SWITCH = 1134;  // 0 on every standard material
+constexpr Int32 MATERIAL_BUMP_ON = 2007;
+constexpr Int32 MATERIAL_BUMP_STRENGTH = 1009;
+constexpr Int32 MATERIAL_BUMP_SHADER = 8006;
+constexpr Int32 MATERIAL_ALPHA_ON = 2008;
+constexpr Int32 MATERIAL_ALPHA_IMAGE = 1014;
+constexpr Float64 BUMP_STRENGTH = 0.4;
+
+// The shaders of a bump texture: a wrapper (Xfusion) holding a bitmap shader (Xbitmap).
+constexpr Int32 FUSION_SHADER_SWITCH = 1005;
+constexpr Int32 FUSION_SHADER_LINK = 1001;
+constexpr Int32 BITMAP_SHADER_FILE = 1000;
+
+// Parameters of a texture tag.
+constexpr Int32 TEXTURETAG_LENGTH_X = 1002;
+constexpr Int32 TEXTURETAG_LENGTH_Y = 1003;
+constexpr Int32 TEXTURETAG_PROJECTION = 1004;
+
+// A zero-terminated field of a parameter record as a String (at most size bytes).
+String FieldText(const char* field, size_t size) {
+  String text;
+  text.SetCString(field, static_cast<Int>(strnlen(field, size)), STRINGENCODING::UTF8);
+  return text;
+}
+
+// A number of a parameter record as an Int32: truncated, and limited to the Int32 range.
+Int32 TruncatedInt32(Float64 value) {
+  if (!std::isfinite(value)) return 0;
+  if (value <= static_cast<Float64>(std::numeric_limits<Int32>::min()))
+    return std::numeric_limits<Int32>::min();
+  if (value >= static_cast<Float64>(std::numeric_limits<Int32>::max()))
+    return std::numeric_limits<Int32>::max();
+  return static_cast<Int32>(value);
+}
+
+// The last component of a path written by any system: the text after the last '/' or '\'.
+String LastPathComponent(const String& path) {
+  Int start = 0;
+  for (Int i = 0; i < path.GetLength(); ++i)
+    if (path[i] == '/' || path[i] == '\\') start = i + 1;
+  return path.SubStr(start, path.GetLength() - start);
+}
+
+void SetInt(BaseList2D* node, Int32 id, Int32 value) {
+  node->SetParameter(DescID(id), GeData(value));
+}
+
+void SetReal(BaseList2D* node, Int32 id, Float64 value) {
+  node->SetParameter(DescID(id), GeData(value));
+}
+
+}  // namespace
+
+Attrib::Attrib(Loader* l, ImportSettings* s)
+    : materialFiles(nullptr),
+      loader(l),
+      settings(s),
+      materialMode(MATERIAL_MODE_PLAIN),
+      documentHadPath(false),
+      folderDecided(false),
+      folderUsable(false),
+      grassPluginPresent(FindPlugin(ID_GRASS_TAG, PLUGINTYPE::TAG) != nullptr) {
+  materialFiles = NewObjClear<MaterialFileStep>(s, l);
+}
+
+Attrib::~Attrib() {
+  DeleteObj(materialFiles);
+}
+
+BaseDocument* Attrib::Document() const {
+  return settings ? settings->document : nullptr;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Group nulls and objects.
+
+BaseObject* Attrib::NewObject(const String& name, BaseObject* parent, Int32 type, Bool addMarker) {
+  BaseDocument* doc = Document();
+  if (!doc) return nullptr;
+  BaseObject* op = BaseObject::Alloc(type);
+  if (!op) return nullptr;
+  op->SetName(name);
+  doc->InsertObject(op, parent, nullptr);
+  EventAdd();
+  // The object stays in the document without its marker when the tag cannot be made.
+  if (addMarker && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return nullptr;
+  return op;
+}
+
+BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {
+  BaseDocument* doc = Document();
+  BaseObject* child = parent ? parent->GetDown() : (doc ? doc->GetFirstObject() : nullptr);
+  for (; child; child = child->GetNext())
+    if (child->GetType() == Onull && StringsEqual(child->GetName(), name)) return child;
+  return nullptr;
+}
+
+BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
+  if (BaseObject* found = FindChildNull(name, parent)) return found;
+  return NewObject(name, parent, Onull, true);
+}
+
+BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
+  if (settings->mode == IMPORT_MODE_UPDATE || settings->objectsPass)
+    return ReuseOrCreateNull(name, parent);
+  return NewObject(name, parent, Onull, true);
+}
+
+BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,
+                                       Bool addMarker) {
+  BaseDocument* doc = Document();
+  if (doc && settings->mode == IMPORT_MODE_UPDATE) {
+    BaseObject* child = parent ? parent->GetDown() : doc->GetFirstObject();
+    for (; child; child = child->GetNext())
+      if (child->GetType() == type && StringsEqual(child->GetName(), name)) return child;
+  }
+  return NewObject(name, parent, type, addMarker);
+}
+
+BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
+                                       const Vector& position) {
+  BaseObject* op = settings->mode == IMPORT_MODE_UPDATE ? FindChildNull(name, parent) : nullptr;
+  if (!op) op = NewObject(name, parent, Onull, false);
+  if (!op) return nullptr;
+  Vector local = position;
+  if (settings->applyOffset && loader) local -= loader->sceneCentre;
+  op->SetRelPos(local);
+  return op;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Marker tags, visibility and layers.
+
+Bool Attrib::HasUpdateTagInBranch(BaseObject* op) {
+  if (settings->mode != IMPORT_MODE_UPDATE) return false;
+  // The settings tag marks the importer's root: an UpdateTag there or above does not count.
+  for (; op; op = op->GetUp()) {
+    if (op->GetTag(ID_VORPA_TAG)) return false;
+    if (op->GetTag(ID_VORPA_UPDATETAG)) return true;
+  }
+  return false;
+}
+
+Bool Attrib::HasUpdateTag(BaseObject* op) {
+  return op && op->GetTag(ID_VORPA_UPDATETAG) != nullptr;
+}
+
+Int32 Attrib::AddSortTag(BaseObject* op, Bool value) {
+  if (op->GetTag(ID_VORPA_SORTTAG)) return 0;
+  if (BaseTag* tag = op->MakeTag(ID_VORPA_SORTTAG))
+    tag->GetDataInstance()->SetBool(SORTTAG_KEEP_CHILDREN, value);
+  return 0;
+}
+
+Int32 Attrib::AddUpdateTag(BaseObject* op) {
+  if (!op->GetTag(ID_VORPA_UPDATETAG)) op->MakeTag(ID_VORPA_UPDATETAG);
+  return 0;
+}
+
+void Attrib::HideObject(BaseObject* op, Bool editorOff, Bool renderOff) {
+  const Int32 off = static_cast<Int32>(MODE::OFF);
+  if (editorOff && op->GetEditorMode() != off) op->SetEditorMode(MODE::OFF);
+  if (renderOff && op->GetRenderMode() != off) op->SetRenderMode(MODE::OFF);
+}
+
+Int32 Attrib::AssignLayer(BaseObject* op, const String& layerName) {
+  BaseDocument* doc = Document();
+  GeListHead* root = doc ? doc->GetLayerObjectRoot() : nullptr;
+  if (!root) return VorpaStatus::NO_LAYER_ROOT;
+  LayerObject* layer = static_cast<LayerObject*>(root->GetFirst());
+  for (; layer; layer = layer->GetNext())
+    if (StringsEqual(layer->GetName(), layerName)) break;
+  if (!layer) {
+    layer = LayerObject::Alloc();
+    if (!layer) return VorpaStatus::LAYER_FAILED;
+    layer->SetName(layerName);
+    root->InsertFirst(layer);
+    root->Message(MSG_UPDATE);
+    EventAdd();
+    if (settings->undo) AddUndoNew(doc, layer);
+  }
+  op->SetLayerObject(layer);
+  return 0;
+}
+
+// ------------------------------------------------------------------------------------------------
+// The texture folder and the material mode.
 
 Int32 Attrib::PrepareMaterials() {
+  BaseDocument* doc = Document();
+  const Filename documentFolder = doc ? doc->GetDocumentPath() : Filename();
+  const String folderText = settings->textureFolder.GetString();
+  const Bool defaultFolder = folderText.IsEmpty() || folderText == TEXTURE_FOLDER_NAME;
+  if (documentFolder.IsEmpty()) {
+    ConsolePrint("Not found previous texture path");
+    baseTextureFolder = settings->sceneFile.GetDirectory();
+  } else {
+    documentHadPath = true;
+    baseTextureFolder = documentFolder;
+  }
+  if (defaultFolder) settings->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
+
+  materialMode = MATERIAL_MODE_PLAIN;
+  const Bool internalsComplete = loader->shaderInternalsRead == loader->shadersRead;
+  if (loader->version > FIRST_MATERIAL_MODE_VERSION) {
+    const Int32 fileMode = loader->materialMode;
+    if (fileMode > 1 && internalsComplete) materialMode = MATERIAL_MODE_INTERNAL;
+    if (fileMode == static_cast<Int32>(MATERIAL_MODE_ENGINE) &&
+        loader->shaderC4dRead == loader->shadersRead && materialFiles &&
+        materialFiles->CreateMaterialFiles() && materialFiles->LoadMaterialFiles())
+      materialMode = MATERIAL_MODE_ENGINE;
+  } else if (internalsComplete) {
+    materialMode = MATERIAL_MODE_INTERNAL;
+  }
+
+  if (materialMode != MATERIAL_MODE_PLAIN) {
+    ConsolePrint(VORPA_DASH_LINE);
+    ConsolePrint(materialMode == MATERIAL_MODE_INTERNAL ? "Internal Engine Material Mode!"
+                                                        : "C4D Engine Material Mode!");
+    ConsolePrint(VORPA_DASH_LINE);
+  }
+  ConsolePrintString(String("Project texture path:") + settings->textureFolder.GetString());
+  return 0;
+}
+
+Bool Attrib::EnsureTextureFolder() {
+  if (folderDecided) return folderUsable;
+  const Filename& folder = settings->textureFolder;
+  if (GeFExist(folder, true) || GeFCreateDir(folder)) {
+    folderUsable = folderDecided = true;
+    return true;
+  }
+  settings->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
+  ConsolePrintString(String("Texture Location Changed:") + settings->textureFolder.GetString());
+  if (GeFCreateDir(settings->textureFolder)) {
+    folderUsable = folderDecided = true;
+    return true;
+  }
+  return false;
+}
+
+Bool Attrib::ExtractTexture(const String& textureName, Filename& extracted) {
+  if (!loader || !loader->textures) return false;
+  const String wanted = textureName.ToUpper();
+  Int32 found = -1;
+  for (Int32 k = 0; k < loader->texturesRead && found < 0; ++k)
+    if (loader->textures[k].path.ToUpper() == wanted) found = k;
+  for (Int32 k = 0; k < loader->texturesRead && found < 0; ++k)
+    if (loader->textures[k].fileName.ToUpper() == wanted) found = k;
+  if (found < 0) return false;
+
+  // The stored path comes from the file: only its last component names the file, and the file
+  // lies in the texture folder.
+  const String name = LastPathComponent(loader->textures[found].path);
+  if (name.IsEmpty() || name == "." || name == "..") return false;
+  extracted = Filename(name);
+  const Filename target = settings->textureFolder + extracted;
+
+  BaseFile* file = BaseFile::Alloc();
+  if (!file) return false;
+  Bool done = false;
+  if (target.IsPopulated() && OpenFileRead(file, target)) {
+    // A texture already in the folder is kept as it is.
+    file->Close();
+    done = true;
+  } else if (EnsureTextureFolder() && OpenFileWrite(file, target)) {
+    const Bool written =
+        file->WriteBytes(loader->imageBlocks ? loader->imageBlocks[found] : nullptr,
+                         static_cast<Int>(loader->textures[found].size));
+    done = file->Close() && written;
+    // A file that was not written whole would pass for the texture in every later import.
+    if (!done) GeFKill(target);
+  }
+  BaseFile::Free(file);
+  return done;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Materials.
+
+const ShaderInternalRecord* Attrib::InternalRecord(Int32 i) const {
+  if (!loader->shaderInternals || i < 0 || i >= loader->shaderInternalsRead) return nullptr;
+  return &loader->shaderInternals[i];
+}
+
+EngineMaterialInfo* Attrib::EngineRecord(Int32 i) const {
+  if (!loader->engineInfo || i < 0 || i >= loader->shaderC4dRead) return nullptr;
+  return &loader->engineInfo[i];
+}
+
+Bool Attrib::HasHostParameters(Int32 i) const {
+  return EngineRecord(i) && loader->shaderC4d && loader->shaderC4d[i].hostParameterCount != 0;
+}
+
+void Attrib::InsertMaterial(BaseMaterial* material, const String& name) {
+  material->SetName(name);
+  Document()->InsertMaterial(material, nullptr);
+  EventAdd();
+}
+
+void Attrib::FinishMaterial(BaseMaterial* material) {
+  material->Update(true, true);
+  material->Message(MSG_UPDATE);
+  if (settings->undo) AddUndoNew(Document(), material);
+}
+
+Bool Attrib::ReadEngineParams(Int32 i) {
+  EngineMaterialInfo* info = EngineRecord(i);
+  if (!info || !loader->shaderC4d) return true;
+  const XmlParamList& list = loader->shaderC4d[i];
+  info->grass = false;
+  info->sizesComplete = false;
+  Int32 found = 0;
+  for (Int64 k = 0; list.records && k < list.recordCount; ++k) {
+    const XmlParam& r = list.records[k];
+    if (r.valueKind == 0 || !r.hostParameter) continue;
+    const String name = FieldText(r.fullName, sizeof(r.fullName));
+    if (r.shaderInstanceId != 0) {
+      // Parameters of the material's shaders: only their image files are of use here.
+      if (name == "C4D_SHIMAGE_FILE" && r.valueKind == 2) {
+        const String value = FieldText(r.textValue, sizeof(r.textValue));
+        Filename extracted;
+        if (!ExtractTexture(value, extracted))
+          ConsolePrintString(String("Warning: Extract texture failed: ") + value);
+      }
+      continue;
+    }
+    if (name == "C4D_CHGRA_STATE") {
+      if (r.valueKind == 1) info->grass = std::fabs(r.numberValue) > kSmallValue;
+      continue;
+    }
+    const Float64 v = r.numberValue;
+    const Float64 unitFactor = settings->sceneScale / settings->scale;
+    if (name == "C4D_VER_MAIN")
+      info->hostMainVersion = TruncatedInt32(v);
+    else if (name == "C4D_VER_SUB")
+      info->hostSubVersion = TruncatedInt32(v);
+    else if (name == "C4D_CHSIZE_HORSIZE")
+      info->horizontalSize = v * unitFactor;
+    else if (name == "C4D_CHSIZE_VERSIZE")
+      info->verticalSize = v * unitFactor;
+    else if (name == "C4D_CHSIZE_DEPSIZE")
+      info->depthSize = v * unitFactor;
+    else if (name == "C4D_CHSIZE_ANGLE")
+      info->textureAngle = v * DEGREES_TO_RADIANS;
+    else if (name == "C4D_CHSIZE_KEEPPROP")
+      info->keepProportions = std::fabs(v) > kSmallValue;
+    else if (name == "C4D_CHSIZE_RANDORIG")
+      info->randomOrigin = std::fabs(v) > kSmallValue;
+    else
+      continue;
+    ++found;
+  }
+  info->sizesComplete = found >= 7;
+  return true;
+}
+
+BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
+  if (!settings->importMaterials) return nullptr;
+  BaseDocument* doc = Document();
+  if (!doc || !loader->shaders || i < 0 || i >= loader->shadersRead) return nullptr;
+  const ShaderRecord& shader = loader->shaders[i];
+  // Materials are shared by name across objects and across imports into the same document.
+  if (BaseMaterial* found = doc->SearchMaterial(shader.name)) return found;
+
+  if (materialMode == MATERIAL_MODE_ENGINE && HasHostParameters(i)) {
+    EngineMaterialInfo* info = EngineRecord(i);
+    info->fromLibraryFile = false;
+    ReadEngineParams(i);
+    BaseMaterial* copy = materialFiles->CloneHelperMaterial(String::IntToString(i));
+    if (copy) {
+      info->fromLibraryFile = true;
+      InsertMaterial(copy, shader.name);
+      FinishMaterial(copy);
+      return copy;
+    }
+    ConsolePrint("Warning: Import C4D material failed, use internal material");
+  }
+
+  BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+  if (!material) return nullptr;
+  InsertMaterial(material, shader.name);
+  BaseChannel* colour = material->GetChannel(CHANNEL_COLOR);
+  if (!colour) return nullptr;
+  BaseContainer data = colour->GetData();
+  data.SetVector(CHANNELDATA_COLOR, Vector(shader.red, shader.green, shader.blue));
+  colour->SetData(data);
+  SetInt(material, MATERIAL_STANDARD_SWITCH, 0);
+
+  if (materialMode != MATERIAL_MODE_PLAIN) {
+    const ShaderInternalRecord* internal = InternalRecord(i);
+    if (internal && internal->hasTexture && settings->importTextures &&
+        !ApplyTextureChannels(material, i))
+      return nullptr;
+    if (internal && internal->hasSurface) ApplySurfaceParameters(material, i);
+  }
+  FinishMaterial(material);
+  return material;
+}
+
+Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
+  const ShaderInternalRecord* internal = InternalRecord(i);
+  if (!internal) return false;
+  ConsolePrintString(String("Material Use texture: ") + internal->textureName);
+  Filename extracted;
+  if (!ExtractTexture(internal->textureName, extracted)) return false;
+
+  // A texture channel names the texture file and the folder it lies in.
+  auto textureChannel = [&](BaseChannel* channel) {
+    BaseContainer data = channel->GetData();
+    data.SetString(CHANNELDATA_TEXTURE, extracted.GetString());
+    data.SetFilename(CHANNELDATA_TEXTURE_FOLDER, settings->textureFolder);
+    channel->SetData(data);
+  };
+  BaseChannel* colour = material->GetChannel(CHANNEL_COLOR);
+  if (!colour) return false;
+  textureChannel(colour);
+
+  if (internal->flag1) {
+    BaseChannel* bump = material->GetChannel(CHANNEL_BUMP);
+    if (!bump) return false;
+    const BaseContainer bumpData = bump->GetData();
+    SetInt(material, MATERIAL_BUMP_ON, 1);
+    BaseShader* fusion = BaseShader::Alloc(Xfusion);
+    BaseShader* bitmap = BaseShader::Alloc(Xbitmap);
+    if (!fusion || !bitmap) {
+      BaseShader::Free(fusion);
+      BaseShader::Free(bitmap);
+      return false;
+    }
+    bitmap->GetDataInstance()->SetFilename(BITMAP_SHADER_FILE, settings->textureFolder + extracted);
+    SetInt(fusion, FUSION_SHADER_SWITCH, 1);
+    fusion->GetDataInstance()->SetLink(FUSION_SHADER_LINK, bitmap);
+    fusion->InsertShader(bitmap);
+    EventAdd();
+    material->GetDataInstance()->SetLink(MATERIAL_BUMP_SHADER, fusion);
+    material->InsertShader(fusion);
+    bump->SetData(bumpData);
+    const Float64 light = internal->surface[8] + internal->surface[9] + internal->surface[10];
+    SetReal(material, MATERIAL_BUMP_STRENGTH, light > 0.5 ? -BUMP_STRENGTH : BUMP_STRENGTH);
+  }
+
+  if (internal->flag2) {
+    BaseChannel* alpha = material->GetChannel(CHANNEL_ALPHA);
+    if (!alpha) return false;
+    SetInt(material, MATERIAL_ALPHA_ON, internal->value1 > kSmallValue ? 1 : 0);
+    textureChannel(alpha);
+    SetInt(material, MATERIAL_ALPHA_IMAGE, 1);
+  }
+  return true;
+}
+
+Bool Attrib::ApplySurfaceParameters(BaseMaterial* material, Int32 i) {
+  const ShaderInternalRecord* internal = InternalRecord(i);
+  if (!internal) return true;
+  // Surface value n of the record (counted from 1).
+  auto sv = [internal](Int32 n) { return internal->surface[n - 1]; };
+  auto set = [material](Int32 id) { SetInt(material, id, 1); };
+  BaseContainer* data = material->GetDataInstance();
+  const ShaderRecord& shader = loader->shaders[i];
+  const Vector light(sv(9), sv(10), sv(11));
+
+  if (sv(5) > 0.0) set(1002);
+  if (sv(6) > 0.0) set(1000);
+  if (sv(7) > 0.0) set(1001);
+  if (sv(1) > 0.0) set(2002);
+  data->SetVector(2300, Vector(sv(2), sv(3), sv(4)));
+  data->SetFloat(2301, sv(1));
+  if (internal->value1 > 0.0) {
+    set(2003);
+    data->SetFloat(1005, 1.45);
+  }
+  data->SetVector(2400, Vector(shader.red, shader.green, shader.blue));
+  data->SetFloat(2401, internal->value1);
+  const Bool reflection = sv(8) > 0.0 && sv(7) > 0.0 && (sv(8) >= sv(7) || sv(8) > 0.5);
+  if (reflection) set(2004);
+  data->SetFloat(2501, sv(8) / 3.0);
+  data->SetVector(2500, light);
+  set(2009);
+  data->SetFloat(1016, 1.0 - std::tan(sv(8)));
+  data->SetFloat(1017, sv(8));
+  if (!reflection) set(2010);
+  data->SetVector(3100, light);
+  return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Materials on objects.
+
+Int32 Attrib::ApplyMaterial(BaseObject* op, Int32 i) {
+  if (op->GetTag(Ttexture)) return 0;
+  BaseMaterial* material = FindOrCreateMaterial(i);
+  if (!material) return VorpaStatus::NO_MATERIAL;
+
+  if (materialMode == MATERIAL_MODE_ENGINE && HasHostParameters(i) && EngineRecord(i)->grass &&
+      grassPluginPresent) {
+    // A grass material goes on through its "_grass" copy, or the object gets none.
+    material = nullptr;
+    BaseMaterial* grass =
+        materialFiles->CloneHelperMaterial(String::IntToString(i) + String("_grass"));
+    if (grass) {
+      InsertMaterial(grass, loader->shaders[i].name);
+      FinishMaterial(grass);
+      BaseTag* tag = BaseTag::Alloc(ID_GRASS_TAG);
+      if (!tag) return VorpaStatus::GRASS_TAG_FAILED;
+      tag->GetDataInstance()->SetLink(GRASSTAG_MATERIAL, grass);
+      op->InsertTag(tag, op->GetLastTag());
+      EventAdd();
+      material = grass;
+    }
+  }
+  return CreateTextureTag(op, i, material);
+}
+
+Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) {
+  TextureTag* tag = TextureTag::Alloc();
+  if (!tag) return VorpaStatus::TEXTURE_TAG_FAILED;
+
+  if (settings->importMaterials) {
+    tag->SetMaterial(material);
+    const EngineMaterialInfo* info = EngineRecord(i);
+    const Bool fromLibrary = info && info->fromLibraryFile;
+    const ShaderInternalRecord* internal = InternalRecord(i);
+    if ((materialMode == MATERIAL_MODE_INTERNAL ||
+         (materialMode == MATERIAL_MODE_ENGINE && !fromLibrary)) &&
+        internal && internal->hasTexture) {
+      // Flags 3 and 4 mirror the texture.
+      const Float64 lengthX = (internal->flag3 ? -1.0 : 1.0) * internal->size1;
+      const Float64 lengthY = (internal->flag4 ? -1.0 : 1.0) * internal->size2;
+      SetReal(tag, TEXTURETAG_LENGTH_X, lengthX);
+      SetReal(tag, TEXTURETAG_LENGTH_Y, lengthY);
+      // A texture length of 0 leaves its scale as it is rather than dividing by it.
+      const Float64 divisorX = lengthX * settings->scale;
+      const Float64 divisorY = lengthY * settings->scale;
+      Vector scale = tag->GetScale();
+      if (divisorX != 0.0) {
+        scale.x /= divisorX;
+        scale.y /= divisorX;
+      }
+      if (divisorY != 0.0) scale.z /= divisorY;
+      tag->SetScale(scale);
+      tag->SetRot(Vector(0.0, 0.0, -internal->angle));
+    }
+    if (materialMode == MATERIAL_MODE_ENGINE && fromLibrary && info->sizesComplete) {
+      const Vector scale = tag->GetScale();
+      SetReal(tag, TEXTURETAG_LENGTH_X, info->horizontalSize / scale.x);
+      SetReal(tag, TEXTURETAG_LENGTH_Y, info->verticalSize / scale.z);
+      tag->SetRot(Vector(0.0, 0.0, info->textureAngle));
+    }
+  }
+  SetInt(tag, TEXTURETAG_PROJECTION, settings->projection);
+  op->InsertTag(tag, op->GetLastTag());
+  EventAdd();
   return 0;
 }

@@ -1,11 +1,45 @@
-// Scene attributes: group nulls, layers, marker tags, materials and textures of an import.
+// Scene attributes: the shared structure every builder of an import hangs its content on. Group
+// nulls found or made (with the marker tag), objects of a type, nulls at a position, the no-sort and
+// no-update tags, hidden objects, document layers by name, and one material per scene shader,
+// shared by name across objects and imports: plain (colour only), internal (textures on the colour,
+// bump and alpha channels, surface parameters) or engine materials copied from the material file of
+// the material helper library. Texture files of the scene are written once into the texture folder,
+// which PrepareMaterials fixes before any object is built.
+//
+// A material is always addressed by its scene shader index: the same index into the Shader,
+// Shader Internal and Shader C4D tables and the EngineMaterialInfo table.
+// Statuses: 0, 10028 (no texture tag), 10032 (no grass tag), 10033 (no layer root), 10034 (no
+// layer), 10035 (no material for an object).
 #ifndef VORPA_IMPORT_C4D_ATTRIB_H
 #define VORPA_IMPORT_C4D_ATTRIB_H
 
 #include "c4d.h"
 
 class Loader;
+class MaterialFileStep;
 struct ImportSettings;
+struct ShaderInternalRecord;
+
+// Names of the group nulls (string resources).
+constexpr Int32 IDS_GROUP_LIGHTS = 13000;
+constexpr Int32 IDS_GROUP_CAMERAS = 13001;
+constexpr Int32 IDS_GROUP_OBJECTS = 13002;
+constexpr Int32 IDS_GROUP_INSTANCES = 13003;
+constexpr Int32 IDS_GROUP_MASTERS = 13004;
+constexpr Int32 IDS_GROUP_TARGET = 13005;
+constexpr Int32 IDS_GROUP_STORIES = 13006;
+constexpr Int32 IDS_GROUP_CLASSES = 13007;
+constexpr Int32 IDS_GROUP_ELEMENTLIGHT = 13008;
+
+// How the materials of an import are made.
+constexpr UInt32 MATERIAL_MODE_PLAIN = 1;  // colour only
+constexpr UInt32 MATERIAL_MODE_INTERNAL =
+    2;                                      // textures and surface from the Shader Internal records
+constexpr UInt32 MATERIAL_MODE_ENGINE = 3;  // copies from the material helper library's file
+
+// The grass tag of another plug-in and its material link.
+constexpr Int32 ID_GRASS_TAG = 1028463;
+constexpr Int32 GRASSTAG_MATERIAL = 2000;
 
 // What the materials step learns from one Shader C4D entry; one zeroed record per entry, in a table
 // that the Loader allocates. Plain data.
@@ -19,20 +53,74 @@ struct EngineMaterialInfo {
   Bool keepProportions;
   Bool randomOrigin;
   Bool grass;
-  Bool fromLibraryFile;
-  Bool sizesComplete;
+  Bool fromLibraryFile;  // the material of this index was copied from the library's file
+  Bool sizesComplete;    // at least 7 of the 8 size and version parameters were found
 };
 
 class Attrib {
  public:
   Attrib(Loader* loader, ImportSettings* settings);
   ~Attrib();
+  Attrib(const Attrib&) = delete;
+  Attrib& operator=(const Attrib&) = delete;
 
-  // Texture folder, material mode and engine material files of this import; always 0 for now.
+  // Group nulls and objects; a new one becomes the parent's first child (the document's first
+  // object without a parent). None when it cannot be made.
+  BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
+  BaseObject* ReuseOrCreateNull(const String& name, BaseObject* parent);
+  // The first direct child of parent that is a null named name, or none.
+  BaseObject* FindChildNull(const String& name, BaseObject* parent);
+  BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,
+                                 Bool addMarker);
+  BaseObject* FindOrCreateNullAt(const String& name, BaseObject* parent, const Vector& position);
+
+  // Marker tags and visibility.
+  Bool HasUpdateTagInBranch(BaseObject* op);
+  Bool HasUpdateTag(BaseObject* op);
+  Int32 AddSortTag(BaseObject* op, Bool value);
+  Int32 AddUpdateTag(BaseObject* op);
+  void HideObject(BaseObject* op, Bool editorOff, Bool renderOff);
+  Int32 AssignLayer(BaseObject* op, const String& layerName);
+
+  // Materials and textures.
   Int32 PrepareMaterials();
+  Bool EnsureTextureFolder();
+  Int32 ApplyMaterial(BaseObject* op, Int32 shaderIndex);
+  BaseMaterial* FindOrCreateMaterial(Int32 shaderIndex);
+  Int32 CreateTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material);
+  Bool ReadEngineParams(Int32 shaderIndex);
+  // Writes the texture of the scene named textureName into the texture folder, unless a file of
+  // its name is there already; extracted is the name of the file inside the folder.
+  Bool ExtractTexture(const String& textureName, Filename& extracted);
+  Bool ApplyTextureChannels(BaseMaterial* material, Int32 shaderIndex);
+  Bool ApplySurfaceParameters(BaseMaterial* material, Int32 shaderIndex);
 
+  // ---- fields ----
+  MaterialFileStep* materialFiles;  // owned; none when it could not be allocated
   Loader* loader;
   ImportSettings* settings;
+  UInt32 materialMode;
+  Filename baseTextureFolder;  // the document's folder, or the scene file's when it has none
+  Bool documentHadPath;
+  Bool folderDecided;
+  Bool folderUsable;
+  Bool grassPluginPresent;
+
+ private:
+  BaseDocument* Document() const;
+  // A new object named name, inserted as parent's first child, with EventAdd, and with the
+  // NewNullTag as its first tag when addMarker is set; none when either cannot be made.
+  BaseObject* NewObject(const String& name, BaseObject* parent, Int32 type, Bool addMarker);
+  // The Shader Internal record of a shader index, or none.
+  const ShaderInternalRecord* InternalRecord(Int32 shaderIndex) const;
+  // The engine material record of a shader index, or none.
+  EngineMaterialInfo* EngineRecord(Int32 shaderIndex) const;
+  // True when the shader index has a Shader C4D entry with host parameters.
+  Bool HasHostParameters(Int32 shaderIndex) const;
+  // Inserts a material as the document's first, with EventAdd.
+  void InsertMaterial(BaseMaterial* material, const String& name);
+  // Update, message 5 and the undo step of a material that is ready.
+  void FinishMaterial(BaseMaterial* material);
 };
 
 #endif

@@ -84,3 +84,5 @@ constexpr const char* kSceneFileSuffix = "VORPA";
 
 // The separator line of the console reports: 37 "=".
 #define VORPA_RULE_LINE "====================================="
+// The frame of a console note: 55 "-".
+#define VORPA_DASH_LINE "-------------------------------------------------------"

@@ -1,37 +1,256 @@
 #include "VORPA_import_c4d_Memory.h"
 
+#include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_Controller.h"
+#include "VORPA_import_c4d_Loader.h"
+#include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Tables.h"
+#include "krato_Map.h"
+
+namespace {
+
+// Frees rows of a table of arrays and the table itself.
+void FreeRows(Int32**& rows, Int32& rowCount) {
+  if (rows)
+    for (Int32 i = 0; i < rowCount; ++i) DeleteMem(rows[i]);
+  DeleteMem(rows);
+  rowCount = 0;
+}
+
+}  // namespace
+
 Memory::Memory(Loader* l, ImportSettings* s, Attrib* a) : loader(l), settings(s), attrib(a) {}
 
 Memory::~Memory() {
   FreeMemoryTables();
 }
 
-Int32 Memory::BuildObjectPolygonLists() {
+// ------------------------------------------------------------------------------------------------
+// Polygon lists and material counts.
+
+Int32 Memory::BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount) {
+  if (lists) FreeRows(lists, listCount);
+  const Bool byElement = key == ListKey::Element;
+  const Int32 count = byElement ? loader->elementsRead : loader->shadersRead;
+  if (count <= 0) return 0;
+  lists = NewMemClear(Int32*, count);
+  if (!lists) return VorpaStatus::OUT_OF_MEMORY;
+  listCount = count;
+  for (Int32 k = 0; k < count; ++k) {
+    const Int32 size =
+        byElement ? loader->elements[k].polygonCount : loader->shaders[k].polygonCount;
+    if (size <= 0) continue;
+    lists[k] = NewMemClear(Int32, size);
+    if (!lists[k]) return VorpaStatus::OUT_OF_MEMORY;
+  }
+
+  Int32* fill = NewMemClear(Int32, count);
+  if (!fill) return VorpaStatus::OUT_OF_MEMORY;
+  for (Int32 i = 0; i < loader->polygonsWritten; ++i) {
+    const PolygonRecord& p = loader->polygons[i];
+    const Int32 k = byElement ? p.elementIndex : p.shaderIndex;
+    if (k < 0 || k >= count || !lists[k]) continue;
+    const Int32 size =
+        byElement ? loader->elements[k].polygonCount : loader->shaders[k].polygonCount;
+    if (fill[k] < size) lists[k][fill[k]++] = i;
+  }
+  DeleteMem(fill);
   return 0;
 }
 
+Int32 Memory::BuildObjectPolygonLists() {
+  return BuildPolygonLists(ListKey::Element, elementPolygons, elementListCount);
+}
+
 Int32 Memory::BuildMaterialPolygonLists() {
+  return BuildPolygonLists(ListKey::Material, materialPolygons, materialListCount);
+}
+
+Int32 Memory::BuildMaterialCounts(RowKey key, Int32**& table, Int32& rowCount) {
+  if (table) FreeRows(table, rowCount);
+  const Bool byStory = key == RowKey::Story;
+  const Int32 rows = byStory ? loader->storiesRead : loader->classesRead;
+  const Int32 columns = loader->shadersRead;
+  if (rows <= 0) return 0;
+  table = NewMemClear(Int32*, rows);
+  if (!table) return VorpaStatus::OUT_OF_MEMORY;
+  rowCount = rows;
+  shaderColumnCount = columns;
+  for (Int32 r = 0; r < rows; ++r) {
+    table[r] = NewMemClear(Int32, columns);
+    if (!table[r]) return VorpaStatus::OUT_OF_MEMORY;
+  }
+  for (Int32 i = 0; i < loader->polygonsWritten; ++i) {
+    const PolygonRecord& p = loader->polygons[i];
+    if (p.elementIndex < 0 || p.elementIndex >= loader->elementsRead) continue;
+    const ElementRecord& e = loader->elements[p.elementIndex];
+    const Int32 row = byStory ? e.storyIndex : e.classIndex;
+    if (row < 0 || row >= rows || p.shaderIndex < 0 || p.shaderIndex >= columns) continue;
+    ++table[row][p.shaderIndex];
+  }
   return 0;
 }
 
 Int32 Memory::BuildStoryMaterialCounts() {
-  return 0;
+  return BuildMaterialCounts(RowKey::Story, storyMaterialCounts, storyRowCount);
 }
 
 Int32 Memory::BuildClassMaterialCounts() {
+  return BuildMaterialCounts(RowKey::Class, classMaterialCounts, classRowCount);
+}
+
+// ------------------------------------------------------------------------------------------------
+// The work list.
+
+Int32 Memory::ResetWorkList(Int32 capacity) {
+  FreeWorkList();
+  if (capacity <= 0) return 0;
+  workList = NewMemClear(Int32, capacity);
+  if (!workList) return VorpaStatus::OUT_OF_MEMORY;
+  workCapacity = capacity;
   return 0;
 }
 
+void Memory::FreeWorkList() {
+  DeleteMem(workList);
+  workCount = 0;
+  workCapacity = 0;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Instance names and groups.
+
+void Memory::PresetNameRecord(InstanceNameRecord& record) {
+  BaseObject* root = settings->importRoot;
+  if (!mastersNullLookedUp) {
+    mastersNull = attrib->FindChildNull(GeLoadString(IDS_GROUP_MASTERS), root);
+    mastersNullLookedUp = true;
+  }
+  if (mastersNull) {
+    BaseObject* master = attrib->FindChildNull(record.name, mastersNull);
+    if (master) {
+      record.instance = true;
+      record.update = attrib->HasUpdateTag(master);
+      return;
+    }
+  }
+  if (!objectsNullLookedUp) {
+    objectsNull = attrib->FindChildNull(GeLoadString(IDS_GROUP_OBJECTS), root);
+    objectsNullLookedUp = true;
+  }
+  if (objectsNull && attrib->FindChildNull(record.name, objectsNull)) record.object = true;
+}
+
 Int32 Memory::CollectInstanceNames() {
+  FreeRecordTable(nameRecords, nameCapacity);
+  nameCapacity = 0;
   nameCount = 0;
+  const Int32 elements = loader->elementsRead;
+  if (elements <= 0) return 0;
+  nameRecords = NewRecordTable<InstanceNameRecord>(elements);
+  if (!nameRecords) return VorpaStatus::OUT_OF_MEMORY;
+  nameCapacity = elements;
+
+  // The record of each name, found by hashing; a record is the one of its first appearance.
+  krato_Map<String, Int32> index;
+  const Bool update = settings->mode == IMPORT_MODE_UPDATE && attrib != nullptr;
+  for (Int32 e = 0; e < elements; ++e) {
+    const ElementRecord& element = loader->elements[e];
+    if (!element.hasTransform) continue;
+    Bool created = false;
+    auto* node = index.FindOrInsert(element.name, created);
+    if (!node) return VorpaStatus::OUT_OF_MEMORY;
+    if (!created) {
+      ++nameRecords[node->value].count;
+      continue;
+    }
+    node->value = nameCount;
+    InstanceNameRecord& record = nameRecords[nameCount++];
+    record.name = element.name;
+    record.classIndex = element.classIndex;
+    record.count = 1;
+    record.object = record.instance = record.update = false;
+    if (update) PresetNameRecord(record);
+  }
   return 0;
 }
 
 Int32 Memory::BuildInstanceGroups() {
+  FreeRecordTable(groupRecords, groupCount);
+  groupCount = 0;
+  objectGroups = instanceGroups = groupedPolygons = 0;
+
+  // The dialog's count must match the choices before any group is made.
+  Int32 chosen = 0;
+  for (Int32 n = 0; n < nameCount; ++n)
+    if (nameRecords[n].object || nameRecords[n].instance) ++chosen;
+  if (chosen != namesChosen) return VorpaStatus::GROUP_COUNT_MISMATCH;
+  if (namesChosen == 0) return 0;
+
+  groupRecords = NewRecordTable<InstanceGroupRecord>(namesChosen);
+  if (!groupRecords) return VorpaStatus::OUT_OF_MEMORY;
+  krato_Map<String, Int32> index;
+  for (Int32 n = 0; n < nameCount; ++n) {
+    const InstanceNameRecord& record = nameRecords[n];
+    if (!record.object && !record.instance) continue;
+    InstanceGroupRecord& group = groupRecords[groupCount];
+    group.name = record.name;
+    group.filled = 0;
+    group.memberCount = record.count;
+    group.update = false;
+    group.members = NewMemClear(Int32, record.count);
+    ++groupCount;
+    if (!group.members) return VorpaStatus::OUT_OF_MEMORY;
+    if (record.instance) {
+      group.kind = INSTANCE_GROUP_INSTANCES;
+      group.update = record.update;
+      ++instanceGroups;
+    } else {
+      group.kind = INSTANCE_GROUP_OBJECTS;
+      ++objectGroups;
+    }
+    Bool created = false;
+    auto* node = index.FindOrInsert(group.name, created);
+    if (!node) return VorpaStatus::OUT_OF_MEMORY;
+    if (created) node->value = groupCount - 1;
+  }
+
+  for (Int32 l = 0; l < loader->elementsRead; ++l) {
+    ElementRecord& element = loader->elements[l];
+    auto* node = index.Find(element.name);
+    if (!node) continue;
+    const Int32 g = node->value;
+    InstanceGroupRecord& group = groupRecords[g];
+    groupedPolygons += element.polygonCount;
+    element.instanceGroup = g;
+    if (group.filled >= group.memberCount) return VorpaStatus::GROUP_COUNT_MISMATCH;
+    group.members[group.filled++] = l;
+    if (!element.lightsFlag) continue;
+    for (Int32 k = 0; k < loader->lightsRead; ++k)
+      if (loader->lights[k].elementIndex == l) loader->lights[k].instanceGroup = g;
+  }
+
+  for (Int32 g = 0; g < groupCount; ++g)
+    if (groupRecords[g].filled != groupRecords[g].memberCount)
+      return VorpaStatus::GROUP_COUNT_MISMATCH;
   return 0;
 }
 
+// ------------------------------------------------------------------------------------------------
+
 void Memory::FreeMemoryTables() {
-  nameCount = 0;
-  namesChosen = 0;
+  FreeRows(materialPolygons, materialListCount);
+  FreeRows(storyMaterialCounts, storyRowCount);
+  FreeRows(classMaterialCounts, classRowCount);
+  shaderColumnCount = 0;
+  FreeRows(elementPolygons, elementListCount);
+  if (groupRecords)
+    for (Int32 g = 0; g < groupCount; ++g) DeleteMem(groupRecords[g].members);
+  FreeRecordTable(groupRecords, groupCount);
+  groupCount = 0;
+  FreeRecordTable(nameRecords, nameCapacity);
+  nameCapacity = 0;
+  FreeWorkList();
+  nameCount = namesChosen = 0;
+  objectGroups = instanceGroups = groupedPolygons = 0;
 }

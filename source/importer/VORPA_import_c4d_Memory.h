@@ -1,5 +1,13 @@
-// Lookup tables over the scene: polygon lists per object and material, material counts per story and
-// class, the work list, and the instance names and groups.
+// Lookup tables over the scene: polygon lists per element and per material, material counts per
+// story and class, the work list, and the instance names and groups.
+//
+// Calling order within one import: CollectInstanceNames (instances option on), the instance dialog,
+// BuildInstanceGroups (names were chosen); after the materials are prepared BuildObjectPolygonLists,
+// then with nested grouping BuildMaterialPolygonLists and, by the grouping, BuildStoryMaterialCounts
+// and BuildClassMaterialCounts. The hierarchy builder brackets every object with ResetWorkList and
+// FreeWorkList and appends to the work list itself, never beyond the capacity it asked for.
+// Statuses: 0, 10005 (out of memory; what was built stays and is freed by FreeMemoryTables), 10025
+// (the groups do not match the chosen names or their counts).
 #ifndef VORPA_IMPORT_C4D_MEMORY_H
 #define VORPA_IMPORT_C4D_MEMORY_H
 
@@ -9,24 +17,87 @@ class Loader;
 struct ImportSettings;
 class Attrib;
 
+// Kinds of an instance group.
+constexpr Int32 INSTANCE_GROUP_OBJECTS = 1;
+constexpr Int32 INSTANCE_GROUP_INSTANCES = 2;
+
+// One distinct name among the placed elements, with the user's choice for it.
+struct InstanceNameRecord {
+  String name;       // the element name
+  Int32 classIndex;  // class index of the first element with this name
+  Int32 count;       // placed elements with this name
+  Bool object;       // build every such element as an object of its own
+  Bool instance;     // build one master and an instance per element
+  Bool update;       // with instance: the master carries the UpdateTag
+};
+
+// One chosen name and the elements that carry it.
+struct InstanceGroupRecord {
+  String name;
+  Int32 filled;       // members entered so far
+  Int32 memberCount;  // the name record's count
+  Int32* members;     // element indices, ascending
+  Int32 kind;         // INSTANCE_GROUP_OBJECTS or INSTANCE_GROUP_INSTANCES
+  Bool update;        // kind 2 and the name record's update choice
+};
+
 class Memory {
  public:
   Memory(Loader* loader, ImportSettings* settings, Attrib* attrib);
   ~Memory();
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
 
   Int32 BuildObjectPolygonLists();
   Int32 BuildMaterialPolygonLists();
   Int32 BuildStoryMaterialCounts();
   Int32 BuildClassMaterialCounts();
+  // A work list for capacity polygon indices (none for 0), count 0.
+  Int32 ResetWorkList(Int32 capacity);
+  void FreeWorkList();
   Int32 CollectInstanceNames();
   Int32 BuildInstanceGroups();
+  // Frees every table; a second call does nothing.
   void FreeMemoryTables();
 
+  // ---- fields; the three links are not owned ----
   Loader* loader;
   ImportSettings* settings;
   Attrib* attrib;
-  Int32 nameCount = 0;    // distinct instance names collected
-  Int32 namesChosen = 0;  // names the instance dialog turned into groups
+  BaseObject* mastersNull = nullptr;  // the earlier import's masters null under the root
+  BaseObject* objectsNull = nullptr;  // the earlier import's objects null under the root
+  Bool mastersNullLookedUp = false;
+  Bool objectsNullLookedUp = false;
+  Int32** elementPolygons = nullptr;      // per element: its polygon indices, ascending
+  Int32** materialPolygons = nullptr;     // per Shader record: its polygon indices, ascending
+  Int32** storyMaterialCounts = nullptr;  // [story][shader]: polygons of the material on the story
+  Int32** classMaterialCounts = nullptr;  // [class][shader]: polygons of the material in the class
+  Int32* workList = nullptr;              // polygon indices of the object being built
+  InstanceNameRecord* nameRecords = nullptr;  // in order of first appearance
+  InstanceGroupRecord* groupRecords = nullptr;
+  Int32 workCount = 0;        // entries of the work list in use
+  Int32 nameCount = 0;        // name records in use
+  Int32 namesChosen = 0;      // name records with a choice; written by the instance dialog
+  Int32 objectGroups = 0;     // group records of kind 1
+  Int32 instanceGroups = 0;   // group records of kind 2
+  Int32 groupedPolygons = 0;  // polygons of every element placed into a group
+
+  // Sizes of the tables as they were made, so that each is freed as made.
+  Int32 workCapacity = 0;
+  Int32 elementListCount = 0;
+  Int32 materialListCount = 0;
+  Int32 storyRowCount = 0;
+  Int32 classRowCount = 0;
+  Int32 shaderColumnCount = 0;
+  Int32 nameCapacity = 0;
+  Int32 groupCount = 0;
+
+ private:
+  enum class ListKey { Element, Material };
+  enum class RowKey { Story, Class };
+  Int32 BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount);
+  Int32 BuildMaterialCounts(RowKey key, Int32**& table, Int32& rowCount);
+  void PresetNameRecord(InstanceNameRecord& record);
 };
 
 #endif

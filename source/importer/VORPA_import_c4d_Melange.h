@@ -1,0 +1,98 @@
+// Engine materials through the material helper library: a shared library in the module's
+// "melange" folder that reads the raw Shader C4D parameter lists and writes a host scene file with
+// one material per shader (named by the shader index in decimal, grass variants by the index and
+// "_grass"). The import loads that file as a document and copies materials out of it by name.
+//
+// The library's calling contract (plain functions looked up by name):
+//   int GetDllVersion(void)                        262
+//   int GetCompilerVersion(void), GetPlatform(void) 1929 and 64 (Windows build only)
+//   int CreateMelangeMaterialFile(const char* materialFile, const char* textureFolder,
+//                                 const XmlParamList* lists, long count, double combinedScale,
+//                                 double documentUnitScale, long documentUnit)
+//                                                  non-zero on success
+// Both texts are UTF-8. The lists lie one after another in the raw layout of XmlParam.h for the
+// build's platform; long is the platform's native long (32 bits on Windows, 64 bits elsewhere).
+//
+// The library is loaded only from the module's own folder: [module folder]/melange/
+// "VORPA_melange_v" [helper version] and "_vc16_x64.dll" (Windows), ".dylib" (macOS) or ".so".
+#ifndef VORPA_IMPORT_C4D_MELANGE_H
+#define VORPA_IMPORT_C4D_MELANGE_H
+
+#include "c4d.h"
+#include "krato_Vector.h"
+
+class Loader;
+struct ImportSettings;
+
+// The helper versions whose material files an import makes, and what their libraries answer.
+constexpr Int32 MELANGE_HELPER_VERSION = 22;
+constexpr Int32 MELANGE_DLL_VERSION = 262;
+constexpr Int32 MELANGE_COMPILER_VERSION = 1929;
+constexpr Int32 MELANGE_PLATFORM = 64;
+// The string resource that becomes part of a material file's name.
+constexpr Int32 IDS_MATERIALFILE = 42000;
+
+// The entry points of the library.
+using MelangeGetIntFunc = int (*)();
+using MelangeCreateFunc = int (*)(const char* materialFile, const char* textureFolder,
+                                  const void* lists, long count, double combinedScale,
+                                  double documentUnitScale, long documentUnit);
+
+// One material file to make: one per helper version.
+struct MaterialFileEntry {
+  Int32 helperVersion;
+  String versionSuffix;    // "_v" and the version
+  String fileName;         // without folder and suffix
+  Filename path;           // temporary folder, file name, suffix "c4d"
+  Bool created;            // the library reported success for this file
+  BaseDocument* document;  // owned: the file loaded as a document, or none
+};
+
+class MaterialFileStep {
+ public:
+  MaterialFileStep(ImportSettings* settings, Loader* loader);
+  ~MaterialFileStep();
+  MaterialFileStep(const MaterialFileStep&) = delete;
+  MaterialFileStep& operator=(const MaterialFileStep&) = delete;
+
+  // Makes every material file through its library; true when one was made.
+  Bool CreateMaterialFiles();
+  // Loads every made file as a document (materials only); true when one was loaded.
+  Bool LoadMaterialFiles();
+  // A copy of the first material named name in the loaded files, not inserted anywhere, or none.
+  BaseMaterial* CloneHelperMaterial(const String& name);
+  // Closes every loaded document and empties the list.
+  void ClearMaterialFiles();
+
+  ImportSettings* settings;
+  Loader* loader;
+  Int32 entryCount = 0;
+  krato_Vector<MaterialFileEntry*> entries;
+
+ private:
+  void AddEntry(Int32 helperVersion);
+};
+
+// Loads the library of one helper version, checks it, calls it once and unloads it again.
+class MaterialLibraryLoader {
+ public:
+  MaterialLibraryLoader(Loader* loader, ImportSettings* settings, Int32 helperVersion);
+  ~MaterialLibraryLoader();
+  MaterialLibraryLoader(const MaterialLibraryLoader&) = delete;
+  MaterialLibraryLoader& operator=(const MaterialLibraryLoader&) = delete;
+
+  Bool CreateMaterialFile(const Filename& materialFile, Float64 unitScale, Int32 unit);
+
+  void* library = nullptr;  // the OS library handle
+  Loader* loader;
+  ImportSettings* settings;
+  Int32 helperVersion;
+  Filename libraryPath;
+
+ private:
+  Bool OpenLibrary();
+  Bool CheckIdentity();
+  void* Symbol(const char* name);
+};
+
+#endif

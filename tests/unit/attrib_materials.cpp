@@ -1,0 +1,403 @@
+// Materials of an import: the texture folder and the material mode, plain and internal materials
+// shared by name, texture files written once into the texture folder (and never outside it), and
+// texture tags with their lengths, scale and rotation.
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "VORPA_import_c4d_Ids.h"
+#include "attrib_test_support.h"
+
+namespace {
+
+using attrib_test::CountLines;
+using attrib_test::CountMaterials;
+using attrib_test::CountTags;
+using attrib_test::PlacedElement;
+using vorpa::host::Fault;
+namespace fs = std::filesystem;
+
+const std::vector<uint8_t> kImage = {'I', 'M', 'G', 0, 1, 2, 3, 255};
+const std::string kDashes(55, '-');
+constexpr Float64 kDegree = 0.017453292519943295;
+
+vtest::WShaderInternal Textured(const char* name) {
+  vtest::WShaderInternal r;
+  r.hasTexture = true;
+  r.textureName = name;
+  r.angle = 30;
+  r.size1 = 2;
+  r.size2 = 3;
+  return r;
+}
+
+// Shader 0 "Brick" with the texture "brick.tga" (stored with a Windows path), shader 1 "Glass" with
+// a surface only; one Shader Internal record each.
+vtest::SceneDesc MaterialScene(int32_t fileMode = 2) {
+  vtest::SceneDesc s = attrib_test::TriangleScene(
+      {{"Brick", 0, 0, 0.5, 0.25, 0.125}, {"Glass", 1, 0, 0.75, 0.875, 1.0}},
+      {PlacedElement("Wall", 0, 0)}, {{0, 0}, {1, 0}});
+  s.materialMode = fileMode;
+  s.textures = {{"brick", "C:\\Projects\\House\\brick.tga", kImage, {}}};
+  vtest::WShaderInternal glass;
+  glass.hasSurface = true;
+  glass.value1 = 0.5;
+  s.shaderInternals = {Textured("brick.tga"), glass};
+  return s;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MaterialTest : public attrib_test::SceneTest {
+ protected:
+  // Loads the scene and prepares its materials; answers the material mode.
+  UInt32 Prepare(const vtest::SceneDesc& scene) {
+    Load(scene);
+    EXPECT_EQ(attrib->PrepareMaterials(), 0);
+    return attrib->materialMode;
+  }
+  BaseObject* NewObject(const char* name = "Wall") {
+    BaseObject* op = BaseObject::Alloc(Opolygon);
+    op->SetName(String(name));
+    Doc()->InsertObject(op, nullptr);
+    return op;
+  }
+  static TextureTag* TagOf(BaseObject* op) {
+    return static_cast<TextureTag*>(op->GetTag(Ttexture));
+  }
+  fs::path Tex() const { return Folder() / "tex"; }
+};
+
+// ---- the texture folder and the material mode ----
+
+TEST_F(MaterialTest, TheTextureFolderLiesBesideTheDocumentOrElseBesideTheSceneFile) {
+  const struct {
+    const char* what;
+    const char* documentPath;  // "" for an unsaved document
+    const char* folder;        // the settings' texture folder
+    std::string expected;
+  } cases[] = {
+      {"unsaved, default", "", "tex", (Folder() / "tex").string()},
+      {"unsaved, empty", "", "", (Folder() / "tex").string()},
+      {"saved, default", "/projects/house", "tex", "/projects/house/tex"},
+      {"saved, own folder", "/projects/house", "/data/textures", "/data/textures"},
+  };
+  for (const auto& c : cases) {
+    Doc()->SetDocumentPath(Filename(c.documentPath));
+    Load(MaterialScene());
+    Settings().textureFolder = Filename(c.folder);
+    vorpa::host::ClearRecording();
+    ASSERT_EQ(attrib->PrepareMaterials(), 0);
+    EXPECT_EQ(Settings().textureFolder.GetUtf8(), c.expected) << c.what;
+    EXPECT_EQ(CountLines("Not found previous texture path"), *c.documentPath ? 0 : 1) << c.what;
+    EXPECT_EQ(attrib->documentHadPath, *c.documentPath != 0) << c.what;
+    EXPECT_EQ(CountLines("Project texture path:" + c.expected), 1) << c.what;
+  }
+}
+
+TEST_F(MaterialTest, TheMaterialModeFollowsTheFileAndItsShaderInternalCount) {
+  const struct {
+    const char* what;
+    int32_t version;
+    int32_t fileMode;
+    bool allInternals;
+    UInt32 mode;
+  } cases[] = {
+      {"2.50 asking for plain materials", vtest::kVersion250, 1, true, 1},
+      {"2.50 asking for internal materials", vtest::kVersion250, 2, true, 2},
+      {"2.50 with fewer Shader Internal records", vtest::kVersion250, 2, false, 1},
+      {"2.50 asking for engine materials without a library", vtest::kVersion250, 3, true, 2},
+      {"2.13 with every Shader Internal record", vtest::kVersion213, 0, true, 2},
+      {"2.13 with fewer Shader Internal records", vtest::kVersion213, 0, false, 1},
+  };
+  for (const auto& c : cases) {
+    vtest::SceneDesc scene = MaterialScene(c.fileMode);
+    scene.version = c.version;
+    scene.versionText = "2.xx";
+    if (!c.allInternals) scene.shaderInternals.pop_back();
+    if (c.fileMode == 3) scene.shaderC4d.resize(2);
+    Load(scene);
+    vorpa::host::ClearRecording();
+    ASSERT_EQ(attrib->PrepareMaterials(), 0);
+    EXPECT_EQ(attrib->materialMode, c.mode) << c.what;
+    const char* note = c.mode == 2 ? "Internal Engine Material Mode!" : "C4D Engine Material Mode!";
+    EXPECT_EQ(CountLines(note), c.mode == 1 ? 0 : 1) << c.what;
+    EXPECT_EQ(CountLines(kDashes), c.mode == 1 ? 0 : 2) << c.what;
+  }
+}
+
+// ---- plain and internal materials ----
+
+TEST_F(MaterialTest, WithFewerShaderInternalRecordsMaterialsHaveTheirColourOnly) {
+  vtest::SceneDesc scene = MaterialScene();
+  scene.shaderInternals.resize(1);
+  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_PLAIN);
+  BaseObject* op = NewObject();
+  ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
+  BaseMaterial* mat = Doc()->SearchMaterial(String("Brick"));
+  ASSERT_NE(mat, nullptr);
+  const BaseContainer colour = mat->GetChannel(CHANNEL_COLOR)->GetData();
+  EXPECT_EQ(colour.GetVector(1000), Vector(0.5, 0.25, 0.125));
+  EXPECT_EQ(colour.GetCount(), 1);
+  EXPECT_EQ(mat->GetDataInstance()->GetInt32(1134, -1), 0);
+  EXPECT_EQ(mat->GetFirstShader(), nullptr);
+  EXPECT_EQ(mat->GetDataInstance()->GetDataPointer(2300), nullptr);
+  EXPECT_FALSE(fs::exists(Tex()));
+  EXPECT_EQ(TagOf(op)->GetMaterial(), mat);
+  EXPECT_EQ(TagOf(op)->GetDataInstance()->GetDataPointer(1002), nullptr);
+}
+
+TEST_F(MaterialTest, MaterialsAreSharedByNameAcrossObjectsAndImports) {
+  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  BaseObject* first = NewObject("First");
+  BaseObject* second = NewObject("Second");
+  ASSERT_EQ(attrib->ApplyMaterial(first, 0), 0);
+  ASSERT_EQ(attrib->ApplyMaterial(second, 0), 0);
+  EXPECT_EQ(CountMaterials(Doc()), 1);
+  BaseMaterial* brick = Doc()->GetFirstMaterial();
+  EXPECT_EQ(TagOf(first)->GetMaterial(), brick);
+  EXPECT_EQ(TagOf(second)->GetMaterial(), brick);
+
+  // A second import into the same document.
+  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  BaseObject* third = NewObject("Third");
+  ASSERT_EQ(attrib->ApplyMaterial(third, 0), 0);
+  ASSERT_EQ(attrib->ApplyMaterial(third, 1), 0);  // it has its texture tag already
+  EXPECT_EQ(CountMaterials(Doc()), 1);
+  EXPECT_EQ(TagOf(third)->GetMaterial(), brick);
+  EXPECT_EQ(CountTags(third, Ttexture), 1);
+}
+
+TEST_F(MaterialTest, AnObjectWithATextureTagKeepsItAndNoMaterialIsMade) {
+  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  BaseObject* op = NewObject();
+  BaseTag* own = op->MakeTag(Ttexture);
+  EXPECT_EQ(attrib->ApplyMaterial(op, 0), 0);
+  EXPECT_EQ(CountMaterials(Doc()), 0);
+  EXPECT_EQ(op->GetFirstTag(), own);
+  EXPECT_EQ(CountTags(op, Ttexture), 1);
+}
+
+TEST_F(MaterialTest, ATexturedMaterialHasItsFileAndChannelsAndTheUndoSteps) {
+  vtest::SceneDesc scene = MaterialScene();
+  vtest::WShaderInternal& brick = scene.shaderInternals[0];
+  brick.flag1 = brick.flag2 = true;
+  brick.hasSurface = true;
+  brick.value1 = 0.25;
+  brick.surface[8] = brick.surface[9] = brick.surface[10] = 0.5;  // light above 0.5: bump -0.4
+  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+  Settings().undo = true;
+  Settings().projection = 3;
+  BaseObject* op = NewObject();
+  ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
+
+  EXPECT_EQ(ReadFile(Tex() / "brick.tga"), std::string(kImage.begin(), kImage.end()));
+  EXPECT_EQ(CountLines("Material Use texture: brick.tga"), 1);
+  BaseMaterial* mat = Doc()->SearchMaterial(String("Brick"));
+  ASSERT_NE(mat, nullptr);
+  const Filename folder = Settings().textureFolder;
+  EXPECT_EQ(folder.GetUtf8(), Tex().string());
+  for (Int32 channel : {CHANNEL_COLOR, CHANNEL_ALPHA}) {
+    const BaseContainer data = mat->GetChannel(channel)->GetData();
+    EXPECT_EQ(data.GetString(1002), String("brick.tga")) << channel;
+    EXPECT_EQ(data.GetFilename(1017), folder) << channel;
+  }
+  const BaseContainer* params = mat->GetDataInstance();
+  EXPECT_EQ(params->GetInt32(2007), 1);
+  EXPECT_EQ(params->GetFloat(1009), -0.4);
+  EXPECT_EQ(params->GetInt32(2008), 1);
+  EXPECT_EQ(params->GetInt32(1014), 1);
+  BaseShader* fusion = mat->GetFirstShader();
+  ASSERT_NE(fusion, nullptr);
+  EXPECT_EQ(fusion->GetType(), Xfusion);
+  EXPECT_EQ(params->GetLink(8006), fusion);
+  EXPECT_EQ(fusion->GetDataInstance()->GetInt32(1005), 1);
+  BaseShader* bitmap = fusion->GetDown();
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->GetType(), Xbitmap);
+  EXPECT_EQ(fusion->GetDataInstance()->GetLink(1001), bitmap);
+  EXPECT_EQ(bitmap->GetDataInstance()->GetFilename(1000).GetUtf8(), (Tex() / "brick.tga").string());
+
+  TextureTag* tag = TagOf(op);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(op->GetLastTag(), tag);
+  EXPECT_EQ(tag->GetDataInstance()->GetInt32(1004), 3);
+  // The file's angle of 30 degrees.
+  EXPECT_NEAR(tag->GetRot().z, 30 * kDegree, 1e-12);
+  int newMaterials = 0;
+  for (const auto& step : vorpa::host::Recorded().undo)
+    newMaterials += step.type == UNDOTYPE::NEWOBJ && step.atomType == Mmaterial;
+  EXPECT_EQ(newMaterials, 1);
+  EXPECT_GE(attrib_test::CountLines("Project texture path:" + Tex().string()), 1);
+}
+
+// Flags 3 and 4 mirror the texture: its lengths turn negative, and so does the scale they divide.
+TEST_F(MaterialTest, FlagsThreeAndFourMirrorTheTextureLengths) {
+  const struct {
+    bool flag3, flag4;
+    Float64 x, y;
+  } cases[] = {
+      {false, false, 2, 3}, {true, false, -2, 3}, {false, true, 2, -3}, {true, true, -2, -3}};
+  for (const auto& c : cases) {
+    vtest::SceneDesc scene = MaterialScene();
+    scene.shaderInternals[0].flag3 = c.flag3;
+    scene.shaderInternals[0].flag4 = c.flag4;
+    ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+    Settings().scale = 2.0;
+    BaseObject* op = NewObject();
+    ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
+    TextureTag* tag = TagOf(op);
+    EXPECT_EQ(tag->GetDataInstance()->GetFloat(1002), c.x) << c.flag3 << c.flag4;
+    EXPECT_EQ(tag->GetDataInstance()->GetFloat(1003), c.y) << c.flag3 << c.flag4;
+    EXPECT_EQ(tag->GetScale(), Vector(1 / (c.x * 2), 1 / (c.x * 2), 1 / (c.y * 2)))
+        << c.flag3 << c.flag4;
+    BaseObject::Free(op);
+  }
+}
+
+TEST_F(MaterialTest, ATextureLengthOfZeroLeavesTheScaleAsItIs) {
+  vtest::SceneDesc scene = MaterialScene();
+  scene.shaderInternals[0].size1 = 0;
+  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+  BaseObject* op = NewObject();
+  ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
+  const Vector scale = TagOf(op)->GetScale();
+  EXPECT_EQ(scale, Vector(1.0, 1.0, 1.0 / 3.0));
+}
+
+TEST_F(MaterialTest, SurfaceValuesSetTheirParameters) {
+  struct Case {
+    const char* what;
+    std::array<double, 11> surface;
+    double value1;
+    std::vector<Int32> set, unset;
+  };
+  const Case cases[] = {
+      {"every value",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+       0.5,
+       {1002, 1000, 1001, 2002, 2003, 2004, 2009},
+       {2010}},
+      {"a weak reflection",
+       {0, 0, 0, 0, 0, 0, 0.9, 0.3, 0, 0, 0},
+       0.0,
+       {1001, 2009, 2010},
+       {1002, 1000, 2002, 2003, 2004, 1005}},
+  };
+  for (const Case& c : cases) {
+    vtest::SceneDesc scene = MaterialScene();
+    scene.shaders[1].name = c.what;
+    scene.shaderInternals[1].surface = c.surface;
+    scene.shaderInternals[1].value1 = c.value1;
+    ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+    ASSERT_EQ(attrib->ApplyMaterial(NewObject(), 1), 0);
+    const BaseContainer* p = Doc()->SearchMaterial(String(c.what))->GetDataInstance();
+    for (Int32 id : c.set) EXPECT_EQ(p->GetInt32(id), 1) << c.what << " " << id;
+    for (Int32 id : c.unset) EXPECT_EQ(p->GetDataPointer(id), nullptr) << c.what << " " << id;
+    const auto& s = c.surface;
+    EXPECT_EQ(p->GetVector(2300), Vector(s[1], s[2], s[3])) << c.what;
+    EXPECT_EQ(p->GetFloat(2301), s[0]) << c.what;
+    EXPECT_EQ(p->GetVector(2400), Vector(0.75, 0.875, 1.0)) << c.what;
+    EXPECT_EQ(p->GetFloat(2401), c.value1) << c.what;
+    EXPECT_EQ(p->GetFloat(2501), s[7] / 3) << c.what;
+    EXPECT_EQ(p->GetVector(2500), Vector(s[8], s[9], s[10])) << c.what;
+    EXPECT_EQ(p->GetFloat(1016), 1 - std::tan(s[7])) << c.what;
+    EXPECT_EQ(p->GetFloat(1017), s[7]) << c.what;
+    EXPECT_EQ(p->GetVector(3100), Vector(s[8], s[9], s[10])) << c.what;
+  }
+}
+
+// ---- texture files ----
+
+TEST_F(MaterialTest, ATextureAlreadyInTheFolderIsNotRewritten) {
+  fs::create_directories(Tex());
+  std::ofstream(Tex() / "brick.tga", std::ios::binary) << "kept";
+  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(attrib->ApplyMaterial(NewObject(), 0), 0);
+  EXPECT_EQ(ReadFile(Tex() / "brick.tga"), "kept");
+}
+
+TEST_F(MaterialTest, ATextureThatNamesNoRecordStopsTheObjectWithNoMaterial) {
+  vtest::SceneDesc scene = MaterialScene();
+  scene.shaderInternals[0].textureName = "missing.tga";
+  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+  BaseObject* op = NewObject();
+  EXPECT_EQ(attrib->ApplyMaterial(op, 0), 10035);
+  EXPECT_EQ(CountLines("Material Use texture: missing.tga"), 1);
+  // The material stays in the document; the object has no texture tag.
+  EXPECT_NE(Doc()->SearchMaterial(String("Brick")), nullptr);
+  EXPECT_EQ(op->GetFirstTag(), nullptr);
+}
+
+// A texture folder that cannot be made moves to the base folder's "tex"; while that cannot be made
+// either, every texture tries again and says so.
+TEST_F(MaterialTest, AFolderThatCannotBeMadeIsTriedAgainForEveryTexture) {
+  vtest::SceneDesc scene = MaterialScene();
+  scene.shaderInternals[1] = Textured("BRICK.TGA");  // letter case does not matter
+  Load(scene);
+  Settings().textureFolder = Filename((Folder() / "missing" / "textures").string().c_str());
+  ASSERT_EQ(attrib->PrepareMaterials(), 0);
+  vorpa::host::InjectFault(Fault::CreateDir, "tex", 0, -1);
+  const std::string changed = "Texture Location Changed:" + Tex().string();
+  EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 0), 10035);
+  EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 1), 10035);
+  EXPECT_EQ(CountLines(changed), 2);
+
+  // Once the base folder's "tex" can be made, the next texture goes there.
+  vorpa::host::ClearFaults();
+  Doc()->GetMaterialRoot()->FlushAll();
+  EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 0), 0);
+  EXPECT_EQ(CountLines(changed), 2);
+  EXPECT_TRUE(fs::exists(Tex() / "brick.tga"));
+}
+
+// The path of a texture comes from the file: whatever it says, the texture is written into the
+// texture folder under the path's last component, or not at all.
+TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
+  const struct {
+    const char* path;
+    const char* written;  // "" when refused
+  } cases[] = {
+      {"..\\..\\evil1.tga", "evil1.tga"},
+      {"../../evil2.tga", "evil2.tga"},
+      {"sub/../../evil3.tga", "evil3.tga"},
+      {"/tmp/evil4.tga", "evil4.tga"},
+      {"C:\\Windows\\evil5.tga", "evil5.tga"},
+      {"\\\\server\\share\\evil6.tga", "evil6.tga"},
+      {"..", ""},
+      {".", ""},
+      {"textures/", ""},
+      {"textures\\..", ""},
+      {"../..", ""},
+      {"", ""},
+  };
+  const fs::path texture = Folder() / "a" / "b" / "tex";
+  fs::create_directories(texture);
+  for (const auto& c : cases) {
+    vtest::SceneDesc scene = MaterialScene();
+    scene.textures = {{"hostile", c.path, kImage, {}}};
+    Load(scene);
+    Settings().textureFolder = Filename(texture.string().c_str());
+    ASSERT_EQ(attrib->PrepareMaterials(), 0);
+    Filename extracted;
+    const Bool done = attrib->ExtractTexture(String(c.path), extracted);
+    EXPECT_EQ(done, *c.written != 0) << c.path;
+    if (done) {
+      EXPECT_EQ(extracted.GetUtf8(), c.written) << c.path;
+      EXPECT_TRUE(fs::is_regular_file(texture / c.written)) << c.path;
+    }
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Folder())) {
+      if (!entry.is_regular_file() || entry.path().filename() == "house.VORPA") continue;
+      EXPECT_EQ(entry.path().parent_path(), texture) << c.path << ": " << entry.path();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The shared structure of an import: group nulls found or made with their marker, objects of a
+// type, nulls at a position, the marker tags, hidden objects and layers.
+#include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_Tags.h"
+#include "attrib_test_support.h"
+
+namespace {
+
+using attrib_test::CountTags;
+using vorpa::host::Fault;
+
+vtest::SceneDesc BoxScene() {
+  vtest::SceneDesc s = attrib_test::TriangleScene({{"Red", 0, 0, 1, 0, 0}},
+                                                  {attrib_test::PlacedElement("A", 0, 0)}, {});
+  s.boxMin = {0, 0, 0};
+  s.boxMax = {2, 4, 6};
+  return s;
+}
+
+class AttribStructureTest : public attrib_test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    Load(BoxScene());
+    root = BaseObject::Alloc(Onull);
+    root->SetName(String("house"));
+    Doc()->InsertObject(root, nullptr);
+  }
+
+  BaseObject* Child(const char* name, Int32 type = Onull, BaseObject* parent = nullptr) {
+    BaseObject* op = BaseObject::Alloc(type);
+    op->SetName(String(name));
+    Doc()->InsertObject(op, parent ? parent : root);
+    return op;
+  }
+
+  BaseObject* root = nullptr;
+};
+
+// A group null is found again only in an update or while objects are built; otherwise a new one is
+// made each time, first under its parent, with the marker as its first tag.
+TEST_F(AttribStructureTest, GroupNullsAreFoundAgainOnlyInAnUpdateOrTheObjectsPass) {
+  const struct {
+    Int32 mode;
+    Bool objectsPass;
+    Bool found;
+  } cases[] = {
+      {IMPORT_MODE_NEW_DOCUMENT, false, false},
+      {IMPORT_MODE_CURRENT_DOCUMENT, false, false},
+      {IMPORT_MODE_UPDATE, false, true},
+      {IMPORT_MODE_CURRENT_DOCUMENT, true, true},
+  };
+  for (const auto& c : cases) {
+    BaseObject* existing = Child("Walls");
+    Child("Walls", Opolygon);  // a polygon object of the name is no group null
+    Settings().mode = c.mode;
+    Settings().objectsPass = c.objectsPass;
+    BaseObject* null = attrib->FindOrCreateNull(String("Walls"), root);
+    ASSERT_NE(null, nullptr);
+    EXPECT_EQ(null == existing, c.found) << c.mode << c.objectsPass;
+    if (!c.found) {
+      EXPECT_EQ(root->GetDown(), null);
+      EXPECT_EQ(null->GetType(), Onull);
+      EXPECT_EQ(null->GetName(), String("Walls"));
+      ASSERT_NE(null->GetFirstTag(), nullptr);
+      EXPECT_EQ(null->GetFirstTag()->GetType(), ID_VORPA_NEWNULLTAG);
+    } else {
+      EXPECT_EQ(null->GetFirstTag(), nullptr);
+    }
+    while (root->GetDown()) {
+      BaseObject* child = root->GetDown();
+      BaseObject::Free(child);
+    }
+  }
+}
+
+TEST_F(AttribStructureTest, OnlyDirectChildrenAreSearchedAndReuseSearchesInEveryMode) {
+  Settings().mode = IMPORT_MODE_NEW_DOCUMENT;
+  BaseObject* group = Child("Group");
+  Child("Deep", Onull, group);
+  EXPECT_EQ(attrib->FindChildNull(String("Deep"), root), nullptr);
+  EXPECT_EQ(attrib->FindChildNull(String("Deep"), group), group->GetDown());
+  EXPECT_EQ(attrib->ReuseOrCreateNull(String("Group"), root), group);
+  BaseObject* made = attrib->ReuseOrCreateNull(String("Cameras"), root);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made->GetTag(ID_VORPA_NEWNULLTAG), nullptr);
+  // Without a parent the document's top level is meant.
+  EXPECT_EQ(attrib->FindChildNull(String("house"), nullptr), root);
+}
+
+TEST_F(AttribStructureTest, ANullWhoseMarkerCannotBeMadeIsNoneAndStaysInTheDocument) {
+  Settings().mode = IMPORT_MODE_NEW_DOCUMENT;
+  vorpa::host::InjectFault(Fault::AllocTag, Int64(ID_VORPA_NEWNULLTAG));
+  EXPECT_EQ(attrib->FindOrCreateNull(String("Walls"), root), nullptr);
+  ASSERT_NE(root->GetDown(), nullptr);
+  EXPECT_EQ(root->GetDown()->GetName(), String("Walls"));
+  vorpa::host::InjectFault(Fault::AllocObject, Int64(Onull));
+  EXPECT_EQ(attrib->FindOrCreateNull(String("Slabs"), root), nullptr);
+  EXPECT_EQ(root->GetDown()->GetName(), String("Walls"));
+}
+
+TEST_F(AttribStructureTest, ObjectsOfATypeAreFoundByTypeAndNameInAnUpdateOnly) {
+  BaseObject* polygon = Child("Wall", Opolygon);
+  Settings().mode = IMPORT_MODE_UPDATE;
+  EXPECT_EQ(attrib->FindOrCreateObject(String("Wall"), root, Opolygon, true), polygon);
+  BaseObject* light = attrib->FindOrCreateObject(String("Wall"), root, Olight, false);
+  ASSERT_NE(light, nullptr);
+  EXPECT_NE(light, polygon);
+  EXPECT_EQ(light->GetFirstTag(), nullptr);
+  Settings().mode = IMPORT_MODE_CURRENT_DOCUMENT;
+  BaseObject* made = attrib->FindOrCreateObject(String("Wall"), root, Opolygon, true);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, polygon);
+  EXPECT_EQ(made->GetType(), Opolygon);
+  EXPECT_EQ(CountTags(made, ID_VORPA_NEWNULLTAG), 1);
+}
+
+TEST_F(AttribStructureTest, NullsAtAPositionHaveNoMarkerAndAreMovedByTheSceneCentre) {
+  const Vector centre = Scene().sceneCentre;
+  ASSERT_NE(centre, Vector());
+  Settings().mode = IMPORT_MODE_CURRENT_DOCUMENT;
+  BaseObject* at = attrib->FindOrCreateNullAt(String("Lamp"), root, Vector(10, 20, 30));
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at->GetFirstTag(), nullptr);
+  EXPECT_EQ(at->GetRelPos(), Vector(10, 20, 30));
+
+  Settings().mode = IMPORT_MODE_UPDATE;
+  Settings().applyOffset = true;
+  EXPECT_EQ(attrib->FindOrCreateNullAt(String("Lamp"), root, Vector(10, 20, 30)), at);
+  EXPECT_EQ(at->GetRelPos(), Vector(10, 20, 30) - centre);
+}
+
+// An UpdateTag protects its branch in an update; on the importer's root (which carries the
+// settings tag) or above it, it does not count.
+TEST_F(AttribStructureTest, AnUpdateTagBelowTheRootProtectsItsBranchInAnUpdateOnly) {
+  root->MakeTag(ID_VORPA_TAG);
+  BaseObject* kept = Child("Kept");
+  BaseObject* inside = Child("Inside", Opolygon, kept);
+  BaseObject* other = Child("Other");
+  const struct {
+    const char* what;
+    BaseObject* tagged;
+    BaseObject* asked;
+    Bool inUpdate;
+  } cases[] = {
+      {"the tagged object", kept, kept, true},
+      {"an object below it", kept, inside, true},
+      {"a sibling", kept, other, false},
+      {"below the tagged root", root, inside, false},
+  };
+  for (const auto& c : cases) {
+    BaseTag* tag = c.tagged->MakeTag(ID_VORPA_UPDATETAG);
+    for (Int32 mode : {IMPORT_MODE_CURRENT_DOCUMENT, IMPORT_MODE_UPDATE}) {
+      Settings().mode = mode;
+      EXPECT_EQ(attrib->HasUpdateTagInBranch(c.asked), mode == IMPORT_MODE_UPDATE && c.inUpdate)
+          << c.what << " mode " << mode;
+    }
+    EXPECT_EQ(attrib->HasUpdateTag(c.tagged), true) << c.what;
+    BaseTag::Free(tag);
+  }
+}
+
+TEST_F(AttribStructureTest, MarkerTagsAreAddedOnceWithTheirValue) {
+  BaseObject* op = Child("Group");
+  EXPECT_EQ(attrib->AddSortTag(op, false), 0);
+  EXPECT_EQ(attrib->AddSortTag(op, true), 0);
+  ASSERT_EQ(CountTags(op, ID_VORPA_SORTTAG), 1);
+  EXPECT_FALSE(op->GetTag(ID_VORPA_SORTTAG)->GetDataInstance()->GetBool(SORTTAG_KEEP_CHILDREN));
+  EXPECT_EQ(attrib->AddUpdateTag(op), 0);
+  EXPECT_EQ(attrib->AddUpdateTag(op), 0);
+  EXPECT_EQ(CountTags(op, ID_VORPA_UPDATETAG), 1);
+  EXPECT_EQ(op->GetFirstTag()->GetType(), ID_VORPA_UPDATETAG);
+}
+
+TEST_F(AttribStructureTest, HidingTurnsOffOnlyTheModesAskedFor) {
+  const Int32 off = static_cast<Int32>(MODE::OFF), undef = static_cast<Int32>(MODE::UNDEF);
+  const struct {
+    Bool editorOff, renderOff;
+    Int32 editor, render;
+  } cases[] = {
+      {false, false, undef, undef},
+      {true, false, off, undef},
+      {false, true, undef, off},
+      {true, true, off, off},
+  };
+  for (const auto& c : cases) {
+    BaseObject* op = Child("Hidden");
+    attrib->HideObject(op, c.editorOff, c.renderOff);
+    EXPECT_EQ(op->GetEditorMode(), c.editor);
+    EXPECT_EQ(op->GetRenderMode(), c.render);
+  }
+}
+
+TEST_F(AttribStructureTest, LayersAreMadeOnceByNameAtTheTopOfTheLayerList) {
+  Settings().undo = true;
+  BaseObject* a = Child("A");
+  BaseObject* b = Child("B");
+  BaseObject* c = Child("C");
+  ASSERT_EQ(attrib->AssignLayer(a, String("Walls")), 0);
+  ASSERT_EQ(attrib->AssignLayer(b, String("Slabs")), 0);
+  ASSERT_EQ(attrib->AssignLayer(c, String("Walls")), 0);
+  GeListHead* layers = Doc()->GetLayerObjectRoot();
+  ASSERT_NE(layers->GetFirst(), nullptr);
+  EXPECT_EQ(layers->GetFirst()->GetName(), String("Slabs"));
+  ASSERT_NE(layers->GetFirst()->GetNext(), nullptr);
+  EXPECT_EQ(layers->GetFirst()->GetNext()->GetNext(), nullptr);
+  EXPECT_EQ(a->GetLayerObject(), c->GetLayerObject());
+  EXPECT_EQ(a->GetLayerObject()->GetName(), String("Walls"));
+  EXPECT_EQ(b->GetLayerObject(), layers->GetFirst());
+
+  int newLayers = 0, rootMessages = 0;
+  for (const auto& step : vorpa::host::Recorded().undo)
+    newLayers += step.type == UNDOTYPE::NEWOBJ && step.atomType == Olayer;
+  for (const auto& call : vorpa::host::Recorded().messages)
+    rootMessages += call.atom == layers->GetHostId() && call.id == MSG_UPDATE;
+  EXPECT_EQ(newLayers, 2);
+  EXPECT_EQ(rootMessages, 2);
+
+  vorpa::host::InjectFault(Fault::AllocNode, Int64(Olayer));
+  EXPECT_EQ(attrib->AssignLayer(a, String("Roof")), 10034);
+  Settings().document = nullptr;
+  EXPECT_EQ(attrib->AssignLayer(a, String("Walls")), 10033);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The lookup tables of an import: polygon lists per element and material, material counts per
+// story and class, the work list, and the instance names and groups.
+#include <vector>
+
+#include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_Memory.h"
+#include "attrib_test_support.h"
+
+namespace {
+
+using attrib_test::PlacedElement;
+using attrib_test::UnplacedElement;
+using vorpa::host::Fault;
+
+// Elements: 0 "A" (class 1, story 0), 1 unplaced (class 0, story 1), 2 "B" (class 0, story 1),
+// 3 "A" (class 0, story 0), 4 "A" (class 1, story 1), 5 "C" without polygons (class 1, story 0).
+// Polygons as (shader, element): 0 (0,0), 1 (1,2), 2 (0,0), 3 (2,3), 4 (1,0), 5 (0,4), 6 (2,1).
+// Lights on elements 3 and 2, and one without an element.
+vtest::SceneDesc TableScene() {
+  vtest::SceneDesc s = attrib_test::TriangleScene(
+      {{"Red", 0, 0, 1, 0, 0}, {"Green", 1, 0, 0, 1, 0}, {"Blue", 2, 0, 0, 0, 1}},
+      {PlacedElement("A", 1, 0), UnplacedElement(0, 1), PlacedElement("B", 0, 1),
+       PlacedElement("A", 0, 0), PlacedElement("A", 1, 1), PlacedElement("C", 1, 0)},
+      {{0, 0}, {1, 2}, {0, 0}, {2, 3}, {1, 0}, {0, 4}, {2, 1}});
+  for (int32_t element : {3, 2, -1}) {
+    vtest::WLight light;
+    light.element = element;
+    light.name = "Lamp";
+    s.lights.push_back(light);
+  }
+  return s;
+}
+
+std::vector<Int32> List(const Int32* list, Int32 count) {
+  return list ? std::vector<Int32>(list, list + count) : std::vector<Int32>();
+}
+
+class MemoryTest : public attrib_test::SceneTest {
+ protected:
+  void LoadTables(const vtest::SceneDesc& scene = TableScene()) {
+    memory.reset();
+    Load(scene);
+    memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
+  }
+  void TearDown() override { memory.reset(); }
+
+  std::unique_ptr<Memory> memory;
+};
+
+TEST_F(MemoryTest, PolygonListsHoldEveryPolygonOfTheirElementOrMaterialAscending) {
+  LoadTables();
+  ASSERT_EQ(memory->BuildObjectPolygonLists(), 0);
+  ASSERT_EQ(memory->BuildMaterialPolygonLists(), 0);
+  const std::vector<std::vector<Int32>> byElement = {{0, 2, 4}, {6}, {1}, {3}, {5}, {}};
+  for (Int32 e = 0; e < 6; ++e)
+    EXPECT_EQ(List(memory->elementPolygons[e], Scene().elements[e].polygonCount), byElement[e])
+        << "element " << e;
+  // An element without polygons has no list.
+  EXPECT_EQ(memory->elementPolygons[5], nullptr);
+  const std::vector<std::vector<Int32>> byMaterial = {{0, 2, 5}, {1, 4}, {3, 6}};
+  for (Int32 m = 0; m < 3; ++m)
+    EXPECT_EQ(List(memory->materialPolygons[m], Scene().shaders[m].polygonCount), byMaterial[m])
+        << "material " << m;
+}
+
+TEST_F(MemoryTest, StoryAndClassRowsCountThePolygonsOfEachMaterial) {
+  LoadTables();
+  ASSERT_EQ(memory->BuildStoryMaterialCounts(), 0);
+  ASSERT_EQ(memory->BuildClassMaterialCounts(), 0);
+  const Int32 stories[2][3] = {{2, 1, 1}, {1, 1, 1}};
+  const Int32 classes[2][3] = {{0, 1, 2}, {3, 1, 0}};
+  for (Int32 row = 0; row < 2; ++row)
+    for (Int32 m = 0; m < 3; ++m) {
+      EXPECT_EQ(memory->storyMaterialCounts[row][m], stories[row][m]) << row << " " << m;
+      EXPECT_EQ(memory->classMaterialCounts[row][m], classes[row][m]) << row << " " << m;
+    }
+}
+
+TEST_F(MemoryTest, TheWorkListHasTheCapacityAskedForAndNoneForZero) {
+  LoadTables();
+  ASSERT_EQ(memory->ResetWorkList(5), 0);
+  ASSERT_NE(memory->workList, nullptr);
+  EXPECT_EQ(memory->workCapacity, 5);
+  memory->workList[4] = 7;
+  memory->workCount = 5;
+  ASSERT_EQ(memory->ResetWorkList(0), 0);
+  EXPECT_EQ(memory->workList, nullptr);
+  EXPECT_EQ(memory->workCount, 0);
+  ASSERT_EQ(memory->ResetWorkList(3), 0);
+  memory->FreeWorkList();
+  EXPECT_EQ(memory->workList, nullptr);
+  EXPECT_EQ(memory->workCount, 0);
+}
+
+TEST_F(MemoryTest, NamesAreRecordedInOrderOfFirstAppearanceWithTheirCounts) {
+  LoadTables();
+  ASSERT_EQ(memory->CollectInstanceNames(), 0);
+  ASSERT_EQ(memory->nameCount, 3);
+  const struct {
+    const char* name;
+    Int32 count;
+    Int32 classIndex;
+  } expected[] = {{"A", 3, 1}, {"B", 1, 0}, {"C", 1, 1}};
+  for (Int32 n = 0; n < 3; ++n) {
+    const InstanceNameRecord& r = memory->nameRecords[n];
+    EXPECT_EQ(r.name, String(expected[n].name)) << n;
+    EXPECT_EQ(r.count, expected[n].count) << n;
+    // The class of the first element with the name.
+    EXPECT_EQ(r.classIndex, expected[n].classIndex) << n;
+    EXPECT_FALSE(r.object || r.instance || r.update) << n;
+  }
+}
+
+TEST_F(MemoryTest, ASceneWithoutPlacedElementsHasNoNames) {
+  LoadTables(attrib_test::TriangleScene({{"Red", 0, 0, 1, 0, 0}},
+                                        {UnplacedElement(0, 0), UnplacedElement(1, 1)}, {{0, 1}}));
+  ASSERT_EQ(memory->CollectInstanceNames(), 0);
+  EXPECT_EQ(memory->nameCount, 0);
+}
+
+// In an update the names start with what the earlier import made under the root: a null under
+// the masters null means instances (with the update choice when it carries the UpdateTag), one
+// under the objects null objects. The other modes start with nothing chosen.
+TEST_F(MemoryTest, AnUpdatePresetsTheChoicesFromTheMastersAndObjectsNulls) {
+  for (Int32 mode : {IMPORT_MODE_NEW_DOCUMENT, IMPORT_MODE_CURRENT_DOCUMENT, IMPORT_MODE_UPDATE}) {
+    LoadTables();
+    BaseDocument* doc = Doc();
+    BaseObject* root = BaseObject::Alloc(Onull);
+    doc->InsertObject(root, nullptr);
+    auto null = [&](const char* name, BaseObject* parent) {
+      BaseObject* op = BaseObject::Alloc(Onull);
+      op->SetName(String(name));
+      doc->InsertObject(op, parent);
+      return op;
+    };
+    BaseObject* masters = null("Masters", root);
+    BaseObject* objects = null("Objects", root);
+    null("A", masters)->MakeTag(ID_VORPA_UPDATETAG);
+    null("B", masters);
+    null("C", objects);
+    null("B", objects);
+    Settings().mode = mode;
+    Settings().importRoot = root;
+
+    ASSERT_EQ(memory->CollectInstanceNames(), 0);
+    ASSERT_EQ(memory->nameCount, 3);
+    const Bool update = mode == IMPORT_MODE_UPDATE;
+    const InstanceNameRecord* r = memory->nameRecords;
+    EXPECT_EQ(r[0].instance, update) << mode;
+    EXPECT_EQ(r[0].update, update) << mode;
+    EXPECT_FALSE(r[0].object) << mode;
+    EXPECT_EQ(r[1].instance, update) << mode;
+    EXPECT_FALSE(r[1].update || r[1].object) << mode;
+    EXPECT_EQ(r[2].object, update) << mode;
+    EXPECT_FALSE(r[2].instance || r[2].update) << mode;
+    BaseObject::Free(root);
+  }
+}
+
+TEST_F(MemoryTest, ChosenNamesBecomeGroupsOfTheirElementsAndLights) {
+  LoadTables();
+  ASSERT_EQ(memory->CollectInstanceNames(), 0);
+  // A: both choices (instances win), with the update choice; C: objects; B: nothing.
+  memory->nameRecords[0].object = true;
+  memory->nameRecords[0].instance = true;
+  memory->nameRecords[0].update = true;
+  memory->nameRecords[2].object = true;
+  memory->nameRecords[2].update = true;
+  memory->namesChosen = 2;
+  ASSERT_EQ(memory->BuildInstanceGroups(), 0);
+
+  EXPECT_EQ(memory->instanceGroups, 1);
+  EXPECT_EQ(memory->objectGroups, 1);
+  const InstanceGroupRecord& a = memory->groupRecords[0];
+  EXPECT_EQ(a.name, String("A"));
+  EXPECT_EQ(a.kind, INSTANCE_GROUP_INSTANCES);
+  EXPECT_TRUE(a.update);
+  EXPECT_EQ(List(a.members, a.filled), (std::vector<Int32>{0, 3, 4}));
+  const InstanceGroupRecord& c = memory->groupRecords[1];
+  EXPECT_EQ(c.kind, INSTANCE_GROUP_OBJECTS);
+  EXPECT_FALSE(c.update);
+  EXPECT_EQ(List(c.members, c.filled), std::vector<Int32>{5});
+  // Polygons of every grouped element: 3 + 1 + 1 + 0.
+  EXPECT_EQ(memory->groupedPolygons, 5);
+
+  const Int32 groups[] = {0, -1, -1, 0, 0, 1};
+  for (Int32 e = 0; e < 6; ++e) EXPECT_EQ(Scene().elements[e].instanceGroup, groups[e]) << e;
+  EXPECT_EQ(Scene().lights[0].instanceGroup, 0);
+  EXPECT_EQ(Scene().lights[1].instanceGroup, -1);
+  EXPECT_EQ(Scene().lights[2].instanceGroup, -1);
+}
+
+TEST_F(MemoryTest, ACountOfChosenNamesThatDoesNotMatchTheChoicesIsRefused) {
+  LoadTables();
+  ASSERT_EQ(memory->CollectInstanceNames(), 0);
+  memory->nameRecords[0].object = true;
+  memory->nameRecords[1].instance = true;
+  for (Int32 chosen : {1, 3}) {
+    memory->namesChosen = chosen;
+    EXPECT_EQ(memory->BuildInstanceGroups(), 10025) << chosen;
+  }
+}
+
+// Every allocation that fails gives 10005, and what was built so far is freed with the tables.
+TEST_F(MemoryTest, AnAllocationThatFailsGivesOutOfMemoryAndTheTablesStillFree) {
+  const struct {
+    const char* what;
+    const char* key;
+    int skip;
+  } faults[] = {
+      {"the list array", vorpa::host::TypeKey<Int32*>(), 0},
+      {"the first list", vorpa::host::TypeKey<Int32>(), 0},
+      {"a later list", vorpa::host::TypeKey<Int32>(), 3},
+      {"the fill counters", vorpa::host::TypeKey<Int32>(), 5},
+  };
+  for (const auto& fault : faults) {
+    LoadTables();
+    vorpa::host::InjectFault(Fault::NewMemory, fault.key, fault.skip, 1);
+    EXPECT_EQ(memory->BuildObjectPolygonLists(), 10005) << fault.what;
+    vorpa::host::ClearFaults();
+    memory->FreeMemoryTables();
+    EXPECT_EQ(memory->elementPolygons, nullptr) << fault.what;
+    memory->FreeMemoryTables();
+  }
+
+  LoadTables();
+  vorpa::host::InjectFault(Fault::NewMemory, vorpa::host::TypeKey<Int32>(), 1, 1);
+  EXPECT_EQ(memory->BuildStoryMaterialCounts(), 10005);
+  vorpa::host::ClearFaults();
+  ASSERT_EQ(memory->CollectInstanceNames(), 0);
+  memory->nameRecords[0].object = true;
+  memory->namesChosen = 1;
+  vorpa::host::InjectFault(Fault::NewMemory, vorpa::host::TypeKey<Int32>(), 0, 1);
+  EXPECT_EQ(memory->BuildInstanceGroups(), 10005);
+  vorpa::host::ClearFaults();
+  memory->FreeMemoryTables();
+  EXPECT_EQ(memory->storyMaterialCounts, nullptr);
+  EXPECT_EQ(memory->groupRecords, nullptr);
+  EXPECT_EQ(memory->nameRecords, nullptr);
+  EXPECT_EQ(memory->nameCount, 0);
+}
+
+}  // namespace
