@@ -22,7 +22,7 @@ constexpr Int32 FIRST_MATERIAL_MODE_VERSION = 20199;
 
 // The smallest value that counts as set: 1e-6 in single precision, compared as a double.
 const Float64 kSmallValue = static_cast<Float64>(static_cast<Float32>(1e-6));
-constexpr Float64 DEGREES_TO_RADIANS = 0.017453292519943295;
+constexpr Float64 kDegreesToRadians = 0.017453292519943295;
 
 // Data of a material channel.
 constexpr Int32 CHANNELDATA_COLOR = 1000;
@@ -133,7 +133,7 @@ BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
 }
 
 BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
-  if (settings->mode == IMPORT_MODE_UPDATE || settings->objectsPass)
+  if (settings->mode == kImportModeUpdate || settings->objectsPass)
     return ReuseOrCreateNull(name, parent);
   return NewObject(name, parent, Onull, true);
 }
@@ -141,7 +141,7 @@ BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
 BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,
                                        Bool addMarker) {
   BaseDocument* doc = Document();
-  if (doc && settings->mode == IMPORT_MODE_UPDATE) {
+  if (doc && settings->mode == kImportModeUpdate) {
     BaseObject* child = parent ? parent->GetDown() : doc->GetFirstObject();
     for (; child; child = child->GetNext())
       if (child->GetType() == type && StringsEqual(child->GetName(), name)) return child;
@@ -151,7 +151,7 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 
 BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
                                        const Vector& position) {
-  BaseObject* op = settings->mode == IMPORT_MODE_UPDATE ? FindChildNull(name, parent) : nullptr;
+  BaseObject* op = settings->mode == kImportModeUpdate ? FindChildNull(name, parent) : nullptr;
   if (!op) op = NewObject(name, parent, Onull, false);
   if (!op) return nullptr;
   Vector local = position;
@@ -164,7 +164,7 @@ BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
 // Marker tags, visibility and layers.
 
 Bool Attrib::HasUpdateTagInBranch(BaseObject* op) {
-  if (settings->mode != IMPORT_MODE_UPDATE) return false;
+  if (settings->mode != kImportModeUpdate) return false;
   // The settings tag marks the importer's root: an UpdateTag there or above does not count.
   for (; op; op = op->GetUp()) {
     if (op->GetTag(ID_VORPA_TAG)) return false;
@@ -198,13 +198,13 @@ void Attrib::HideObject(BaseObject* op, Bool editorOff, Bool renderOff) {
 Int32 Attrib::AssignLayer(BaseObject* op, const String& layerName) {
   BaseDocument* doc = Document();
   GeListHead* root = doc ? doc->GetLayerObjectRoot() : nullptr;
-  if (!root) return VorpaStatus::NO_LAYER_ROOT;
+  if (!root) return kStatusNoLayerRoot;
   LayerObject* layer = static_cast<LayerObject*>(root->GetFirst());
   for (; layer; layer = layer->GetNext())
     if (StringsEqual(layer->GetName(), layerName)) break;
   if (!layer) {
     layer = LayerObject::Alloc();
-    if (!layer) return VorpaStatus::LAYER_FAILED;
+    if (!layer) return kStatusLayerFailed;
     layer->SetName(layerName);
     root->InsertFirst(layer);
     root->Message(MSG_UPDATE);
@@ -374,7 +374,7 @@ Bool Attrib::ReadEngineParams(Int32 i) {
     else if (name == "C4D_CHSIZE_DEPSIZE")
       info->depthSize = v * unitFactor;
     else if (name == "C4D_CHSIZE_ANGLE")
-      info->textureAngle = v * DEGREES_TO_RADIANS;
+      info->textureAngle = v * kDegreesToRadians;
     else if (name == "C4D_CHSIZE_KEEPPROP")
       info->keepProportions = std::fabs(v) > kSmallValue;
     else if (name == "C4D_CHSIZE_RANDORIG")
@@ -522,7 +522,7 @@ Bool Attrib::ApplySurfaceParameters(BaseMaterial* material, Int32 i) {
 Int32 Attrib::ApplyMaterial(BaseObject* op, Int32 i) {
   if (op->GetTag(Ttexture)) return 0;
   BaseMaterial* material = FindOrCreateMaterial(i);
-  if (!material) return VorpaStatus::NO_MATERIAL;
+  if (!material) return kStatusNoMaterial;
 
   if (materialMode == MATERIAL_MODE_ENGINE && HasHostParameters(i) && EngineRecord(i)->grass &&
       grassPluginPresent) {
@@ -534,7 +534,7 @@ Int32 Attrib::ApplyMaterial(BaseObject* op, Int32 i) {
       InsertMaterial(grass, loader->shaders[i].name);
       FinishMaterial(grass);
       BaseTag* tag = BaseTag::Alloc(ID_GRASS_TAG);
-      if (!tag) return VorpaStatus::GRASS_TAG_FAILED;
+      if (!tag) return kStatusGrassTagFailed;
       tag->GetDataInstance()->SetLink(GRASSTAG_MATERIAL, grass);
       op->InsertTag(tag, op->GetLastTag());
       EventAdd();
@@ -546,7 +546,7 @@ Int32 Attrib::ApplyMaterial(BaseObject* op, Int32 i) {
 
 Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) {
   TextureTag* tag = TextureTag::Alloc();
-  if (!tag) return VorpaStatus::TEXTURE_TAG_FAILED;
+  if (!tag) return kStatusTextureTagFailed;
 
   if (settings->importMaterials) {
     tag->SetMaterial(material);

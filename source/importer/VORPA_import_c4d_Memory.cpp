@@ -34,18 +34,18 @@ Int32 Memory::BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount) {
   const Int32 count = byElement ? loader->elementsRead : loader->shadersRead;
   if (count <= 0) return 0;
   lists = NewMemClear(Int32*, count);
-  if (!lists) return VorpaStatus::OUT_OF_MEMORY;
+  if (!lists) return kStatusOutOfMemory;
   listCount = count;
   for (Int32 k = 0; k < count; ++k) {
     const Int32 size =
         byElement ? loader->elements[k].polygonCount : loader->shaders[k].polygonCount;
     if (size <= 0) continue;
     lists[k] = NewMemClear(Int32, size);
-    if (!lists[k]) return VorpaStatus::OUT_OF_MEMORY;
+    if (!lists[k]) return kStatusOutOfMemory;
   }
 
   Int32* fill = NewMemClear(Int32, count);
-  if (!fill) return VorpaStatus::OUT_OF_MEMORY;
+  if (!fill) return kStatusOutOfMemory;
   for (Int32 i = 0; i < loader->polygonsWritten; ++i) {
     const PolygonRecord& p = loader->polygons[i];
     const Int32 k = byElement ? p.elementIndex : p.shaderIndex;
@@ -73,12 +73,12 @@ Int32 Memory::BuildMaterialCounts(RowKey key, Int32**& table, Int32& rowCount) {
   const Int32 columns = loader->shadersRead;
   if (rows <= 0) return 0;
   table = NewMemClear(Int32*, rows);
-  if (!table) return VorpaStatus::OUT_OF_MEMORY;
+  if (!table) return kStatusOutOfMemory;
   rowCount = rows;
   shaderColumnCount = columns;
   for (Int32 r = 0; r < rows; ++r) {
     table[r] = NewMemClear(Int32, columns);
-    if (!table[r]) return VorpaStatus::OUT_OF_MEMORY;
+    if (!table[r]) return kStatusOutOfMemory;
   }
   for (Int32 i = 0; i < loader->polygonsWritten; ++i) {
     const PolygonRecord& p = loader->polygons[i];
@@ -106,7 +106,7 @@ Int32 Memory::ResetWorkList(Int32 capacity) {
   FreeWorkList();
   if (capacity <= 0) return 0;
   workList = NewMemClear(Int32, capacity);
-  if (!workList) return VorpaStatus::OUT_OF_MEMORY;
+  if (!workList) return kStatusOutOfMemory;
   workCapacity = capacity;
   return 0;
 }
@@ -148,18 +148,18 @@ Int32 Memory::CollectInstanceNames() {
   const Int32 elements = loader->elementsRead;
   if (elements <= 0) return 0;
   nameRecords = NewRecordTable<InstanceNameRecord>(elements);
-  if (!nameRecords) return VorpaStatus::OUT_OF_MEMORY;
+  if (!nameRecords) return kStatusOutOfMemory;
   nameCapacity = elements;
 
   // The record of each name, found by hashing; a record is the one of its first appearance.
   krato_Map<String, Int32> index;
-  const Bool update = settings->mode == IMPORT_MODE_UPDATE && attrib != nullptr;
+  const Bool update = settings->mode == kImportModeUpdate && attrib != nullptr;
   for (Int32 e = 0; e < elements; ++e) {
     const ElementRecord& element = loader->elements[e];
     if (!element.hasTransform) continue;
     Bool created = false;
     auto* node = index.FindOrInsert(element.name, created);
-    if (!node) return VorpaStatus::OUT_OF_MEMORY;
+    if (!node) return kStatusOutOfMemory;
     if (!created) {
       ++nameRecords[node->value].count;
       continue;
@@ -184,11 +184,11 @@ Int32 Memory::BuildInstanceGroups() {
   Int32 chosen = 0;
   for (Int32 n = 0; n < nameCount; ++n)
     if (nameRecords[n].object || nameRecords[n].instance) ++chosen;
-  if (chosen != namesChosen) return VorpaStatus::GROUP_COUNT_MISMATCH;
+  if (chosen != namesChosen) return kStatusGroupCountMismatch;
   if (namesChosen == 0) return 0;
 
   groupRecords = NewRecordTable<InstanceGroupRecord>(namesChosen);
-  if (!groupRecords) return VorpaStatus::OUT_OF_MEMORY;
+  if (!groupRecords) return kStatusOutOfMemory;
   krato_Map<String, Int32> index;
   for (Int32 n = 0; n < nameCount; ++n) {
     const InstanceNameRecord& record = nameRecords[n];
@@ -200,7 +200,7 @@ Int32 Memory::BuildInstanceGroups() {
     group.update = false;
     group.members = NewMemClear(Int32, record.count);
     ++groupCount;
-    if (!group.members) return VorpaStatus::OUT_OF_MEMORY;
+    if (!group.members) return kStatusOutOfMemory;
     if (record.instance) {
       group.kind = INSTANCE_GROUP_INSTANCES;
       group.update = record.update;
@@ -211,7 +211,7 @@ Int32 Memory::BuildInstanceGroups() {
     }
     Bool created = false;
     auto* node = index.FindOrInsert(group.name, created);
-    if (!node) return VorpaStatus::OUT_OF_MEMORY;
+    if (!node) return kStatusOutOfMemory;
     if (created) node->value = groupCount - 1;
   }
 
@@ -223,7 +223,7 @@ Int32 Memory::BuildInstanceGroups() {
     InstanceGroupRecord& group = groupRecords[g];
     groupedPolygons += element.polygonCount;
     element.instanceGroup = g;
-    if (group.filled >= group.memberCount) return VorpaStatus::GROUP_COUNT_MISMATCH;
+    if (group.filled >= group.memberCount) return kStatusGroupCountMismatch;
     group.members[group.filled++] = l;
     if (!element.lightsFlag) continue;
     for (Int32 k = 0; k < loader->lightsRead; ++k)
@@ -231,8 +231,7 @@ Int32 Memory::BuildInstanceGroups() {
   }
 
   for (Int32 g = 0; g < groupCount; ++g)
-    if (groupRecords[g].filled != groupRecords[g].memberCount)
-      return VorpaStatus::GROUP_COUNT_MISMATCH;
+    if (groupRecords[g].filled != groupRecords[g].memberCount) return kStatusGroupCountMismatch;
   return 0;
 }
 

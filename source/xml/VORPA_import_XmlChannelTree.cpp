@@ -121,13 +121,13 @@ Bool ChannelTreeBuilder::MayBuildShader(const String& key) {
       return false;
     }
   }
-  if (depth >= XML_MAX_SHADER_DEPTH) {
+  if (depth >= kXmlMaxShaderDepth) {
     ConsolePrint("Error: Shader keys nested too deep: %s\n", key.GetUtf8().c_str());
     return false;
   }
-  if (shaderBuilds >= XML_MAX_SHADER_BUILDS) {
+  if (shaderBuilds >= kXmlMaxShaderBuilds) {
     // Said once; later keys are refused silently.
-    if (shaderBuilds == XML_MAX_SHADER_BUILDS) {
+    if (shaderBuilds == kXmlMaxShaderBuilds) {
       ConsolePrint("Error: Too many shaders in one light: %s\n", key.GetUtf8().c_str());
       ++shaderBuilds;
     }

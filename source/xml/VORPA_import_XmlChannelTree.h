@@ -26,9 +26,9 @@ using ShaderRoot = ShaderMap;
 using XmlParamPtrList = krato_Vector<XmlParam*>;
 
 // Nesting depth of shader keys that one shader-list parameter may reach.
-constexpr Int32 XML_MAX_SHADER_DEPTH = 64;
+constexpr Int32 kXmlMaxShaderDepth = 64;
 // Shader nodes that one builder makes at most (shader lists may name the same keys many times).
-constexpr Int32 XML_MAX_SHADER_BUILDS = 4096;
+constexpr Int32 kXmlMaxShaderBuilds = 4096;
 
 // The records of one light, grouped; the lists point into the light's XmlParamList.
 struct XmlParamGroups {

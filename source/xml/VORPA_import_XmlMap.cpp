@@ -8,7 +8,7 @@ namespace {
 
 // The map set a creation operation works on: the given name, or the default map set.
 const char* MapSetName(const char* mapSet) {
-  return mapSet ? mapSet : XML_DEFAULT_MAP_SET;
+  return mapSet ? mapSet : kXmlDefaultMapSet;
 }
 
 // Creates the map-set entry of a top-level map under the upper-cased name. An existing entry prints
@@ -393,12 +393,12 @@ const DefaultValues* XmlMapper::FindDefaultValues(const String& mapSet, const St
 // ---- default adjustments ----
 
 void XmlMapper::ScaleDefault(const String& name, Int32 typeCode, GeData& value) const {
-  if (typeCode == XML_TYPE_LENGTH) {
+  if (typeCode == kXmlTypeLength) {
     if (value.GetType() == DA_REAL)
       value.SetFloat(value.GetFloat() * unitScale);
     else
       ConsolePrint("Warning: wrong default type: %s\n", name.GetUtf8().c_str());
-  } else if (typeCode == XML_TYPE_LENGTH_VECTOR) {
+  } else if (typeCode == kXmlTypeLengthVector) {
     if (value.GetType() == DA_VECTOR)
       value.SetVector(value.GetVector() * unitScale);
     else

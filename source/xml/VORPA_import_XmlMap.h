@@ -18,18 +18,18 @@
 #include "krato_Vector.h"
 
 // The one map set of the built-in tables, and the one every import looks up.
-constexpr const char* XML_DEFAULT_MAP_SET = "ALL";
+constexpr const char* kXmlDefaultMapSet = "ALL";
 
 // Value type codes of a map entry: what a raw record value becomes (see XmlValueGetter).
-constexpr Int32 XML_TYPE_SWITCH = 1;          // Int32 switch
-constexpr Int32 XML_TYPE_LENGTH = 4;          // Float times the unit scale
-constexpr Int32 XML_TYPE_ANGLE = 7;           // Float, degrees to radians
-constexpr Int32 XML_TYPE_ANGLE_VECTOR = 9;    // Vector, degrees to radians
-constexpr Int32 XML_TYPE_LENGTH_VECTOR = 11;  // Vector times the unit scale
-constexpr Int32 XML_TYPE_FILE = 13;           // file name or text
-constexpr Int32 XML_TYPE_ENUM_FIRST = 101;  // 101 .. 999: enum value name, the code is the enum id
-constexpr Int32 XML_TYPE_ENUM_LAST = 999;
-constexpr Int32 XML_TYPE_SHADER_LIST_FIRST = 1001;  // from 1001: comma-separated shader keys
+constexpr Int32 kXmlTypeSwitch = 1;         // Int32 switch
+constexpr Int32 kXmlTypeLength = 4;         // Float times the unit scale
+constexpr Int32 kXmlTypeAngle = 7;          // Float, degrees to radians
+constexpr Int32 kXmlTypeAngleVector = 9;    // Vector, degrees to radians
+constexpr Int32 kXmlTypeLengthVector = 11;  // Vector times the unit scale
+constexpr Int32 kXmlTypeFile = 13;          // file name or text
+constexpr Int32 kXmlTypeEnumFirst = 101;    // 101 .. 999: enum value name, the code is the enum id
+constexpr Int32 kXmlTypeEnumLast = 999;
+constexpr Int32 kXmlTypeShaderListFirst = 1001;  // from 1001: comma-separated shader keys
 
 // The map-set handle of the lookups' callers: a name made of two decimal numbers joined by "_" also
 // gives them as major and minor.
@@ -111,7 +111,7 @@ class XmlMapper {
   XmlMapper(const XmlMapper&) = delete;
   XmlMapper& operator=(const XmlMapper&) = delete;
 
-  // ---- creation; a null map-set name means XML_DEFAULT_MAP_SET ----
+  // ---- creation; a null map-set name means kXmlDefaultMapSet ----
   EnumTable* CreateEnumMap(const char* mapSet);
   EnumValueMap* CreateEnumValueMap(EnumTable* table, Int32 enumId);
   Bool AddEnumValue(EnumValueMap* values, const String& name, Int32 value);

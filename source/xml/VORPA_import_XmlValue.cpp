@@ -23,8 +23,8 @@ Int32 TruncateToInt32(Float64 number) {
 }
 
 Bool IsNumberArray(Int32 kind) {
-  return kind != XML_VALUE_NONE && kind != XML_VALUE_NUMBER && kind != XML_VALUE_TEXT &&
-         kind != XML_VALUE_TEXT_TABLE;
+  return kind != kXmlValueNone && kind != kXmlValueNumber && kind != kXmlValueText &&
+         kind != kXmlValueTextTable;
 }
 
 // The first three numbers of an array that has 3 rows, or no columns and at least three numbers.
@@ -45,13 +45,13 @@ XmlValueGetter::XmlValueGetter(XmlMapper* m, Float64 scale, const Filename& fold
 
 Int32 XmlValueGetter::GetXmlValue(Int32 typeCode, const XmlParam& record, GeData& value) const {
   if (IsEnumType(typeCode)) {
-    if (record.valueKind == XML_VALUE_TEXT) {
+    if (record.valueKind == kXmlValueText) {
       value = GeData(XmlRecordText(record.textValue));
       return 1;
     }
-  } else if (typeCode <= XML_TYPE_SHADER_LIST_FIRST - 1) {
+  } else if (typeCode <= kXmlTypeShaderListFirst - 1) {
     if (GetXmlValueTyped(typeCode, record, value) == 1) return 1;
-  } else if (record.valueKind == XML_VALUE_TEXT) {
+  } else if (record.valueKind == kXmlValueText) {
     // A shader list: an empty text is set, but is no value.
     const String text = XmlRecordText(record.textValue);
     value = GeData(text);
@@ -64,37 +64,37 @@ Int32 XmlValueGetter::GetXmlValue(Int32 typeCode, const XmlParam& record, GeData
 
 Int32 XmlValueGetter::GetXmlValueTyped(Int32 typeCode, const XmlParam& record,
                                        GeData& value) const {
-  if (typeCode < XML_TYPE_SWITCH || typeCode > XML_TYPE_FILE) return 0;
+  if (typeCode < kXmlTypeSwitch || typeCode > kXmlTypeFile) return 0;
 
-  if (typeCode <= XML_TYPE_ANGLE) {
-    if (record.valueKind != XML_VALUE_NUMBER) return 0;
+  if (typeCode <= kXmlTypeAngle) {
+    if (record.valueKind != kXmlValueNumber) return 0;
     const Float64 number = record.numberValue;
     switch (typeCode) {
       case 1:
       case 2: value = GeData(TruncateToInt32(number)); break;
-      case XML_TYPE_LENGTH: value = GeData(number * unitScale); break;
-      case XML_TYPE_ANGLE: value = GeData(number * XML_DEGREES_TO_RADIANS); break;
+      case kXmlTypeLength: value = GeData(number * unitScale); break;
+      case kXmlTypeAngle: value = GeData(number * kXmlDegreesToRadians); break;
       default: value = GeData(number); break;
     }
     return 1;
   }
 
-  if (typeCode < XML_TYPE_FILE) {
+  if (typeCode < kXmlTypeFile) {
     Vector v;
     if (!ReadVector(record, v)) return 0;
-    if (typeCode == XML_TYPE_ANGLE_VECTOR)
-      v = v * XML_DEGREES_TO_RADIANS;
-    else if (typeCode == XML_TYPE_LENGTH_VECTOR)
+    if (typeCode == kXmlTypeAngleVector)
+      v = v * kXmlDegreesToRadians;
+    else if (typeCode == kXmlTypeLengthVector)
       v = v * unitScale;
     value = GeData(v);
     return 1;
   }
 
-  if (record.valueKind != XML_VALUE_TEXT) return 0;
+  if (record.valueKind != kXmlValueText) return 0;
   const String text = XmlRecordText(record.textValue);
   const String fullName = XmlRecordText(record.fullName);
-  if (StringsEqual(fullName, String(XML_IMAGE_FILE_PARAM)) ||
-      StringsEqual(fullName, String(XML_PHOTOMETRIC_FILE_PARAM))) {
+  if (StringsEqual(fullName, String(kXmlImageFileParam)) ||
+      StringsEqual(fullName, String(kXmlPhotometricFileParam))) {
     value = GeData(textureFolder + Filename(text));
   } else {
     ConsolePrint("Warning: String value set: '%s' '%s'\n", fullName.GetUtf8().c_str(),
@@ -120,11 +120,11 @@ Int32 XmlValueGetter::GetEnumValue(const XmlMapper& mapper, const MapSetEntry& m
 }
 
 Bool XmlValueGetter::IsEnumType(Int32 typeCode) {
-  return typeCode >= XML_TYPE_ENUM_FIRST && typeCode <= XML_TYPE_ENUM_LAST;
+  return typeCode >= kXmlTypeEnumFirst && typeCode <= kXmlTypeEnumLast;
 }
 
 Bool XmlValueGetter::IsShaderListType(Int32 typeCode) {
-  return typeCode >= XML_TYPE_SHADER_LIST_FIRST;
+  return typeCode >= kXmlTypeShaderListFirst;
 }
 
 Bool XmlValueGetter::IsOwnParamId(Int32 shaderId) {
@@ -132,5 +132,5 @@ Bool XmlValueGetter::IsOwnParamId(Int32 shaderId) {
 }
 
 Bool XmlValueGetter::IsFileParameter(const String& name, const LightParam& param) {
-  return param.typeCode == XML_TYPE_FILE && StringsEqual(name, String("FILE"));
+  return param.typeCode == kXmlTypeFile && StringsEqual(name, String("FILE"));
 }

@@ -23,17 +23,17 @@
 #include "VORPA_import_XmlMap.h"
 
 // The factor from degrees to radians.
-constexpr Float64 XML_DEGREES_TO_RADIANS = 0.017453292519943295;
+constexpr Float64 kXmlDegreesToRadians = 0.017453292519943295;
 
 // Full names of the parameters whose text is a file of the texture folder.
-constexpr const char* XML_IMAGE_FILE_PARAM = "C4D_SHIMAGE_FILE";
-constexpr const char* XML_PHOTOMETRIC_FILE_PARAM = "C4D_PHO_FILE";
+constexpr const char* kXmlImageFileParam = "C4D_SHIMAGE_FILE";
+constexpr const char* kXmlPhotometricFileParam = "C4D_PHO_FILE";
 
 // Value kinds of a parameter record; every other kind is a table of numbers.
-constexpr Int32 XML_VALUE_NONE = 0;
-constexpr Int32 XML_VALUE_NUMBER = 1;
-constexpr Int32 XML_VALUE_TEXT = 2;
-constexpr Int32 XML_VALUE_TEXT_TABLE = 4;
+constexpr Int32 kXmlValueNone = 0;
+constexpr Int32 kXmlValueNumber = 1;
+constexpr Int32 kXmlValueText = 2;
+constexpr Int32 kXmlValueTextTable = 4;
 
 // A text field of a record decoded as UTF-8; the text ends at its terminator or at the field's end.
 template <size_t N>

@@ -9,6 +9,7 @@
 #include "host_runtime.h"
 #include "host_scene.h"
 #include "host_test_util.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -141,11 +142,11 @@ TEST(HostMaterials, ACopyOfAMaterialHasItsOwnChannelsAndShaders) {
 
 TEST(HostMaterials, LoadDocumentKeepsWhatTheFilterNamesAndRefusesWhatItCannotRead) {
   host::Session session;
-  host_test::TempDir dir;
+  vtest::TempFolder dir;
   BaseDocument* doc = BaseDocument::Alloc();
   doc->InsertMaterial(TexturedMaterial("7"));
   doc->InsertObject(BaseObject::Alloc(Onull), nullptr);
-  const std::string path = dir / "materials.c4d";
+  const std::string path = dir.File("materials.c4d");
   ASSERT_TRUE(host::SaveDocumentFile(doc, path));
   BaseDocument::Free(doc);
 
@@ -170,7 +171,8 @@ TEST(HostMaterials, LoadDocumentKeepsWhatTheFilterNamesAndRefusesWhatItCannotRea
   EXPECT_NE(both->GetFirstObject(), nullptr);
   BaseDocument::Free(both);
 
-  EXPECT_EQ(LoadDocument(Filename(String(dir / "missing.c4d")), SCENEFILTER::MATERIALS), nullptr);
+  EXPECT_EQ(LoadDocument(Filename(String(dir.File("missing.c4d"))), SCENEFILTER::MATERIALS),
+            nullptr);
   host::InjectFault(host::Fault::FileOpen, "materials.c4d");
   EXPECT_EQ(LoadDocument(Filename(String(path)), SCENEFILTER::MATERIALS), nullptr);
   host::ClearFaults();

@@ -45,10 +45,10 @@ TEST_F(AttribStructureTest, GroupNullsAreFoundAgainOnlyInAnUpdateOrTheObjectsPas
     Bool objectsPass;
     Bool found;
   } cases[] = {
-      {IMPORT_MODE_NEW_DOCUMENT, false, false},
-      {IMPORT_MODE_CURRENT_DOCUMENT, false, false},
-      {IMPORT_MODE_UPDATE, false, true},
-      {IMPORT_MODE_CURRENT_DOCUMENT, true, true},
+      {kImportModeNewDocument, false, false},
+      {kImportModeCurrentDocument, false, false},
+      {kImportModeUpdate, false, true},
+      {kImportModeCurrentDocument, true, true},
   };
   for (const auto& c : cases) {
     BaseObject* existing = Child("Walls");
@@ -75,7 +75,7 @@ TEST_F(AttribStructureTest, GroupNullsAreFoundAgainOnlyInAnUpdateOrTheObjectsPas
 }
 
 TEST_F(AttribStructureTest, OnlyDirectChildrenAreSearchedAndReuseSearchesInEveryMode) {
-  Settings().mode = IMPORT_MODE_NEW_DOCUMENT;
+  Settings().mode = kImportModeNewDocument;
   BaseObject* group = Child("Group");
   Child("Deep", Onull, group);
   EXPECT_EQ(attrib->FindChildNull(String("Deep"), root), nullptr);
@@ -89,7 +89,7 @@ TEST_F(AttribStructureTest, OnlyDirectChildrenAreSearchedAndReuseSearchesInEvery
 }
 
 TEST_F(AttribStructureTest, ANullWhoseMarkerCannotBeMadeIsNoneAndStaysInTheDocument) {
-  Settings().mode = IMPORT_MODE_NEW_DOCUMENT;
+  Settings().mode = kImportModeNewDocument;
   vorpa::host::InjectFault(Fault::AllocTag, Int64(ID_VORPA_NEWNULLTAG));
   EXPECT_EQ(attrib->FindOrCreateNull(String("Walls"), root), nullptr);
   ASSERT_NE(root->GetDown(), nullptr);
@@ -101,13 +101,13 @@ TEST_F(AttribStructureTest, ANullWhoseMarkerCannotBeMadeIsNoneAndStaysInTheDocum
 
 TEST_F(AttribStructureTest, ObjectsOfATypeAreFoundByTypeAndNameInAnUpdateOnly) {
   BaseObject* polygon = Child("Wall", Opolygon);
-  Settings().mode = IMPORT_MODE_UPDATE;
+  Settings().mode = kImportModeUpdate;
   EXPECT_EQ(attrib->FindOrCreateObject(String("Wall"), root, Opolygon, true), polygon);
   BaseObject* light = attrib->FindOrCreateObject(String("Wall"), root, Olight, false);
   ASSERT_NE(light, nullptr);
   EXPECT_NE(light, polygon);
   EXPECT_EQ(light->GetFirstTag(), nullptr);
-  Settings().mode = IMPORT_MODE_CURRENT_DOCUMENT;
+  Settings().mode = kImportModeCurrentDocument;
   BaseObject* made = attrib->FindOrCreateObject(String("Wall"), root, Opolygon, true);
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, polygon);
@@ -118,13 +118,13 @@ TEST_F(AttribStructureTest, ObjectsOfATypeAreFoundByTypeAndNameInAnUpdateOnly) {
 TEST_F(AttribStructureTest, NullsAtAPositionHaveNoMarkerAndAreMovedByTheSceneCentre) {
   const Vector centre = Scene().sceneCentre;
   ASSERT_NE(centre, Vector());
-  Settings().mode = IMPORT_MODE_CURRENT_DOCUMENT;
+  Settings().mode = kImportModeCurrentDocument;
   BaseObject* at = attrib->FindOrCreateNullAt(String("Lamp"), root, Vector(10, 20, 30));
   ASSERT_NE(at, nullptr);
   EXPECT_EQ(at->GetFirstTag(), nullptr);
   EXPECT_EQ(at->GetRelPos(), Vector(10, 20, 30));
 
-  Settings().mode = IMPORT_MODE_UPDATE;
+  Settings().mode = kImportModeUpdate;
   Settings().applyOffset = true;
   EXPECT_EQ(attrib->FindOrCreateNullAt(String("Lamp"), root, Vector(10, 20, 30)), at);
   EXPECT_EQ(at->GetRelPos(), Vector(10, 20, 30) - centre);
@@ -150,9 +150,9 @@ TEST_F(AttribStructureTest, AnUpdateTagBelowTheRootProtectsItsBranchInAnUpdateOn
   };
   for (const auto& c : cases) {
     BaseTag* tag = c.tagged->MakeTag(ID_VORPA_UPDATETAG);
-    for (Int32 mode : {IMPORT_MODE_CURRENT_DOCUMENT, IMPORT_MODE_UPDATE}) {
+    for (Int32 mode : {kImportModeCurrentDocument, kImportModeUpdate}) {
       Settings().mode = mode;
-      EXPECT_EQ(attrib->HasUpdateTagInBranch(c.asked), mode == IMPORT_MODE_UPDATE && c.inUpdate)
+      EXPECT_EQ(attrib->HasUpdateTagInBranch(c.asked), mode == kImportModeUpdate && c.inUpdate)
           << c.what << " mode " << mode;
     }
     EXPECT_EQ(attrib->HasUpdateTag(c.tagged), true) << c.what;

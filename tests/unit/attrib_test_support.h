@@ -27,7 +27,7 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(host.Start());
-    vorpa::host::SetTempDir(hostTemp.Path());
+    vorpa::host::SetTempDir(hostTemp.Path().string());
     vorpa::host::ClearRecording();
   }
 
@@ -48,8 +48,8 @@ class SceneTest : public ::testing::Test {
   fs::path ModuleFolder() { return host.Module().Folder(); }
 
   frame_test::HostWithModule host;
-  vtest::TempDir folder;    // the scene file and what is written beside it
-  vtest::TempDir hostTemp;  // the host's temporary folder
+  vtest::TempFolder folder;    // the scene file and what is written beside it
+  vtest::TempFolder hostTemp;  // the host's temporary folder
   std::unique_ptr<vtest::SceneReading> reading;
   std::unique_ptr<Attrib> attrib;
 };

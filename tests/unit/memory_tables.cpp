@@ -122,7 +122,7 @@ TEST_F(MemoryTest, ASceneWithoutPlacedElementsHasNoNames) {
 // the masters null means instances (with the update choice when it carries the UpdateTag), one
 // under the objects null objects. The other modes start with nothing chosen.
 TEST_F(MemoryTest, AnUpdatePresetsTheChoicesFromTheMastersAndObjectsNulls) {
-  for (Int32 mode : {IMPORT_MODE_NEW_DOCUMENT, IMPORT_MODE_CURRENT_DOCUMENT, IMPORT_MODE_UPDATE}) {
+  for (Int32 mode : {kImportModeNewDocument, kImportModeCurrentDocument, kImportModeUpdate}) {
     LoadTables();
     BaseDocument* doc = Doc();
     BaseObject* root = BaseObject::Alloc(Onull);
@@ -144,7 +144,7 @@ TEST_F(MemoryTest, AnUpdatePresetsTheChoicesFromTheMastersAndObjectsNulls) {
 
     ASSERT_EQ(memory->CollectInstanceNames(), 0);
     ASSERT_EQ(memory->nameCount, 3);
-    const Bool update = mode == IMPORT_MODE_UPDATE;
+    const Bool update = mode == kImportModeUpdate;
     const InstanceNameRecord* r = memory->nameRecords;
     EXPECT_EQ(r[0].instance, update) << mode;
     EXPECT_EQ(r[0].update, update) << mode;

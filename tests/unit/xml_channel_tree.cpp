@@ -44,7 +44,7 @@ struct LightTree {
       else
         builder.AddByGroupName(r);
     }
-    builder.SetMapSetName(XML_DEFAULT_MAP_SET);
+    builder.SetMapSetName(kXmlDefaultMapSet);
     for (const auto& group : groups.byGroupName) builder.AddToDefaultTree(tree, group.key);
     for (auto& channel : tree.channels) builder.FillChannel(tree, channel.value);
   }
@@ -280,13 +280,13 @@ TEST_F(XmlChannelTree, ShaderKeyCycleEndsWithItsLine) {
 // stack; keys named many times over are built only up to a limit per light.
 TEST_F(XmlChannelTree, ShaderKeysAreBoundedInDepthAndNumber) {
   std::vector<XmlRecord> chain = {XmlRecord::Text("C4D_VIS_COLOR", "1000")};
-  for (int i = 0; i < XML_MAX_SHADER_DEPTH + 10; ++i)
+  for (int i = 0; i < kXmlMaxShaderDepth + 10; ++i)
     chain.push_back(XmlRecord::Text("C4D_GRADIENTRGB_KNOTS_" + std::to_string(1000 + i),
                                     std::to_string(1001 + i)));
   BuildTree(std::move(chain));
-  const std::string cut = std::to_string(1000 + XML_MAX_SHADER_DEPTH);
+  const std::string cut = std::to_string(1000 + kXmlMaxShaderDepth);
   EXPECT_EQ(ConsoleTexts(), std::vector<std::string>{"Error: Shader keys nested too deep: " + cut});
-  EXPECT_EQ(tree.shaderRoots.GetCount(), static_cast<UInt32>(XML_MAX_SHADER_DEPTH));
+  EXPECT_EQ(tree.shaderRoots.GetCount(), static_cast<UInt32>(kXmlMaxShaderDepth));
 
   // Five levels, each naming the next sixteen times over.
   LightTree wide(&getter);
@@ -403,7 +403,7 @@ TEST_F(XmlChannelTree, InstanceWithoutRecordsIsReported) {
   vorpa::host::InjectFault(vorpa::host::Fault::NewObject, vorpa::host::TypeKey<XmlParam*>());
   EXPECT_FALSE(builder.AddByInstanceId(knot.get()));
   vorpa::host::ClearFaults();
-  builder.SetMapSetName(XML_DEFAULT_MAP_SET);
+  builder.SetMapSetName(kXmlDefaultMapSet);
   builder.AddToDefaultTree(tree, "VIS");
   builder.FillChannel(tree, tree.channels.Find("VIS")->value);
   EXPECT_EQ(ConsoleTexts(),

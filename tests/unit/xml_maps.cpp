@@ -25,7 +25,7 @@ class XmlMaps : public ::testing::Test {
   }
 };
 
-const String kAll(XML_DEFAULT_MAP_SET);
+const String kAll(kXmlDefaultMapSet);
 
 TEST_F(XmlMaps, ConstructionPrintsOnlyTheBanner) {
   XmlMapper mapper(1.0);

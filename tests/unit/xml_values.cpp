@@ -197,7 +197,7 @@ TEST_F(XmlValues, TypedConversionIsSilentOutsideItsCodes) {
 }
 
 TEST_F(XmlValues, EnumValuesResolveThroughTheMaps) {
-  const MapSetEntry all{String(XML_DEFAULT_MAP_SET)};
+  const MapSetEntry all{String(kXmlDefaultMapSet)};
   struct Case {
     const char* what;
     MapSetEntry set;
@@ -279,7 +279,7 @@ TEST_F(XmlValues, LightKeepsTheSettingsOfItsConstruction) {
   EXPECT_TRUE(file == GeData(Filename("tex/spot.ies")));
   EXPECT_EQ(light.mapper->GetUnitScale(), 1.0);
   EXPECT_EQ(
-      light.mapper->FindLightParam(XML_DEFAULT_MAP_SET, "DET", "AREAX")->defaultValue.GetFloat(),
+      light.mapper->FindLightParam(kXmlDefaultMapSet, "DET", "AREAX")->defaultValue.GetFloat(),
       2.0);
 }
 
