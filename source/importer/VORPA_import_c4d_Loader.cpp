@@ -261,8 +261,12 @@ Bool Loader::ReadString(String& value) {
 
 Bool Loader::ReadFixedString(char* field, Int32 fieldSize) {
   Int32 count = 0;
-  if (!ReadInt32(count)) return false;
-  return ReadCharacters(count, field, fieldSize, true);
+  const Bool read = ReadInt32(count) && ReadCharacters(count, field, fieldSize, true);
+  // The field is handed on as a whole block (to the material helper library among others):
+  // every byte after the text's end is zero, and a text that could not be read leaves it empty.
+  const size_t used = read ? strnlen(field, static_cast<size_t>(fieldSize)) : 0;
+  std::memset(field + used, 0, static_cast<size_t>(fieldSize) - used);
+  return read;
 }
 
 Int32 Loader::RefuseIndex(const char* section, Int32 record, const char* field, Int32 index,

@@ -293,7 +293,8 @@ class Loader {
   // A String into a buffer of 1024 bytes (while the header is read, and with the long-string flag)
   // or 256 bytes, as UTF-8 up to the first zero byte.
   Bool ReadString(String& value);
-  // A Text of a parameter record into a zero-terminated field of fieldSize bytes.
+  // A Text of a parameter record into a zero-terminated field of fieldSize bytes; every byte after
+  // the text is zero.
   Bool ReadFixedString(char* field, Int32 fieldSize);
   // count bytes of text: at most bufferSize - 1 of them are kept (zero-terminated), the rest is
   // skipped. A negative count or one beyond the bytes left sets WRONG_VALUE and reads nothing.

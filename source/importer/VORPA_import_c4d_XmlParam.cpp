@@ -37,10 +37,10 @@ Int32 Loader::ReadParameterList(XmlParamList& list) {
     // A failed read ends the list: what follows would be read out of step.
     if (file->GetError() != FILEERROR::NONE) return static_cast<Int32>(file->GetError());
     XmlParam& r = list.records[i];
+    // The name's field keeps its first 63 bytes; the rest of the field stays zero.
     char name[256];
     if (!ReadFixedString(name, sizeof(name))) return static_cast<Int32>(file->GetError());
     std::memcpy(r.name, name, sizeof(r.name) - 1);
-    r.name[sizeof(r.name) - 1] = 0;
     String nameText;
     nameText.SetCString(name, static_cast<Int>(std::strlen(name)), STRINGENCODING::UTF8);
     if (ParseParameterName(nameText, r)) ++list.hostParameterCount;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,74 @@ TEST_F(ReaderEdges, ParameterValuesOfEveryKind) {
   // A list without records has no record block.
   EXPECT_EQ(reading.loader().shaderC4d[1].recordCount, 0);
   EXPECT_EQ(reading.loader().shaderC4d[1].records, nullptr);
+}
+
+// Offset of the first byte in which two blocks differ, or -1 when they are the same.
+long FirstDifference(const void* a, const void* b, size_t size) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < size; ++i)
+    if (x[i] != y[i]) return static_cast<long>(i);
+  return -1;
+}
+
+// The Shader C4D lists go to the material helper library as raw blocks: a record holds its fields
+// and zero everywhere else, also after the end of every text and after a text's embedded zero.
+TEST_F(ReaderEdges, ParameterRecordsAreWholeZeroFilledBlocks) {
+  SceneDesc s = vtest::SmallScene(vtest::kVersion250);
+  vtest::WParamList list;
+  list.params = {
+      WParam::Text(std::string(200, 'N'), std::string(300, 't')),  // long texts first
+      WParam::Text("C4D_Grp_Short_7", std::string("x\0yz", 4)),
+      WParam::TextTable(std::string("ab\0cd", 5), 1, 2, {std::string("l\0eft", 5), "right"}),
+      WParam::Number("Q", 1.5),
+  };
+  s.shaderC4d = {list};
+  SceneReading reading(vtest::WriteScene(s));
+  ASSERT_EQ(reading.Run(), 0);
+  const XmlParamList& l = reading.loader().shaderC4d[0];
+  ASSERT_EQ(l.recordCount, 4);
+
+  XmlParam expected[4];
+  std::memset(expected, 0, sizeof(expected));
+  std::memset(expected[0].name, 'N', 63);
+  expected[0].valueKind = 2;
+  std::memset(expected[0].textValue, 't', 255);
+  std::strcpy(expected[1].name, "C4D_Grp_Short_7");
+  std::strcpy(expected[1].prefix, "C4D");
+  std::strcpy(expected[1].groupName, "GRP");
+  std::strcpy(expected[1].shortName, "SHORT");
+  std::strcpy(expected[1].fullName, "C4D_GRP_SHORT");
+  expected[1].shaderInstanceId = 7;
+  expected[1].hostParameter = 1;
+  expected[1].valueKind = 2;
+  std::strcpy(expected[1].textValue, "x");
+  std::strcpy(expected[2].name, "ab");
+  expected[2].valueKind = 4;
+  expected[2].rows = 1;
+  expected[2].columns = 2;
+  expected[2].items = l.records[2].items;
+  std::strcpy(expected[3].name, "Q");
+  expected[3].valueKind = 1;
+  expected[3].numberValue = 1.5;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(FirstDifference(&expected[i], &l.records[i], sizeof(XmlParam)), -1) << "record " << i;
+
+  ParameterItem items[2];
+  std::memset(items, 0, sizeof(items));
+  std::strcpy(items[0].text, "l");
+  std::strcpy(items[1].text, "right");
+  ASSERT_NE(l.records[2].items, nullptr);
+  EXPECT_EQ(FirstDifference(items, l.records[2].items, sizeof(items)), -1);
+
+  XmlParamList expectedList;
+  std::memset(&expectedList, 0, sizeof(expectedList));
+  expectedList.headerValue = 7;
+  std::strcpy(expectedList.name, "Brick");
+  expectedList.hostParameterCount = 1;
+  expectedList.recordCount = 4;
+  expectedList.records = l.records;
+  EXPECT_EQ(FirstDifference(&expectedList, &l, sizeof(XmlParamList)), -1);
 }
 
 TEST_F(ReaderEdges, ShaderC4dListsBeyondTheShadersKeepAnEmptyName) {
