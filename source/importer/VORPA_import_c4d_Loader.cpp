@@ -29,6 +29,9 @@ constexpr Int32 MSG_STATUS_READ_FILE = 10901;
 
 constexpr Float64 DEGREES_TO_RADIANS = 0.017453292519943295;
 
+// Records between two section checks inside the Point, Uvw, Normal and Polygon sections.
+constexpr Int32 SECTION_CHECK_INTERVAL = 1000;
+
 // Growth of the Uvw and Polygon tables when n-gons add records beyond the file's count.
 constexpr Int64 TABLE_GROWTH = 100000;
 
@@ -114,15 +117,14 @@ Int32 Loader::OpenSceneFile() {
   const Int32 status = ReadHeader();
   file->Seek(0);
   if (status != 0) return status;
-  if (ReadSectionCounts(true) != 0) return STATUS_BAD_COUNTS;
-  return 0;
+  return ReadSectionCounts(true);
 }
 
 Int32 Loader::ReadSceneFile() {
   length = file->GetLength();
   if (length <= 0) return STATUS_EMPTY_FILE;
   StatusSetText(GeLoadString(MSG_STATUS_READ_COUNTS));
-  if (ReadSectionCounts(false) != 0) return STATUS_BAD_COUNTS;
+  if (const Int32 status = ReadSectionCounts(false)) return status;
   StatusClear();
   StatusSetText(GeLoadString(MSG_STATUS_READ_FILE));
   const Int32 status = ReadBody();
@@ -186,6 +188,10 @@ Bool Loader::Fail(FILEERROR error) {
 Int32 Loader::StopWith(FILEERROR error) {
   file->SetError(error);
   return ToStatus(error);
+}
+
+Int32 Loader::FileStatus() const {
+  return ToStatus(file->GetError());
 }
 
 Bool Loader::ReadInt32(Int32& value) {
@@ -346,15 +352,16 @@ Int64 Loader::MinimumBodySize() const {
 Int32 Loader::ReadSectionCounts(Bool listing) {
   const Bool longTrailer = version >= SCENE_VERSION_220;
   const Int32 trailer = TrailerSize();
-  Int32 failures = 0;
   for (Int32& count : sectionCounts) count = 0;
   const Bool positioned = length >= trailer && file->Seek(length - trailer);
-  // The trailer holds the counts in section order; a 13-count file lacks two of them.
+  // The trailer holds the counts in section order; a 13-count file lacks two of them. A count that
+  // cannot be read marks the file and stays 0.
+  Bool readable = true;
   for (Int32 section = 0; section < SECTION_COUNT; ++section) {
     if (!longTrailer && (section == SECTION_SHADER_C4D || section == SECTION_CAMERA_SET)) continue;
     if (!positioned || !ReadInt32(sectionCounts[section])) {
       file->SetError(FILEERROR::WRONG_VALUE);
-      ++failures;
+      readable = false;
     }
   }
 
@@ -379,22 +386,20 @@ Int32 Loader::ReadSectionCounts(Bool listing) {
 
   // Counts that the file cannot hold: negative ones, or more records than fit between the header
   // and the trailer even at each section's smallest record size.
-  if (failures == 0) {
-    Bool negative = false;
-    for (Int32 count : sectionCounts) negative = negative || count < 0;
-    if (negative || MinimumBodySize() > length - trailer - bodyStart_) failures = 1;
-  }
+  Bool plausible = readable;
+  for (Int32 count : sectionCounts) plausible = plausible && count >= 0;
+  plausible = plausible && MinimumBodySize() <= length - trailer - bodyStart_;
 
   file->Seek(0);
   position = 0;
-  return failures;
+  return plausible ? 0 : STATUS_BAD_COUNTS;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Section checks.
 
 Int32 Loader::CheckSectionBoundary() {
-  if (file->GetError() != FILEERROR::NONE) return ToStatus(file->GetError());
+  if (const Int32 status = FileStatus()) return status;
   if (CheckUserBreak()) return ToStatus(FILEERROR::USERBREAK);
   // A body that runs into the trailer ends the read; the margin is the trailer of this version
   // (60 bytes from 2.20 on), so that a body short by a few bytes is not taken from the counts.
@@ -413,22 +418,11 @@ Int32 Loader::CheckSectionBoundary() {
 // ------------------------------------------------------------------------------------------------
 // Body.
 
-#define VORPA_RETURN_ON_ERROR()                                                 \
-  do {                                                                          \
-    if (file->GetError() != FILEERROR::NONE) return ToStatus(file->GetError()); \
-  } while (false)
-
-#define VORPA_RETURN_STATUS(expr)     \
-  do {                                \
-    const Int32 status_ = (expr);     \
-    if (status_ != 0) return status_; \
-  } while (false)
-
 Int32 Loader::ReadBody() {
   position = 0;
   file->Seek(0);
   if (ReadHeader() != 0) return STATUS_UNKNOWN_VERSION;
-  VORPA_RETURN_ON_ERROR();
+  if (const Int32 status = FileStatus()) return status;
   scale_ = settings.scale;
   uvScale_ = settings.uvScale;
 
@@ -438,27 +432,22 @@ Int32 Loader::ReadBody() {
   boxMax = Vector(box[3], box[5], box[4]) * scale_;
   sceneCentre =
       Vector((boxMin.x + boxMax.x) * 0.5, (boxMin.z + boxMax.z) * 0.5, (boxMin.y + boxMax.y) * 0.5);
-  VORPA_RETURN_STATUS(CheckSectionBoundary());
+  if (const Int32 status = CheckSectionBoundary()) return status;
 
   ReadInt32(bodyValue);
   if (version >= SCENE_VERSION_220) ReadInt32(materialMode);
 
-  VORPA_RETURN_STATUS(ReadShaders());
-  VORPA_RETURN_STATUS(ReadTextures());
-  VORPA_RETURN_STATUS(ReadShaderInternals());
-  if (version >= SCENE_VERSION_220) VORPA_RETURN_STATUS(ReadShaderC4d());
-  VORPA_RETURN_STATUS(ReadClasses());
-  VORPA_RETURN_STATUS(ReadStories());
-  VORPA_RETURN_STATUS(ReadLayers());
-  VORPA_RETURN_STATUS(ReadElements());
-  VORPA_RETURN_STATUS(ReadPoints());
-  VORPA_RETURN_STATUS(ReadUvws());
-  VORPA_RETURN_STATUS(ReadNormals());
-  VORPA_RETURN_STATUS(ReadPolygons());
-  VORPA_RETURN_STATUS(ReadLights());
-  if (version >= SCENE_VERSION_220) VORPA_RETURN_STATUS(ReadCameraSets());
-  VORPA_RETURN_STATUS(ReadCameras());
-  VORPA_RETURN_ON_ERROR();
+  // The sections in file order; the Shader C4D and CameraSet sections exist from 2.20 on.
+  using SectionStep = Int32 (Loader::*)();
+  static constexpr SectionStep sections[] = {
+      &Loader::ReadShaders,   &Loader::ReadTextures,   &Loader::ReadShaderInternals,
+      &Loader::ReadShaderC4d, &Loader::ReadClasses,    &Loader::ReadStories,
+      &Loader::ReadLayers,    &Loader::ReadElements,   &Loader::ReadPoints,
+      &Loader::ReadUvws,      &Loader::ReadNormals,    &Loader::ReadPolygons,
+      &Loader::ReadLights,    &Loader::ReadCameraSets, &Loader::ReadCameras};
+  for (const SectionStep step : sections)
+    if (const Int32 status = (this->*step)()) return status;
+  if (const Int32 status = FileStatus()) return status;
   // The trailer follows the last section: bytes left over mean that the counts do not describe
   // this body (a cut or damaged file whose last bytes only look like counts).
   if (file->GetPosition() != length - TrailerSize()) return StopWith(FILEERROR::WRONG_VALUE);
@@ -467,17 +456,17 @@ Int32 Loader::ReadBody() {
 
 // Allocates the table of a section at its checked count (nothing for 0).
 template <class T>
-Bool Loader::AllocateSection(T*& table, Int32 section) {
+Int32 Loader::AllocateSection(T*& table, Int32 section) {
   const Int32 count = sectionCounts[section];
-  if (count <= 0) return true;
+  if (count <= 0) return 0;
   table = NewTable<T>(count);
-  if (!table) return false;
+  if (!table) return ToStatus(FILEERROR::OUTOFMEMORY);
   allocated_[section] = count;
-  return true;
+  return 0;
 }
 
 Int32 Loader::ReadShaders() {
-  if (!AllocateSection(shaders, SECTION_SHADER)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(shaders, SECTION_SHADER)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_SHADER]; ++i) {
     ShaderRecord& r = shaders[i];
     ReadString(r.name);
@@ -486,7 +475,7 @@ Int32 Loader::ReadShaders() {
     ReadFloat(r.red);
     ReadFloat(r.green);
     ReadFloat(r.blue);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     switch (r.kind) {
       case 3: ++shaderKindCounts[0]; break;
       case 2: ++shaderKindCounts[1]; break;
@@ -507,7 +496,7 @@ Int32 Loader::ReadShaders() {
 Int32 Loader::ReadTextures() {
   const Int32 count = sectionCounts[SECTION_TEXTURE];
   if (count > 0) {
-    if (!AllocateSection(textures, SECTION_TEXTURE)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    if (const Int32 status = AllocateSection(textures, SECTION_TEXTURE)) return status;
     imageBlocks = NewMemClear(UChar*, count);
     if (!imageBlocks) return ToStatus(FILEERROR::OUTOFMEMORY);
   }
@@ -517,7 +506,7 @@ Int32 Loader::ReadTextures() {
     if (ReadCharacters(32, name, sizeof(name), !longStrings)) r.name = Utf8Text(name, 32);
     ReadString(r.path);
     ReadUInt32(r.size);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     GetFileNameParts(Filename(r.path), r.fileName, r.stem);
     if (static_cast<Int64>(r.size) > BytesLeft()) return StopWith(FILEERROR::READ);
     if (r.size > 0) {
@@ -532,8 +521,7 @@ Int32 Loader::ReadTextures() {
 }
 
 Int32 Loader::ReadShaderInternals() {
-  if (!AllocateSection(shaderInternals, SECTION_SHADER_INTERNAL))
-    return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(shaderInternals, SECTION_SHADER_INTERNAL)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_SHADER_INTERNAL]; ++i) {
     ShaderInternalRecord& r = shaderInternals[i];
     ReadBool(r.hasTexture);
@@ -557,22 +545,23 @@ Int32 Loader::ReadShaderInternals() {
       ReadFloat(r.value2);
       for (Float64& v : r.surface) ReadFloat(v);
     }
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     ++shaderInternalsRead;
   }
   return CheckSectionBoundary();
 }
 
 Int32 Loader::ReadShaderC4d() {
+  if (version < SCENE_VERSION_220) return 0;
   const Int32 count = sectionCounts[SECTION_SHADER_C4D];
   if (count > 0) {
     engineInfo = NewMemClear(EngineMaterialInfo, count);
     if (!engineInfo) return ToStatus(FILEERROR::OUTOFMEMORY);
-    if (!AllocateSection(shaderC4d, SECTION_SHADER_C4D)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    if (const Int32 status = AllocateSection(shaderC4d, SECTION_SHADER_C4D)) return status;
   }
   for (Int32 j = 0; j < count; ++j) {
     XmlParamList& list = shaderC4d[j];
-    VORPA_RETURN_STATUS(ReadParameterList(list));
+    if (const Int32 status = ReadParameterList(list)) return status;
     // Lists beyond the Shader records have no name.
     if (j < shadersRead)
       shaders[j].name.GetCString(list.name, sizeof(list.name), STRINGENCODING::UTF8);
@@ -583,13 +572,13 @@ Int32 Loader::ReadShaderC4d() {
 }
 
 Int32 Loader::ReadClasses() {
-  if (!AllocateSection(classes, SECTION_CLASS)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(classes, SECTION_CLASS)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_CLASS]; ++i) {
     ClassRecord& r = classes[i];
     r.classType = -1;
     if (version >= SCENE_VERSION_212) ReadInt32(r.classType);
     ReadString(r.name);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     r.polygonCount = 0;
     r.vertexRefCount = 0;
     ++classesRead;
@@ -598,14 +587,14 @@ Int32 Loader::ReadClasses() {
 }
 
 Int32 Loader::ReadStories() {
-  if (!AllocateSection(stories, SECTION_STORY)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(stories, SECTION_STORY)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_STORY]; ++i) {
     StoryRecord& r = stories[i];
     ReadInt32(r.value);
     ReadString(r.name);
     ReadFloat(r.value1);
     ReadFloat(r.value2);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     r.polygonCount = 0;
     r.vertexRefCount = 0;
     ++storiesRead;
@@ -614,11 +603,11 @@ Int32 Loader::ReadStories() {
 }
 
 Int32 Loader::ReadLayers() {
-  if (!AllocateSection(layers, SECTION_LAYER)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(layers, SECTION_LAYER)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_LAYER]; ++i) {
     LayerRecord& r = layers[i];
     ReadString(r.name);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     r.polygonCount = 0;
     r.vertexRefCount = 0;
     ++layersRead;
@@ -627,7 +616,7 @@ Int32 Loader::ReadLayers() {
 }
 
 Int32 Loader::ReadElements() {
-  if (!AllocateSection(elements, SECTION_ELEMENT)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(elements, SECTION_ELEMENT)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_ELEMENT]; ++i) {
     ElementRecord& r = elements[i];
     ReadInt32(r.layerIndex);
@@ -638,7 +627,7 @@ Int32 Loader::ReadElements() {
     r.vertexRefCount = 0;
     r.instanceGroup = -1;
     ReadBool(r.hasTransform);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     if (r.layerIndex < 0 || r.layerIndex >= layersRead)
       return RefuseIndex("Element", i, "layer index", r.layerIndex, layersRead);
     if (r.classIndex < 0 || r.classIndex >= classesRead)
@@ -668,7 +657,7 @@ Int32 Loader::ReadElements() {
       if (version >= SCENE_VERSION_220) ReadBool(r.flag);
       r.classFlag = false;
       r.lightsFlag = false;
-      VORPA_RETURN_ON_ERROR();
+      if (const Int32 status = FileStatus()) return status;
     } else {
       const Int32 classType = classes[r.classIndex].classType;
       r.classFlag = classType == 4 || classType == 5 || classType == 44;
@@ -687,50 +676,49 @@ Int32 Loader::ReadPoints() {
     if (!points) return ToStatus(FILEERROR::OUTOFMEMORY);
   }
   for (Int32 i = 0; i < count; ++i) {
-    if (i % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
-    if (!ReadVector(points[i])) return ToStatus(file->GetError());
+    if (i % SECTION_CHECK_INTERVAL == 0) {
+      if (const Int32 status = CheckSectionBoundary()) return status;
+    }
+    if (!ReadVector(points[i])) return FileStatus();
     points[i] *= scale_;
     ++pointsRead;
   }
   return 0;
 }
 
-Bool Loader::EnsureScratch(Int64 count) {
-  if (count <= scratchSize_) return true;
+Int32 Loader::EnsureScratch(Int64 count) {
+  if (count <= scratchSize_) return 0;
   DeleteMem(scratchPoints_);
   DeleteMem(scratchUvs_);
   scratchSize_ = 0;
   const Int64 size = std::max<Int64>(count, 64);
   scratchPoints_ = NewMemClear(Int32, size);
   scratchUvs_ = NewMemClear(Vector, size);
-  if (!scratchPoints_ || !scratchUvs_) return false;
+  if (!scratchPoints_ || !scratchUvs_) return ToStatus(FILEERROR::OUTOFMEMORY);
   scratchSize_ = size;
-  return true;
+  return 0;
 }
 
 // Makes room for one more record in the Uvw or Polygon table. The first allocation holds the
 // capacity set before the section plus as many records again, at most TABLE_GROWTH; later ones
 // grow by half (at least TABLE_GROWTH), so that files with many n-gons are not copied over and over.
 template <class T>
-Bool Loader::GrowTable(T*& table, Int32& capacity, Int32 written) {
-  if (table && written < capacity) return true;
-  if (written >= MAX_RECORDS_WRITTEN) return Fail(FILEERROR::WRONG_VALUE);
+Int32 Loader::GrowTable(T*& table, Int32& capacity, Int32 written) {
+  if (table && written < capacity) return 0;
+  if (written >= MAX_RECORDS_WRITTEN) return StopWith(FILEERROR::WRONG_VALUE);
   const Int64 step = table ? std::max<Int64>(TABLE_GROWTH, capacity / 2)
                            : std::min<Int64>(std::max(capacity, 1), TABLE_GROWTH);
   const Int64 newCapacity =
       std::min<Int64>(static_cast<Int64>(capacity) + step, MAX_RECORDS_WRITTEN);
   T* grown = NewMemClear(T, newCapacity);
-  if (!grown) {
-    file->SetError(FILEERROR::OUTOFMEMORY);
-    return false;
-  }
+  if (!grown) return ToStatus(FILEERROR::OUTOFMEMORY);
   if (table) {
     std::memcpy(grown, table, static_cast<size_t>(written) * sizeof(T));
     DeleteMem(table);
   }
   table = grown;
   capacity = static_cast<Int32>(newCapacity);
-  return true;
+  return 0;
 }
 
 Int32 Loader::ReadUvws() {
@@ -738,29 +726,31 @@ Int32 Loader::ReadUvws() {
   uvwCapacity = count;
   const Int64 pairSize = 2 * FloatSize();
   for (Int32 i = 0; i < count; ++i) {
-    if (uvwWritten % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
+    if (uvwWritten % SECTION_CHECK_INTERVAL == 0) {
+      if (const Int32 status = CheckSectionBoundary()) return status;
+    }
     Int32 n = 0;
-    if (!ReadInt32(n)) return ToStatus(file->GetError());
+    if (!ReadInt32(n)) return FileStatus();
     if (!Fits(n, pairSize)) return StopWith(FILEERROR::WRONG_VALUE);
     if (n == 0) continue;
-    if (!EnsureScratch(n)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    if (const Int32 status = EnsureScratch(n)) return status;
     for (Int32 k = 0; k < n; ++k) {
       Float64 u = 0.0, v = 0.0;
       ReadFloat(u);
       ReadFloat(v);
       scratchUvs_[k] = Vector(u * uvScale_, v * -uvScale_, 0.0);
     }
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     if (n < 3) continue;
     if (n <= 4) {
-      if (!GrowTable(uvws, uvwCapacity, uvwWritten)) return ToStatus(file->GetError());
+      if (const Int32 status = GrowTable(uvws, uvwCapacity, uvwWritten)) return status;
       UvwPolygonRecord& r = uvws[uvwWritten++];
       r.cornerCount = n;
       for (Int32 k = 0; k < n; ++k) r.corners[k] = scratchUvs_[k];
       continue;
     }
     for (Int32 k = 2; k < n; ++k) {
-      if (!GrowTable(uvws, uvwCapacity, uvwWritten)) return ToStatus(file->GetError());
+      if (const Int32 status = GrowTable(uvws, uvwCapacity, uvwWritten)) return status;
       UvwPolygonRecord& r = uvws[uvwWritten++];
       r.cornerCount = 3;
       r.corners[0] = scratchUvs_[0];
@@ -778,8 +768,10 @@ Int32 Loader::ReadNormals() {
     if (!normals) return ToStatus(FILEERROR::OUTOFMEMORY);
   }
   for (Int32 i = 0; i < count; ++i) {
-    if (i % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
-    if (!ReadVector(normals[i])) return ToStatus(file->GetError());
+    if (i % SECTION_CHECK_INTERVAL == 0) {
+      if (const Int32 status = CheckSectionBoundary()) return status;
+    }
+    if (!ReadVector(normals[i])) return FileStatus();
     ++normalsRead;
   }
   return 0;
@@ -810,14 +802,16 @@ Int32 Loader::ReadPolygons() {
   // good first capacity when n-gons were split.
   polygonCapacity = std::max(count, uvwWritten);
   for (Int32 i = 0; i < count; ++i) {
-    if (polygonsWritten % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
+    if (polygonsWritten % SECTION_CHECK_INTERVAL == 0) {
+      if (const Int32 status = CheckSectionBoundary()) return status;
+    }
     Int32 head[3] = {};  // shader index, element index, corner count
     if (file->ReadBytes(head, sizeof(head)) != static_cast<Int>(sizeof(head)))
       return StopWith(FILEERROR::WRONG_VALUE);
     const Int32 shaderIndex = head[0], elementIndex = head[1], n = head[2];
     if (!Fits(n, 4)) return StopWith(FILEERROR::WRONG_VALUE);
     if (n == 0) continue;
-    if (!EnsureScratch(n)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    if (const Int32 status = EnsureScratch(n)) return status;
     const Int bytes = static_cast<Int>(n) * 4;
     if (file->ReadBytes(scratchPoints_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
     if (n < 3) continue;
@@ -829,7 +823,7 @@ Int32 Loader::ReadPolygons() {
       if (static_cast<UInt32>(scratchPoints_[k]) >= static_cast<UInt32>(pointsRead))
         return RefuseIndex("Polygon", i, "point index", scratchPoints_[k], pointsRead);
     if (n <= 4) {
-      if (!GrowTable(polygons, polygonCapacity, polygonsWritten)) return ToStatus(file->GetError());
+      if (const Int32 status = GrowTable(polygons, polygonCapacity, polygonsWritten)) return status;
       PolygonRecord& r = polygons[polygonsWritten++];
       r.shaderIndex = shaderIndex;
       r.elementIndex = elementIndex;
@@ -839,7 +833,7 @@ Int32 Loader::ReadPolygons() {
       continue;
     }
     for (Int32 k = 2; k < n; ++k) {
-      if (!GrowTable(polygons, polygonCapacity, polygonsWritten)) return ToStatus(file->GetError());
+      if (const Int32 status = GrowTable(polygons, polygonCapacity, polygonsWritten)) return status;
       PolygonRecord& r = polygons[polygonsWritten++];
       r.shaderIndex = shaderIndex;
       r.elementIndex = elementIndex;
@@ -855,7 +849,7 @@ Int32 Loader::ReadPolygons() {
 }
 
 Int32 Loader::ReadLights() {
-  if (!AllocateSection(lights, SECTION_LIGHT)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(lights, SECTION_LIGHT)) return status;
   const Bool v220 = version >= SCENE_VERSION_220;
   for (Int32 i = 0; i < sectionCounts[SECTION_LIGHT]; ++i) {
     LightRecord& r = lights[i];
@@ -897,12 +891,13 @@ Int32 Loader::ReadLights() {
     r.innerDistance *= scale_;
     r.outerDistance *= scale_;
     ReadFloat(r.falloff);
-    VORPA_RETURN_ON_ERROR();
-    if (v220)
-      VORPA_RETURN_STATUS(ReadParameterList(r.params));
-    else
+    if (const Int32 status = FileStatus()) return status;
+    if (v220) {
+      if (const Int32 status = ReadParameterList(r.params)) return status;
+    } else {
       ReadInt32(targetPoint);
-    VORPA_RETURN_ON_ERROR();
+      if (const Int32 status = FileStatus()) return status;
+    }
 
     if (r.elementIndex < -1 || r.elementIndex >= elementsRead)
       return RefuseIndex("Light", i, "element index", r.elementIndex, elementsRead);
@@ -924,17 +919,18 @@ Int32 Loader::ReadLights() {
 }
 
 Int32 Loader::ReadCameraSets() {
-  if (!AllocateSection(cameraSets, SECTION_CAMERA_SET)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (version < SCENE_VERSION_220) return 0;
+  if (const Int32 status = AllocateSection(cameraSets, SECTION_CAMERA_SET)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA_SET]; ++i) {
     ReadString(cameraSets[i]);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     ++cameraSetsRead;
   }
   return CheckSectionBoundary();
 }
 
 Int32 Loader::ReadCameras() {
-  if (!AllocateSection(cameras, SECTION_CAMERA)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(cameras, SECTION_CAMERA)) return status;
   const Bool v220 = version >= SCENE_VERSION_220;
   for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA]; ++i) {
     CameraRecord& r = cameras[i];
@@ -962,7 +958,7 @@ Int32 Loader::ReadCameras() {
       r.angle2 = angle * DEGREES_TO_RADIANS;
       ReadInt32(r.cameraSet);
     }
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     if (v220) {
       if (r.cameraSet < -1 || r.cameraSet >= cameraSetsRead)
         return RefuseIndex("Camera", i, "camera set index", r.cameraSet, cameraSetsRead);
@@ -978,9 +974,6 @@ Int32 Loader::ReadCameras() {
   }
   return CheckSectionBoundary();
 }
-
-#undef VORPA_RETURN_ON_ERROR
-#undef VORPA_RETURN_STATUS
 
 // ------------------------------------------------------------------------------------------------
 // Reading a scene file on its own, for the host program's "read" command.

@@ -10,6 +10,9 @@
 // the second pass), 10008 (not a "VORPA" file), 10009 (section counts unreadable or impossible), 10011
 // (empty file), 10012 (short header), or a negative FILEERROR value (-3 texture bytes, -7 out of
 // memory, -8 cancelled, -100 wrong value, -104 past the end, or the file's own error).
+// Errors take one path: every step answers an Int32 status (0: go on) and its caller hands a
+// non-zero one straight back. A read that fails marks the file with WRONG_VALUE and reading goes on
+// with the value as it stood; the step answers the file's error once its record is read.
 //
 // What the tables guarantee once ReadSceneFile returned 0:
 //   - lengths are multiplied by the import scale, angles are radians;
@@ -299,9 +302,11 @@ class Loader {
   // count bytes of text: at most bufferSize - 1 of them are kept (zero-terminated), the rest is
   // skipped. A negative count or one beyond the bytes left sets WRONG_VALUE and reads nothing.
   Bool ReadCharacters(Int32 count, char* buffer, Int32 bufferSize, Bool wrongValueOnShortRead);
-  // Set the file's error; Fail answers false, StopWith the error as a status.
+  // Mark the file with an error; Fail answers false (for the reads), StopWith the error as a status.
   Bool Fail(FILEERROR error);
   Int32 StopWith(FILEERROR error);
+  // The file's error as a status: 0 while no read failed.
+  Int32 FileStatus() const;
   Int32 FloatSize() const;
   // Bytes between the current position and the trailer.
   Int64 BytesLeft() const;
@@ -313,10 +318,10 @@ class Loader {
   Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit);
 
   template <class T>
-  Bool AllocateSection(T*& table, Int32 section);
+  Int32 AllocateSection(T*& table, Int32 section);
   template <class T>
-  Bool GrowTable(T*& table, Int32& capacity, Int32 written);
-  Bool EnsureScratch(Int64 count);
+  Int32 GrowTable(T*& table, Int32& capacity, Int32 written);
+  Int32 EnsureScratch(Int64 count);
   void CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners);
   void FreeTables();
 
