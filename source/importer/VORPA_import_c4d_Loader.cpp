@@ -17,15 +17,18 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
+// ==== Status codes and message ids of the reader ================================================
+// Kept together here until they move to the module's one home for status codes; nothing below
+// names their values.
 constexpr Int32 STATUS_REFUSED_VERSION = 10006;
 constexpr Int32 STATUS_UNKNOWN_VERSION = 10007;
 constexpr Int32 STATUS_NOT_SCENE_FILE = 10008;
 constexpr Int32 STATUS_BAD_COUNTS = 10009;
 constexpr Int32 STATUS_EMPTY_FILE = 10011;
 constexpr Int32 STATUS_SHORT_HEADER = 10012;
-
-constexpr Int32 MSG_STATUS_READ_COUNTS = 10900;
-constexpr Int32 MSG_STATUS_READ_FILE = 10901;
+constexpr Int32 MSG_STATUS_READ_COUNTS = 10900;  // status-bar text while the counts are read
+constexpr Int32 MSG_STATUS_READ_FILE = 10901;    // status-bar text while the body is read
+// ==== End of status codes =========================================================================
 
 constexpr Float64 DEGREES_TO_RADIANS = 0.017453292519943295;
 

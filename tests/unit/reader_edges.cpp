@@ -253,13 +253,13 @@ TEST_F(ReaderEdges, ParameterNamesAreTakenApart) {
   SceneDesc s = vtest::SmallScene(vtest::kVersion250);
   vtest::WParamList list;
   list.params = {
-      WParam::Number("C4D_CHSIZE_HORSIZE", 1),   // 0: host parameter
-      WParam::Number("C4D_chsize_horsize", 2),   // 1: same parts, name kept as written
-      WParam::Number("C4D_GKRGB_COLOR_12", 3),   // 2: shader instance id
-      WParam::Number("C4D_A_B_12_X", 4),         // 3: five items
-      WParam::Number("c4d_CHSIZE_HORSIZE", 5),   // 4: prefix compared exactly
-      WParam::Number("Name", 6),                 // 5: no parts
-      WParam::Number(std::string(100, 'N'), 7),  // 6: name cut to its field
+      WParam::Number("C4D_CHSIZE_HORSIZE", 1),   // a host parameter
+      WParam::Number("C4D_chsize_horsize", 2),   // the same parts, the name kept as written
+      WParam::Number("C4D_GKRGB_COLOR_12", 3),   // with a shader instance id
+      WParam::Number("C4D_A_B_12_X", 4),         // five items: no parts
+      WParam::Number("c4d_CHSIZE_HORSIZE", 5),   // the prefix is compared exactly: no parts
+      WParam::Number("Name", 6),                 // a single item: no parts
+      WParam::Number(std::string(100, 'N'), 7),  // a name cut to its field
   };
   s.shaderC4d = {list};
   SceneReading reading(vtest::WriteScene(s));
