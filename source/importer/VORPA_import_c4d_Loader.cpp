@@ -35,8 +35,8 @@ constexpr Float64 DEGREES_TO_RADIANS = 0.017453292519943295;
 // Records between two section checks inside the Point, Uvw, Normal and Polygon sections.
 constexpr Int32 SECTION_CHECK_INTERVAL = 1000;
 
-// Growth of the Uvw and Polygon tables when n-gons add records beyond the file's count.
-constexpr Int64 TABLE_GROWTH = 100000;
+// Longest stretch of the file that a walk over its records skips by reading instead of seeking.
+constexpr Int64 SKIP_BY_SEEK = 4096;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 MAX_RECORDS_WRITTEN = 0x7fffffff / 4;
@@ -107,10 +107,6 @@ Bool Loader::IsSceneFile(const Filename& name, const void* probe, Int probeSize)
   return name.CheckSuffix("VORPA") && std::memcmp(probe, "VRPABIN", 7) == 0;
 }
 
-Int32 Loader::TrailerSize() const {
-  return version >= SCENE_VERSION_220 ? 60 : 52;
-}
-
 Int32 Loader::OpenSceneFile() {
   if (!settings.sceneFile.CheckSuffix("VORPA")) return STATUS_NOT_SCENE_FILE;
   length = file->GetLength();
@@ -167,9 +163,8 @@ void Loader::FreeTables() {
   }
   FreeTable(cameraSets, allocated_[SECTION_CAMERA_SET]);
   FreeTable(cameras, allocated_[SECTION_CAMERA]);
-  DeleteMem(scratchPoints_);
-  DeleteMem(scratchUvs_);
-  scratchSize_ = 0;
+  DeleteMem(scratch_);
+  scratchBytes_ = 0;
   for (Int64& n : allocated_) n = 0;
   ReleaseHeaderStrings();
 }
@@ -230,14 +225,6 @@ Bool Loader::ReadVector(Vector& value) {
     return Fail(FILEERROR::WRONG_VALUE);
   value = Vector(v[0], v[1], v[2]);
   return true;
-}
-
-Int64 Loader::BytesLeft() const {
-  return std::max<Int64>(0, length - TrailerSize() - file->GetPosition());
-}
-
-Bool Loader::Fits(Int64 count, Int64 minSize) const {
-  return count >= 0 && count <= BytesLeft() / std::max<Int64>(1, minSize);
 }
 
 Int32 Loader::FloatSize() const {
@@ -443,11 +430,12 @@ Int32 Loader::ReadBody() {
   // The sections in file order; the Shader C4D and CameraSet sections exist from 2.20 on.
   using SectionStep = Int32 (Loader::*)();
   static constexpr SectionStep sections[] = {
-      &Loader::ReadShaders,   &Loader::ReadTextures,   &Loader::ReadShaderInternals,
-      &Loader::ReadShaderC4d, &Loader::ReadClasses,    &Loader::ReadStories,
-      &Loader::ReadLayers,    &Loader::ReadElements,   &Loader::ReadPoints,
-      &Loader::ReadUvws,      &Loader::ReadNormals,    &Loader::ReadPolygons,
-      &Loader::ReadLights,    &Loader::ReadCameraSets, &Loader::ReadCameras};
+      &Loader::ReadShaders,   &Loader::ReadTextures, &Loader::ReadShaderInternals,
+      &Loader::ReadShaderC4d, &Loader::ReadClasses,  &Loader::ReadStories,
+      &Loader::ReadLayers,    &Loader::ReadElements, &Loader::PrepareGeometry,
+      &Loader::ReadPoints,    &Loader::ReadUvws,     &Loader::ReadNormals,
+      &Loader::ReadPolygons,  &Loader::ReadLights,   &Loader::ReadCameraSets,
+      &Loader::ReadCameras};
   for (const SectionStep step : sections)
     if (const Int32 status = (this->*step)()) return status;
   if (const Int32 status = FileStatus()) return status;
@@ -672,138 +660,189 @@ Int32 Loader::ReadElements() {
   return CheckSectionBoundary();
 }
 
-Int32 Loader::ReadPoints() {
-  const Int32 count = sectionCounts[SECTION_POINT];
-  if (count > 0) {
-    points = NewMemClear(Vector, count);
-    if (!points) return ToStatus(FILEERROR::OUTOFMEMORY);
+// ------------------------------------------------------------------------------------------------
+// Geometry: the Point, Uvw, Normal and Polygon sections.
+
+Int64 Loader::GeometryPlan::Bytes() const {
+  return (points + normals) * static_cast<Int64>(sizeof(Vector)) +
+         uvws * static_cast<Int64>(sizeof(UvwPolygonRecord)) +
+         polygons * static_cast<Int64>(sizeof(PolygonRecord));
+}
+
+Int32 Loader::PrepareGeometry() {
+  GeometryPlan plan;
+  if (const Int32 status = PlanGeometry(plan)) return status;
+  // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists.
+  return AllocateGeometry(plan);
+}
+
+Bool Loader::SkipBytes(Int64 count) {
+  if (count < 0 || count > BytesLeft()) return false;
+  if (count > SKIP_BY_SEEK) return file->Seek(file->GetPosition() + count);
+  char piece[SKIP_BY_SEEK];
+  return file->ReadBytes(piece, count) == count;
+}
+
+Int64 Loader::CountSplitRecords(Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete) {
+  Int64 records = 0;
+  complete = false;
+  for (Int32 i = 0; i < count; ++i) {
+    // The head ends in the corner count, as the records are read below.
+    Int32 head[3] = {};
+    const Int bytes = headSize + 4;
+    if (file->ReadBytes(head, bytes) != bytes) return records;
+    const Int32 n = head[headSize / 4];
+    if (!Fits(n, cornerSize) || !SkipBytes(static_cast<Int64>(n) * cornerSize)) return records;
+    records += SplitRecords(n);
   }
+  complete = true;
+  return records;
+}
+
+Int32 Loader::PlanGeometry(GeometryPlan& plan) {
+  const Int64 f = FloatSize();
+  plan.points = sectionCounts[SECTION_POINT];
+  plan.normals = sectionCounts[SECTION_NORMAL];
+  // Walks the sections as the reads below will, counting the records that the Uvw and Polygon
+  // sections write after fans. Where the walk cannot go on, the reads stop too (at the same record
+  // or before), so the counts so far are all the tables need. The walk leaves the file's error as
+  // it was and goes back to where it started.
+  const Int64 start = file->GetPosition();
+  const FILEERROR error = file->GetError();
+  Bool complete = SkipBytes(plan.points * 3 * f);
+  if (complete) plan.uvws = CountSplitRecords(sectionCounts[SECTION_UVW], 0, 2 * f, complete);
+  if (complete) complete = SkipBytes(plan.normals * 3 * f);
+  if (complete) plan.polygons = CountSplitRecords(sectionCounts[SECTION_POLYGON], 8, 4, complete);
+  plan.uvws = std::min(plan.uvws, MAX_RECORDS_WRITTEN);
+  plan.polygons = std::min(plan.polygons, MAX_RECORDS_WRITTEN);
+  file->SetError(error);
+  if (!file->Seek(start)) return FileStatus();
+  return 0;
+}
+
+Int32 Loader::AllocateGeometry(const GeometryPlan& plan) {
+  const auto allocate = [](auto*& table, Int64 count) {
+    using Record = std::remove_reference_t<decltype(*table)>;
+    if (count > 0) table = NewMemClear(Record, count);
+    return count <= 0 || table != nullptr;
+  };
+  if (!allocate(points, plan.points) || !allocate(uvws, plan.uvws) ||
+      !allocate(normals, plan.normals) || !allocate(polygons, plan.polygons))
+    return ToStatus(FILEERROR::OUTOFMEMORY);
+  uvwCapacity = static_cast<Int32>(plan.uvws);
+  polygonCapacity = static_cast<Int32>(plan.polygons);
+  return 0;
+}
+
+Int32 Loader::EnsureScratch(Int64 bytes) {
+  if (bytes <= scratchBytes_) return 0;
+  DeleteMem(scratch_);
+  scratchBytes_ = 0;
+  const Int64 size = std::max<Int64>(bytes, 1024);
+  scratch_ = NewMemClear(UChar, size);
+  if (!scratch_) return ToStatus(FILEERROR::OUTOFMEMORY);
+  scratchBytes_ = size;
+  return 0;
+}
+
+// Three Floats of the file's precision per record, scaled or as read.
+template <class F>
+Int32 Loader::ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled) {
   for (Int32 i = 0; i < count; ++i) {
     if (i % SECTION_CHECK_INTERVAL == 0) {
       if (const Int32 status = CheckSectionBoundary()) return status;
     }
-    if (!ReadVector(points[i])) return FileStatus();
-    points[i] *= scale_;
-    ++pointsRead;
+    F v[3];
+    if (file->ReadBytes(v, sizeof(v)) != static_cast<Int>(sizeof(v)))
+      return StopWith(FILEERROR::WRONG_VALUE);
+    table[i] = Vector(v[0], v[1], v[2]);
+    if (scaled) table[i] *= scale_;
+    ++read;
   }
   return 0;
 }
 
-Int32 Loader::EnsureScratch(Int64 count) {
-  if (count <= scratchSize_) return 0;
-  DeleteMem(scratchPoints_);
-  DeleteMem(scratchUvs_);
-  scratchSize_ = 0;
-  const Int64 size = std::max<Int64>(count, 64);
-  scratchPoints_ = NewMemClear(Int32, size);
-  scratchUvs_ = NewMemClear(Vector, size);
-  if (!scratchPoints_ || !scratchUvs_) return ToStatus(FILEERROR::OUTOFMEMORY);
-  scratchSize_ = size;
-  return 0;
+Int32 Loader::ReadPoints() {
+  const Int32 count = sectionCounts[SECTION_POINT];
+  return doublePrecision ? ReadVectors<Float64>(points, count, pointsRead, true)
+                         : ReadVectors<Float32>(points, count, pointsRead, true);
 }
 
-// Makes room for one more record in the Uvw or Polygon table. The first allocation holds the
-// capacity set before the section plus as many records again, at most TABLE_GROWTH; later ones
-// grow by half (at least TABLE_GROWTH), so that files with many n-gons are not copied over and over.
-template <class T>
-Int32 Loader::GrowTable(T*& table, Int32& capacity, Int32 written) {
-  if (table && written < capacity) return 0;
-  if (written >= MAX_RECORDS_WRITTEN) return StopWith(FILEERROR::WRONG_VALUE);
-  const Int64 step = table ? std::max<Int64>(TABLE_GROWTH, capacity / 2)
-                           : std::min<Int64>(std::max(capacity, 1), TABLE_GROWTH);
-  const Int64 newCapacity =
-      std::min<Int64>(static_cast<Int64>(capacity) + step, MAX_RECORDS_WRITTEN);
-  T* grown = NewMemClear(T, newCapacity);
-  if (!grown) return ToStatus(FILEERROR::OUTOFMEMORY);
-  if (table) {
-    std::memcpy(grown, table, static_cast<size_t>(written) * sizeof(T));
-    DeleteMem(table);
-  }
-  table = grown;
-  capacity = static_cast<Int32>(newCapacity);
-  return 0;
+Int32 Loader::ReadNormals() {
+  const Int32 count = sectionCounts[SECTION_NORMAL];
+  return doublePrecision ? ReadVectors<Float64>(normals, count, normalsRead, false)
+                         : ReadVectors<Float32>(normals, count, normalsRead, false);
 }
 
 Int32 Loader::ReadUvws() {
+  return doublePrecision ? ReadUvwRecords<Float64>() : ReadUvwRecords<Float32>();
+}
+
+template <class F>
+Int32 Loader::ReadUvwRecords() {
+  constexpr Int64 pairSize = 2 * sizeof(F);
+  const Float64 uScale = uvScale_, vScale = -uvScale_;
   const Int32 count = sectionCounts[SECTION_UVW];
-  uvwCapacity = count;
-  const Int64 pairSize = 2 * FloatSize();
   for (Int32 i = 0; i < count; ++i) {
     if (uvwWritten % SECTION_CHECK_INTERVAL == 0) {
       if (const Int32 status = CheckSectionBoundary()) return status;
     }
     Int32 n = 0;
-    if (!ReadInt32(n)) return FileStatus();
+    if (!file->ReadInt32(&n)) return StopWith(FILEERROR::WRONG_VALUE);
     if (!Fits(n, pairSize)) return StopWith(FILEERROR::WRONG_VALUE);
     if (n == 0) continue;
-    if (const Int32 status = EnsureScratch(n)) return status;
-    for (Int32 k = 0; k < n; ++k) {
-      Float64 u = 0.0, v = 0.0;
-      ReadFloat(u);
-      ReadFloat(v);
-      scratchUvs_[k] = Vector(u * uvScale_, v * -uvScale_, 0.0);
-    }
-    if (const Int32 status = FileStatus()) return status;
+    const Int bytes = n * pairSize;
+    if (const Int32 status = EnsureScratch(bytes)) return status;
+    if (file->ReadBytes(scratch_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
     if (n < 3) continue;
+    // The table holds what the walk before the section counted; a file that changed since then
+    // has no room for more.
+    if (SplitRecords(n) > uvwCapacity - uvwWritten) return StopWith(FILEERROR::WRONG_VALUE);
+    F uv[2];
+    const auto corner = [&](Int32 k) {
+      std::memcpy(uv, scratch_ + k * pairSize, sizeof(uv));
+      return Vector(uv[0] * uScale, uv[1] * vScale, 0.0);
+    };
     if (n <= 4) {
-      if (const Int32 status = GrowTable(uvws, uvwCapacity, uvwWritten)) return status;
       UvwPolygonRecord& r = uvws[uvwWritten++];
       r.cornerCount = n;
-      for (Int32 k = 0; k < n; ++k) r.corners[k] = scratchUvs_[k];
+      for (Int32 k = 0; k < n; ++k) r.corners[k] = corner(k);
       continue;
     }
+    const Vector first = corner(0);
+    Vector previous = corner(1);
     for (Int32 k = 2; k < n; ++k) {
-      if (const Int32 status = GrowTable(uvws, uvwCapacity, uvwWritten)) return status;
       UvwPolygonRecord& r = uvws[uvwWritten++];
       r.cornerCount = 3;
-      r.corners[0] = scratchUvs_[0];
-      r.corners[1] = scratchUvs_[k - 1];
-      r.corners[2] = scratchUvs_[k];
+      r.corners[0] = first;
+      r.corners[1] = previous;
+      r.corners[2] = previous = corner(k);
     }
   }
   return 0;
-}
-
-Int32 Loader::ReadNormals() {
-  const Int32 count = sectionCounts[SECTION_NORMAL];
-  if (count > 0) {
-    normals = NewMemClear(Vector, count);
-    if (!normals) return ToStatus(FILEERROR::OUTOFMEMORY);
-  }
-  for (Int32 i = 0; i < count; ++i) {
-    if (i % SECTION_CHECK_INTERVAL == 0) {
-      if (const Int32 status = CheckSectionBoundary()) return status;
-    }
-    if (!ReadVector(normals[i])) return FileStatus();
-    ++normalsRead;
-  }
-  return 0;
-}
-
-void Loader::CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners) {
-  vertexReferences += corners;
-  ElementRecord& e = elements[elementIndex];
-  ++e.polygonCount;
-  e.vertexRefCount += corners;
-  ClassRecord& c = classes[e.classIndex];
-  ++c.polygonCount;
-  c.vertexRefCount += corners;
-  StoryRecord& st = stories[e.storyIndex];
-  ++st.polygonCount;
-  st.vertexRefCount += corners;
-  LayerRecord& l = layers[e.layerIndex];
-  ++l.polygonCount;
-  l.vertexRefCount += corners;
-  ShaderRecord& sh = shaders[shaderIndex];
-  ++sh.polygonCount;
-  sh.vertexRefCount += corners;
 }
 
 Int32 Loader::ReadPolygons() {
+  const Int32 status = ReadPolygonRecords();
+  // The polygons of an element count for its class, story and layer as well.
+  for (Int32 i = 0; i < elementsRead; ++i) {
+    const ElementRecord& e = elements[i];
+    if (e.polygonCount == 0) continue;
+    ClassRecord& c = classes[e.classIndex];
+    c.polygonCount += e.polygonCount;
+    c.vertexRefCount += e.vertexRefCount;
+    StoryRecord& st = stories[e.storyIndex];
+    st.polygonCount += e.polygonCount;
+    st.vertexRefCount += e.vertexRefCount;
+    LayerRecord& l = layers[e.layerIndex];
+    l.polygonCount += e.polygonCount;
+    l.vertexRefCount += e.vertexRefCount;
+  }
+  return status;
+}
+
+Int32 Loader::ReadPolygonRecords() {
   const Int32 count = sectionCounts[SECTION_POLYGON];
-  // Every Polygon record has a Uvw record with the same corners, so the Uvw records written are a
-  // good first capacity when n-gons were split.
-  polygonCapacity = std::max(count, uvwWritten);
   for (Int32 i = 0; i < count; ++i) {
     if (polygonsWritten % SECTION_CHECK_INTERVAL == 0) {
       if (const Int32 status = CheckSectionBoundary()) return status;
@@ -814,39 +853,48 @@ Int32 Loader::ReadPolygons() {
     const Int32 shaderIndex = head[0], elementIndex = head[1], n = head[2];
     if (!Fits(n, 4)) return StopWith(FILEERROR::WRONG_VALUE);
     if (n == 0) continue;
-    if (const Int32 status = EnsureScratch(n)) return status;
     const Int bytes = static_cast<Int>(n) * 4;
-    if (file->ReadBytes(scratchPoints_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
+    if (const Int32 status = EnsureScratch(bytes)) return status;
+    if (file->ReadBytes(scratch_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
     if (n < 3) continue;
+    const Int32* corners = reinterpret_cast<const Int32*>(scratch_);
     if (shaderIndex < 0 || shaderIndex >= shadersRead)
       return RefuseIndex("Polygon", i, "shader index", shaderIndex, shadersRead);
     if (elementIndex < 0 || elementIndex >= elementsRead)
       return RefuseIndex("Polygon", i, "element index", elementIndex, elementsRead);
     for (Int32 k = 0; k < n; ++k)
-      if (static_cast<UInt32>(scratchPoints_[k]) >= static_cast<UInt32>(pointsRead))
-        return RefuseIndex("Polygon", i, "point index", scratchPoints_[k], pointsRead);
+      if (static_cast<UInt32>(corners[k]) >= static_cast<UInt32>(pointsRead))
+        return RefuseIndex("Polygon", i, "point index", corners[k], pointsRead);
+    const Int32 records = SplitRecords(n);
+    if (records > polygonCapacity - polygonsWritten) return StopWith(FILEERROR::WRONG_VALUE);
+
+    Int32 references = n;
     if (n <= 4) {
-      if (const Int32 status = GrowTable(polygons, polygonCapacity, polygonsWritten)) return status;
       PolygonRecord& r = polygons[polygonsWritten++];
       r.shaderIndex = shaderIndex;
       r.elementIndex = elementIndex;
       r.cornerCount = n;
-      std::memcpy(r.points, scratchPoints_, static_cast<size_t>(n) * sizeof(Int32));
-      CountPolygon(shaderIndex, elementIndex, n);
-      continue;
+      std::memcpy(r.points, corners, static_cast<size_t>(n) * sizeof(Int32));
+    } else {
+      for (Int32 k = 2; k < n; ++k) {
+        PolygonRecord& r = polygons[polygonsWritten++];
+        r.shaderIndex = shaderIndex;
+        r.elementIndex = elementIndex;
+        r.cornerCount = 3;
+        r.points[0] = corners[0];
+        r.points[1] = corners[k - 1];
+        r.points[2] = corners[k];
+      }
+      fanTriangles += records;
+      references = 3 * records;
     }
-    for (Int32 k = 2; k < n; ++k) {
-      if (const Int32 status = GrowTable(polygons, polygonCapacity, polygonsWritten)) return status;
-      PolygonRecord& r = polygons[polygonsWritten++];
-      r.shaderIndex = shaderIndex;
-      r.elementIndex = elementIndex;
-      r.cornerCount = 3;
-      r.points[0] = scratchPoints_[0];
-      r.points[1] = scratchPoints_[k - 1];
-      r.points[2] = scratchPoints_[k];
-      ++fanTriangles;
-      CountPolygon(shaderIndex, elementIndex, 3);
-    }
+    vertexReferences += references;
+    ElementRecord& e = elements[elementIndex];
+    e.polygonCount += records;
+    e.vertexRefCount += references;
+    ShaderRecord& sh = shaders[shaderIndex];
+    sh.polygonCount += records;
+    sh.vertexRefCount += references;
   }
   return 0;
 }

@@ -23,7 +23,9 @@
 //   - the runtime polygon and vertex-reference counts of shaders, elements, classes, stories and
 //     layers count exactly the Polygon records that name them.
 // Counts, lengths and sizes from the file are checked against the bytes the file holds before
-// anything is allocated with them.
+// anything is allocated with them. Every table is allocated once at the size it ends with: the Uvw
+// and Polygon tables, which n-gon fans make longer than their sections, are sized by a walk over
+// the geometry sections before these are read.
 #pragma once
 
 #include "c4d_file.h"
@@ -191,7 +193,7 @@ class Loader {
   void ReleaseLoader();
 
   // Number of bytes the trailer of this file's version takes (52 or 60).
-  Int32 TrailerSize() const;
+  Int32 TrailerSize() const { return version >= SCENE_VERSION_220 ? 60 : 52; }
 
   // ---- fields, in order; builders read them directly ----
   ImportSettings& settings;
@@ -275,6 +277,8 @@ class Loader {
   Int32 ReadStories();
   Int32 ReadLayers();
   Int32 ReadElements();
+  // Sizes and allocates the Point, Uvw, Normal and Polygon tables before their sections are read.
+  Int32 PrepareGeometry();
   Int32 ReadPoints();
   Int32 ReadUvws();
   Int32 ReadNormals();
@@ -309,9 +313,14 @@ class Loader {
   Int32 FileStatus() const;
   Int32 FloatSize() const;
   // Bytes between the current position and the trailer.
-  Int64 BytesLeft() const;
+  Int64 BytesLeft() const {
+    const Int64 left = length - TrailerSize() - file->GetPosition();
+    return left > 0 ? left : 0;
+  }
   // True when count (>= 0) records of at least minSize bytes each fit in the bytes left.
-  Bool Fits(Int64 count, Int64 minSize) const;
+  Bool Fits(Int64 count, Int64 minSize) const {
+    return count >= 0 && count <= BytesLeft() / (minSize > 1 ? minSize : 1);
+  }
   // Sum over the sections of count x smallest record size.
   Int64 MinimumBodySize() const;
   // Refuses the file for an index outside its table: WRONG_VALUE and one "Error: " console line.
@@ -319,10 +328,31 @@ class Loader {
 
   template <class T>
   Int32 AllocateSection(T*& table, Int32 section);
-  template <class T>
-  Int32 GrowTable(T*& table, Int32& capacity, Int32 written);
-  Int32 EnsureScratch(Int64 count);
-  void CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners);
+  // The records the geometry tables hold once their sections are read.
+  struct GeometryPlan {
+    Int64 points = 0;
+    Int64 uvws = 0;  // after fans
+    Int64 normals = 0;
+    Int64 polygons = 0;  // after fans
+    Int64 Bytes() const;
+  };
+  Int32 PlanGeometry(GeometryPlan& plan);
+  Int32 AllocateGeometry(const GeometryPlan& plan);
+  // Walks count Uvw or Polygon records (headSize bytes, the corner count, cornerSize bytes per
+  // corner) from the current position; answers the records they write, and whether the walk got
+  // past them all.
+  Int64 CountSplitRecords(Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete);
+  // Moves count bytes on, inside the body; false when they are not there.
+  Bool SkipBytes(Int64 count);
+  // Records a file record of n corners writes: one for 3 or 4, a fan of n - 2 triangles above,
+  // none below.
+  static constexpr Int32 SplitRecords(Int32 n) { return n < 3 ? 0 : n <= 4 ? 1 : n - 2; }
+  template <class F>
+  Int32 ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled);
+  template <class F>
+  Int32 ReadUvwRecords();
+  Int32 ReadPolygonRecords();
+  Int32 EnsureScratch(Int64 bytes);
   void FreeTables();
 
   Bool inHeader_ = false;  // Strings are read with the 1024-byte buffer
@@ -330,7 +360,6 @@ class Loader {
   Float64 scale_ = 1.0;    // import scale
   Float64 uvScale_ = 1.0;
   Int64 allocated_[SECTION_COUNT] = {};  // records allocated per section table
-  Int32* scratchPoints_ = nullptr;       // point indices of one file polygon
-  Vector* scratchUvs_ = nullptr;         // corners of one file Uvw record
-  Int64 scratchSize_ = 0;
+  UChar* scratch_ = nullptr;             // the corners of one file Uvw or Polygon record
+  Int64 scratchBytes_ = 0;
 };

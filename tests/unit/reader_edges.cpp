@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "SceneExpect.h"
 #include "SceneFixtures.h"
 #include "SceneReading.h"
 #include "host_runtime.h"
@@ -181,6 +184,93 @@ TEST_F(ReaderEdges, PentagonBecomesAFanAndTwoCornersAddNothing) {
   EXPECT_EQ(l.elements[0].polygonCount, 3);
   EXPECT_EQ(l.elements[0].vertexRefCount, 9);
   EXPECT_EQ(l.shaders[0].polygonCount, 3);
+}
+
+// Records the Uvw or Polygon table holds for a file record of n corners.
+int SplitRecords(size_t n) {
+  return n < 3 ? 0 : n <= 4 ? 1 : int(n) - 2;
+}
+
+// A scene of one element with polygons of 3 to 9 corners over its points, and matching Uvw records.
+SceneDesc ManyNgonScene(bool doublePrecision, int polygonCount) {
+  SceneDesc s = OneElementScene(vtest::kVersion250, 500);
+  s.doublePrecision = doublePrecision;
+  for (int i = 0; i < polygonCount; ++i) {
+    vtest::WPolygon p{0, 0, {}, {}};
+    vtest::WUvw uvw;
+    const int corners = 3 + i % 7;
+    for (int k = 0; k < corners; ++k) {
+      p.points.push_back((i + k) % 500);
+      uvw.corners.push_back({0.1 * k, 0.2 * k});
+    }
+    s.polygons.push_back(p);
+    s.uvws.push_back(uvw);
+  }
+  for (int i = 0; i < 400; ++i) s.normals.push_back({0, 0, 1});
+  return s;
+}
+
+// The Uvw and Polygon tables are sized before their sections are read: they hold exactly the
+// records written, n-gon fans included, also when the two sections disagree.
+TEST_F(ReaderEdges, SplitTablesHoldExactlyTheRecordsWritten) {
+  std::vector<std::pair<std::string, SceneDesc>> scenes;
+  for (int32_t version : vtest::kAcceptedVersions)
+    for (bool doubles : {true, false})
+      scenes.emplace_back("small " + std::to_string(version) + (doubles ? " f64" : " f32"),
+                          vtest::SmallScene(version, doubles));
+  scenes.emplace_back("many n-gons f32", ManyNgonScene(false, 2500));
+  scenes.emplace_back("many n-gons f64", ManyNgonScene(true, 2500));
+  SceneDesc disagreeing = OneElementScene(vtest::kVersion213, 6);
+  disagreeing.uvws = {{{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}}, {}},
+                      {{{0, 0}, {1, 0}, {1, 1}}, {}}};
+  disagreeing.polygons = {{0, 0, {0, 1, 2, 3}, {}}};
+  scenes.emplace_back("Uvw and Polygon sections disagree", disagreeing);
+
+  for (const auto& [what, scene] : scenes) {
+    SCOPED_TRACE(what);
+    SceneReading reading(vtest::WriteScene(scene));
+    ASSERT_EQ(reading.Run(), 0);
+    const Loader& l = reading.loader();
+    int uvwRecords = 0, polygonRecords = 0;
+    for (const vtest::WUvw& u : scene.uvws) uvwRecords += SplitRecords(u.corners.size());
+    for (const vtest::WPolygon& p : scene.polygons) polygonRecords += SplitRecords(p.points.size());
+    EXPECT_EQ(l.uvwWritten, uvwRecords);
+    EXPECT_EQ(l.polygonsWritten, polygonRecords);
+    EXPECT_EQ(l.uvwCapacity, l.uvwWritten);
+    EXPECT_EQ(l.polygonCapacity, l.polygonsWritten);
+    if (what != "Uvw and Polygon sections disagree") {
+      vtest::ExpectLoaderHolds(scene, l, 1.0, 1.0);
+    }
+  }
+}
+
+// A seek that the host refuses, wherever it falls in the second pass, either does no harm or ends
+// the read with a status; the tables are never written past their size (the sanitizer build shows
+// it).
+TEST_F(ReaderEdges, RefusedSeekEndsTheReadOrDoesNoHarm) {
+  const SceneDesc scene = ManyNgonScene(true, 300);
+  std::set<Int32> statuses;
+  int fired = 0;
+  for (int skip = 0; skip < 12; ++skip) {
+    SCOPED_TRACE(skip);
+    SceneReading reading(vtest::WriteScene(scene));
+    ASSERT_EQ(reading.Open(), 0);
+    vorpa::host::InjectFault(vorpa::host::Fault::FileSeek, "scene.VORPA", skip, 1);
+    const Int32 status = reading.Read();
+    fired += vorpa::host::FaultsFired(vorpa::host::Fault::FileSeek);
+    vorpa::host::ClearFaults();
+    if (status == 0) {
+      vtest::ExpectLoaderHolds(scene, reading.loader(), 1.0, 1.0);
+    } else {
+      EXPECT_LE(reading.loader().uvwWritten, reading.loader().uvwCapacity);
+      EXPECT_LE(reading.loader().polygonsWritten, reading.loader().polygonCapacity);
+    }
+    statuses.insert(status);
+  }
+  EXPECT_GT(fired, 0);
+  // A seek refused while the sections are walked to size the tables leaves them short; the read
+  // stops at their end with -100.
+  EXPECT_EQ(statuses.count(-100), 1u);
 }
 
 TEST_F(ReaderEdges, UvScaleAndAnglesAreApplied) {
