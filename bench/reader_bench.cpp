@@ -1,21 +1,36 @@
-// Speed of the scene reader on a large generated scene, against the floor of the same work: reading
-// the file's bytes into one buffer and touching fresh tables of the size the reader fills.
+// Speed and memory of the scene reader on large generated scenes, against the floor of the same
+// work: the same file read through the same buffered host file reads the reader uses, and every byte
+// written of tables of the sizes the reader fills.
 //
-// The scene (about VORPA_BENCH_POLYGONS polygons, 2 million by default: quads, pentagons and
-// hexagons over a grid of points, with UVs and 20000 elements) is written once into a temporary
-// folder. BM_ReadSceneFile reports the floor of the same file and the ratio read / floor as counters.
+// Scenes of 0.5, 1, 2 and 4 million polygons (Float32; quads, pentagons and hexagons over a grid of
+// points, with UVs and 20000 elements) are written once into a temporary folder; VORPA_BENCH_SIZES
+// replaces the sizes (millions of polygons, comma-separated). Each round runs the floor and then the
+// reader, so that drift in the machine's load reaches both alike; the figures are medians over the
+// rounds (VORPA_BENCH_ROUNDS, 7 by default). Both the wall-clock time and the thread's CPU time are
+// kept; the goals are judged on the CPU time, which leaves out the waits for a processor that other
+// programs on a busy machine cause (page faults are CPU time of the thread and stay in). Peak memory
+// is the rise of the process's resident high-water mark during one read, with freed memory handed
+// back to the system first. At the end the goals are printed: the reader at most 1.3 times the floor
+// at 2 million polygons, the cost per million polygons flat within 10% over the sizes, and peak
+// memory at most 1.1 times the tables.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "SceneFixtures.h"
 #include "SceneWriter.h"
+#include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -23,104 +38,294 @@
 
 namespace {
 
-struct BenchScene {
-  std::string dir;
-  std::string path;
-  int64_t fileBytes = 0;
-};
+constexpr int32_t kElements = 20000;
+constexpr double kRatioGoal = 1.3;          // reader / floor at the reference size
+constexpr double kReferenceMillions = 2.0;  // the size the ratio goal holds for
+constexpr double kFlatnessGoal = 0.10;      // spread of the cost per million polygons
+constexpr double kMemoryGoal = 1.1;         // peak memory / tables
 
-const BenchScene& Scene() {
-  static BenchScene scene = [] {
-    BenchScene s;
-    const char* env = std::getenv("VORPA_BENCH_POLYGONS");
-    const int32_t polygons = env ? std::atoi(env) : 2000000;
+std::string TempFolder() {
+  static const std::string folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorpa-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    s.dir = pattern;
-    s.path = s.dir + "/large.VORPA";
-    std::vector<uint8_t> bytes = vtest::WriteScene(vtest::LargeScene(polygons, 20000, false));
-    if (!vtest::WriteBytesToFile(bytes, s.path)) std::abort();
-    s.fileBytes = static_cast<int64_t>(bytes.size());
-    std::atexit([] { std::filesystem::remove_all(Scene().dir); });
-    return s;
+    std::atexit([] { std::filesystem::remove_all(TempFolder()); });
+    return pattern;
   }();
-  return scene;
+  return folder;
 }
 
-// Bytes of the tables a read fills: the records read or written, times their record sizes.
-int64_t TableBytes(const Loader& l) {
-  return int64_t(l.pointsRead) * sizeof(Vector) + int64_t(l.normalsRead) * sizeof(Vector) +
-         int64_t(l.uvwWritten) * sizeof(UvwPolygonRecord) +
-         int64_t(l.polygonsWritten) * sizeof(PolygonRecord) +
-         int64_t(l.elementsRead) * sizeof(ElementRecord) +
-         int64_t(l.shadersRead) * sizeof(ShaderRecord) +
-         int64_t(l.lightsRead) * sizeof(LightRecord) +
-         int64_t(l.camerasRead) * sizeof(CameraRecord);
+// The scene file of a size, written at its first use.
+const std::string& ScenePath(int64_t polygons) {
+  static std::map<int64_t, std::string> paths;
+  auto found = paths.find(polygons);
+  if (found != paths.end()) return found->second;
+  const std::string path = TempFolder() + "/large-" + std::to_string(polygons) + ".VORPA";
+  if (!vtest::WriteSceneFile(vtest::LargeScene(static_cast<int32_t>(polygons), kElements, false),
+                             path))
+    std::abort();
+  malloc_trim(0);
+  return paths.emplace(polygons, path).first->second;
 }
 
-// One import's read: open, both passes, release. Answers the table bytes.
-int64_t ReadOnce() {
+template <class T>
+int64_t Bytes(int64_t count) {
+  return count * static_cast<int64_t>(sizeof(T));
+}
+
+// The byte size of every table and block that a read leaves in the Loader (the empty ones left out).
+std::vector<int64_t> TableSizes(const Loader& l) {
+  std::vector<int64_t> sizes = {
+      Bytes<Vector>(l.pointsRead),           Bytes<Vector>(l.normalsRead),
+      Bytes<UvwPolygonRecord>(l.uvwWritten), Bytes<PolygonRecord>(l.polygonsWritten),
+      Bytes<ShaderRecord>(l.shadersRead),    Bytes<TextureRecord>(l.texturesRead),
+      Bytes<UChar*>(l.texturesRead),         Bytes<ShaderInternalRecord>(l.shaderInternalsRead),
+      Bytes<XmlParamList>(l.shaderC4dRead),  Bytes<EngineMaterialInfo>(l.shaderC4dRead),
+      Bytes<ClassRecord>(l.classesRead),     Bytes<StoryRecord>(l.storiesRead),
+      Bytes<LayerRecord>(l.layersRead),      Bytes<ElementRecord>(l.elementsRead),
+      Bytes<LightRecord>(l.lightsRead),      Bytes<String>(l.cameraSetsRead),
+      Bytes<CameraRecord>(l.camerasRead)};
+  for (Int32 i = 0; i < l.texturesRead; ++i) sizes.push_back(l.textures[i].size);
+  for (Int32 j = 0; j < l.shaderC4dRead; ++j)
+    sizes.push_back(Bytes<XmlParam>(l.shaderC4d[j].recordCount));
+  for (Int32 i = 0; i < l.lightsRead; ++i)
+    sizes.push_back(Bytes<XmlParam>(l.lights[i].params.recordCount));
+  sizes.erase(std::remove(sizes.begin(), sizes.end(), 0), sizes.end());
+  return sizes;
+}
+
+int64_t Total(const std::vector<int64_t>& sizes) {
+  int64_t total = 0;
+  for (int64_t size : sizes) total += size;
+  return total;
+}
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+int64_t StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, prefix.size(), prefix) == 0)
+      return std::atoll(line.c_str() + prefix.size());
+  return 0;
+}
+
+// Sets the resident high-water mark back to the resident size.
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct ReadResult {
+  std::vector<int64_t> tableSizes;
+  int64_t tableBytes = 0;
+  int64_t peakBytes = 0;  // rise of the high-water mark, when measured
+};
+
+// One import's read: open, both passes, release.
+ReadResult ReadOnce(const std::string& path, bool measurePeak) {
+  ReadResult result;
+  int64_t before = 0;
+  if (measurePeak) {
+    malloc_trim(0);
+    before = StatusKiB("VmRSS");
+    ResetPeak();
+  }
   ImportSettings settings;
-  settings.sceneFile = Filename(String(Scene().path));
+  settings.sceneFile = Filename(String(path));
   BaseFile* file = BaseFile::Alloc();
   if (!OpenFileRead(file, settings.sceneFile)) std::abort();
   Loader loader(settings, file);
   if (loader.OpenSceneFile() != 0 || loader.ReadSceneFile() != 0) std::abort();
-  const int64_t bytes = TableBytes(loader);
+  result.tableSizes = TableSizes(loader);
+  result.tableBytes = Total(result.tableSizes);
+  if (measurePeak) result.peakBytes = (StatusKiB("VmHWM") - before) * 1024;
   benchmark::DoNotOptimize(loader.polygons);
   loader.ReleaseLoader();
   BaseFile::Free(file);
-  return bytes;
+  return result;
 }
 
-// The floor: the file into one buffer, and first touch of fresh zeroed tables of tableBytes.
-void FloorOnce(int64_t tableBytes) {
-  std::FILE* f = std::fopen(Scene().path.c_str(), "rb");
-  if (!f) std::abort();
-  std::vector<char> buffer(static_cast<size_t>(Scene().fileBytes));
-  if (std::fread(buffer.data(), 1, buffer.size(), f) != buffer.size()) std::abort();
-  std::fclose(f);
-  char* tables = static_cast<char*>(std::calloc(static_cast<size_t>(tableBytes), 1));
-  for (int64_t i = 0; i < tableBytes; i += 4096) tables[i] = 1;
-  benchmark::DoNotOptimize(tables);
-  benchmark::DoNotOptimize(buffer.data());
-  std::free(tables);
+// The floor: every byte of the file through the host file's buffer, in pieces of 256 bytes, and
+// every byte written of fresh tables of the sizes the reader fills, from the same allocator (so that
+// both get their memory alike).
+void FloorOnce(const std::string& path, const std::vector<int64_t>& tableSizes) {
+  BaseFile* file = BaseFile::Alloc();
+  if (!OpenFileRead(file, Filename(String(path)))) std::abort();
+  const Int64 length = file->GetLength();
+  char piece[256];
+  UInt64 sum = 0;
+  for (Int64 done = 0; done < length;) {
+    const Int n = static_cast<Int>(std::min<Int64>(sizeof(piece), length - done));
+    if (file->ReadBytes(piece, n) != n) std::abort();
+    sum += static_cast<UChar>(piece[0]);
+    done += n;
+  }
+  BaseFile::Free(file);
+  std::vector<UChar*> tables;
+  for (int64_t size : tableSizes) {
+    tables.push_back(NewMemClear(UChar, size));
+    if (!tables.back()) std::abort();
+    std::memset(tables.back(), 1, static_cast<size_t>(size));
+  }
+  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(tables.data());
+  for (UChar*& table : tables) DeleteMem(table);
 }
 
-double Seconds(void (*work)(int64_t), int64_t arg) {
-  const auto start = std::chrono::steady_clock::now();
-  work(arg);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall-clock time, CPU time of this thread and the process's minor page faults since the last lap.
+class Meter {
+ public:
+  struct Span {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double faults = 0;
+  };
+  Meter() : last_(Now()) {}
+  Span Lap() {
+    const Span now = Now();
+    const Span span{now.wallMs - last_.wallMs, now.cpuMs - last_.cpuMs, now.faults - last_.faults};
+    last_ = now;
+    return span;
+  }
+
+ private:
+  static double Ms(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+  static Span Now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {Ms(CLOCK_MONOTONIC), Ms(CLOCK_THREAD_CPUTIME_ID), double(usage.ru_minflt)};
+  }
+  Span last_;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct SizeResult {
+  double millions = 0;
+  double readWallMs = 0, floorWallMs = 0;
+  double readCpuMs = 0, floorCpuMs = 0;
+  double ratio = 0;  // median of the rounds' reader / floor CPU times
+  double peakToTables = 0;
+};
+std::vector<SizeResult> g_results;
+
+int Rounds() {
+  const char* env = std::getenv("VORPA_BENCH_ROUNDS");
+  return env ? std::max(1, std::atoi(env)) : 7;
 }
 
 void BM_ReadSceneFile(benchmark::State& state) {
   vorpa::host::Session session;
-  int64_t tableBytes = ReadOnce();  // warm the page cache
-  double readSeconds = 0;
+  const int64_t polygons = state.range(0);
+  const std::string& path = ScenePath(polygons);
+  const ReadResult warm = ReadOnce(path, false);  // brings the file into the page cache
+  FloorOnce(path, warm.tableSizes);
+  const ReadResult measured = ReadOnce(path, true);
+  std::vector<double> readWall, floorWall, readCpu, floorCpu, ratios, readFaults, floorFaults;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    tableBytes = ReadOnce();
-    readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Meter meter;
+    FloorOnce(path, warm.tableSizes);
+    const Meter::Span floor = meter.Lap();
+    ReadOnce(path, false);
+    const Meter::Span read = meter.Lap();
+    state.SetIterationTime((floor.wallMs + read.wallMs) / 1e3);
+    floorWall.push_back(floor.wallMs);
+    readWall.push_back(read.wallMs);
+    floorCpu.push_back(floor.cpuMs);
+    readCpu.push_back(read.cpuMs);
+    ratios.push_back(read.cpuMs / floor.cpuMs);
+    floorFaults.push_back(floor.faults);
+    readFaults.push_back(read.faults);
   }
-  // The floor of the same file and table size, measured as often, outside the timed loop.
-  double floorSeconds = 0;
-  for (int64_t i = 0; i < state.iterations(); ++i) floorSeconds += Seconds(FloorOnce, tableBytes);
-  state.counters["file_MB"] = double(Scene().fileBytes) / 1e6;
-  state.counters["tables_MB"] = double(tableBytes) / 1e6;
-  state.counters["floor_ms"] = floorSeconds * 1e3 / double(state.iterations());
-  state.counters["ratio"] = readSeconds / floorSeconds;
-  state.SetBytesProcessed(state.iterations() * Scene().fileBytes);
+  SizeResult r;
+  r.millions = double(polygons) / 1e6;
+  r.readWallMs = Median(readWall);
+  r.floorWallMs = Median(floorWall);
+  r.readCpuMs = Median(readCpu);
+  r.floorCpuMs = Median(floorCpu);
+  r.ratio = Median(ratios);
+  r.peakToTables = double(measured.peakBytes) / double(measured.tableBytes);
+  g_results.push_back(r);
+  state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
+  state.counters["tables_MB"] = double(measured.tableBytes) / 1e6;
+  state.counters["peak_MB"] = double(measured.peakBytes) / 1e6;
+  state.counters["read_cpu_ms"] = r.readCpuMs;
+  state.counters["floor_cpu_ms"] = r.floorCpuMs;
+  state.counters["ratio"] = r.ratio;
+  state.counters["read_faults"] = Median(readFaults);
+  state.counters["floor_faults"] = Median(floorFaults);
 }
-BENCHMARK(BM_ReadSceneFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_FloorReadAndTouch(benchmark::State& state) {
-  vorpa::host::Session session;
-  const int64_t tableBytes = ReadOnce();
-  for (auto _ : state) FloorOnce(tableBytes);
-  state.SetBytesProcessed(state.iterations() * Scene().fileBytes);
+void Sizes(benchmark::internal::Benchmark* b) {
+  std::vector<double> millions = {0.5, 1, 2, 4};
+  if (const char* env = std::getenv("VORPA_BENCH_SIZES")) {
+    millions.clear();
+    for (const char* p = env; *p;) {
+      char* end = nullptr;
+      const double value = std::strtod(p, &end);
+      if (end == p) break;
+      if (value > 0) millions.push_back(value);
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
+  for (double m : millions) b->Arg(static_cast<int64_t>(m * 1e6));
 }
-BENCHMARK(BM_FloorReadAndTouch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadSceneFile)
+    ->Apply(Sizes)
+    ->Iterations(Rounds())
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void PrintGoals() {
+  if (g_results.empty()) return;
+  std::printf(
+      "\nMedians of %d rounds (floor, then reader, in every round); ms of CPU time, wall "
+      "clock in brackets:\n",
+      Rounds());
+  double lowest = 1e300, highest = 0, floorLowest = 1e300, floorHighest = 0, worstMemory = 0;
+  for (const SizeResult& r : g_results) {
+    const double perMillion = r.readCpuMs / r.millions;
+    lowest = std::min(lowest, perMillion);
+    highest = std::max(highest, perMillion);
+    floorLowest = std::min(floorLowest, r.floorCpuMs / r.millions);
+    floorHighest = std::max(floorHighest, r.floorCpuMs / r.millions);
+    worstMemory = std::max(worstMemory, r.peakToTables);
+    std::printf(
+        "  %.2f M polygons: reader %.0f (%.0f), floor %.0f (%.0f), reader / floor %.2f, "
+        "%.0f per million polygons, peak memory %.3f x tables\n",
+        r.millions, r.readCpuMs, r.readWallMs, r.floorCpuMs, r.floorWallMs, r.ratio, perMillion,
+        r.peakToTables);
+  }
+  std::printf("Goals:\n");
+  for (const SizeResult& r : g_results)
+    if (r.millions == kReferenceMillions)
+      std::printf("  reader / floor at %.0f M polygons: %.2f (at most %.1f): %s\n",
+                  kReferenceMillions, r.ratio, kRatioGoal,
+                  r.ratio <= kRatioGoal ? "met" : "MISSED");
+  const double spread = highest / lowest - 1.0;
+  std::printf("  cost per million polygons: %.0f to %.0f ms, spread %.1f%% (at most %.0f%%): %s\n",
+              lowest, highest, spread * 100, kFlatnessGoal * 100,
+              spread <= kFlatnessGoal ? "met" : "MISSED");
+  std::printf("    (the floor's own cost per million polygons: %.0f to %.0f ms, spread %.1f%%)\n",
+              floorLowest, floorHighest, (floorHighest / floorLowest - 1.0) * 100);
+  std::printf("  peak memory / tables: at most %.3f (at most %.1f): %s\n", worstMemory, kMemoryGoal,
+              worstMemory <= kMemoryGoal ? "met" : "MISSED");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintGoals();
+  return 0;
+}

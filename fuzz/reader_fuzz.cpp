@@ -38,9 +38,16 @@ void CheckLimits(const Loader& l) {
     for (Int32 k = 0; k < p.cornerCount; ++k)
       Require(p.points[k] >= 0 && p.points[k] < l.pointsRead);
   }
+  Require(l.uvwWritten <= l.uvwCapacity && l.polygonsWritten <= l.polygonCapacity);
   for (Int32 i = 0; i < l.uvwWritten; ++i)
     Require(l.uvws[i].cornerCount == 3 || l.uvws[i].cornerCount == 4);
   Require(shaderPolygons == l.polygonsWritten && elementPolygons == l.polygonsWritten);
+  Int64 classPolygons = 0, storyPolygons = 0, layerPolygons = 0;
+  for (Int32 i = 0; i < l.classesRead; ++i) classPolygons += l.classes[i].polygonCount;
+  for (Int32 i = 0; i < l.storiesRead; ++i) storyPolygons += l.stories[i].polygonCount;
+  for (Int32 i = 0; i < l.layersRead; ++i) layerPolygons += l.layers[i].polygonCount;
+  Require(classPolygons == l.polygonsWritten && storyPolygons == l.polygonsWritten &&
+          layerPolygons == l.polygonsWritten);
   for (Int32 i = 0; i < l.lightsRead; ++i)
     Require(l.lights[i].elementIndex >= -1 && l.lights[i].elementIndex < l.elementsRead);
   for (Int32 i = 0; i < l.camerasRead; ++i)

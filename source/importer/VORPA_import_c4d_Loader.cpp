@@ -21,8 +21,11 @@ namespace {
 
 constexpr Float64 kDegreesToRadians = 0.017453292519943295;
 
-// Growth of the Uvw and Polygon tables when n-gons add records beyond the file's count.
-constexpr Int64 kTableGrowth = 100000;
+// Records between two section checks inside the Point, Uvw, Normal and Polygon sections.
+constexpr Int32 SECTION_CHECK_INTERVAL = 1000;
+
+// Longest stretch of the file that a walk over its records skips by reading instead of seeking.
+constexpr Int64 SKIP_BY_SEEK = 4096;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
@@ -93,10 +96,6 @@ Bool Loader::IsSceneFile(const Filename& name, const void* probe, Int probeSize)
   return name.CheckSuffix(kSceneFileSuffix) && std::memcmp(probe, "VRPABIN", 7) == 0;
 }
 
-Int32 Loader::TrailerSize() const {
-  return version >= kSceneVersion220 ? 60 : 52;
-}
-
 Int32 Loader::OpenSceneFile() {
   if (!settings.sceneFile.CheckSuffix(kSceneFileSuffix)) return kStatusNotSceneFile;
   length = file->GetLength();
@@ -106,15 +105,14 @@ Int32 Loader::OpenSceneFile() {
   const Int32 status = ReadHeader();
   file->Seek(0);
   if (status != 0) return status;
-  if (ReadSectionCounts(true) != 0) return kStatusBadSectionCounts;
-  return 0;
+  return ReadSectionCounts(true);
 }
 
 Int32 Loader::ReadSceneFile() {
   length = file->GetLength();
   if (length <= 0) return kStatusEmptyFile;
   StatusSetText(GeLoadString(IDS_STATUS_READCOUNTS));
-  if (ReadSectionCounts(false) != 0) return kStatusBadSectionCounts;
+  if (const Int32 status = ReadSectionCounts(false)) return status;
   StatusClear();
   StatusSetText(GeLoadString(IDS_STATUS_READFILE));
   const Int32 status = ReadBody();
@@ -154,9 +152,8 @@ void Loader::FreeTables() {
   }
   FreeTable(cameraSets, allocated_[SECTION_CAMERA_SET]);
   FreeTable(cameras, allocated_[SECTION_CAMERA]);
-  DeleteMem(scratchPoints_);
-  DeleteMem(scratchUvs_);
-  scratchSize_ = 0;
+  DeleteMem(scratch_);
+  scratchBytes_ = 0;
   for (Int64& n : allocated_) n = 0;
   ReleaseHeaderStrings();
 }
@@ -178,6 +175,10 @@ Bool Loader::Fail(FILEERROR error) {
 Int32 Loader::StopWith(FILEERROR error) {
   file->SetError(error);
   return ToStatus(error);
+}
+
+Int32 Loader::FileStatus() const {
+  return ToStatus(file->GetError());
 }
 
 Bool Loader::ReadInt32(Int32& value) {
@@ -215,14 +216,6 @@ Bool Loader::ReadVector(Vector& value) {
   return true;
 }
 
-Int64 Loader::BytesLeft() const {
-  return std::max<Int64>(0, length - TrailerSize() - file->GetPosition());
-}
-
-Bool Loader::Fits(Int64 count, Int64 minSize) const {
-  return count >= 0 && count <= BytesLeft() / std::max<Int64>(1, minSize);
-}
-
 Int32 Loader::FloatSize() const {
   return doublePrecision ? 8 : 4;
 }
@@ -253,8 +246,12 @@ Bool Loader::ReadString(String& value) {
 
 Bool Loader::ReadFixedString(char* field, Int32 fieldSize) {
   Int32 count = 0;
-  if (!ReadInt32(count)) return false;
-  return ReadCharacters(count, field, fieldSize, true);
+  const Bool read = ReadInt32(count) && ReadCharacters(count, field, fieldSize, true);
+  // The field is handed on as a whole block (to the material helper library among others):
+  // every byte after the text's end is zero, and a text that could not be read leaves it empty.
+  const size_t used = read ? strnlen(field, static_cast<size_t>(fieldSize)) : 0;
+  std::memset(field + used, 0, static_cast<size_t>(fieldSize) - used);
+  return read;
 }
 
 Int32 Loader::RefuseIndex(const char* section, Int32 record, const char* field, Int32 index,
@@ -334,15 +331,16 @@ Int64 Loader::MinimumBodySize() const {
 Int32 Loader::ReadSectionCounts(Bool listing) {
   const Bool longTrailer = version >= kSceneVersion220;
   const Int32 trailer = TrailerSize();
-  Int32 failures = 0;
   for (Int32& count : sectionCounts) count = 0;
   const Bool positioned = length >= trailer && file->Seek(length - trailer);
-  // The trailer holds the counts in section order; a 13-count file lacks two of them.
+  // The trailer holds the counts in section order; a 13-count file lacks two of them. A count that
+  // cannot be read marks the file and stays 0.
+  Bool readable = true;
   for (Int32 section = 0; section < SECTION_COUNT; ++section) {
     if (!longTrailer && (section == SECTION_SHADER_C4D || section == SECTION_CAMERA_SET)) continue;
     if (!positioned || !ReadInt32(sectionCounts[section])) {
       file->SetError(FILEERROR::WRONG_VALUE);
-      ++failures;
+      readable = false;
     }
   }
 
@@ -367,22 +365,20 @@ Int32 Loader::ReadSectionCounts(Bool listing) {
 
   // Counts that the file cannot hold: negative ones, or more records than fit between the header
   // and the trailer even at each section's smallest record size.
-  if (failures == 0) {
-    Bool negative = false;
-    for (Int32 count : sectionCounts) negative = negative || count < 0;
-    if (negative || MinimumBodySize() > length - trailer - bodyStart_) failures = 1;
-  }
+  Bool plausible = readable;
+  for (Int32 count : sectionCounts) plausible = plausible && count >= 0;
+  plausible = plausible && MinimumBodySize() <= length - trailer - bodyStart_;
 
   file->Seek(0);
   position = 0;
-  return failures;
+  return plausible ? 0 : kStatusBadSectionCounts;
 }
 
 // ------------------------------------------------------------------------------------------------
 // Section checks.
 
 Int32 Loader::CheckSectionBoundary() {
-  if (file->GetError() != FILEERROR::NONE) return ToStatus(file->GetError());
+  if (const Int32 status = FileStatus()) return status;
   if (CheckUserBreak()) return ToStatus(FILEERROR::USERBREAK);
   // A body that runs into the trailer ends the read; the margin is the trailer of this version
   // (60 bytes from 2.20 on), so that a body short by a few bytes is not taken from the counts.
@@ -401,22 +397,11 @@ Int32 Loader::CheckSectionBoundary() {
 // ------------------------------------------------------------------------------------------------
 // Body.
 
-#define VORPA_RETURN_ON_ERROR()                                                 \
-  do {                                                                          \
-    if (file->GetError() != FILEERROR::NONE) return ToStatus(file->GetError()); \
-  } while (false)
-
-#define VORPA_RETURN_STATUS(expr)     \
-  do {                                \
-    const Int32 status_ = (expr);     \
-    if (status_ != 0) return status_; \
-  } while (false)
-
 Int32 Loader::ReadBody() {
   position = 0;
   file->Seek(0);
   if (ReadHeader() != 0) return kStatusUnknownVersion;
-  VORPA_RETURN_ON_ERROR();
+  if (const Int32 status = FileStatus()) return status;
   scale_ = settings.scale;
   uvScale_ = settings.uvScale;
 
@@ -426,27 +411,23 @@ Int32 Loader::ReadBody() {
   boxMax = Vector(box[3], box[5], box[4]) * scale_;
   sceneCentre =
       Vector((boxMin.x + boxMax.x) * 0.5, (boxMin.z + boxMax.z) * 0.5, (boxMin.y + boxMax.y) * 0.5);
-  VORPA_RETURN_STATUS(CheckSectionBoundary());
+  if (const Int32 status = CheckSectionBoundary()) return status;
 
   ReadInt32(bodyValue);
   if (version >= kSceneVersion220) ReadInt32(materialMode);
 
-  VORPA_RETURN_STATUS(ReadShaders());
-  VORPA_RETURN_STATUS(ReadTextures());
-  VORPA_RETURN_STATUS(ReadShaderInternals());
-  if (version >= kSceneVersion220) VORPA_RETURN_STATUS(ReadShaderC4d());
-  VORPA_RETURN_STATUS(ReadClasses());
-  VORPA_RETURN_STATUS(ReadStories());
-  VORPA_RETURN_STATUS(ReadLayers());
-  VORPA_RETURN_STATUS(ReadElements());
-  VORPA_RETURN_STATUS(ReadPoints());
-  VORPA_RETURN_STATUS(ReadUvws());
-  VORPA_RETURN_STATUS(ReadNormals());
-  VORPA_RETURN_STATUS(ReadPolygons());
-  VORPA_RETURN_STATUS(ReadLights());
-  if (version >= kSceneVersion220) VORPA_RETURN_STATUS(ReadCameraSets());
-  VORPA_RETURN_STATUS(ReadCameras());
-  VORPA_RETURN_ON_ERROR();
+  // The sections in file order; the Shader C4D and CameraSet sections exist from 2.20 on.
+  using SectionStep = Int32 (Loader::*)();
+  static constexpr SectionStep sections[] = {
+      &Loader::ReadShaders,   &Loader::ReadTextures, &Loader::ReadShaderInternals,
+      &Loader::ReadShaderC4d, &Loader::ReadClasses,  &Loader::ReadStories,
+      &Loader::ReadLayers,    &Loader::ReadElements, &Loader::PrepareGeometry,
+      &Loader::ReadPoints,    &Loader::ReadUvws,     &Loader::ReadNormals,
+      &Loader::ReadPolygons,  &Loader::ReadLights,   &Loader::ReadCameraSets,
+      &Loader::ReadCameras};
+  for (const SectionStep step : sections)
+    if (const Int32 status = (this->*step)()) return status;
+  if (const Int32 status = FileStatus()) return status;
   // The trailer follows the last section: bytes left over mean that the counts do not describe
   // this body (a cut or damaged file whose last bytes only look like counts).
   if (file->GetPosition() != length - TrailerSize()) return StopWith(FILEERROR::WRONG_VALUE);
@@ -455,17 +436,17 @@ Int32 Loader::ReadBody() {
 
 // Allocates the table of a section at its checked count (nothing for 0).
 template <class T>
-Bool Loader::AllocateSection(T*& table, Int32 section) {
+Int32 Loader::AllocateSection(T*& table, Int32 section) {
   const Int32 count = sectionCounts[section];
-  if (count <= 0) return true;
+  if (count <= 0) return 0;
   table = NewTable<T>(count);
-  if (!table) return false;
+  if (!table) return ToStatus(FILEERROR::OUTOFMEMORY);
   allocated_[section] = count;
-  return true;
+  return 0;
 }
 
 Int32 Loader::ReadShaders() {
-  if (!AllocateSection(shaders, SECTION_SHADER)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(shaders, SECTION_SHADER)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_SHADER]; ++i) {
     ShaderRecord& r = shaders[i];
     ReadString(r.name);
@@ -474,7 +455,7 @@ Int32 Loader::ReadShaders() {
     ReadFloat(r.red);
     ReadFloat(r.green);
     ReadFloat(r.blue);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     switch (r.kind) {
       case 3: ++shaderKindCounts[0]; break;
       case 2: ++shaderKindCounts[1]; break;
@@ -495,7 +476,7 @@ Int32 Loader::ReadShaders() {
 Int32 Loader::ReadTextures() {
   const Int32 count = sectionCounts[SECTION_TEXTURE];
   if (count > 0) {
-    if (!AllocateSection(textures, SECTION_TEXTURE)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    if (const Int32 status = AllocateSection(textures, SECTION_TEXTURE)) return status;
     imageBlocks = NewMemClear(UChar*, count);
     if (!imageBlocks) return ToStatus(FILEERROR::OUTOFMEMORY);
   }
@@ -505,7 +486,7 @@ Int32 Loader::ReadTextures() {
     if (ReadCharacters(32, name, sizeof(name), !longStrings)) r.name = Utf8Text(name, 32);
     ReadString(r.path);
     ReadUInt32(r.size);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     GetFileNameParts(Filename(r.path), r.fileName, r.stem);
     if (static_cast<Int64>(r.size) > BytesLeft()) return StopWith(FILEERROR::READ);
     if (r.size > 0) {
@@ -520,8 +501,7 @@ Int32 Loader::ReadTextures() {
 }
 
 Int32 Loader::ReadShaderInternals() {
-  if (!AllocateSection(shaderInternals, SECTION_SHADER_INTERNAL))
-    return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(shaderInternals, SECTION_SHADER_INTERNAL)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_SHADER_INTERNAL]; ++i) {
     ShaderInternalRecord& r = shaderInternals[i];
     ReadBool(r.hasTexture);
@@ -545,22 +525,23 @@ Int32 Loader::ReadShaderInternals() {
       ReadFloat(r.value2);
       for (Float64& v : r.surface) ReadFloat(v);
     }
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     ++shaderInternalsRead;
   }
   return CheckSectionBoundary();
 }
 
 Int32 Loader::ReadShaderC4d() {
+  if (version < kSceneVersion220) return 0;
   const Int32 count = sectionCounts[SECTION_SHADER_C4D];
   if (count > 0) {
     engineInfo = NewMemClear(EngineMaterialInfo, count);
     if (!engineInfo) return ToStatus(FILEERROR::OUTOFMEMORY);
-    if (!AllocateSection(shaderC4d, SECTION_SHADER_C4D)) return ToStatus(FILEERROR::OUTOFMEMORY);
+    if (const Int32 status = AllocateSection(shaderC4d, SECTION_SHADER_C4D)) return status;
   }
   for (Int32 j = 0; j < count; ++j) {
     XmlParamList& list = shaderC4d[j];
-    VORPA_RETURN_STATUS(ReadParameterList(list));
+    if (const Int32 status = ReadParameterList(list)) return status;
     // Lists beyond the Shader records have no name.
     if (j < shadersRead)
       shaders[j].name.GetCString(list.name, sizeof(list.name), STRINGENCODING::UTF8);
@@ -571,13 +552,13 @@ Int32 Loader::ReadShaderC4d() {
 }
 
 Int32 Loader::ReadClasses() {
-  if (!AllocateSection(classes, SECTION_CLASS)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(classes, SECTION_CLASS)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_CLASS]; ++i) {
     ClassRecord& r = classes[i];
     r.classType = -1;
     if (version >= kSceneVersion212) ReadInt32(r.classType);
     ReadString(r.name);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     r.polygonCount = 0;
     r.vertexRefCount = 0;
     ++classesRead;
@@ -586,14 +567,14 @@ Int32 Loader::ReadClasses() {
 }
 
 Int32 Loader::ReadStories() {
-  if (!AllocateSection(stories, SECTION_STORY)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(stories, SECTION_STORY)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_STORY]; ++i) {
     StoryRecord& r = stories[i];
     ReadInt32(r.value);
     ReadString(r.name);
     ReadFloat(r.value1);
     ReadFloat(r.value2);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     r.polygonCount = 0;
     r.vertexRefCount = 0;
     ++storiesRead;
@@ -602,11 +583,11 @@ Int32 Loader::ReadStories() {
 }
 
 Int32 Loader::ReadLayers() {
-  if (!AllocateSection(layers, SECTION_LAYER)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(layers, SECTION_LAYER)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_LAYER]; ++i) {
     LayerRecord& r = layers[i];
     ReadString(r.name);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     r.polygonCount = 0;
     r.vertexRefCount = 0;
     ++layersRead;
@@ -615,7 +596,7 @@ Int32 Loader::ReadLayers() {
 }
 
 Int32 Loader::ReadElements() {
-  if (!AllocateSection(elements, SECTION_ELEMENT)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(elements, SECTION_ELEMENT)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_ELEMENT]; ++i) {
     ElementRecord& r = elements[i];
     ReadInt32(r.layerIndex);
@@ -626,7 +607,7 @@ Int32 Loader::ReadElements() {
     r.vertexRefCount = 0;
     r.instanceGroup = -1;
     ReadBool(r.hasTransform);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     if (r.layerIndex < 0 || r.layerIndex >= layersRead)
       return RefuseIndex("Element", i, "layer index", r.layerIndex, layersRead);
     if (r.classIndex < 0 || r.classIndex >= classesRead)
@@ -656,7 +637,7 @@ Int32 Loader::ReadElements() {
       if (version >= kSceneVersion220) ReadBool(r.flag);
       r.classFlag = false;
       r.lightsFlag = false;
-      VORPA_RETURN_ON_ERROR();
+      if (const Int32 status = FileStatus()) return status;
     } else {
       const Int32 classType = classes[r.classIndex].classType;
       r.classFlag = classType == 4 || classType == 5 || classType == 44;
@@ -668,182 +649,247 @@ Int32 Loader::ReadElements() {
   return CheckSectionBoundary();
 }
 
+// ------------------------------------------------------------------------------------------------
+// Geometry: the Point, Uvw, Normal and Polygon sections.
+
+Int64 Loader::GeometryPlan::Bytes() const {
+  return (points + normals) * static_cast<Int64>(sizeof(Vector)) +
+         uvws * static_cast<Int64>(sizeof(UvwPolygonRecord)) +
+         polygons * static_cast<Int64>(sizeof(PolygonRecord));
+}
+
+Int32 Loader::PrepareGeometry() {
+  GeometryPlan plan;
+  if (const Int32 status = PlanGeometry(plan)) return status;
+  // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists.
+  return AllocateGeometry(plan);
+}
+
+Bool Loader::SkipBytes(Int64 count) {
+  if (count < 0 || count > BytesLeft()) return false;
+  if (count > SKIP_BY_SEEK) return file->Seek(file->GetPosition() + count);
+  char piece[SKIP_BY_SEEK];
+  return file->ReadBytes(piece, count) == count;
+}
+
+Int64 Loader::CountSplitRecords(Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete) {
+  Int64 records = 0;
+  complete = false;
+  for (Int32 i = 0; i < count; ++i) {
+    // The head ends in the corner count, as the records are read below.
+    Int32 head[3] = {};
+    const Int bytes = headSize + 4;
+    if (file->ReadBytes(head, bytes) != bytes) return records;
+    const Int32 n = head[headSize / 4];
+    if (!Fits(n, cornerSize) || !SkipBytes(static_cast<Int64>(n) * cornerSize)) return records;
+    records += SplitRecords(n);
+  }
+  complete = true;
+  return records;
+}
+
+Int32 Loader::PlanGeometry(GeometryPlan& plan) {
+  const Int64 f = FloatSize();
+  plan.points = sectionCounts[SECTION_POINT];
+  plan.normals = sectionCounts[SECTION_NORMAL];
+  // Walks the sections as the reads below will, counting the records that the Uvw and Polygon
+  // sections write after fans. Where the walk cannot go on, the reads stop too (at the same record
+  // or before), so the counts so far are all the tables need. The walk leaves the file's error as
+  // it was and goes back to where it started.
+  const Int64 start = file->GetPosition();
+  const FILEERROR error = file->GetError();
+  Bool complete = SkipBytes(plan.points * 3 * f);
+  if (complete) plan.uvws = CountSplitRecords(sectionCounts[SECTION_UVW], 0, 2 * f, complete);
+  if (complete) complete = SkipBytes(plan.normals * 3 * f);
+  if (complete) plan.polygons = CountSplitRecords(sectionCounts[SECTION_POLYGON], 8, 4, complete);
+  plan.uvws = std::min(plan.uvws, kMaxRecordsWritten);
+  plan.polygons = std::min(plan.polygons, kMaxRecordsWritten);
+  file->SetError(error);
+  if (!file->Seek(start)) return FileStatus();
+  return 0;
+}
+
+Int32 Loader::AllocateGeometry(const GeometryPlan& plan) {
+  const auto allocate = [](auto*& table, Int64 count) {
+    using Record = std::remove_reference_t<decltype(*table)>;
+    if (count > 0) table = NewMemClear(Record, count);
+    return count <= 0 || table != nullptr;
+  };
+  if (!allocate(points, plan.points) || !allocate(uvws, plan.uvws) ||
+      !allocate(normals, plan.normals) || !allocate(polygons, plan.polygons))
+    return ToStatus(FILEERROR::OUTOFMEMORY);
+  uvwCapacity = static_cast<Int32>(plan.uvws);
+  polygonCapacity = static_cast<Int32>(plan.polygons);
+  return 0;
+}
+
+Int32 Loader::EnsureScratch(Int64 bytes) {
+  if (bytes <= scratchBytes_) return 0;
+  DeleteMem(scratch_);
+  scratchBytes_ = 0;
+  const Int64 size = std::max<Int64>(bytes, 1024);
+  scratch_ = NewMemClear(UChar, size);
+  if (!scratch_) return ToStatus(FILEERROR::OUTOFMEMORY);
+  scratchBytes_ = size;
+  return 0;
+}
+
+// Three Floats of the file's precision per record, scaled or as read.
+template <class F>
+Int32 Loader::ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled) {
+  for (Int32 i = 0; i < count; ++i) {
+    if (i % SECTION_CHECK_INTERVAL == 0) {
+      if (const Int32 status = CheckSectionBoundary()) return status;
+    }
+    F v[3];
+    if (file->ReadBytes(v, sizeof(v)) != static_cast<Int>(sizeof(v)))
+      return StopWith(FILEERROR::WRONG_VALUE);
+    table[i] = Vector(v[0], v[1], v[2]);
+    if (scaled) table[i] *= scale_;
+    ++read;
+  }
+  return 0;
+}
+
 Int32 Loader::ReadPoints() {
   const Int32 count = sectionCounts[SECTION_POINT];
-  if (count > 0) {
-    points = NewMemClear(Vector, count);
-    if (!points) return ToStatus(FILEERROR::OUTOFMEMORY);
-  }
-  for (Int32 i = 0; i < count; ++i) {
-    if (i % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
-    if (!ReadVector(points[i])) return ToStatus(file->GetError());
-    points[i] *= scale_;
-    ++pointsRead;
-  }
-  return 0;
-}
-
-Bool Loader::EnsureScratch(Int64 count) {
-  if (count <= scratchSize_) return true;
-  DeleteMem(scratchPoints_);
-  DeleteMem(scratchUvs_);
-  scratchSize_ = 0;
-  const Int64 size = std::max<Int64>(count, 64);
-  scratchPoints_ = NewMemClear(Int32, size);
-  scratchUvs_ = NewMemClear(Vector, size);
-  if (!scratchPoints_ || !scratchUvs_) return false;
-  scratchSize_ = size;
-  return true;
-}
-
-// Makes room for one more record in the Uvw or Polygon table. The first allocation holds the
-// capacity set before the section plus as many records again, at most kTableGrowth; later ones
-// grow by half (at least kTableGrowth), so that files with many n-gons are not copied over and over.
-template <class T>
-Bool Loader::GrowTable(T*& table, Int32& capacity, Int32 written) {
-  if (table && written < capacity) return true;
-  if (written >= kMaxRecordsWritten) return Fail(FILEERROR::WRONG_VALUE);
-  const Int64 step = table ? std::max<Int64>(kTableGrowth, capacity / 2)
-                           : std::min<Int64>(std::max(capacity, 1), kTableGrowth);
-  const Int64 newCapacity =
-      std::min<Int64>(static_cast<Int64>(capacity) + step, kMaxRecordsWritten);
-  T* grown = NewMemClear(T, newCapacity);
-  if (!grown) {
-    file->SetError(FILEERROR::OUTOFMEMORY);
-    return false;
-  }
-  if (table) {
-    std::memcpy(grown, table, static_cast<size_t>(written) * sizeof(T));
-    DeleteMem(table);
-  }
-  table = grown;
-  capacity = static_cast<Int32>(newCapacity);
-  return true;
-}
-
-Int32 Loader::ReadUvws() {
-  const Int32 count = sectionCounts[SECTION_UVW];
-  uvwCapacity = count;
-  const Int64 pairSize = 2 * FloatSize();
-  for (Int32 i = 0; i < count; ++i) {
-    if (uvwWritten % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
-    Int32 n = 0;
-    if (!ReadInt32(n)) return ToStatus(file->GetError());
-    if (!Fits(n, pairSize)) return StopWith(FILEERROR::WRONG_VALUE);
-    if (n == 0) continue;
-    if (!EnsureScratch(n)) return ToStatus(FILEERROR::OUTOFMEMORY);
-    for (Int32 k = 0; k < n; ++k) {
-      Float64 u = 0.0, v = 0.0;
-      ReadFloat(u);
-      ReadFloat(v);
-      scratchUvs_[k] = Vector(u * uvScale_, v * -uvScale_, 0.0);
-    }
-    VORPA_RETURN_ON_ERROR();
-    if (n < 3) continue;
-    if (n <= 4) {
-      if (!GrowTable(uvws, uvwCapacity, uvwWritten)) return ToStatus(file->GetError());
-      UvwPolygonRecord& r = uvws[uvwWritten++];
-      r.cornerCount = n;
-      for (Int32 k = 0; k < n; ++k) r.corners[k] = scratchUvs_[k];
-      continue;
-    }
-    for (Int32 k = 2; k < n; ++k) {
-      if (!GrowTable(uvws, uvwCapacity, uvwWritten)) return ToStatus(file->GetError());
-      UvwPolygonRecord& r = uvws[uvwWritten++];
-      r.cornerCount = 3;
-      r.corners[0] = scratchUvs_[0];
-      r.corners[1] = scratchUvs_[k - 1];
-      r.corners[2] = scratchUvs_[k];
-    }
-  }
-  return 0;
+  return doublePrecision ? ReadVectors<Float64>(points, count, pointsRead, true)
+                         : ReadVectors<Float32>(points, count, pointsRead, true);
 }
 
 Int32 Loader::ReadNormals() {
   const Int32 count = sectionCounts[SECTION_NORMAL];
-  if (count > 0) {
-    normals = NewMemClear(Vector, count);
-    if (!normals) return ToStatus(FILEERROR::OUTOFMEMORY);
-  }
+  return doublePrecision ? ReadVectors<Float64>(normals, count, normalsRead, false)
+                         : ReadVectors<Float32>(normals, count, normalsRead, false);
+}
+
+Int32 Loader::ReadUvws() {
+  return doublePrecision ? ReadUvwRecords<Float64>() : ReadUvwRecords<Float32>();
+}
+
+template <class F>
+Int32 Loader::ReadUvwRecords() {
+  constexpr Int64 pairSize = 2 * sizeof(F);
+  const Float64 uScale = uvScale_, vScale = -uvScale_;
+  const Int32 count = sectionCounts[SECTION_UVW];
   for (Int32 i = 0; i < count; ++i) {
-    if (i % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
-    if (!ReadVector(normals[i])) return ToStatus(file->GetError());
-    ++normalsRead;
+    if (uvwWritten % SECTION_CHECK_INTERVAL == 0) {
+      if (const Int32 status = CheckSectionBoundary()) return status;
+    }
+    Int32 n = 0;
+    if (!file->ReadInt32(&n)) return StopWith(FILEERROR::WRONG_VALUE);
+    if (!Fits(n, pairSize)) return StopWith(FILEERROR::WRONG_VALUE);
+    if (n == 0) continue;
+    const Int bytes = n * pairSize;
+    if (const Int32 status = EnsureScratch(bytes)) return status;
+    if (file->ReadBytes(scratch_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
+    if (n < 3) continue;
+    // The table holds what the walk before the section counted; a file that changed since then
+    // has no room for more.
+    if (SplitRecords(n) > uvwCapacity - uvwWritten) return StopWith(FILEERROR::WRONG_VALUE);
+    F uv[2];
+    const auto corner = [&](Int32 k) {
+      std::memcpy(uv, scratch_ + k * pairSize, sizeof(uv));
+      return Vector(uv[0] * uScale, uv[1] * vScale, 0.0);
+    };
+    if (n <= 4) {
+      UvwPolygonRecord& r = uvws[uvwWritten++];
+      r.cornerCount = n;
+      for (Int32 k = 0; k < n; ++k) r.corners[k] = corner(k);
+      continue;
+    }
+    const Vector first = corner(0);
+    Vector previous = corner(1);
+    for (Int32 k = 2; k < n; ++k) {
+      UvwPolygonRecord& r = uvws[uvwWritten++];
+      r.cornerCount = 3;
+      r.corners[0] = first;
+      r.corners[1] = previous;
+      r.corners[2] = previous = corner(k);
+    }
   }
   return 0;
 }
 
-void Loader::CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners) {
-  vertexReferences += corners;
-  ElementRecord& e = elements[elementIndex];
-  ++e.polygonCount;
-  e.vertexRefCount += corners;
-  ClassRecord& c = classes[e.classIndex];
-  ++c.polygonCount;
-  c.vertexRefCount += corners;
-  StoryRecord& st = stories[e.storyIndex];
-  ++st.polygonCount;
-  st.vertexRefCount += corners;
-  LayerRecord& l = layers[e.layerIndex];
-  ++l.polygonCount;
-  l.vertexRefCount += corners;
-  ShaderRecord& sh = shaders[shaderIndex];
-  ++sh.polygonCount;
-  sh.vertexRefCount += corners;
+Int32 Loader::ReadPolygons() {
+  const Int32 status = ReadPolygonRecords();
+  // The polygons of an element count for its class, story and layer as well.
+  for (Int32 i = 0; i < elementsRead; ++i) {
+    const ElementRecord& e = elements[i];
+    if (e.polygonCount == 0) continue;
+    ClassRecord& c = classes[e.classIndex];
+    c.polygonCount += e.polygonCount;
+    c.vertexRefCount += e.vertexRefCount;
+    StoryRecord& st = stories[e.storyIndex];
+    st.polygonCount += e.polygonCount;
+    st.vertexRefCount += e.vertexRefCount;
+    LayerRecord& l = layers[e.layerIndex];
+    l.polygonCount += e.polygonCount;
+    l.vertexRefCount += e.vertexRefCount;
+  }
+  return status;
 }
 
-Int32 Loader::ReadPolygons() {
+Int32 Loader::ReadPolygonRecords() {
   const Int32 count = sectionCounts[SECTION_POLYGON];
-  // Every Polygon record has a Uvw record with the same corners, so the Uvw records written are a
-  // good first capacity when n-gons were split.
-  polygonCapacity = std::max(count, uvwWritten);
   for (Int32 i = 0; i < count; ++i) {
-    if (polygonsWritten % 1000 == 0) VORPA_RETURN_STATUS(CheckSectionBoundary());
+    if (polygonsWritten % SECTION_CHECK_INTERVAL == 0) {
+      if (const Int32 status = CheckSectionBoundary()) return status;
+    }
     Int32 head[3] = {};  // shader index, element index, corner count
     if (file->ReadBytes(head, sizeof(head)) != static_cast<Int>(sizeof(head)))
       return StopWith(FILEERROR::WRONG_VALUE);
     const Int32 shaderIndex = head[0], elementIndex = head[1], n = head[2];
     if (!Fits(n, 4)) return StopWith(FILEERROR::WRONG_VALUE);
     if (n == 0) continue;
-    if (!EnsureScratch(n)) return ToStatus(FILEERROR::OUTOFMEMORY);
     const Int bytes = static_cast<Int>(n) * 4;
-    if (file->ReadBytes(scratchPoints_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
+    if (const Int32 status = EnsureScratch(bytes)) return status;
+    if (file->ReadBytes(scratch_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
     if (n < 3) continue;
+    const Int32* corners = reinterpret_cast<const Int32*>(scratch_);
     if (shaderIndex < 0 || shaderIndex >= shadersRead)
       return RefuseIndex("Polygon", i, "shader index", shaderIndex, shadersRead);
     if (elementIndex < 0 || elementIndex >= elementsRead)
       return RefuseIndex("Polygon", i, "element index", elementIndex, elementsRead);
     for (Int32 k = 0; k < n; ++k)
-      if (static_cast<UInt32>(scratchPoints_[k]) >= static_cast<UInt32>(pointsRead))
-        return RefuseIndex("Polygon", i, "point index", scratchPoints_[k], pointsRead);
+      if (static_cast<UInt32>(corners[k]) >= static_cast<UInt32>(pointsRead))
+        return RefuseIndex("Polygon", i, "point index", corners[k], pointsRead);
+    const Int32 records = SplitRecords(n);
+    if (records > polygonCapacity - polygonsWritten) return StopWith(FILEERROR::WRONG_VALUE);
+
+    Int32 references = n;
     if (n <= 4) {
-      if (!GrowTable(polygons, polygonCapacity, polygonsWritten)) return ToStatus(file->GetError());
       PolygonRecord& r = polygons[polygonsWritten++];
       r.shaderIndex = shaderIndex;
       r.elementIndex = elementIndex;
       r.cornerCount = n;
-      std::memcpy(r.points, scratchPoints_, static_cast<size_t>(n) * sizeof(Int32));
-      CountPolygon(shaderIndex, elementIndex, n);
-      continue;
+      std::memcpy(r.points, corners, static_cast<size_t>(n) * sizeof(Int32));
+    } else {
+      for (Int32 k = 2; k < n; ++k) {
+        PolygonRecord& r = polygons[polygonsWritten++];
+        r.shaderIndex = shaderIndex;
+        r.elementIndex = elementIndex;
+        r.cornerCount = 3;
+        r.points[0] = corners[0];
+        r.points[1] = corners[k - 1];
+        r.points[2] = corners[k];
+      }
+      fanTriangles += records;
+      references = 3 * records;
     }
-    for (Int32 k = 2; k < n; ++k) {
-      if (!GrowTable(polygons, polygonCapacity, polygonsWritten)) return ToStatus(file->GetError());
-      PolygonRecord& r = polygons[polygonsWritten++];
-      r.shaderIndex = shaderIndex;
-      r.elementIndex = elementIndex;
-      r.cornerCount = 3;
-      r.points[0] = scratchPoints_[0];
-      r.points[1] = scratchPoints_[k - 1];
-      r.points[2] = scratchPoints_[k];
-      ++fanTriangles;
-      CountPolygon(shaderIndex, elementIndex, 3);
-    }
+    vertexReferences += references;
+    ElementRecord& e = elements[elementIndex];
+    e.polygonCount += records;
+    e.vertexRefCount += references;
+    ShaderRecord& sh = shaders[shaderIndex];
+    sh.polygonCount += records;
+    sh.vertexRefCount += references;
   }
   return 0;
 }
 
 Int32 Loader::ReadLights() {
-  if (!AllocateSection(lights, SECTION_LIGHT)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(lights, SECTION_LIGHT)) return status;
   const Bool v220 = version >= kSceneVersion220;
   for (Int32 i = 0; i < sectionCounts[SECTION_LIGHT]; ++i) {
     LightRecord& r = lights[i];
@@ -885,12 +931,13 @@ Int32 Loader::ReadLights() {
     r.innerDistance *= scale_;
     r.outerDistance *= scale_;
     ReadFloat(r.falloff);
-    VORPA_RETURN_ON_ERROR();
-    if (v220)
-      VORPA_RETURN_STATUS(ReadParameterList(r.params));
-    else
+    if (const Int32 status = FileStatus()) return status;
+    if (v220) {
+      if (const Int32 status = ReadParameterList(r.params)) return status;
+    } else {
       ReadInt32(targetPoint);
-    VORPA_RETURN_ON_ERROR();
+      if (const Int32 status = FileStatus()) return status;
+    }
 
     if (r.elementIndex < -1 || r.elementIndex >= elementsRead)
       return RefuseIndex("Light", i, "element index", r.elementIndex, elementsRead);
@@ -912,17 +959,18 @@ Int32 Loader::ReadLights() {
 }
 
 Int32 Loader::ReadCameraSets() {
-  if (!AllocateSection(cameraSets, SECTION_CAMERA_SET)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (version < kSceneVersion220) return 0;
+  if (const Int32 status = AllocateSection(cameraSets, SECTION_CAMERA_SET)) return status;
   for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA_SET]; ++i) {
     ReadString(cameraSets[i]);
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     ++cameraSetsRead;
   }
   return CheckSectionBoundary();
 }
 
 Int32 Loader::ReadCameras() {
-  if (!AllocateSection(cameras, SECTION_CAMERA)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (const Int32 status = AllocateSection(cameras, SECTION_CAMERA)) return status;
   const Bool v220 = version >= kSceneVersion220;
   for (Int32 i = 0; i < sectionCounts[SECTION_CAMERA]; ++i) {
     CameraRecord& r = cameras[i];
@@ -950,7 +998,7 @@ Int32 Loader::ReadCameras() {
       r.angle2 = angle * kDegreesToRadians;
       ReadInt32(r.cameraSet);
     }
-    VORPA_RETURN_ON_ERROR();
+    if (const Int32 status = FileStatus()) return status;
     if (v220) {
       if (r.cameraSet < -1 || r.cameraSet >= cameraSetsRead)
         return RefuseIndex("Camera", i, "camera set index", r.cameraSet, cameraSetsRead);
@@ -966,6 +1014,3 @@ Int32 Loader::ReadCameras() {
   }
   return CheckSectionBoundary();
 }
-
-#undef VORPA_RETURN_ON_ERROR
-#undef VORPA_RETURN_STATUS

@@ -10,6 +10,9 @@
 // the second pass), 10008 (not a "VORPA" file), 10009 (section counts unreadable or impossible), 10011
 // (empty file), 10012 (short header), or a negative FILEERROR value (-3 texture bytes, -7 out of
 // memory, -8 cancelled, -100 wrong value, -104 past the end, or the file's own error).
+// Errors take one path: every step answers an Int32 status (0: go on) and its caller hands a
+// non-zero one straight back. A read that fails marks the file with WRONG_VALUE and reading goes on
+// with the value as it stood; the step answers the file's error once its record is read.
 //
 // What the tables guarantee once ReadSceneFile returned 0:
 //   - lengths are multiplied by the import scale, angles are radians;
@@ -20,7 +23,9 @@
 //   - the runtime polygon and vertex-reference counts of shaders, elements, classes, stories and
 //     layers count exactly the Polygon records that name them.
 // Counts, lengths and sizes from the file are checked against the bytes the file holds before
-// anything is allocated with them.
+// anything is allocated with them. Every table is allocated once at the size it ends with: the Uvw
+// and Polygon tables, which n-gon fans make longer than their sections, are sized by a walk over
+// the geometry sections before these are read.
 #pragma once
 
 #include "c4d_file.h"
@@ -188,7 +193,7 @@ class Loader {
   void ReleaseLoader();
 
   // Number of bytes the trailer of this file's version takes (52 or 60).
-  Int32 TrailerSize() const;
+  Int32 TrailerSize() const { return version >= kSceneVersion220 ? 60 : 52; }
 
   // ---- fields, in order; builders read them directly ----
   ImportSettings& settings;
@@ -272,6 +277,8 @@ class Loader {
   Int32 ReadStories();
   Int32 ReadLayers();
   Int32 ReadElements();
+  // Sizes and allocates the Point, Uvw, Normal and Polygon tables before their sections are read.
+  Int32 PrepareGeometry();
   Int32 ReadPoints();
   Int32 ReadUvws();
   Int32 ReadNormals();
@@ -293,30 +300,59 @@ class Loader {
   // A String into a buffer of 1024 bytes (while the header is read, and with the long-string flag)
   // or 256 bytes, as UTF-8 up to the first zero byte.
   Bool ReadString(String& value);
-  // A Text of a parameter record into a zero-terminated field of fieldSize bytes.
+  // A Text of a parameter record into a zero-terminated field of fieldSize bytes; every byte after
+  // the text is zero.
   Bool ReadFixedString(char* field, Int32 fieldSize);
   // count bytes of text: at most bufferSize - 1 of them are kept (zero-terminated), the rest is
   // skipped. A negative count or one beyond the bytes left sets WRONG_VALUE and reads nothing.
   Bool ReadCharacters(Int32 count, char* buffer, Int32 bufferSize, Bool wrongValueOnShortRead);
-  // Set the file's error; Fail answers false, StopWith the error as a status.
+  // Mark the file with an error; Fail answers false (for the reads), StopWith the error as a status.
   Bool Fail(FILEERROR error);
   Int32 StopWith(FILEERROR error);
+  // The file's error as a status: 0 while no read failed.
+  Int32 FileStatus() const;
   Int32 FloatSize() const;
   // Bytes between the current position and the trailer.
-  Int64 BytesLeft() const;
+  Int64 BytesLeft() const {
+    const Int64 left = length - TrailerSize() - file->GetPosition();
+    return left > 0 ? left : 0;
+  }
   // True when count (>= 0) records of at least minSize bytes each fit in the bytes left.
-  Bool Fits(Int64 count, Int64 minSize) const;
+  Bool Fits(Int64 count, Int64 minSize) const {
+    return count >= 0 && count <= BytesLeft() / (minSize > 1 ? minSize : 1);
+  }
   // Sum over the sections of count x smallest record size.
   Int64 MinimumBodySize() const;
   // Refuses the file for an index outside its table: WRONG_VALUE and one "Error: " console line.
   Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit);
 
   template <class T>
-  Bool AllocateSection(T*& table, Int32 section);
-  template <class T>
-  Bool GrowTable(T*& table, Int32& capacity, Int32 written);
-  Bool EnsureScratch(Int64 count);
-  void CountPolygon(Int32 shaderIndex, Int32 elementIndex, Int32 corners);
+  Int32 AllocateSection(T*& table, Int32 section);
+  // The records the geometry tables hold once their sections are read.
+  struct GeometryPlan {
+    Int64 points = 0;
+    Int64 uvws = 0;  // after fans
+    Int64 normals = 0;
+    Int64 polygons = 0;  // after fans
+    Int64 Bytes() const;
+  };
+  Int32 PlanGeometry(GeometryPlan& plan);
+  Int32 AllocateGeometry(const GeometryPlan& plan);
+  // Walks count Uvw or Polygon records (headSize bytes, the corner count, cornerSize bytes per
+  // corner) from the current position; answers the records they write, and whether the walk got
+  // past them all.
+  Int64 CountSplitRecords(Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete);
+  // Moves count bytes on, inside the body; false when they are not there.
+  Bool SkipBytes(Int64 count);
+  // Records a file record of n corners writes: one for 3 or 4, a fan of n - 2 triangles above,
+  // none below.
+  static constexpr Int32 SplitRecords(Int32 n) { return n < 3 ? 0 : n <= 4 ? 1 : n - 2; }
+  template <class F>
+  Int32 ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled);
+  template <class F>
+  Int32 ReadUvwRecords();
+  Int32 ReadPolygonRecords();
+  Int32 EnsureScratch(Int64 bytes);
   void FreeTables();
 
   Bool inHeader_ = false;  // Strings are read with the 1024-byte buffer
@@ -324,7 +360,6 @@ class Loader {
   Float64 scale_ = 1.0;    // import scale
   Float64 uvScale_ = 1.0;
   Int64 allocated_[SECTION_COUNT] = {};  // records allocated per section table
-  Int32* scratchPoints_ = nullptr;       // point indices of one file polygon
-  Vector* scratchUvs_ = nullptr;         // corners of one file Uvw record
-  Int64 scratchSize_ = 0;
+  UChar* scratch_ = nullptr;             // the corners of one file Uvw or Polygon record
+  Int64 scratchBytes_ = 0;
 };

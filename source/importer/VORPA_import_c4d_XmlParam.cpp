@@ -25,9 +25,9 @@ void StoreNamePart(const String& part, char (&field)[64]) {
 
 Int32 Loader::ReadParameterList(XmlParamList& list) {
   Int32 count = 0;
-  if (!ReadInt32(count)) return static_cast<Int32>(file->GetError());
+  if (!ReadInt32(count)) return FileStatus();
   if (!Fits(count, kMinParamRecord)) return StopWith(FILEERROR::WRONG_VALUE);
-  if (count == 0) return static_cast<Int32>(file->GetError());
+  if (count == 0) return FileStatus();
 
   list.records = NewMemClear(XmlParam, count);
   if (!list.records) return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
@@ -35,18 +35,18 @@ Int32 Loader::ReadParameterList(XmlParamList& list) {
 
   for (Int32 i = 0; i < count; ++i) {
     // A failed read ends the list: what follows would be read out of step.
-    if (file->GetError() != FILEERROR::NONE) return static_cast<Int32>(file->GetError());
+    if (const Int32 status = FileStatus()) return status;
     XmlParam& r = list.records[i];
+    // The name's field keeps its first 63 bytes; the rest of the field stays zero.
     char name[256];
-    if (!ReadFixedString(name, sizeof(name))) return static_cast<Int32>(file->GetError());
+    if (!ReadFixedString(name, sizeof(name))) return FileStatus();
     std::memcpy(r.name, name, sizeof(r.name) - 1);
-    r.name[sizeof(r.name) - 1] = 0;
     String nameText;
     nameText.SetCString(name, static_cast<Int>(std::strlen(name)), STRINGENCODING::UTF8);
     if (ParseParameterName(nameText, r)) ++list.hostParameterCount;
 
     Int32 kind = 0;
-    if (!ReadInt32(kind)) return static_cast<Int32>(file->GetError());
+    if (!ReadInt32(kind)) return FileStatus();
     r.valueKind = kind;
     if (kind == 0) continue;
     if (kind == 1) {
@@ -61,7 +61,7 @@ Int32 Loader::ReadParameterList(XmlParamList& list) {
     Int32 rows = 0, columns = 0;
     ReadInt32(rows);
     ReadInt32(columns);
-    if (file->GetError() != FILEERROR::NONE) return static_cast<Int32>(file->GetError());
+    if (const Int32 status = FileStatus()) return status;
     const Int64 cells = static_cast<Int64>(rows) * std::max<Int32>(columns, 1);
     // Every cell takes at least a Text count (kind 4) or one Float.
     if (rows < 0 || columns < 0 || !Fits(cells, kind == 4 ? 4 : FloatSize()))
@@ -74,10 +74,10 @@ Int32 Loader::ReadParameterList(XmlParamList& list) {
     for (Int64 c = 0; c < cells; ++c) {
       const Bool ok = kind == 4 ? ReadFixedString(r.items[c].text, sizeof(r.items[c].text))
                                 : ReadFloat(r.items[c].number);
-      if (!ok) return static_cast<Int32>(file->GetError());
+      if (!ok) return FileStatus();
     }
   }
-  return static_cast<Int32>(file->GetError());
+  return FileStatus();
 }
 
 Bool Loader::ParseParameterName(const String& name, XmlParam& record) {

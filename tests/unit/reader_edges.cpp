@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "SceneExpect.h"
 #include "SceneFixtures.h"
 #include "SceneReading.h"
 #include "host_runtime.h"
@@ -182,6 +186,93 @@ TEST_F(ReaderEdges, PentagonBecomesAFanAndTwoCornersAddNothing) {
   EXPECT_EQ(l.shaders[0].polygonCount, 3);
 }
 
+// Records the Uvw or Polygon table holds for a file record of n corners.
+int SplitRecords(size_t n) {
+  return n < 3 ? 0 : n <= 4 ? 1 : int(n) - 2;
+}
+
+// A scene of one element with polygons of 3 to 9 corners over its points, and matching Uvw records.
+SceneDesc ManyNgonScene(bool doublePrecision, int polygonCount) {
+  SceneDesc s = OneElementScene(vtest::kVersion250, 500);
+  s.doublePrecision = doublePrecision;
+  for (int i = 0; i < polygonCount; ++i) {
+    vtest::WPolygon p{0, 0, {}, {}};
+    vtest::WUvw uvw;
+    const int corners = 3 + i % 7;
+    for (int k = 0; k < corners; ++k) {
+      p.points.push_back((i + k) % 500);
+      uvw.corners.push_back({0.1 * k, 0.2 * k});
+    }
+    s.polygons.push_back(p);
+    s.uvws.push_back(uvw);
+  }
+  for (int i = 0; i < 400; ++i) s.normals.push_back({0, 0, 1});
+  return s;
+}
+
+// The Uvw and Polygon tables are sized before their sections are read: they hold exactly the
+// records written, n-gon fans included, also when the two sections disagree.
+TEST_F(ReaderEdges, SplitTablesHoldExactlyTheRecordsWritten) {
+  std::vector<std::pair<std::string, SceneDesc>> scenes;
+  for (int32_t version : vtest::kAcceptedVersions)
+    for (bool doubles : {true, false})
+      scenes.emplace_back("small " + std::to_string(version) + (doubles ? " f64" : " f32"),
+                          vtest::SmallScene(version, doubles));
+  scenes.emplace_back("many n-gons f32", ManyNgonScene(false, 2500));
+  scenes.emplace_back("many n-gons f64", ManyNgonScene(true, 2500));
+  SceneDesc disagreeing = OneElementScene(vtest::kVersion213, 6);
+  disagreeing.uvws = {{{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}}, {}},
+                      {{{0, 0}, {1, 0}, {1, 1}}, {}}};
+  disagreeing.polygons = {{0, 0, {0, 1, 2, 3}, {}}};
+  scenes.emplace_back("Uvw and Polygon sections disagree", disagreeing);
+
+  for (const auto& [what, scene] : scenes) {
+    SCOPED_TRACE(what);
+    SceneReading reading(vtest::WriteScene(scene));
+    ASSERT_EQ(reading.Run(), 0);
+    const Loader& l = reading.loader();
+    int uvwRecords = 0, polygonRecords = 0;
+    for (const vtest::WUvw& u : scene.uvws) uvwRecords += SplitRecords(u.corners.size());
+    for (const vtest::WPolygon& p : scene.polygons) polygonRecords += SplitRecords(p.points.size());
+    EXPECT_EQ(l.uvwWritten, uvwRecords);
+    EXPECT_EQ(l.polygonsWritten, polygonRecords);
+    EXPECT_EQ(l.uvwCapacity, l.uvwWritten);
+    EXPECT_EQ(l.polygonCapacity, l.polygonsWritten);
+    if (what != "Uvw and Polygon sections disagree") {
+      vtest::ExpectLoaderHolds(scene, l, 1.0, 1.0);
+    }
+  }
+}
+
+// A seek that the host refuses, wherever it falls in the second pass, either does no harm or ends
+// the read with a status; the tables are never written past their size (the sanitizer build shows
+// it).
+TEST_F(ReaderEdges, RefusedSeekEndsTheReadOrDoesNoHarm) {
+  const SceneDesc scene = ManyNgonScene(true, 300);
+  std::set<Int32> statuses;
+  int fired = 0;
+  for (int skip = 0; skip < 12; ++skip) {
+    SCOPED_TRACE(skip);
+    SceneReading reading(vtest::WriteScene(scene));
+    ASSERT_EQ(reading.Open(), 0);
+    vorpa::host::InjectFault(vorpa::host::Fault::FileSeek, "scene.VORPA", skip, 1);
+    const Int32 status = reading.Read();
+    fired += vorpa::host::FaultsFired(vorpa::host::Fault::FileSeek);
+    vorpa::host::ClearFaults();
+    if (status == 0) {
+      vtest::ExpectLoaderHolds(scene, reading.loader(), 1.0, 1.0);
+    } else {
+      EXPECT_LE(reading.loader().uvwWritten, reading.loader().uvwCapacity);
+      EXPECT_LE(reading.loader().polygonsWritten, reading.loader().polygonCapacity);
+    }
+    statuses.insert(status);
+  }
+  EXPECT_GT(fired, 0);
+  // A seek refused while the sections are walked to size the tables leaves them short; the read
+  // stops at their end with -100.
+  EXPECT_EQ(statuses.count(-100), 1u);
+}
+
 TEST_F(ReaderEdges, UvScaleAndAnglesAreApplied) {
   SceneDesc s = OneElementScene(vtest::kVersion250, 3);
   s.uvws = {{{{0.25, 0.5}, {0, 0}, {1, 1}}, {}}};
@@ -252,13 +343,13 @@ TEST_F(ReaderEdges, ParameterNamesAreTakenApart) {
   SceneDesc s = vtest::SmallScene(vtest::kVersion250);
   vtest::WParamList list;
   list.params = {
-      WParam::Number("C4D_CHSIZE_HORSIZE", 1),   // 0: host parameter
-      WParam::Number("C4D_chsize_horsize", 2),   // 1: same parts, name kept as written
-      WParam::Number("C4D_GKRGB_COLOR_12", 3),   // 2: shader instance id
-      WParam::Number("C4D_A_B_12_X", 4),         // 3: five items
-      WParam::Number("c4d_CHSIZE_HORSIZE", 5),   // 4: prefix compared exactly
-      WParam::Number("Name", 6),                 // 5: no parts
-      WParam::Number(std::string(100, 'N'), 7),  // 6: name cut to its field
+      WParam::Number("C4D_CHSIZE_HORSIZE", 1),   // a host parameter
+      WParam::Number("C4D_chsize_horsize", 2),   // the same parts, the name kept as written
+      WParam::Number("C4D_GKRGB_COLOR_12", 3),   // with a shader instance id
+      WParam::Number("C4D_A_B_12_X", 4),         // five items: no parts
+      WParam::Number("c4d_CHSIZE_HORSIZE", 5),   // the prefix is compared exactly: no parts
+      WParam::Number("Name", 6),                 // a single item: no parts
+      WParam::Number(std::string(100, 'N'), 7),  // a name cut to its field
   };
   s.shaderC4d = {list};
   SceneReading reading(vtest::WriteScene(s));
@@ -320,6 +411,74 @@ TEST_F(ReaderEdges, ParameterValuesOfEveryKind) {
   // A list without records has no record block.
   EXPECT_EQ(reading.loader().shaderC4d[1].recordCount, 0);
   EXPECT_EQ(reading.loader().shaderC4d[1].records, nullptr);
+}
+
+// Offset of the first byte in which two blocks differ, or -1 when they are the same.
+long FirstDifference(const void* a, const void* b, size_t size) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < size; ++i)
+    if (x[i] != y[i]) return static_cast<long>(i);
+  return -1;
+}
+
+// The Shader C4D lists go to the material helper library as raw blocks: a record holds its fields
+// and zero everywhere else, also after the end of every text and after a text's embedded zero.
+TEST_F(ReaderEdges, ParameterRecordsAreWholeZeroFilledBlocks) {
+  SceneDesc s = vtest::SmallScene(vtest::kVersion250);
+  vtest::WParamList list;
+  list.params = {
+      WParam::Text(std::string(200, 'N'), std::string(300, 't')),  // long texts first
+      WParam::Text("C4D_Grp_Short_7", std::string("x\0yz", 4)),
+      WParam::TextTable(std::string("ab\0cd", 5), 1, 2, {std::string("l\0eft", 5), "right"}),
+      WParam::Number("Q", 1.5),
+  };
+  s.shaderC4d = {list};
+  SceneReading reading(vtest::WriteScene(s));
+  ASSERT_EQ(reading.Run(), 0);
+  const XmlParamList& l = reading.loader().shaderC4d[0];
+  ASSERT_EQ(l.recordCount, 4);
+
+  XmlParam expected[4];
+  std::memset(expected, 0, sizeof(expected));
+  std::memset(expected[0].name, 'N', 63);
+  expected[0].valueKind = 2;
+  std::memset(expected[0].textValue, 't', 255);
+  std::strcpy(expected[1].name, "C4D_Grp_Short_7");
+  std::strcpy(expected[1].prefix, "C4D");
+  std::strcpy(expected[1].groupName, "GRP");
+  std::strcpy(expected[1].shortName, "SHORT");
+  std::strcpy(expected[1].fullName, "C4D_GRP_SHORT");
+  expected[1].shaderInstanceId = 7;
+  expected[1].hostParameter = 1;
+  expected[1].valueKind = 2;
+  std::strcpy(expected[1].textValue, "x");
+  std::strcpy(expected[2].name, "ab");
+  expected[2].valueKind = 4;
+  expected[2].rows = 1;
+  expected[2].columns = 2;
+  expected[2].items = l.records[2].items;
+  std::strcpy(expected[3].name, "Q");
+  expected[3].valueKind = 1;
+  expected[3].numberValue = 1.5;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(FirstDifference(&expected[i], &l.records[i], sizeof(XmlParam)), -1) << "record " << i;
+
+  ParameterItem items[2];
+  std::memset(items, 0, sizeof(items));
+  std::strcpy(items[0].text, "l");
+  std::strcpy(items[1].text, "right");
+  ASSERT_NE(l.records[2].items, nullptr);
+  EXPECT_EQ(FirstDifference(items, l.records[2].items, sizeof(items)), -1);
+
+  XmlParamList expectedList;
+  std::memset(&expectedList, 0, sizeof(expectedList));
+  expectedList.headerValue = 7;
+  std::strcpy(expectedList.name, "Brick");
+  expectedList.hostParameterCount = 1;
+  expectedList.recordCount = 4;
+  expectedList.records = l.records;
+  EXPECT_EQ(FirstDifference(&expectedList, &l, sizeof(XmlParamList)), -1);
 }
 
 TEST_F(ReaderEdges, ShaderC4dListsBeyondTheShadersKeepAnEmptyName) {
