@@ -18,7 +18,7 @@ namespace {
 // The texture folder's name inside the document's or the scene file's folder.
 constexpr const char* TEXTURE_FOLDER_NAME = "tex";
 // The earliest file version that stores its material mode.
-constexpr Int32 FIRST_MATERIAL_MODE_VERSION = 20199;
+constexpr Int32 kFirstMaterialModeVersion = 20199;
 
 // The smallest value that counts as set: 1e-6 in single precision, compared as a double.
 const Float64 kSmallValue = static_cast<Float64>(static_cast<Float32>(1e-6));
@@ -36,7 +36,7 @@ constexpr Int32 MATERIAL_BUMP_STRENGTH = 1009;
 constexpr Int32 MATERIAL_BUMP_SHADER = 8006;
 constexpr Int32 MATERIAL_ALPHA_ON = 2008;
 constexpr Int32 MATERIAL_ALPHA_IMAGE = 1014;
-constexpr Float64 BUMP_STRENGTH = 0.4;
+constexpr Float64 kBumpStrength = 0.4;
 
 // The shaders of a bump texture: a wrapper (Xfusion) holding a bitmap shader (Xbitmap).
 constexpr Int32 FUSION_SHADER_SWITCH = 1005;
@@ -87,7 +87,7 @@ Attrib::Attrib(Loader* l, ImportSettings* s)
     : materialFiles(nullptr),
       loader(l),
       settings(s),
-      materialMode(MATERIAL_MODE_PLAIN),
+      materialMode(kMaterialModePlain),
       documentHadPath(false),
       folderDecided(false),
       folderUsable(false),
@@ -232,23 +232,23 @@ Int32 Attrib::PrepareMaterials() {
   }
   if (defaultFolder) settings->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
 
-  materialMode = MATERIAL_MODE_PLAIN;
+  materialMode = kMaterialModePlain;
   const Bool internalsComplete = loader->shaderInternalsRead == loader->shadersRead;
-  if (loader->version > FIRST_MATERIAL_MODE_VERSION) {
+  if (loader->version > kFirstMaterialModeVersion) {
     const Int32 fileMode = loader->materialMode;
-    if (fileMode > 1 && internalsComplete) materialMode = MATERIAL_MODE_INTERNAL;
-    if (fileMode == static_cast<Int32>(MATERIAL_MODE_ENGINE) &&
+    if (fileMode > 1 && internalsComplete) materialMode = kMaterialModeInternal;
+    if (fileMode == static_cast<Int32>(kMaterialModeEngine) &&
         loader->shaderC4dRead == loader->shadersRead && materialFiles &&
         materialFiles->CreateMaterialFiles() && materialFiles->LoadMaterialFiles())
-      materialMode = MATERIAL_MODE_ENGINE;
+      materialMode = kMaterialModeEngine;
   } else if (internalsComplete) {
-    materialMode = MATERIAL_MODE_INTERNAL;
+    materialMode = kMaterialModeInternal;
   }
 
-  if (materialMode != MATERIAL_MODE_PLAIN) {
+  if (materialMode != kMaterialModePlain) {
     ConsolePrint(VORPA_DASH_LINE);
-    ConsolePrint(materialMode == MATERIAL_MODE_INTERNAL ? "Internal Engine Material Mode!"
-                                                        : "C4D Engine Material Mode!");
+    ConsolePrint(materialMode == kMaterialModeInternal ? "Internal Engine Material Mode!"
+                                                       : "C4D Engine Material Mode!");
     ConsolePrint(VORPA_DASH_LINE);
   }
   ConsolePrintString(String("Project texture path:") + settings->textureFolder.GetString());
@@ -395,7 +395,7 @@ BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   // Materials are shared by name across objects and across imports into the same document.
   if (BaseMaterial* found = doc->SearchMaterial(shader.name)) return found;
 
-  if (materialMode == MATERIAL_MODE_ENGINE && HasHostParameters(i)) {
+  if (materialMode == kMaterialModeEngine && HasHostParameters(i)) {
     EngineMaterialInfo* info = EngineRecord(i);
     info->fromLibraryFile = false;
     ReadEngineParams(i);
@@ -419,7 +419,7 @@ BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   colour->SetData(data);
   SetInt(material, MATERIAL_STANDARD_SWITCH, 0);
 
-  if (materialMode != MATERIAL_MODE_PLAIN) {
+  if (materialMode != kMaterialModePlain) {
     const ShaderInternalRecord* internal = InternalRecord(i);
     if (internal && internal->hasTexture && settings->importTextures &&
         !ApplyTextureChannels(material, i))
@@ -469,7 +469,7 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
     material->InsertShader(fusion);
     bump->SetData(bumpData);
     const Float64 light = internal->surface[8] + internal->surface[9] + internal->surface[10];
-    SetReal(material, MATERIAL_BUMP_STRENGTH, light > 0.5 ? -BUMP_STRENGTH : BUMP_STRENGTH);
+    SetReal(material, MATERIAL_BUMP_STRENGTH, light > 0.5 ? -kBumpStrength : kBumpStrength);
   }
 
   if (internal->flag2) {
@@ -524,7 +524,7 @@ Int32 Attrib::ApplyMaterial(BaseObject* op, Int32 i) {
   BaseMaterial* material = FindOrCreateMaterial(i);
   if (!material) return kStatusNoMaterial;
 
-  if (materialMode == MATERIAL_MODE_ENGINE && HasHostParameters(i) && EngineRecord(i)->grass &&
+  if (materialMode == kMaterialModeEngine && HasHostParameters(i) && EngineRecord(i)->grass &&
       grassPluginPresent) {
     // A grass material goes on through its "_grass" copy, or the object gets none.
     material = nullptr;
@@ -553,8 +553,8 @@ Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) 
     const EngineMaterialInfo* info = EngineRecord(i);
     const Bool fromLibrary = info && info->fromLibraryFile;
     const ShaderInternalRecord* internal = InternalRecord(i);
-    if ((materialMode == MATERIAL_MODE_INTERNAL ||
-         (materialMode == MATERIAL_MODE_ENGINE && !fromLibrary)) &&
+    if ((materialMode == kMaterialModeInternal ||
+         (materialMode == kMaterialModeEngine && !fromLibrary)) &&
         internal && internal->hasTexture) {
       // Flags 3 and 4 mirror the texture.
       const Float64 lengthX = (internal->flag3 ? -1.0 : 1.0) * internal->size1;
@@ -573,7 +573,7 @@ Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) 
       tag->SetScale(scale);
       tag->SetRot(Vector(0.0, 0.0, -internal->angle));
     }
-    if (materialMode == MATERIAL_MODE_ENGINE && fromLibrary && info->sizesComplete) {
+    if (materialMode == kMaterialModeEngine && fromLibrary && info->sizesComplete) {
       const Vector scale = tag->GetScale();
       SetReal(tag, TEXTURETAG_LENGTH_X, info->horizontalSize / scale.x);
       SetReal(tag, TEXTURETAG_LENGTH_Y, info->verticalSize / scale.z);

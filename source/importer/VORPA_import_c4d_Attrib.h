@@ -32,10 +32,10 @@ constexpr Int32 IDS_GROUP_CLASSES = 13007;
 constexpr Int32 IDS_GROUP_ELEMENTLIGHT = 13008;
 
 // How the materials of an import are made.
-constexpr UInt32 MATERIAL_MODE_PLAIN = 1;  // colour only
-constexpr UInt32 MATERIAL_MODE_INTERNAL =
-    2;                                      // textures and surface from the Shader Internal records
-constexpr UInt32 MATERIAL_MODE_ENGINE = 3;  // copies from the material helper library's file
+constexpr UInt32 kMaterialModePlain = 1;  // colour only
+constexpr UInt32 kMaterialModeInternal =
+    2;                                     // textures and surface from the Shader Internal records
+constexpr UInt32 kMaterialModeEngine = 3;  // copies from the material helper library's file
 
 // The grass tag of another plug-in and its material link.
 constexpr Int32 ID_GRASS_TAG = 1028463;

@@ -22,10 +22,10 @@ namespace {
 constexpr Float64 kDegreesToRadians = 0.017453292519943295;
 
 // Records between two section checks inside the Point, Uvw, Normal and Polygon sections.
-constexpr Int32 SECTION_CHECK_INTERVAL = 1000;
+constexpr Int32 kSectionCheckInterval = 1000;
 
 // Longest stretch of the file that a walk over its records skips by reading instead of seeking.
-constexpr Int64 SKIP_BY_SEEK = 4096;
+constexpr Int64 kSkipBySeek = 4096;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
@@ -667,8 +667,8 @@ Int32 Loader::PrepareGeometry() {
 
 Bool Loader::SkipBytes(Int64 count) {
   if (count < 0 || count > BytesLeft()) return false;
-  if (count > SKIP_BY_SEEK) return file->Seek(file->GetPosition() + count);
-  char piece[SKIP_BY_SEEK];
+  if (count > kSkipBySeek) return file->Seek(file->GetPosition() + count);
+  char piece[kSkipBySeek];
   return file->ReadBytes(piece, count) == count;
 }
 
@@ -738,7 +738,7 @@ Int32 Loader::EnsureScratch(Int64 bytes) {
 template <class F>
 Int32 Loader::ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled) {
   for (Int32 i = 0; i < count; ++i) {
-    if (i % SECTION_CHECK_INTERVAL == 0) {
+    if (i % kSectionCheckInterval == 0) {
       if (const Int32 status = CheckSectionBoundary()) return status;
     }
     F v[3];
@@ -773,7 +773,7 @@ Int32 Loader::ReadUvwRecords() {
   const Float64 uScale = uvScale_, vScale = -uvScale_;
   const Int32 count = sectionCounts[SECTION_UVW];
   for (Int32 i = 0; i < count; ++i) {
-    if (uvwWritten % SECTION_CHECK_INTERVAL == 0) {
+    if (uvwWritten % kSectionCheckInterval == 0) {
       if (const Int32 status = CheckSectionBoundary()) return status;
     }
     Int32 n = 0;
@@ -833,7 +833,7 @@ Int32 Loader::ReadPolygons() {
 Int32 Loader::ReadPolygonRecords() {
   const Int32 count = sectionCounts[SECTION_POLYGON];
   for (Int32 i = 0; i < count; ++i) {
-    if (polygonsWritten % SECTION_CHECK_INTERVAL == 0) {
+    if (polygonsWritten % kSectionCheckInterval == 0) {
       if (const Int32 status = CheckSectionBoundary()) return status;
     }
     Int32 head[3] = {};  // shader index, element index, corner count

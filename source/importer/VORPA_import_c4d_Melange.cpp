@@ -43,7 +43,7 @@ Char* Utf8Copy(const Filename& name) {
 // MaterialFileStep
 
 MaterialFileStep::MaterialFileStep(ImportSettings* s, Loader* l) : settings(s), loader(l) {
-  AddEntry(MELANGE_HELPER_VERSION);
+  AddEntry(kMelangeHelperVersion);
 }
 
 MaterialFileStep::~MaterialFileStep() {
@@ -205,11 +205,11 @@ Bool MaterialLibraryLoader::CheckIdentity() {
     const char* missing;
     const char* different;
   } checks[] = {
-      {"GetDllVersion", MELANGE_DLL_VERSION, "Vorpa failed to get dll version: [%d]",
+      {"GetDllVersion", kMelangeDllVersion, "Vorpa failed to get dll version: [%d]",
        "Different DLL version"},
-      {"GetCompilerVersion", MELANGE_COMPILER_VERSION, "Vorpa failed to get compiler version: [%d]",
+      {"GetCompilerVersion", kMelangeCompilerVersion, "Vorpa failed to get compiler version: [%d]",
        "Different Compiler version"},
-      {"GetPlatform", MELANGE_PLATFORM, "Vorpa failed to get platform: [%d]",
+      {"GetPlatform", kMelangePlatform, "Vorpa failed to get platform: [%d]",
        "Different Platform version"},
   };
   for (const auto& check : checks) {
@@ -231,7 +231,7 @@ Bool MaterialLibraryLoader::CheckIdentity() {
     ConsolePrint("Vorpa failed to get dll version: [%s]", error ? error : "");
     return false;
   }
-  if (get() != MELANGE_DLL_VERSION) {
+  if (get() != kMelangeDllVersion) {
     ConsolePrint("Different DLL version");
     return false;
   }

@@ -25,10 +25,10 @@ class Loader;
 struct ImportSettings;
 
 // The helper versions whose material files an import makes, and what their libraries answer.
-constexpr Int32 MELANGE_HELPER_VERSION = 22;
-constexpr Int32 MELANGE_DLL_VERSION = 262;
-constexpr Int32 MELANGE_COMPILER_VERSION = 1929;
-constexpr Int32 MELANGE_PLATFORM = 64;
+constexpr Int32 kMelangeHelperVersion = 22;
+constexpr Int32 kMelangeDllVersion = 262;
+constexpr Int32 kMelangeCompilerVersion = 1929;
+constexpr Int32 kMelangePlatform = 64;
 // The string resource that becomes part of a material file's name.
 constexpr Int32 IDS_MATERIALFILE = 42000;
 

@@ -202,11 +202,11 @@ Int32 Memory::BuildInstanceGroups() {
     ++groupCount;
     if (!group.members) return kStatusOutOfMemory;
     if (record.instance) {
-      group.kind = INSTANCE_GROUP_INSTANCES;
+      group.kind = kInstanceGroupInstances;
       group.update = record.update;
       ++instanceGroups;
     } else {
-      group.kind = INSTANCE_GROUP_OBJECTS;
+      group.kind = kInstanceGroupObjects;
       ++objectGroups;
     }
     Bool created = false;

@@ -18,8 +18,8 @@ struct ImportSettings;
 class Attrib;
 
 // Kinds of an instance group.
-constexpr Int32 INSTANCE_GROUP_OBJECTS = 1;
-constexpr Int32 INSTANCE_GROUP_INSTANCES = 2;
+constexpr Int32 kInstanceGroupObjects = 1;
+constexpr Int32 kInstanceGroupInstances = 2;
 
 // One distinct name among the placed elements, with the user's choice for it.
 struct InstanceNameRecord {
@@ -37,7 +37,7 @@ struct InstanceGroupRecord {
   Int32 filled;       // members entered so far
   Int32 memberCount;  // the name record's count
   Int32* members;     // element indices, ascending
-  Int32 kind;         // INSTANCE_GROUP_OBJECTS or INSTANCE_GROUP_INSTANCES
+  Int32 kind;         // kInstanceGroupObjects or kInstanceGroupInstances
   Bool update;        // kind 2 and the name record's update choice
 };
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr Int32 OWN_PARAM_SHADER_FIRST = 1901;
-constexpr Int32 OWN_PARAM_SHADER_LAST = 1999;
+constexpr Int32 kOwnParamShaderFirst = 1901;
+constexpr Int32 kOwnParamShaderLast = 1999;
 
 // A number truncated toward zero; numbers beyond the Int32 range give its nearest end, and a
 // number that is not a number gives 0.
@@ -128,7 +128,7 @@ Bool XmlValueGetter::IsShaderListType(Int32 typeCode) {
 }
 
 Bool XmlValueGetter::IsOwnParamId(Int32 shaderId) {
-  return shaderId >= OWN_PARAM_SHADER_FIRST && shaderId <= OWN_PARAM_SHADER_LAST;
+  return shaderId >= kOwnParamShaderFirst && shaderId <= kOwnParamShaderLast;
 }
 
 Bool XmlValueGetter::IsFileParameter(const String& name, const LightParam& param) {

@@ -87,7 +87,7 @@ class EngineTest : public attrib_test::SceneTest {
 
 TEST_F(EngineTest, EngineMaterialsAreCopiedFromTheLibrarysFile) {
   ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
-  ASSERT_EQ(Prepare(EngineScene()), MATERIAL_MODE_ENGINE);
+  ASSERT_EQ(Prepare(EngineScene()), kMaterialModeEngine);
   EXPECT_EQ(CountLines("Dll path: " + LibraryPath().string()), 1);
   EXPECT_EQ(CountLines("Dylib loaded: " + LibraryPath().string()), 1);
   EXPECT_EQ(CountLines("CreateMaterialFile: success"), 1);
@@ -130,7 +130,7 @@ TEST_F(EngineTest, EngineMaterialsAreCopiedFromTheLibrarysFile) {
 TEST_F(EngineTest, TheListsSizesNeedSevenOfTheirEightParameters) {
   ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
   for (int leaveOut : {1, 2}) {
-    ASSERT_EQ(Prepare(EngineScene(1, leaveOut)), MATERIAL_MODE_ENGINE);
+    ASSERT_EQ(Prepare(EngineScene(1, leaveOut)), kMaterialModeEngine);
     Doc()->GetMaterialRoot()->FlushAll();
     BaseObject* op = NewObject();
     ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
@@ -142,7 +142,7 @@ TEST_F(EngineTest, TheListsSizesNeedSevenOfTheirEightParameters) {
 
 TEST_F(EngineTest, AMaterialTheFileLacksIsMadeAsAnInternalMaterial) {
   ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
-  ASSERT_EQ(Prepare(EngineScene()), MATERIAL_MODE_ENGINE);
+  ASSERT_EQ(Prepare(EngineScene()), kMaterialModeEngine);
   BaseObject* op = NewObject();
   ASSERT_EQ(attrib->ApplyMaterial(op, 2), 0);
   EXPECT_EQ(CountLines("Warning: Material Idx 2 not found in melange materials"), 1);
@@ -158,7 +158,7 @@ TEST_F(EngineTest, AMaterialTheFileLacksIsMadeAsAnInternalMaterial) {
 // plug-in the object gets the material itself.
 TEST_F(EngineTest, GrassGoesThroughTheGrassCopyWhenThePluginIsThere) {
   ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
-  ASSERT_EQ(Prepare(EngineScene()), MATERIAL_MODE_ENGINE);
+  ASSERT_EQ(Prepare(EngineScene()), kMaterialModeEngine);
   ASSERT_FALSE(attrib->grassPluginPresent);
   BaseObject* plain = NewObject();
   ASSERT_EQ(attrib->ApplyMaterial(plain, 1), 0);
@@ -167,7 +167,7 @@ TEST_F(EngineTest, GrassGoesThroughTheGrassCopyWhenThePluginIsThere) {
 
   ASSERT_TRUE(vorpa::host::RegisterForeignTag(ID_GRASS_TAG, "Grass"));
   for (double state : {1.0, -1.0}) {  // the stand-in makes no copy for a state below 0
-    ASSERT_EQ(Prepare(EngineScene(state)), MATERIAL_MODE_ENGINE);
+    ASSERT_EQ(Prepare(EngineScene(state)), kMaterialModeEngine);
     ASSERT_TRUE(attrib->grassPluginPresent);
     Doc()->GetMaterialRoot()->FlushAll();
     BaseObject* op = NewObject();
@@ -194,7 +194,7 @@ TEST_F(EngineTest, EngineMaterialsDoNotNeedEveryShaderInternalRecord) {
   ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
   vtest::SceneDesc scene = EngineScene();
   scene.shaderInternals.resize(1);
-  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_ENGINE);
+  ASSERT_EQ(Prepare(scene), kMaterialModeEngine);
   // The third shader has no record: no texture and no surface for its internal material.
   BaseObject* op = NewObject();
   ASSERT_EQ(attrib->ApplyMaterial(op, 2), 0);
@@ -216,7 +216,7 @@ class EngineLibraryTest : public EngineTest, public ::testing::WithParamInterfac
 TEST_P(EngineLibraryTest, ALibraryThatCannotServeLeavesInternalMaterials) {
   const LibraryCase& c = GetParam();
   if (c.installed) ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder(), c.variant));
-  EXPECT_EQ(Prepare(EngineScene()), MATERIAL_MODE_INTERNAL);
+  EXPECT_EQ(Prepare(EngineScene()), kMaterialModeInternal);
   EXPECT_EQ(CountLines(c.line), 1);
   EXPECT_EQ(CountLines("Dll path: " + LibraryPath().string()), 1);
   EXPECT_EQ(CountLines("Dylib loaded: " + LibraryPath().string()), c.loaded ? 1 : 0);
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, AnEmptyLibraryPathIsRefusedBeforeAnyLoad) {
   Load(EngineScene());
-  MaterialLibraryLoader library(&Scene(), &Settings(), MELANGE_HELPER_VERSION);
+  MaterialLibraryLoader library(&Scene(), &Settings(), kMelangeHelperVersion);
   ASSERT_FALSE(library.libraryPath.IsEmpty());
   library.libraryPath = Filename();
   EXPECT_FALSE(library.CreateMaterialFile(Filename("out.c4d"), 1.0, 3));

@@ -138,7 +138,7 @@ TEST_F(MaterialTest, TheMaterialModeFollowsTheFileAndItsShaderInternalCount) {
 TEST_F(MaterialTest, WithFewerShaderInternalRecordsMaterialsHaveTheirColourOnly) {
   vtest::SceneDesc scene = MaterialScene();
   scene.shaderInternals.resize(1);
-  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_PLAIN);
+  ASSERT_EQ(Prepare(scene), kMaterialModePlain);
   BaseObject* op = NewObject();
   ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
   BaseMaterial* mat = Doc()->SearchMaterial(String("Brick"));
@@ -155,7 +155,7 @@ TEST_F(MaterialTest, WithFewerShaderInternalRecordsMaterialsHaveTheirColourOnly)
 }
 
 TEST_F(MaterialTest, MaterialsAreSharedByNameAcrossObjectsAndImports) {
-  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(Prepare(MaterialScene()), kMaterialModeInternal);
   BaseObject* first = NewObject("First");
   BaseObject* second = NewObject("Second");
   ASSERT_EQ(attrib->ApplyMaterial(first, 0), 0);
@@ -166,7 +166,7 @@ TEST_F(MaterialTest, MaterialsAreSharedByNameAcrossObjectsAndImports) {
   EXPECT_EQ(TagOf(second)->GetMaterial(), brick);
 
   // A second import into the same document.
-  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(Prepare(MaterialScene()), kMaterialModeInternal);
   BaseObject* third = NewObject("Third");
   ASSERT_EQ(attrib->ApplyMaterial(third, 0), 0);
   ASSERT_EQ(attrib->ApplyMaterial(third, 1), 0);  // it has its texture tag already
@@ -176,7 +176,7 @@ TEST_F(MaterialTest, MaterialsAreSharedByNameAcrossObjectsAndImports) {
 }
 
 TEST_F(MaterialTest, AnObjectWithATextureTagKeepsItAndNoMaterialIsMade) {
-  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(Prepare(MaterialScene()), kMaterialModeInternal);
   BaseObject* op = NewObject();
   BaseTag* own = op->MakeTag(Ttexture);
   EXPECT_EQ(attrib->ApplyMaterial(op, 0), 0);
@@ -192,7 +192,7 @@ TEST_F(MaterialTest, ATexturedMaterialHasItsFileAndChannelsAndTheUndoSteps) {
   brick.hasSurface = true;
   brick.value1 = 0.25;
   brick.surface[8] = brick.surface[9] = brick.surface[10] = 0.5;  // light above 0.5: bump -0.4
-  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
   Settings().undo = true;
   Settings().projection = 3;
   BaseObject* op = NewObject();
@@ -249,7 +249,7 @@ TEST_F(MaterialTest, FlagsThreeAndFourMirrorTheTextureLengths) {
     vtest::SceneDesc scene = MaterialScene();
     scene.shaderInternals[0].flag3 = c.flag3;
     scene.shaderInternals[0].flag4 = c.flag4;
-    ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+    ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
     Settings().scale = 2.0;
     BaseObject* op = NewObject();
     ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
@@ -265,7 +265,7 @@ TEST_F(MaterialTest, FlagsThreeAndFourMirrorTheTextureLengths) {
 TEST_F(MaterialTest, ATextureLengthOfZeroLeavesTheScaleAsItIs) {
   vtest::SceneDesc scene = MaterialScene();
   scene.shaderInternals[0].size1 = 0;
-  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
   BaseObject* op = NewObject();
   ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
   const Vector scale = TagOf(op)->GetScale();
@@ -296,7 +296,7 @@ TEST_F(MaterialTest, SurfaceValuesSetTheirParameters) {
     scene.shaders[1].name = c.what;
     scene.shaderInternals[1].surface = c.surface;
     scene.shaderInternals[1].value1 = c.value1;
-    ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+    ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
     ASSERT_EQ(attrib->ApplyMaterial(NewObject(), 1), 0);
     const BaseContainer* p = Doc()->SearchMaterial(String(c.what))->GetDataInstance();
     for (Int32 id : c.set) EXPECT_EQ(p->GetInt32(id), 1) << c.what << " " << id;
@@ -319,7 +319,7 @@ TEST_F(MaterialTest, SurfaceValuesSetTheirParameters) {
 TEST_F(MaterialTest, ATextureAlreadyInTheFolderIsNotRewritten) {
   fs::create_directories(Tex());
   std::ofstream(Tex() / "brick.tga", std::ios::binary) << "kept";
-  ASSERT_EQ(Prepare(MaterialScene()), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(Prepare(MaterialScene()), kMaterialModeInternal);
   ASSERT_EQ(attrib->ApplyMaterial(NewObject(), 0), 0);
   EXPECT_EQ(ReadFile(Tex() / "brick.tga"), "kept");
 }
@@ -327,7 +327,7 @@ TEST_F(MaterialTest, ATextureAlreadyInTheFolderIsNotRewritten) {
 TEST_F(MaterialTest, ATextureThatNamesNoRecordStopsTheObjectWithNoMaterial) {
   vtest::SceneDesc scene = MaterialScene();
   scene.shaderInternals[0].textureName = "missing.tga";
-  ASSERT_EQ(Prepare(scene), MATERIAL_MODE_INTERNAL);
+  ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
   BaseObject* op = NewObject();
   EXPECT_EQ(attrib->ApplyMaterial(op, 0), 10035);
   EXPECT_EQ(CountLines("Material Use texture: missing.tga"), 1);

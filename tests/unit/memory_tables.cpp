@@ -173,11 +173,11 @@ TEST_F(MemoryTest, ChosenNamesBecomeGroupsOfTheirElementsAndLights) {
   EXPECT_EQ(memory->objectGroups, 1);
   const InstanceGroupRecord& a = memory->groupRecords[0];
   EXPECT_EQ(a.name, String("A"));
-  EXPECT_EQ(a.kind, INSTANCE_GROUP_INSTANCES);
+  EXPECT_EQ(a.kind, kInstanceGroupInstances);
   EXPECT_TRUE(a.update);
   EXPECT_EQ(List(a.members, a.filled), (std::vector<Int32>{0, 3, 4}));
   const InstanceGroupRecord& c = memory->groupRecords[1];
-  EXPECT_EQ(c.kind, INSTANCE_GROUP_OBJECTS);
+  EXPECT_EQ(c.kind, kInstanceGroupObjects);
   EXPECT_FALSE(c.update);
   EXPECT_EQ(List(c.members, c.filled), std::vector<Int32>{5});
   // Polygons of every grouped element: 3 + 1 + 1 + 0.
