@@ -70,7 +70,7 @@ struct LightChannel {
 struct ShaderMap {
   String name;  // upper case
   Int32 shaderId = 0;
-  Int32 parentId = 0;  // 0: no parent
+  Int32 parentId = 0;  // no parent when 0
   Int32 thirdValue = 0;
   ParamMap ownParams;
   ParamMap inheritedParams;  // empty in the mapper; filled in the channel tree's copies
