@@ -175,14 +175,14 @@ class GeUserArea {
   // The dialog the area is attached to, or null.
   GeDialog* GetDialog() const { return m_dialog; }
 
-  // Recorded drawing calls.
-  const std::vector<vorpa::host::DrawCall>& GetDrawCalls() const { return m_draws; }
-  void ClearDrawCalls();
-
   GeUserArea(const GeUserArea&) = delete;
   GeUserArea& operator=(const GeUserArea&) = delete;
 
  private:
+  // The recorded drawing calls; the host and its tests read them through host_gui.h.
+  const std::vector<vorpa::host::DrawCall>& GetDrawCalls() const { return m_draws; }
+  void ClearDrawCalls();
+
   friend class GeDialog;
   friend struct GuiAccess;
   GeDialog* m_dialog = nullptr;
@@ -256,8 +256,6 @@ class GeDialog {
     return LoadDialogResourceFrom(
         lr && lr->IsLoaded() ? lr->GetResourceFolder() : GeGetPluginPath() + "res", id);
   }
-  // The same from a given "res" folder.
-  Bool LoadDialogResourceFrom(const Filename& resFolder, Int32 id);
   Bool SetTitle(const String& title);
   String GetTitle() const;
 
@@ -288,18 +286,21 @@ class GeDialog {
   Bool Close(Bool result = false);
   Bool IsOpen() const { return m_open; }
 
-  // The gadgets as they stand (for the host and the tests).
-  vorpa::host::DialogSnapshot Snapshot(const std::string& label = {}) const;
-  const vorpa::host::GadgetState* GetGadget(Int32 id) const;
-  Int32 GetResourceId() const { return m_resource; }
-  // Writes to unknown gadgets and refused scripted actions so far.
-  std::vector<std::string> GetErrors() const;
-
   GeDialog(const GeDialog&) = delete;
   GeDialog& operator=(const GeDialog&) = delete;
 
   // The host's gadget store (opaque).
   struct Store;
+
+ private:
+  // What the host and its tests read through host_gui.h: the dialog resource from a given "res"
+  // folder, the gadgets as they stand, and the writes to unknown gadgets and refused scripted
+  // actions so far.
+  Bool LoadDialogResourceFrom(const Filename& resFolder, Int32 id);
+  vorpa::host::DialogSnapshot Snapshot(const std::string& label = {}) const;
+  const vorpa::host::GadgetState* GetGadget(Int32 id) const;
+  Int32 GetResourceId() const { return m_resource; }
+  std::vector<std::string> GetErrors() const;
 
  protected:
   friend struct GuiAccess;

@@ -167,6 +167,17 @@ struct DialogScript {
   std::vector<DialogAction> actions;
 };
 
+// What the host records of a dialog or user area, read by the host program and the tests.
+DialogSnapshot SnapshotOf(const GeDialog& dialog, const std::string& label = {});
+const GadgetState* GadgetOf(const GeDialog& dialog, Int32 id);
+Int32 ResourceIdOf(const GeDialog& dialog);
+// Writes to unknown gadgets and refused scripted actions so far.
+std::vector<std::string> ErrorsOf(const GeDialog& dialog);
+// Loads the dialog resource id from a given "res" folder.
+Bool LoadDialogResourceFrom(GeDialog& dialog, const Filename& resFolder, Int32 id);
+const std::vector<DrawCall>& DrawCallsOf(const GeUserArea& area);
+void ClearDrawCalls(GeUserArea& area);
+
 void QueueDialogScript(DialogScript script);
 // Parses the "dialogs" value (a JSON list of scripts, or one script object) and queues the scripts.
 bool QueueDialogScripts(const std::string& json, std::string* error = nullptr);

@@ -89,7 +89,42 @@ struct GuiAccess {
     d.m_result = false;
   }
   static bool Result(const GeDialog& d) { return d.m_result; }
+  static DialogSnapshot Snapshot(const GeDialog& d, const std::string& label) {
+    return d.Snapshot(label);
+  }
+  static const GadgetState* Gadget(const GeDialog& d, Int32 id) { return d.GetGadget(id); }
+  static Int32 ResourceId(const GeDialog& d) { return d.GetResourceId(); }
+  static std::vector<std::string> Errors(const GeDialog& d) { return d.GetErrors(); }
+  static Bool LoadFrom(GeDialog& d, const Filename& res, Int32 id) {
+    return d.LoadDialogResourceFrom(res, id);
+  }
+  static const std::vector<DrawCall>& Draws(const GeUserArea& a) { return a.GetDrawCalls(); }
+  static void ClearDraws(GeUserArea& a) { a.ClearDrawCalls(); }
 };
+
+namespace vorpa::host {
+DialogSnapshot SnapshotOf(const GeDialog& dialog, const std::string& label) {
+  return GuiAccess::Snapshot(dialog, label);
+}
+const GadgetState* GadgetOf(const GeDialog& dialog, Int32 id) {
+  return GuiAccess::Gadget(dialog, id);
+}
+Int32 ResourceIdOf(const GeDialog& dialog) {
+  return GuiAccess::ResourceId(dialog);
+}
+std::vector<std::string> ErrorsOf(const GeDialog& dialog) {
+  return GuiAccess::Errors(dialog);
+}
+Bool LoadDialogResourceFrom(GeDialog& dialog, const Filename& resFolder, Int32 id) {
+  return GuiAccess::LoadFrom(dialog, resFolder, id);
+}
+const std::vector<DrawCall>& DrawCallsOf(const GeUserArea& area) {
+  return GuiAccess::Draws(area);
+}
+void ClearDrawCalls(GeUserArea& area) {
+  GuiAccess::ClearDraws(area);
+}
+}  // namespace vorpa::host
 
 // ------------------------------------------------------------------------------------------------
 // Session state of the GUI part.
@@ -825,7 +860,7 @@ DialogSnapshot GeDialog::Snapshot(const std::string& label) const {
   snap.gadgets = m_store->gadgets;
   for (const auto& [id, area] : m_store->areas) {
     auto it = snap.gadgets.find(id);
-    if (it != snap.gadgets.end()) it->second.draws = area->GetDrawCalls();
+    if (it != snap.gadgets.end()) it->second.draws = GuiAccess::Draws(*area);
   }
   return snap;
 }
@@ -880,7 +915,7 @@ bool RunDialogStep(const Step& s) {
       if (!s.dlg.AskClose()) s.dlg.Close(false);
       return true;
     case DialogAction::Kind::Snapshot:
-      s.rec.snapshots.push_back(s.dlg.Snapshot(s.a.label));
+      s.rec.snapshots.push_back(GuiAccess::Snapshot(s.dlg, s.a.label));
       return true;
     case DialogAction::Kind::Call:
       if (s.a.call) s.a.call(s.dlg);
@@ -1127,7 +1162,7 @@ Bool GeModalDialog::Open(Int32 xpos, Int32 ypos, Int32 defaultw, Int32 defaulth,
   }
   vorpa::host::RemoveCoreMessageListener(listener);
   GuiAccess::SetOpen(*this, false);
-  rec().snapshots.push_back(Snapshot("closed"));
+  rec().snapshots.push_back(GuiAccess::Snapshot(*this, "closed"));
   rec().errors = m_store->errors;
   rec().result = GuiAccess::Result(*this);
   DestroyWindow();

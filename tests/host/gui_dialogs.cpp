@@ -62,7 +62,7 @@ class TestDialog : public GeModalDialog {
   Bool CreateLayout() override {
     calls.push_back("CreateLayout");
     if (!m_load) return true;
-    return LoadDialogResourceFrom(m_res.Res(), 500);
+    return vorpa::host::LoadDialogResourceFrom(*this, m_res.Res(), 500);
   }
   Bool InitValues() override {
     calls.push_back("InitValues");
@@ -230,7 +230,7 @@ TEST_F(GuiDialogs, TheUserCannotTouchDisabledOrUnknownGadgetsNorPickMissingEntri
   EXPECT_EQ(DialogRecords().back().errors.size(), 5u);
   // A dialog with a resource refuses writes to gadgets it does not declare.
   EXPECT_FALSE(dlg.SetBool(12345, true));
-  EXPECT_EQ(dlg.GetErrors().size(), 6u);
+  EXPECT_EQ(vorpa::host::ErrorsOf(dlg).size(), 6u);
 }
 
 TEST_F(GuiDialogs, JsonScriptsQueuedThroughTheScriptFileReachTheirDialog) {
@@ -306,7 +306,7 @@ TEST_F(GuiDialogs, UserAreasGetTheirSizeAndAreDrawnWhenTheDialogOpens) {
   ASSERT_TRUE(dlg.Open());
   EXPECT_EQ(dlg.area.sizedW, 8);
   EXPECT_EQ(dlg.area.sizedH, 4);
-  const auto& draws = dlg.area.GetDrawCalls();
+  const auto& draws = vorpa::host::DrawCallsOf(dlg.area);
   ASSERT_EQ(draws.size(), 6u);  // opened at the resource's 40 x 20, then resized
   EXPECT_EQ(draws[1].args, (std::vector<Int32>{0, 0, 39, 19}));
   EXPECT_EQ(draws[4].args, (std::vector<Int32>{0, 0, 7, 3}));
@@ -319,15 +319,15 @@ TEST_F(GuiDialogs, UserAreasGetTheirSizeAndAreDrawnWhenTheDialogOpens) {
 
 TEST_F(GuiDialogs, TheLinkGadgetKeepsAddressAndTextAndOnlyAnswersForItsPluginId) {
   TestDialog dlg(res);
-  ASSERT_TRUE(dlg.LoadDialogResourceFrom(res.Res(), 500));
+  ASSERT_TRUE(vorpa::host::LoadDialogResourceFrom(dlg, res.Res(), 500));
   EXPECT_EQ(dlg.FindCustomGui(60, CUSTOMGUI_TREEVIEW), nullptr);
   EXPECT_EQ(dlg.FindCustomGui(11, CUSTOMGUI_LINKBOX), nullptr);
   auto* link = static_cast<HyperLinkCustomGui*>(dlg.FindCustomGui(60, CUSTOMGUI_LINKBOX));
   ASSERT_NE(link, nullptr);
   const String address("https://a.example"), text("A");
   link->SetLinkString(&address, &text);
-  EXPECT_EQ(dlg.GetGadget(60)->link, address);
-  EXPECT_EQ(dlg.GetGadget(60)->linkText, text);
+  EXPECT_EQ(vorpa::host::GadgetOf(dlg, 60)->link, address);
+  EXPECT_EQ(vorpa::host::GadgetOf(dlg, 60)->linkText, text);
   EXPECT_EQ(dlg.FindCustomGui(60, CUSTOMGUI_LINKBOX), link);
 }
 

@@ -18,7 +18,7 @@ class BitmapAreaTest : public ::testing::Test {
   }
   static const DrawCall* LastBitmap(const GeUserArea& area) {
     const DrawCall* found = nullptr;
-    for (const DrawCall& c : area.GetDrawCalls())
+    for (const DrawCall& c : vorpa::host::DrawCallsOf(area))
       if (c.kind == DrawKind::Bitmap) found = &c;
     return found;
   }
@@ -45,7 +45,7 @@ TEST_F(BitmapAreaTest, TheImageIsDrawnWholeAndCentredWithOffsetsTruncatedTowardZ
     EXPECT_EQ(w, static_cast<Int32>(c.imageW));
     EXPECT_EQ(h, static_cast<Int32>(c.imageH));
     vorpa::host::LayoutUserArea(area, c.areaW, c.areaH);
-    const auto& draws = area.GetDrawCalls();
+    const auto& draws = vorpa::host::DrawCallsOf(area);
     ASSERT_EQ(draws.size(), 4u);
     EXPECT_EQ(draws[0].kind, DrawKind::OffScreenOn);
     EXPECT_EQ(draws[1].kind, DrawKind::SetPen);
@@ -82,8 +82,8 @@ TEST_F(BitmapAreaTest, WithoutAnImageTheAreaKeeps32By32) {
   BitmapArea bare;
   EXPECT_FALSE(bare.SetImage(String("wide.tif")));
   vorpa::host::LayoutUserArea(bare, 10, 10);
-  ASSERT_EQ(bare.GetDrawCalls().size(), 1u);
-  EXPECT_EQ(bare.GetDrawCalls()[0].kind, DrawKind::OffScreenOn);
+  ASSERT_EQ(vorpa::host::DrawCallsOf(bare).size(), 1u);
+  EXPECT_EQ(vorpa::host::DrawCallsOf(bare)[0].kind, DrawKind::OffScreenOn);
 }
 
 }  // namespace

@@ -467,7 +467,7 @@ TEST_F(OptionsDialogTest, PresetsAreMadeRenamedOverwrittenAndDeletedWithTheirKey
   };
   auto childNamed = [](const char* name) {
     return Call([name](GeDialog& d) {
-      for (const auto& c : d.Snapshot().Children(IDC_PRESET_POPUP))
+      for (const auto& c : vorpa::host::SnapshotOf(d).Children(IDC_PRESET_POPUP))
         if (c.second == name) d.SetInt32(IDC_PRESET_POPUP, c.first);
     });
   };
