@@ -20,7 +20,8 @@ void PrintUsage(std::ostream& out) {
          "Starts the host with every module of the plug-in folder (each subfolder with a module\n"
          "library), runs the commands and echoes the host's console: first what the modules print\n"
          "while they start, then what the commands print. Exit status: 0, the first failing\n"
-         "command's status, or 2 for a wrong command line.\n"
+         "command's status, 2 for a wrong command line, or 1 when the commands succeeded but\n"
+         "the preferences file could not be written.\n"
          "\n"
          "options:\n"
          "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR
@@ -107,6 +108,13 @@ void PrintBoxes(size_t from) {
     std::cout << "box " << kind << ": \"" << b.text << "\" answered " << static_cast<int>(b.answer)
               << (b.scripted ? " (scripted)" : "") << "\n";
   }
+}
+
+// The host's notes from the given one on (a refused module, resources that did not load, a
+// preferences file that could not be read or written), on stderr.
+void PrintNotes(size_t from) {
+  const auto& notes = vorpa::host::Recorded().notes;
+  for (size_t i = from; i < notes.size(); ++i) std::cerr << "vorpa-host: " << notes[i] << "\n";
 }
 
 bool NeedValue(int i, int argc, const std::string& opt) {
@@ -217,8 +225,7 @@ int main(int argc, char** argv) {
   vorpa::host::Start();
   // What went wrong while the modules loaded and started (a refused init, resources that did not
   // load, an unreadable preferences file).
-  for (const auto& note : vorpa::host::Recorded().notes)
-    std::cerr << "vorpa-host: " << note << "\n";
+  PrintNotes(0);
 
   int status = 0;
   for (const auto& inv : invocations) {
@@ -234,5 +241,11 @@ int main(int argc, char** argv) {
       break;
     }
   }
+  // The session ends here rather than with `session`, so that a preferences file that could not
+  // be written is said and counts.
+  const size_t notesBefore = vorpa::host::Recorded().notes.size();
+  const bool saved = vorpa::host::Shutdown();
+  PrintNotes(notesBefore);
+  if (!saved && status == 0) status = 1;
   return status;
 }
