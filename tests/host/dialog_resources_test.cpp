@@ -1,0 +1,91 @@
+// Dialog resources are outside input: a damaged one is said once, naming its file, and the dialog
+// does not open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+#include "host_runtime.h"
+#include "host_test_util.h"
+
+namespace {
+
+using host_test::TempDir;
+namespace host = vorpa::host;
+
+constexpr Int32 kDialog = 500;
+
+class ResourceDialog : public GeModalDialog {
+ public:
+  explicit ResourceDialog(const Filename& res) : m_res(res) {}
+  Bool CreateLayout() override { return LoadDialogResourceFrom(m_res, kDialog); }
+  Bool Command(Int32 id, const BaseContainer&) override {
+    if (id == IDC_OK) Close(true);
+    return true;
+  }
+
+ private:
+  Filename m_res;
+};
+
+std::string Nested(int levels) {
+  std::string text;
+  for (int i = 1; i <= levels; ++i)
+    text += R"({"id": )" + std::to_string(i) + R"(, "kind": "group", "gadgets": [)";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return R"({"gadgets": [)" + text + "]}";
+}
+
+TEST(DialogResources, ADamagedResourceIsSaidOnceAndTheDialogDoesNotOpen) {
+  host::Session session;
+  TempDir dir;
+  const std::string path = dir / "res/dialogs/500.json";
+  const Filename res(String(dir / "res"));
+  const struct {
+    std::string text;
+    std::string what;
+  } cases[] = {
+      {"{", "not JSON"},
+      {R"({"title": "x"})", "no \"gadgets\" list"},
+      {R"({"title": 5, "gadgets": []})", "the title is not a text"},
+      {R"({"gadgets": {"id": 1}})", "\"gadgets\" is not a list"},
+      {R"({"gadgets": [{"kind": "check"}]})", "a gadget without an id"},
+      {R"({"gadgets": [{"id": 4294967297, "kind": "check"}]})", "a gadget without an id"},
+      {R"({"gadgets": [{"id": 1, "kind": 7}]})",
+       "gadget 1: \"kind\", \"label\" and \"format\" must be texts"},
+      {R"({"gadgets": [{"id": 1, "kind": "float", "format": ["fdgr"]}]})",
+       "gadget 1: \"kind\", \"label\" and \"format\" must be texts"},
+      {R"({"gadgets": [{"id": 1, "kind": "float", "min": "0"}]})",
+       "gadget 1: \"min\", \"max\" and \"step\" must be numbers"},
+      {R"({"gadgets": [{"id": 1, "kind": "userarea", "width": 1.5}]})",
+       "gadget 1: \"gui\", \"width\" and \"height\" must be whole numbers"},
+      {R"({"gadgets": [{"id": 1, "kind": "popup", "children": [[0, "a"], [1]]}]})",
+       "gadget 1: a child is not a pair of an id and a text"},
+      {R"({"gadgets": [{"id": 1, "kind": "group", "gadgets": 3}]})", "\"gadgets\" is not a list"},
+      {R"({"gadgets": [{"id": 1, "kind": "group", "gadgets": [{"id": 1}]}]})",
+       "gadget 1 is declared twice"},
+      {Nested(host::kMaxFileNesting + 1),
+       "the gadgets nest deeper than " + std::to_string(host::kMaxFileNesting) + " levels"},
+      {Nested(100000),
+       "the gadgets nest deeper than " + std::to_string(host::kMaxFileNesting) + " levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    dir.Write("res/dialogs/500.json", c.text);
+    host::ClearRecording();
+    ResourceDialog dialog(res);
+    EXPECT_FALSE(dialog.Open());
+    EXPECT_EQ(host::Recorded().notes,
+              std::vector<std::string>{"dialog resource " + path + " is damaged: " + c.what});
+  }
+  // The deepest nesting a resource may hold opens.
+  dir.Write("res/dialogs/500.json", Nested(host::kMaxFileNesting));
+  host::ClearRecording();
+  ResourceDialog dialog(res);
+  EXPECT_TRUE(dialog.Open());
+  EXPECT_TRUE(host::Recorded().notes.empty());
+  EXPECT_NE(dialog.GetGadget(host::kMaxFileNesting), nullptr);
+}
+
+}  // namespace
