@@ -1,5 +1,5 @@
-// Dialog resources are outside input: a damaged one is said once, naming its file, and the dialog
-// does not open.
+// The plug-in's own resources are outside input: a damaged dialog resource is said once, naming
+// its file, and the dialog does not open; a damaged description is said and not used.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,6 +86,43 @@ TEST(DialogResources, ADamagedResourceIsSaidOnceAndTheDialogDoesNotOpen) {
   EXPECT_TRUE(dialog.Open());
   EXPECT_TRUE(host::Recorded().notes.empty());
   EXPECT_NE(dialog.GetGadget(host::kMaxFileNesting), nullptr);
+}
+
+TEST(DescriptionResources, ADamagedDescriptionIsSaidAndNotUsed) {
+  constexpr Int32 kFakeTag = 1990103;  // registered by the fake module with description "tfaketag"
+  host::Session session;
+  TempDir plugins;
+  host_test::InstallFakeModule(plugins, "fake");
+  ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
+  ASSERT_TRUE(host::Start());
+  std::string deep;
+  for (int i = 1; i <= 100000; ++i)
+    deep += R"({"id": )" + std::to_string(i) + R"(, "type": "group", "parameters": [)";
+  for (int i = 0; i < 100000; ++i) deep += "]}";
+  const struct {
+    std::string text;
+    std::string what;
+  } cases[] = {
+      {R"({"parameters": [{"id": 1, "type": 7}]})",
+       "parameter 1: \"type\" and \"label\" must be texts"},
+      {R"({"parameters": [{"id": 1, "type": "bool", "label": ["x"]}]})",
+       "parameter 1: \"type\" and \"label\" must be texts"},
+      {R"({"parameters": [)" + deep + "]}",
+       "the parameters nest deeper than " + std::to_string(host::kMaxFileNesting) + " levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugins.Write("fake/res/description/tfaketag.json", c.text);
+    host::ClearRecording();
+    Description description;
+    EXPECT_FALSE(description.LoadDescription(kFakeTag));
+    EXPECT_EQ(host::Recorded().notes,
+              std::vector<std::string>{"description tfaketag is malformed: " + c.what});
+  }
+  plugins.Write("fake/res/description/tfaketag.json",
+                R"({"parameters": [{"id": 1, "type": "bool", "label": "On"}]})");
+  Description description;
+  EXPECT_TRUE(description.LoadDescription(kFakeTag));
 }
 
 }  // namespace
