@@ -1,6 +1,7 @@
 // The preferences file (world containers as JSON) and the script file of the scripted user.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -13,6 +14,8 @@ using nlohmann::json;
 
 namespace vorpa::host {
 namespace detail {
+
+using World = std::map<Int32, BaseContainer>;
 
 namespace {
 
@@ -244,9 +247,42 @@ std::map<EntryKey, const GeData*> Index(const BaseContainer& bc) {
   return out;
 }
 
-template <class T>
-bool Same(const T* a, const T* b) {
-  return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+bool SameFloat(Float a, Float b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool SameContainer(const BaseContainer& a, const BaseContainer& b);
+
+// Whether two stored values are the same, a float that is not a number included, so that a value
+// this process did not change is not taken for a change of its own.
+bool SameValue(const GeData& a, const GeData& b) {
+  if (a == b) return true;
+  if (a.GetType() != b.GetType()) return false;
+  switch (a.GetType()) {
+    case DA_REAL: return SameFloat(a.GetFloat(), b.GetFloat());
+    case DA_VECTOR: {
+      const Vector u = a.GetVector(), v = b.GetVector();
+      return SameFloat(u.x, v.x) && SameFloat(u.y, v.y) && SameFloat(u.z, v.z);
+    }
+    case DA_CONTAINER: return SameContainer(a.GetContainer(), b.GetContainer());
+    default: return false;
+  }
+}
+
+bool SameContainer(const BaseContainer& a, const BaseContainer& b) {
+  if (a.GetId() != b.GetId() || a.GetCount() != b.GetCount()) return false;
+  for (Int32 i = 0; i < a.GetCount(); ++i)
+    if (a.GetIndexId(i) != b.GetIndexId(i) || !SameValue(*a.GetIndexData(i), *b.GetIndexData(i)))
+      return false;
+  return true;
+}
+
+bool Same(const GeData* a, const GeData* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && SameValue(*a, *b);
+}
+
+bool Same(const BaseContainer* a, const BaseContainer* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && SameContainer(*a, *b);
 }
 
 const GeData* Find(const std::map<EntryKey, const GeData*>& index, const EntryKey& key) {
@@ -316,7 +352,7 @@ BaseContainer MergeEntries(const BaseContainer* base, const BaseContainer& mine,
     if (Find(T, key)) continue;
     const GeData* bv = Find(B, key);
     // Added here, or removed there but changed here: kept.
-    if (bv == nullptr || !(*mv == *bv)) out.InsertData(key.first, *mv);
+    if (!Same(mv, bv)) out.InsertData(key.first, *mv);
   }
   for (const auto& [from, mv] : moved) {
     Int32 top = from;
@@ -332,7 +368,7 @@ BaseContainer MergeEntries(const BaseContainer* base, const BaseContainer& mine,
   return out;
 }
 
-using World = std::map<Int32, BaseContainer>;
+}  // namespace
 
 World MergeWorld(const World& base, const World& mine, const World& theirs) {
   std::set<Int32> ids;
@@ -359,6 +395,8 @@ World MergeWorld(const World& base, const World& mine, const World& theirs) {
   }
   return out;
 }
+
+namespace {
 
 std::string ProblemsText(const std::vector<std::string>& problems) {
   std::string text;

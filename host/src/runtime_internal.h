@@ -178,6 +178,11 @@ bool LoadWorld(const std::string& file);
 // preferences file at all; entries that cannot be read are passed over and named in *problems.
 bool ParseWorld(const std::string& text, std::map<Int32, BaseContainer>* world,
                 std::vector<std::string>* problems, std::string* error);
+// The world containers to save: this process's (mine) merged with the file's (theirs), both
+// changed since base (as host_runtime.h describes).
+std::map<Int32, BaseContainer> MergeWorld(const std::map<Int32, BaseContainer>& base,
+                                          const std::map<Int32, BaseContainer>& mine,
+                                          const std::map<Int32, BaseContainer>& theirs);
 // The text of a preferences file: one line per world container, no indentation that grows with
 // the nesting. Containers nested deeper than kMaxFileNesting are left out and named in *problems.
 std::string WorldText(const std::map<Int32, BaseContainer>& world,

@@ -223,6 +223,22 @@ TEST(Preferences, AFailedSaveIsSaidAndLeavesTheFileAndTheFolderAsTheyWere) {
   EXPECT_EQ(Bytes(dir / "prefs.json"), before);
   EXPECT_EQ(Names(dir.Path()), names);
 
+  // A folder the user cannot write to (the superuser can).
+  if (geteuid() != 0) {
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+      host::Session session(Options(dir));
+      AddPreset("lost");
+      EXPECT_FALSE(host::Shutdown());
+      EXPECT_EQ(NotesWith("not saved"),
+                std::vector<std::string>{"the preferences are not saved: cannot write " +
+                                         (dir / "prefs.json") + ": Permission denied"});
+    }
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(Bytes(dir / "prefs.json"), before);
+    EXPECT_EQ(Names(dir.Path()), names);
+  }
+
   // A folder that does not exist.
   host::SessionOptions options;
   options.prefsFile = dir / "missing/prefs.json";
@@ -247,6 +263,7 @@ TEST(Preferences, ASaveMergesWithWhatAnotherProcessSavedMeanwhile) {
     c.SetInt32(1, 1);
     d.SetInt32(1, 1);
     d.SetInt32(2, 2);
+    a.SetFloat(2, std::numeric_limits<Float>::quiet_NaN());  // the same each time it is read
     SetWorldPluginData(100, a);
     SetWorldPluginData(200, b);
     SetWorldPluginData(300, c);
@@ -254,10 +271,13 @@ TEST(Preferences, ASaveMergesWithWhatAnotherProcessSavedMeanwhile) {
   }
   host::Session session(Options(dir));
   const pid_t other = OtherProcess(Options(dir), [] {
-    BaseContainer b = *GetWorldPluginData(200), d = *GetWorldPluginData(400);
-    b.SetInt32(1, 20);  // changed there only
+    BaseContainer a = *GetWorldPluginData(100), b = *GetWorldPluginData(200),
+                  d = *GetWorldPluginData(400);
+    a.SetFloat(2, 5.0);  // changed there only
+    b.SetInt32(1, 20);
     d.SetInt32(1, 40);  // both change 400: different entries ...
     d.SetInt32(2, 41);  // ... and the same entry
+    SetWorldPluginData(100, a);
     SetWorldPluginData(200, b);
     SetWorldPluginData(400, d);
     AddPreset("there");
@@ -276,7 +296,7 @@ TEST(Preferences, ASaveMergesWithWhatAnotherProcessSavedMeanwhile) {
   // What this process holds now is what the file holds.
   for (int reread = 0; reread < 2; ++reread) {
     SCOPED_TRACE(reread);
-    EXPECT_EQ(GetWorldPluginData(100)->GetInt32(1), 1);
+    EXPECT_EQ(GetWorldPluginData(100)->GetFloat(2), 5.0);
     EXPECT_EQ(GetWorldPluginData(200)->GetInt32(1), 20);
     EXPECT_EQ(GetWorldPluginData(300)->GetInt32(1), 30);
     const BaseContainer* merged = GetWorldPluginData(400);
