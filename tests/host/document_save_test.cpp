@@ -21,21 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using host_test::FileBytes;
+using host_test::FileNames;
 using host_test::TempDir;
 using namespace vorpa::host;
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 // A document with one object named after the text.
 BaseDocument* Document(const std::string& name) {
@@ -53,7 +42,7 @@ TEST(DocumentSave, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
   BaseDocument* old = Document("old");
   const std::string path = dir / "doc.json";
   ASSERT_TRUE(SaveDocumentFile(old, path));
-  const std::string before = Bytes(path);
+  const std::string before = FileBytes(path);
   fs::create_directories(dir.Path() / "folder.json");
 
   struct Case {
@@ -69,15 +58,15 @@ TEST(DocumentSave, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::set<std::string> names = Names(dir.Path());
+    const std::set<std::string> names = FileNames(dir.Path());
     c.arrange();
     std::string error;
     EXPECT_FALSE(SaveDocumentFile(doc, c.path, &error));
     EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason);
-    EXPECT_EQ(Names(dir.Path()), names);  // nothing left behind
+    EXPECT_EQ(FileNames(dir.Path()), names);  // nothing left behind
     ClearFaults();
   }
-  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(FileBytes(path), before);
   EXPECT_TRUE(fs::is_empty(dir.Path() / "folder.json"));
 
   // A folder the user cannot write to (the superuser can).
@@ -89,7 +78,7 @@ TEST(DocumentSave, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
     std::string error;
     EXPECT_FALSE(SaveDocumentFile(doc, (locked / "doc.json").string(), &error));
     EXPECT_EQ(error, "cannot write " + (locked / "doc.json").string() + ": Permission denied");
-    EXPECT_EQ(Bytes((locked / "doc.json").string()), before);
+    EXPECT_EQ(FileBytes((locked / "doc.json").string()), before);
     fs::permissions(locked, fs::perms::owner_all);
   }
   BaseDocument::Free(doc);
@@ -107,10 +96,10 @@ TEST(DocumentSave, ASaveReplacesTheFileKeepingItsModeAndALinkToIt) {
 
   ASSERT_TRUE(SaveDocumentFile(doc, link));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Bytes(path), DocumentToJson(doc) + "\n");
+  EXPECT_EQ(FileBytes(path), DocumentToJson(doc) + "\n");
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"link.json", "real.json"}));
+  EXPECT_EQ(FileNames(dir.Path()), (std::set<std::string>{"link.json", "real.json"}));
   BaseDocument::Free(doc);
 }
 
@@ -202,15 +191,8 @@ BaseDocument* NestedDocument(Nesting kind, int levels) {
       parent = layer;
     }
   } else {
-    BaseContainer chain;
-    chain.SetInt32(1, 7);
-    for (int i = 1; i < levels; ++i) {
-      BaseContainer outer;
-      outer.SetContainer(1, chain);
-      chain = outer;
-    }
     BaseObject* op = BaseObject::Alloc(Onull);
-    op->SetData(chain, false);
+    op->SetData(host_test::NestedContainer(levels), false);
     doc->InsertObject(op, nullptr, nullptr);
   }
   return doc;
@@ -238,11 +220,11 @@ TEST(DocumentSave, TheWriterAndTheReaderHoldTheSameDepth) {
         EXPECT_EQ(DocumentToJson(copy), DocumentToJson(doc));
         BaseDocument::Free(copy);
       } else {
-        const std::string before = Bytes(path);
+        const std::string before = FileBytes(path);
         EXPECT_FALSE(SaveDocumentFile(doc, path, &error));
         EXPECT_EQ(error, "cannot write " + path + ": the document nests deeper than " +
                              std::to_string(kMaxFileNesting) + " levels");
-        EXPECT_EQ(Bytes(path), before);
+        EXPECT_EQ(FileBytes(path), before);
         EXPECT_EQ(DocumentToJson(doc, 2, &error), "");
       }
       BaseDocument::Free(doc);

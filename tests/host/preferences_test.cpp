@@ -26,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace host = vorpa::host;
+using host_test::FileBytes;
+using host_test::FileNames;
 using host_test::TempDir;
 
 // The world container of the import presets and the keys of one preset, as the importer keeps them.
@@ -34,19 +36,6 @@ constexpr Int32 kPresetName = 11401;
 constexpr Int32 kPresetId = 11402;
 constexpr Int32 kPresetListed = 11403;
 constexpr Int32 kFirstUserPreset = 1010;
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 std::vector<fs::path> Damaged(const fs::path& folder) {
   std::vector<fs::path> out;
@@ -138,7 +127,7 @@ int Wait(pid_t pid) {
 TEST(Preferences, AnUnreadableFileIsMovedAsideAndTheSessionStartsFromTheDefaults) {
   TempDir dir;
   WriteStartingPresets(dir);
-  const std::string good = Bytes(dir / "prefs.json");
+  const std::string good = FileBytes(dir / "prefs.json");
   std::string missingBrace = good;
   missingBrace.erase(missingBrace.rfind('}'), 1);
   const std::string texts[] = {missingBrace, "not json", "[1, 2]", "{\"world\": [1]}"};
@@ -151,7 +140,7 @@ TEST(Preferences, AnUnreadableFileIsMovedAsideAndTheSessionStartsFromTheDefaults
       EXPECT_EQ(GetWorldPluginData(kPresets), nullptr);
       const std::vector<fs::path> aside = Damaged(dir.Path());
       ASSERT_EQ(aside.size(), 1u);
-      EXPECT_EQ(Bytes(aside[0]), text);
+      EXPECT_EQ(FileBytes(aside[0]), text);
       EXPECT_FALSE(fs::exists(dir / "prefs.json"));
       const auto notes = NotesWith("is not readable");
       ASSERT_EQ(notes.size(), 1u);
@@ -168,7 +157,7 @@ TEST(Preferences, AnUnreadableFileIsMovedAsideAndTheSessionStartsFromTheDefaults
     ASSERT_NE(GetWorldPluginData(kPresets), nullptr);
     EXPECT_EQ(PresetsOf(*GetWorldPluginData(kPresets)),
               (std::map<Int32, std::string>{{kFirstUserPreset, "new"}}));
-    EXPECT_EQ(Bytes(Damaged(dir.Path()).at(0)), text);
+    EXPECT_EQ(FileBytes(Damaged(dir.Path()).at(0)), text);
   }
 }
 
@@ -190,7 +179,7 @@ TEST(Preferences, AFileDamagedInPartIsUsedAsFarAsItCanBeReadAndCopiedAsideOnce) 
     EXPECT_EQ(presets->GetDataPointer(1011), nullptr);
     const std::vector<fs::path> aside = Damaged(dir.Path());
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(Bytes(aside[0]), text);
+    EXPECT_EQ(FileBytes(aside[0]), text);
     if (session == 0) {
       const auto notes = NotesWith("damaged in part");
       ASSERT_EQ(notes.size(), 1u);
@@ -209,8 +198,8 @@ TEST(Preferences, AFileDamagedInPartIsUsedAsFarAsItCanBeReadAndCopiedAsideOnce) 
 TEST(Preferences, AFailedSaveIsSaidAndLeavesTheFileAndTheFolderAsTheyWere) {
   TempDir dir;
   WriteStartingPresets(dir);
-  const std::string before = Bytes(dir / "prefs.json");
-  const std::set<std::string> names = Names(dir.Path());
+  const std::string before = FileBytes(dir / "prefs.json");
+  const std::set<std::string> names = FileNames(dir.Path());
   {
     host::Session session(Options(dir));
     AddPreset("lost");
@@ -220,8 +209,8 @@ TEST(Preferences, AFailedSaveIsSaidAndLeavesTheFileAndTheFolderAsTheyWere) {
               std::vector<std::string>{"the preferences are not saved: cannot write " +
                                        (dir / "prefs.json") + ": No space left on device"});
   }
-  EXPECT_EQ(Bytes(dir / "prefs.json"), before);
-  EXPECT_EQ(Names(dir.Path()), names);
+  EXPECT_EQ(FileBytes(dir / "prefs.json"), before);
+  EXPECT_EQ(FileNames(dir.Path()), names);
 
   // A folder the user cannot write to (the superuser can).
   if (geteuid() != 0) {
@@ -235,8 +224,8 @@ TEST(Preferences, AFailedSaveIsSaidAndLeavesTheFileAndTheFolderAsTheyWere) {
                                          (dir / "prefs.json") + ": Permission denied"});
     }
     fs::permissions(dir.Path(), fs::perms::owner_all);
-    EXPECT_EQ(Bytes(dir / "prefs.json"), before);
-    EXPECT_EQ(Names(dir.Path()), names);
+    EXPECT_EQ(FileBytes(dir / "prefs.json"), before);
+    EXPECT_EQ(FileNames(dir.Path()), names);
   }
 
   // A folder that does not exist.
@@ -248,7 +237,7 @@ TEST(Preferences, AFailedSaveIsSaidAndLeavesTheFileAndTheFolderAsTheyWere) {
   EXPECT_EQ(NotesWith("not saved"),
             std::vector<std::string>{"the preferences are not saved: cannot write " +
                                      options.prefsFile + ": No such file or directory"});
-  EXPECT_EQ(Names(dir.Path()), names);
+  EXPECT_EQ(FileNames(dir.Path()), names);
 }
 
 // The rules of the merge, with another process saving between this one's start and end.
@@ -342,7 +331,7 @@ TEST(Preferences, ProcessesSharingTheFileKeepEveryPresetTheyAdd) {
     for (int round = 0; round < kRounds; ++round)
       EXPECT_EQ(names.count("process " + std::to_string(c) + " round " + std::to_string(round)),
                 1u);
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"prefs.json"});
+  EXPECT_EQ(FileNames(dir.Path()), std::set<std::string>{"prefs.json"});
 }
 
 TEST(Preferences, NestingIsRefusedWhenReadAndNeverWrittenDeeperThanItCanBeRead) {
@@ -373,13 +362,7 @@ TEST(Preferences, NestingIsRefusedWhenReadAndNeverWrittenDeeperThanItCanBeRead) 
   for (const int levels :
        {host::kMaxFileNesting - 1, host::kMaxFileNesting, host::kMaxFileNesting + 1}) {
     SCOPED_TRACE(levels);
-    BaseContainer chain;
-    chain.SetInt32(1, 7);
-    for (int i = 1; i < levels; ++i) {
-      BaseContainer outer;
-      outer.SetContainer(1, chain);
-      chain = outer;
-    }
+    const BaseContainer chain = host_test::NestedContainer(levels);
     {
       host::Session session(Options(dir));
       SetWorldPluginData(500 + levels, chain);
