@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Runs the scene reader's fuzzer for a bounded time, seeded with scenes of every version written by
-# the sample program: scripts/fuzz.sh <build-dir> <seconds>
-# Fails when the fuzzer finds a crash, a sanitizer report or a broken table limit; the input that
-# did it is left in <build-dir>/fuzz/artifacts/.
+# Runs the fuzzers for a bounded time each: the scene reader for <seconds>, seeded with scenes of
+# every version written by the sample program, and the readers of the host's own files (documents,
+# preferences, scripts) for <host-seconds> each (default: half of <seconds>), seeded with small
+# files that each harness writes itself:
+#   scripts/fuzz.sh <build-dir> <seconds> [<host-seconds>]
+# Fails when a fuzzer finds a crash, a sanitizer report or a broken check; the input that did it
+# is left in <build-dir>/fuzz/<reader>/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?usage: scripts/fuzz.sh <build-dir> <seconds>}
-seconds=${2:?usage: scripts/fuzz.sh <build-dir> <seconds>}
+build=${1:?usage: scripts/fuzz.sh <build-dir> <seconds> [<host-seconds>]}
+seconds=${2:?usage: scripts/fuzz.sh <build-dir> <seconds> [<host-seconds>]}
+hostSeconds=${3:-$((seconds / 2))}
 
-fuzzer=$build/fuzz/vorpa_reader_fuzz
-seeds=$build/fuzz/seeds
-corpus=$build/fuzz/corpus
-artifacts=$build/fuzz/artifacts
-mkdir -p "$seeds" "$corpus" "$artifacts"
-"$build/tools/samples/vorpa-samples" --seeds "$seeds"
+# fuzz <reader> <what> <seconds> <max input bytes>: runs build/fuzz/vorpa_<reader>_fuzz on its own
+# corpus and the seeds in build/fuzz/<reader>/seeds.
+fuzz() {
+  local reader=$1 what=$2 time=$3 maxLen=$4
+  local dir=$build/fuzz/$reader
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  echo "fuzzing the $what for ${time}s"
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/fuzz/vorpa_${reader}_fuzz" -max_total_time="$time" -max_len="$maxLen" -timeout=30 \
+    -rss_limit_mb=4096 -artifact_prefix="$dir/artifacts/" -print_final_stats=1 \
+    "$dir/corpus" "$dir/seeds"
+}
 
-echo "fuzzing the scene reader for ${seconds}s"
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" "$seeds"
+mkdir -p "$build/fuzz/reader/seeds"
+"$build/tools/samples/vorpa-samples" --seeds "$build/fuzz/reader/seeds"
+fuzz reader "scene reader" "$seconds" 65536
+
+for reader in document prefs script; do
+  mkdir -p "$build/fuzz/$reader/seeds"
+  VORPA_FUZZ_WRITE_SEEDS="$build/fuzz/$reader/seeds" "$build/fuzz/vorpa_${reader}_fuzz"
+done
+fuzz document "host's document reader" "$hostSeconds" 16384
+fuzz prefs "host's preferences reader and merge" "$hostSeconds" 16384
+fuzz script "host's script reader" "$hostSeconds" 16384

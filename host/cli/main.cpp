@@ -28,7 +28,8 @@ void PrintUsage(std::ostream& out) {
          "or\n"
          "2 for wrong arguments). A command that showed an error or warning box has failed: the\n"
          "box is also written to the error stream, also with --quiet. 2 for a wrong command line\n"
-         "or a plug-in folder that does not exist.\n"
+         "or a plug-in folder that does not exist; 1 when the commands worked but the preferences\n"
+         "file could not be written.\n"
          "\n"
          "options:\n"
          "  --plugins DIR         plug-in folder (default " VORPA_DEFAULT_PLUGIN_DIR
@@ -48,7 +49,9 @@ void PrintUsage(std::ostream& out) {
          "                        or ~/.config/vorpa-host)\n"
          "  --temp-dir DIR        the temporary folder (default $TMPDIR or /tmp)\n"
          "  --prefs FILE          preferences file: the world plug-in containers (import presets,\n"
-         "                        ...) are read from it at start and written back at the end\n"
+         "                        ...) are read from it at start and written back at the end,\n"
+         "                        merged with what other host processes saved to it meanwhile;\n"
+         "                        a file that cannot be read is kept aside as FILE.damaged-...\n"
          "                        (default: none, nothing is kept between runs)\n"
          "  --script FILE         a JSON object of answers for the user's prompts, used in order:\n"
          "                          \"boxes\": [\"yes\", \"no\", \"ok\", \"cancel\", ...]  message "
@@ -141,6 +144,13 @@ bool ReportBoxes(size_t from, bool quiet) {
   }
   std::cout << std::flush;
   return failed;
+}
+
+// The host's notes from the given one on (a refused module, resources that did not load, a
+// preferences file that could not be read or written), on stderr.
+void PrintNotes(size_t from) {
+  const auto& notes = vorpa::host::Recorded().notes;
+  for (size_t i = from; i < notes.size(); ++i) std::cerr << "vorpa-host: " << notes[i] << "\n";
 }
 
 bool NeedValue(int i, int argc, const std::string& opt) {
@@ -255,8 +265,7 @@ bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx) {
   vorpa::host::Start();
   // What went wrong while the modules loaded and started (a refused init, resources that did not
   // load, an unreadable preferences file).
-  for (const auto& note : vorpa::host::Recorded().notes)
-    std::cerr << "vorpa-host: " << note << "\n";
+  PrintNotes(0);
   return true;
 }
 
@@ -319,9 +328,17 @@ int main(int argc, char** argv) {
   vorpa::cli::Context ctx;
   ctx.quiet = o.quiet;
   if (!StartHost(o, ctx)) return 2;
-  if (invocations.empty()) {
+  int status = 0;
+  if (invocations.empty())
     std::cerr << "vorpa-host: no command given; vorpa-host --help lists the commands\n";
-    return 0;
-  }
-  return RunCommands(invocations, ctx, statusLine);
+  else
+    status = RunCommands(invocations, ctx, statusLine);
+
+  // The session ends here rather than with `session`, so that a preferences file that could not
+  // be written is said and counts.
+  const size_t notesBefore = vorpa::host::Recorded().notes.size();
+  const bool saved = vorpa::host::Shutdown();
+  PrintNotes(notesBefore);
+  if (!saved && status == 0) status = 1;
+  return status;
 }

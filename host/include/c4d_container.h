@@ -106,6 +106,7 @@ class GeData {
   Filename GetFilename() const;
   // The container, or an empty one when this is not a container.
   const BaseContainer& GetContainer() const;
+  // The container to change in place, or null when this is not a container.
   BaseContainer* GetContainerInstance();
   // The linked atom, or null when empty, freed, or not a link.
   BaseList2D* GetLink(const BaseDocument* doc = nullptr) const;
@@ -130,10 +131,15 @@ class GeData {
   struct Link {
     UInt64 id = 0;
   };
+  // A container value is shared between copies until one of them is changed through
+  // GetContainerInstance, which first gives that copy a container of its own. Once a writable
+  // pointer is out, copies of this value copy the container instead of sharing it. Copying a
+  // container that holds many containers so costs one step per entry, not per nested entry.
   using Value = std::variant<std::monostate, Int32, Int64, Float, Vector, String, Filename,
-                             std::unique_ptr<BaseContainer>, Link, std::unique_ptr<CustomDataType>>;
+                             std::shared_ptr<BaseContainer>, Link, std::unique_ptr<CustomDataType>>;
   Int32 m_type = DA_NIL;
   Value m_value;
+  bool m_containerLent = false;
 };
 
 // One knot of a gradient.

@@ -50,8 +50,9 @@ class Session {
 
 // Fresh state (ends a running session first).
 void Reset(const SessionOptions& options = {});
-// Shuts modules down, frees documents and plug-ins, unloads modules, saves preferences.
-void Shutdown();
+// Shuts modules down, frees documents and plug-ins, unloads modules, saves preferences. False when
+// the preferences file could not be written (a note says why).
+bool Shutdown();
 bool IsRunning();
 
 // Settings (may change during a session).
@@ -273,7 +274,29 @@ void RunOnWorker(const std::function<void()>& work);
 void SetMainThreadJobHook(std::function<void()> hook);
 
 // ------------------------------------------------------------------------------------------------
+// The host's own files (documents, preferences, dialog resources) are outside input: none may nest
+// objects, node children, containers or gadgets deeper than this many levels, and the host writes
+// no file that it would refuse to read.
+constexpr int kMaxFileNesting = 256;
+
+// ------------------------------------------------------------------------------------------------
 // World containers and preferences.
+//
+// The preferences file holds the world containers between runs. It is read when the session
+// starts and written when it ends (SavePreferences), beside the file and renamed over it. Several
+// host processes may share one file: a save re-reads the file under a lock on its folder and
+// merges it with this process's containers:
+//   - a world container this process did not change since it read the file is taken from the file;
+//   - one that only this process changed is taken from this process;
+//   - one that both changed is merged entry by entry by the same two rules; an entry that both
+//     changed is this process's (one that this process removed and the other changed is kept);
+//   - a sub-container that both added under the same new id (above every id the container held
+//     when this process read it) keeps the other's under that id, and this process's moves to the
+//     next free id; a key under which every sibling sub-container holds its own id is renumbered
+//     with it.
+// A file that cannot be read is moved aside ("<file>.damaged-<date>-<time>") and the session
+// starts from the defaults; a file with entries that cannot be read is used as far as it can be
+// read and copied aside first. Each of these, and a failed save, records a note.
 
 bool SavePreferences();
 bool LoadPreferences();

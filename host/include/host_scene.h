@@ -27,12 +27,15 @@
 // that hold data, "channels": [{"id", "data": <container>}]. A container is a list of entries
 // {"id", "type", "value"} in stored order; type is one of "none", "int32", "int64", "float",
 // "vector", "string", "filename", "container", "link" (value: the ref of an atom of the same
-// document, or null) and "unitscale" ({"scale", "unit"}); other custom data is written as
+// document, or null) and "unitscale" ({"scale", "unit"}). A float (a value, a vector component or
+// a unit scale) that is not a finite number is the text "nan", "inf" or "-inf". Other custom data
+// is written as
 // {"type": "custom", "value": <custom type id>} and skipped when read. Registered plug-in tags
 // are made through their allocator (Init), then their data is replaced by the file's. Layers and
 // shaders keep the nodes below them under "children" (layers in layers, shaders in shaders).
 // A document file is outside input: a value of the wrong kind, a number out of its range or
-// nesting deeper than 256 levels (objects, node children, containers) refuses the whole file.
+// nesting deeper than kMaxFileNesting levels (objects, node children, container entries; the top
+// level is 1) refuses the whole file. A document that nests deeper is not saved either.
 #pragma once
 
 #include <string>
@@ -56,13 +59,16 @@ struct OpenResult {
 
 OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options = {});
 
-// Steps 0 to 2 of File > Open alone: the id of the registered scene loader that claims the file, or
+// The claiming step of File > Open alone: the id of the registered scene loader that claims the file, or
 // 0 with *error FILEERROR::OPEN (the file does not open) or UNKNOWN_VALUE (no loader claims it).
 Int32 IdentifySceneFile(const std::string& path, FILEERROR* error = nullptr);
 
-// Writes the document as JSON. False (and *error) when the file cannot be written.
+// Writes the document as JSON beside the file and renames it over the file, so that a failed save
+// leaves the old file whole. False (and *error: "cannot write <path>: <reason>") when the file
+// cannot be written or the document nests deeper than a document file may hold.
 bool SaveDocumentFile(BaseDocument* doc, const std::string& path, std::string* error = nullptr);
-std::string DocumentToJson(BaseDocument* doc, int indent = 2);
+// The document file's text; "" (and *error) when the document nests too deep.
+std::string DocumentToJson(BaseDocument* doc, int indent = 2, std::string* error = nullptr);
 // Reads a document file into a new document (not inserted into the document list). Null (and
 // *error) on a missing file or malformed content.
 BaseDocument* LoadDocumentFile(const std::string& path, std::string* error = nullptr);

@@ -88,7 +88,7 @@ void SplineData::Free(SplineData*& spline) {
 // GeData
 
 GeData::GeData(const BaseContainer& v)
-    : m_type(DA_CONTAINER), m_value(std::make_unique<BaseContainer>(v)) {}
+    : m_type(DA_CONTAINER), m_value(std::make_shared<BaseContainer>(v)) {}
 
 GeData::GeData(Int32 customType, const CustomDataType& data)
     : m_type(customType), m_value(std::unique_ptr<CustomDataType>(data.Clone())) {}
@@ -97,7 +97,12 @@ GeData::GeData(const GeData& o) : m_type(o.m_type) {
   switch (o.m_value.index()) {
     case 7: {
       const auto& c = std::get<7>(o.m_value);
-      m_value = c ? std::make_unique<BaseContainer>(*c) : std::make_unique<BaseContainer>();
+      if (!c)
+        m_value = std::make_shared<BaseContainer>();
+      else if (o.m_containerLent)
+        m_value = std::make_shared<BaseContainer>(*c);
+      else
+        m_value = c;
       break;
     }
     case 9: {
@@ -178,14 +183,17 @@ Filename GeData::GetFilename() const {
 }
 
 const BaseContainer& GeData::GetContainer() const {
-  if (auto p = std::get_if<std::unique_ptr<BaseContainer>>(&m_value))
+  if (auto p = std::get_if<std::shared_ptr<BaseContainer>>(&m_value))
     if (*p) return **p;
   return EmptyContainer();
 }
 
 BaseContainer* GeData::GetContainerInstance() {
-  if (auto p = std::get_if<std::unique_ptr<BaseContainer>>(&m_value)) return p->get();
-  return nullptr;
+  auto p = std::get_if<std::shared_ptr<BaseContainer>>(&m_value);
+  if (!p || !*p) return nullptr;
+  if (p->use_count() > 1) *p = std::make_shared<BaseContainer>(**p);
+  m_containerLent = true;
+  return p->get();
 }
 
 void GeData::SetContainer(const BaseContainer& v) {
@@ -228,7 +236,8 @@ Bool GeData::operator==(const GeData& o) const {
     case 4: return std::get<4>(m_value) == std::get<4>(o.m_value);
     case 5: return std::get<5>(m_value) == std::get<5>(o.m_value);
     case 6: return std::get<6>(m_value) == std::get<6>(o.m_value);
-    case 7: return GetContainer() == o.GetContainer();
+    case 7:
+      return std::get<7>(m_value) == std::get<7>(o.m_value) || GetContainer() == o.GetContainer();
     case 8: return std::get<8>(m_value).id == std::get<8>(o.m_value).id;
     case 9: {
       const auto& a = std::get<9>(m_value);

@@ -30,9 +30,25 @@ Int32 UnitFromName(const std::string& u) {
   return 1718773089;                     // 'frea'
 }
 
+// A text field of a parameter: "" when missing, false when it is not a text.
+bool TextField(const nlohmann::json& p, const char* key, std::string* out) {
+  out->clear();
+  if (!p.contains(key)) return true;
+  if (!p[key].is_string()) return false;
+  *out = p[key].get<std::string>();
+  return true;
+}
+
+// A description is outside input: a field of the wrong kind or parameters nested deeper than the
+// host's files may hold make it malformed.
 bool AddEntries(std::vector<Description::Entry>& out, const nlohmann::json& list, Int32 group,
-                std::string* error) {
+                int depth, std::string* error) {
   if (!list.is_array()) return false;
+  if (!list.empty() && depth >= vorpa::host::kMaxFileNesting) {
+    *error = "the parameters nest deeper than " + std::to_string(vorpa::host::kMaxFileNesting) +
+             " levels";
+    return false;
+  }
   for (const auto& p : list) {
     if (!p.is_object() || !p.contains("id") || !p["id"].is_number_integer()) {
       *error = "a parameter without an id";
@@ -40,14 +56,19 @@ bool AddEntries(std::vector<Description::Entry>& out, const nlohmann::json& list
     }
     Description::Entry e;
     e.id = p["id"].get<Int32>();
-    e.dtype = TypeFromName(p.value("type", std::string()));
+    std::string type, label;
+    if (!TextField(p, "type", &type) || !TextField(p, "label", &label)) {
+      *error = "parameter " + std::to_string(e.id) + ": \"type\" and \"label\" must be texts";
+      return false;
+    }
+    e.dtype = TypeFromName(type);
     if (e.dtype == DTYPE_NONE) {
       *error = "parameter " + std::to_string(e.id) + " has no known type";
       return false;
     }
     e.group = group;
     e.bc = GetCustomDataTypeDefault(e.dtype);
-    e.bc.SetString(DESC_NAME, String(p.value("label", std::string())));
+    e.bc.SetString(DESC_NAME, String(label));
     e.bc.SetInt32(DESC_PARENTGROUP, group);
     if (p.contains("min") && p["min"].is_number()) e.bc.SetFloat(DESC_MIN, p["min"].get<double>());
     if (p.contains("max") && p["max"].is_number()) e.bc.SetFloat(DESC_MAX, p["max"].get<double>());
@@ -63,7 +84,8 @@ bool AddEntries(std::vector<Description::Entry>& out, const nlohmann::json& list
       e.bc.SetContainer(DESC_CYCLE, cycle);
     }
     out.push_back(std::move(e));
-    if (p.contains("parameters") && !AddEntries(out, p["parameters"], out.back().id, error))
+    if (p.contains("parameters") &&
+        !AddEntries(out, p["parameters"], out.back().id, depth + 1, error))
       return false;
   }
   return true;
@@ -118,7 +140,7 @@ Bool Description::LoadDescription(Int32 id) {
   std::string error;
   std::vector<Entry> entries;
   if (j.is_discarded() || !j.is_object() || !j.contains("parameters") ||
-      !AddEntries(entries, j["parameters"], 0, &error)) {
+      !AddEntries(entries, j["parameters"], 0, 0, &error)) {
     vorpa::host::RecordNote("description " + name + " is malformed" +
                             (error.empty() ? "" : ": " + error));
     return false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 
@@ -594,32 +595,70 @@ GeDialog::~GeDialog() {
 
 namespace {
 
-void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent,
+// A whole number of a resource within Int32.
+bool ResourceInt(const nlohmann::json& v, Int32* out) {
+  constexpr Int64 kLow = std::numeric_limits<Int32>::min();
+  constexpr Int64 kHigh = std::numeric_limits<Int32>::max();
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned() ? v.get<UInt64>() > static_cast<UInt64>(kHigh)
+                             : (v.get<Int64>() < kLow || v.get<Int64>() > kHigh))
+    return false;
+  *out = static_cast<Int32>(v.get<Int64>());
+  return true;
+}
+
+// Reads a list of gadgets (and the gadgets in them) of a dialog resource, which is outside input:
+// false and *error for the first thing that is not as a resource must be.
+bool AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent, int depth,
                 std::string* error) {
-  if (!list.is_array()) return;
+  auto fail = [&](const std::string& text) {
+    *error = text;
+    return false;
+  };
+  if (!list.is_array()) return fail("\"gadgets\" is not a list");
+  if (!list.empty() && depth >= vorpa::host::kMaxFileNesting)
+    return fail("the gadgets nest deeper than " + std::to_string(vorpa::host::kMaxFileNesting) +
+                " levels");
   for (const auto& g : list) {
-    if (!g.is_object() || !g.contains("id") || !g["id"].is_number_integer()) {
-      if (error && error->empty()) *error = "a gadget without an id";
-      continue;
-    }
     GadgetState s;
-    s.id = g["id"].get<Int32>();
+    if (!g.is_object() || !g.contains("id") || !ResourceInt(g["id"], &s.id))
+      return fail("a gadget without an id");
+    const std::string which = "gadget " + std::to_string(s.id);
     s.parent = parent;
-    s.kind = vorpa::host::KindFromName(g.value("kind", std::string()));
-    s.label = g.value("label", std::string());
-    if (g.contains("min") && g["min"].is_number()) s.min = g["min"].get<double>();
-    if (g.contains("max") && g["max"].is_number()) s.max = g["max"].get<double>();
-    if (g.contains("step") && g["step"].is_number()) s.step = g["step"].get<double>();
-    if (g.contains("format") && g["format"].is_string())
-      s.format = vorpa::host::FormatFromName(g["format"].get<std::string>());
-    if (g.contains("gui") && g["gui"].is_number_integer()) s.gui = g["gui"].get<Int32>();
-    if (g.contains("width") && g["width"].is_number_integer()) s.width = g["width"].get<Int32>();
-    if (g.contains("height") && g["height"].is_number_integer())
-      s.height = g["height"].get<Int32>();
-    if (g.contains("children") && g["children"].is_array())
-      for (const auto& c : g["children"])
-        if (c.is_array() && c.size() == 2 && c[0].is_number_integer() && c[1].is_string())
-          s.children.emplace_back(c[0].get<Int32>(), String(c[1].get<std::string>()));
+    auto text = [&](const char* key, std::string* out) {
+      if (!g.contains(key)) return true;
+      if (!g[key].is_string()) return false;
+      *out = g[key].get<std::string>();
+      return true;
+    };
+    auto number = [&](const char* key, Float* out) {
+      if (!g.contains(key)) return true;
+      if (!g[key].is_number()) return false;
+      *out = g[key].get<Float>();
+      return true;
+    };
+    auto whole = [&](const char* key, Int32* out) {
+      return !g.contains(key) || ResourceInt(g[key], out);
+    };
+    std::string kind, label, format;
+    if (!text("kind", &kind) || !text("label", &label) || !text("format", &format))
+      return fail(which + ": \"kind\", \"label\" and \"format\" must be texts");
+    if (!number("min", &s.min) || !number("max", &s.max) || !number("step", &s.step))
+      return fail(which + ": \"min\", \"max\" and \"step\" must be numbers");
+    if (!whole("gui", &s.gui) || !whole("width", &s.width) || !whole("height", &s.height))
+      return fail(which + ": \"gui\", \"width\" and \"height\" must be whole numbers");
+    s.kind = vorpa::host::KindFromName(kind);
+    s.label = label;
+    if (g.contains("format")) s.format = vorpa::host::FormatFromName(format);
+    if (g.contains("children")) {
+      if (!g["children"].is_array()) return fail(which + ": \"children\" is not a list");
+      for (const auto& c : g["children"]) {
+        Int32 child = 0;
+        if (!c.is_array() || c.size() != 2 || !ResourceInt(c[0], &child) || !c[1].is_string())
+          return fail(which + ": a child is not a pair of an id and a text");
+        s.children.emplace_back(child, String(c[1].get<std::string>()));
+      }
+    }
     switch (s.kind) {
       case GadgetKind::Check:
       case GadgetKind::Radio: s.value = GeData(Int32(0)); break;
@@ -635,11 +674,12 @@ void AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent
       default: break;
     }
     const Int32 id = s.id;
-    if (store.gadgets.count(id) && error && error->empty())
-      *error = "gadget " + std::to_string(id) + " is declared twice";
+    if (store.gadgets.count(id)) return fail(which + " is declared twice");
     store.gadgets[id] = std::move(s);
-    if (g.contains("gadgets")) AddGadgets(store, g["gadgets"], id, error);
+    if (g.contains("gadgets") && !AddGadgets(store, g["gadgets"], id, depth + 1, error))
+      return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -653,21 +693,25 @@ Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
   if (!in) return false;
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("gadgets")) {
-    vorpa::host::RecordNote("dialog resource " + std::to_string(id) + " is malformed: " + path);
+  // A damaged resource is said once, naming the file, and nothing of it is used: the dialog's
+  // CreateLayout answers false and the dialog does not open.
+  auto damaged = [&](const std::string& what) {
+    const std::string message = "dialog resource " + path + " is damaged: " + what;
+    vorpa::host::RecordNote(message);
+    m_store->errors.push_back(message);
     return false;
-  }
+  };
+  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  if (j.is_discarded()) return damaged("not JSON");
+  if (!j.is_object() || !j.contains("gadgets")) return damaged("no \"gadgets\" list");
+  if (j.contains("title") && !j["title"].is_string()) return damaged("the title is not a text");
   Store fresh;
   std::string error;
-  AddGadgets(fresh, j["gadgets"], 0, &error);
-  if (!error.empty())
-    vorpa::host::RecordNote("dialog resource " + std::to_string(id) + ": " + error);
+  if (!AddGadgets(fresh, j["gadgets"], 0, 0, &error)) return damaged(error);
   // Keep what is attached already; replace the gadgets.
   m_store->gadgets = std::move(fresh.gadgets);
   m_store->hasResource = true;
-  if (j.contains("title") && j["title"].is_string())
-    m_store->title = String(j["title"].get<std::string>());
+  if (j.contains("title")) m_store->title = String(j["title"].get<std::string>());
   m_resource = id;
   return true;
 }

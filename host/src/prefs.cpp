@@ -1,5 +1,11 @@
 // The preferences file (world containers as JSON) and the script file of the scripted user.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "runtime_internal.h"
@@ -9,10 +15,98 @@ using nlohmann::json;
 namespace vorpa::host {
 namespace detail {
 
+using World = std::map<Int32, BaseContainer>;
+
 namespace {
 
 // A container entry as JSON: {"id": n, "type": "int"|"int64"|"float"|"vector"|"string"|"filename"|
-// "container", "value": ...}. Links and custom data are not stored.
+// "container", "value": ...}. Links and custom data are not stored. A float that is not a finite
+// number is the text "nan", "inf" or "-inf".
+constexpr const char* kInt = "int";
+constexpr const char* kInt64 = "int64";
+constexpr const char* kFloat = "float";
+constexpr const char* kVector = "vector";
+constexpr const char* kString = "string";
+constexpr const char* kFilename = "filename";
+constexpr const char* kContainer = "container";
+// Unreadable entries named in full; the others are only counted.
+constexpr size_t kProblemsNamed = 3;
+
+bool TooDeep(const BaseContainer& bc, int depth) {
+  return bc.GetCount() > 0 && depth >= kMaxFileNesting;
+}
+
+std::string TooDeepText() {
+  return "nests deeper than " + std::to_string(kMaxFileNesting) + " levels";
+}
+
+bool Storable(Int32 type) {
+  switch (type) {
+    case DA_LONG:
+    case DA_LLONG:
+    case DA_REAL:
+    case DA_VECTOR:
+    case DA_STRING:
+    case DA_FILENAME:
+    case DA_CONTAINER: return true;
+    default: return false;
+  }
+}
+
+// The part of a container that the file keeps (what reading it back gives); false when it nests
+// deeper than a preferences file may hold.
+bool StorableCopy(const BaseContainer& bc, BaseContainer* out, int depth) {
+  if (TooDeep(bc, depth)) return false;
+  *out = BaseContainer(bc.GetId());
+  for (Int32 i = 0;; ++i) {
+    const GeData* d = bc.GetIndexData(i);
+    if (!d) break;
+    if (!Storable(d->GetType())) continue;
+    if (d->GetType() != DA_CONTAINER) {
+      out->InsertData(bc.GetIndexId(i), *d);
+      continue;
+    }
+    BaseContainer sub;
+    if (!StorableCopy(d->GetContainer(), &sub, depth + 1)) return false;
+    out->InsertData(bc.GetIndexId(i), GeData(sub));
+  }
+  return true;
+}
+
+json FloatJson(Float v) {
+  if (const char* text = NonFiniteText(v)) return text;
+  return v;
+}
+
+bool JsonFloat(const json& j, Float* v) {
+  if (j.is_number()) {
+    *v = j.get<Float>();
+    return true;
+  }
+  return j.is_string() && NonFiniteFromText(j.get<std::string>(), v);
+}
+
+// A whole number of the file within the range.
+bool JsonInteger(const json& j, Int64 low, Int64 high, Int64* v) {
+  if (j.is_number_unsigned()) {
+    if (j.get<UInt64>() > static_cast<UInt64>(high)) return false;
+    *v = static_cast<Int64>(j.get<UInt64>());
+    return true;
+  }
+  if (!j.is_number_integer()) return false;
+  *v = j.get<Int64>();
+  return *v >= low && *v <= high;
+}
+
+bool JsonInt32(const json& j, Int32* v) {
+  Int64 n = 0;
+  if (!JsonInteger(j, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max(), &n))
+    return false;
+  *v = static_cast<Int32>(n);
+  return true;
+}
+
+// The container as JSON; the caller has made sure that it nests no deeper than a file may hold.
 json ContainerToJson(const BaseContainer& bc) {
   json entries = json::array();
   for (Int32 i = 0;; ++i) {
@@ -23,33 +117,33 @@ json ContainerToJson(const BaseContainer& bc) {
     e["id"] = id;
     switch (d->GetType()) {
       case DA_LONG:
-        e["type"] = "int";
+        e["type"] = kInt;
         e["value"] = d->GetInt32();
         break;
       case DA_LLONG:
-        e["type"] = "int64";
+        e["type"] = kInt64;
         e["value"] = d->GetInt64();
         break;
       case DA_REAL:
-        e["type"] = "float";
-        e["value"] = d->GetFloat();
+        e["type"] = kFloat;
+        e["value"] = FloatJson(d->GetFloat());
         break;
       case DA_VECTOR: {
         const Vector v = d->GetVector();
-        e["type"] = "vector";
-        e["value"] = {v.x, v.y, v.z};
+        e["type"] = kVector;
+        e["value"] = {FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)};
         break;
       }
       case DA_STRING:
-        e["type"] = "string";
+        e["type"] = kString;
         e["value"] = d->GetString().GetUtf8();
         break;
       case DA_FILENAME:
-        e["type"] = "filename";
+        e["type"] = kFilename;
         e["value"] = d->GetFilename().GetUtf8();
         break;
       case DA_CONTAINER:
-        e["type"] = "container";
+        e["type"] = kContainer;
         e["value"] = ContainerToJson(d->GetContainer());
         break;
       default: continue;
@@ -62,80 +156,425 @@ json ContainerToJson(const BaseContainer& bc) {
   return out;
 }
 
-bool JsonToContainer(const json& j, BaseContainer& bc) {
-  if (!j.is_object()) return false;
+class Problems {
+ public:
+  explicit Problems(std::vector<std::string>* list) : m_list(list) {}
+  void Add(const std::string& where, const std::string& what) {
+    if (m_list) m_list->push_back(where + ": " + what);
+  }
+
+ private:
+  std::vector<std::string>* m_list;
+};
+
+// Reads what can be read; what cannot is passed over and named. False when j is no container.
+bool JsonToContainer(const json& j, BaseContainer& bc, int depth, const std::string& where,
+                     Problems& problems) {
+  if (!j.is_object()) {
+    problems.Add(where, "not a container");
+    return false;
+  }
+  Int32 ownId = 0;
   const auto id = j.find("id");
-  bc = BaseContainer(id != j.end() && id->is_number_integer() ? id->get<Int32>() : 0);
+  if (id != j.end() && !JsonInt32(*id, &ownId)) problems.Add(where, "the id is not a number");
+  bc = BaseContainer(ownId);
   const auto it = j.find("entries");
-  if (it == j.end() || !it->is_array()) return true;
+  if (it == j.end() || !it->is_array()) {
+    if (it != j.end()) problems.Add(where, "the entries are not a list");
+    return true;
+  }
+  if (!it->empty() && depth >= kMaxFileNesting) {
+    problems.Add(where, TooDeepText());
+    return false;
+  }
   for (const json& e : *it) {
-    if (!e.is_object() || !e.contains("id") || !e.contains("type") || !e.contains("value"))
+    Int32 entryId = 0;
+    if (!e.is_object() || !e.contains("id") || !e.contains("type") || !e.contains("value") ||
+        !JsonInt32(e["id"], &entryId) || !e["type"].is_string()) {
+      problems.Add(where, "an entry without an id, a type or a value");
       continue;
-    if (!e["id"].is_number_integer() || !e["type"].is_string()) continue;
-    const Int32 id = e["id"].get<Int32>();
+    }
+    const std::string at = where + ", entry " + std::to_string(entryId);
     const std::string type = e["type"].get<std::string>();
     const json& v = e["value"];
-    if (type == "int" && v.is_number_integer()) {
-      bc.InsertData(id, GeData(v.get<Int32>()));
-    } else if (type == "int64" && v.is_number_integer()) {
-      bc.InsertData(id, GeData(v.get<Int64>()));
-    } else if (type == "float" && v.is_number()) {
-      bc.InsertData(id, GeData(v.get<Float>()));
-    } else if (type == "vector" && v.is_array() && v.size() == 3 && v[0].is_number() &&
-               v[1].is_number() && v[2].is_number()) {
-      bc.InsertData(id, GeData(Vector(v[0].get<Float>(), v[1].get<Float>(), v[2].get<Float>())));
-    } else if (type == "string" && v.is_string()) {
-      bc.InsertData(id, GeData(String(v.get<std::string>())));
-    } else if (type == "filename" && v.is_string()) {
-      bc.InsertData(id, GeData(Filename(String(v.get<std::string>()))));
-    } else if (type == "container") {
+    Int64 n = 0;
+    Float f[3] = {0.0, 0.0, 0.0};
+    if (type == kInt &&
+        JsonInteger(v, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max(), &n)) {
+      bc.InsertData(entryId, GeData(static_cast<Int32>(n)));
+    } else if (type == kInt64 && JsonInteger(v, std::numeric_limits<Int64>::min(),
+                                             std::numeric_limits<Int64>::max(), &n)) {
+      bc.InsertData(entryId, GeData(n));
+    } else if (type == kFloat && JsonFloat(v, &f[0])) {
+      bc.InsertData(entryId, GeData(f[0]));
+    } else if (type == kVector && v.is_array() && v.size() == 3 && JsonFloat(v[0], &f[0]) &&
+               JsonFloat(v[1], &f[1]) && JsonFloat(v[2], &f[2])) {
+      bc.InsertData(entryId, GeData(Vector(f[0], f[1], f[2])));
+    } else if (type == kString && v.is_string()) {
+      bc.InsertData(entryId, GeData(String(v.get<std::string>())));
+    } else if (type == kFilename && v.is_string()) {
+      bc.InsertData(entryId, GeData(Filename(String(v.get<std::string>()))));
+    } else if (type == kContainer) {
       BaseContainer sub;
-      if (JsonToContainer(v, sub)) bc.InsertData(id, GeData(sub));
+      if (JsonToContainer(v, sub, depth + 1, at, problems)) bc.InsertData(entryId, GeData(sub));
+    } else {
+      problems.Add(at, "a value of type \"" + type + "\" that cannot be read");
     }
   }
   return true;
 }
 
+// ---- merging with the file ----
+
+// Entries by id and by how often that id came before in the container (ids may repeat).
+using EntryKey = std::pair<Int32, int>;
+
+std::vector<std::pair<EntryKey, const GeData*>> Entries(const BaseContainer& bc) {
+  std::vector<std::pair<EntryKey, const GeData*>> out;
+  std::map<Int32, int> seen;
+  for (Int32 i = 0;; ++i) {
+    const GeData* d = bc.GetIndexData(i);
+    if (!d) break;
+    const Int32 id = bc.GetIndexId(i);
+    out.emplace_back(EntryKey{id, seen[id]++}, d);
+  }
+  return out;
+}
+
+std::map<EntryKey, const GeData*> Index(const BaseContainer& bc) {
+  std::map<EntryKey, const GeData*> out;
+  for (const auto& [key, d] : Entries(bc)) out[key] = d;
+  return out;
+}
+
+bool SameFloat(Float a, Float b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool SameContainer(const BaseContainer& a, const BaseContainer& b);
+
+// Whether two stored values are the same, a float that is not a number included, so that a value
+// this process did not change is not taken for a change of its own.
+bool SameValue(const GeData& a, const GeData& b) {
+  if (a == b) return true;
+  if (a.GetType() != b.GetType()) return false;
+  switch (a.GetType()) {
+    case DA_REAL: return SameFloat(a.GetFloat(), b.GetFloat());
+    case DA_VECTOR: {
+      const Vector u = a.GetVector(), v = b.GetVector();
+      return SameFloat(u.x, v.x) && SameFloat(u.y, v.y) && SameFloat(u.z, v.z);
+    }
+    case DA_CONTAINER: return SameContainer(a.GetContainer(), b.GetContainer());
+    default: return false;
+  }
+}
+
+bool SameContainer(const BaseContainer& a, const BaseContainer& b) {
+  if (a.GetId() != b.GetId() || a.GetCount() != b.GetCount()) return false;
+  for (Int32 i = 0; i < a.GetCount(); ++i)
+    if (a.GetIndexId(i) != b.GetIndexId(i) || !SameValue(*a.GetIndexData(i), *b.GetIndexData(i)))
+      return false;
+  return true;
+}
+
+bool Same(const GeData* a, const GeData* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && SameValue(*a, *b);
+}
+
+bool Same(const BaseContainer* a, const BaseContainer* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && SameContainer(*a, *b);
+}
+
+const GeData* Find(const std::map<EntryKey, const GeData*>& index, const EntryKey& key) {
+  const auto it = index.find(key);
+  return it == index.end() ? nullptr : it->second;
+}
+
+// Gives a sub-container that moved from id `from` to id `to` its new id under every key where its
+// siblings (the other sub-containers of `parent`) hold their own ids.
+void RenumberOwnId(const BaseContainer& parent, Int32 from, Int32 to, BaseContainer& moved) {
+  std::vector<Int32> keys;
+  for (Int32 i = 0;; ++i) {
+    const GeData* d = moved.GetIndexData(i);
+    if (!d) break;
+    if (d->GetType() == DA_LONG && d->GetInt32() == from) keys.push_back(moved.GetIndexId(i));
+  }
+  for (const Int32 key : keys) {
+    bool heldByAll = true;
+    int siblings = 0;
+    for (Int32 i = 0;; ++i) {
+      const GeData* d = parent.GetIndexData(i);
+      if (!d) break;
+      if (d->GetType() != DA_CONTAINER) continue;
+      const GeData* own = d->GetContainer().GetDataPointer(key);
+      if (own == nullptr) continue;
+      ++siblings;
+      if (own->GetType() != DA_LONG || own->GetInt32() != parent.GetIndexId(i)) heldByAll = false;
+    }
+    if (heldByAll && siblings > 0) moved.SetInt32(key, to);
+  }
+}
+
+// The entries of a world container that this process (mine) and another (theirs) both changed
+// since base.
+BaseContainer MergeEntries(const BaseContainer* base, const BaseContainer& mine,
+                           const BaseContainer& theirs) {
+  static const BaseContainer kEmpty;
+  const BaseContainer& b = base ? *base : kEmpty;
+  BaseContainer out(mine.GetId() != b.GetId() ? mine.GetId() : theirs.GetId());
+  const auto B = Index(b), M = Index(mine), T = Index(theirs);
+  // Ids above every id of the base are new; both sides may have taken the same one.
+  bool haveBase = false;
+  Int32 baseTop = 0;
+  for (const auto& [key, d] : B) {
+    baseTop = haveBase ? std::max(baseTop, key.first) : key.first;
+    haveBase = true;
+  }
+  std::vector<std::pair<Int32, const GeData*>> moved;
+  for (const auto& [key, tv] : Entries(theirs)) {
+    const GeData* bv = Find(B, key);
+    const GeData* mv = Find(M, key);
+    if (Same(mv, bv)) {
+      out.InsertData(key.first, *tv);
+    } else if (Same(tv, bv)) {
+      if (mv) out.InsertData(key.first, *mv);
+    } else if (mv == nullptr) {
+      out.InsertData(key.first, *tv);  // removed here, changed there: kept
+    } else if (bv == nullptr && haveBase && key.first > baseTop && mv->GetType() == DA_CONTAINER &&
+               tv->GetType() == DA_CONTAINER) {
+      out.InsertData(key.first, *tv);
+      moved.emplace_back(key.first, mv);
+    } else {
+      out.InsertData(key.first, *mv);
+    }
+  }
+  for (const auto& [key, mv] : Entries(mine)) {
+    if (Find(T, key)) continue;
+    const GeData* bv = Find(B, key);
+    // Added here, or removed there but changed here: kept.
+    if (!Same(mv, bv)) out.InsertData(key.first, *mv);
+  }
+  for (const auto& [from, mv] : moved) {
+    Int32 top = from;
+    for (const auto& [key, d] : Entries(out)) top = std::max(top, key.first);
+    if (top == std::numeric_limits<Int32>::max()) {
+      out.SetData(from, *mv);
+      continue;
+    }
+    BaseContainer sub = mv->GetContainer();
+    RenumberOwnId(out, from, top + 1, sub);
+    out.InsertData(top + 1, GeData(sub));
+  }
+  return out;
+}
+
 }  // namespace
 
-bool SaveWorld(const std::string& file) {
-  json world = json::object();
+World MergeWorld(const World& base, const World& mine, const World& theirs) {
+  std::set<Int32> ids;
+  for (const World* w : {&base, &mine, &theirs})
+    for (const auto& [id, bc] : *w) ids.insert(id);
+  auto find = [](const World& w, Int32 id) -> const BaseContainer* {
+    const auto it = w.find(id);
+    return it == w.end() ? nullptr : &it->second;
+  };
+  World out;
+  for (const Int32 id : ids) {
+    const BaseContainer* b = find(base, id);
+    const BaseContainer* m = find(mine, id);
+    const BaseContainer* t = find(theirs, id);
+    if (Same(m, b)) {
+      if (t) out[id] = *t;
+    } else if (Same(t, b) || t == nullptr) {
+      if (m) out[id] = *m;
+    } else if (m == nullptr) {
+      out[id] = *t;  // removed here, changed there: kept
+    } else {
+      out[id] = MergeEntries(b, *m, *t);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string ProblemsText(const std::vector<std::string>& problems) {
+  std::string text;
+  for (size_t i = 0; i < problems.size() && i < kProblemsNamed; ++i)
+    text += (i ? "; " : "") + problems[i];
+  if (problems.size() > kProblemsNamed)
+    text += "; and " + std::to_string(problems.size() - kProblemsNamed) + " more";
+  return text;
+}
+
+enum class FileState { Missing, Unreadable, Read };
+
+// Reads the preferences file (the caller holds the folder lock). A file that is not a preferences
+// file is moved aside, one with entries that cannot be read is copied aside; a note says so.
+// *keep is set when a damaged file could not be kept aside and so must not be overwritten.
+FileState ReadPrefsFile(const std::string& file, World* world, bool* keep) {
+  std::string text;
+  int readError = 0;
+  if (!ReadWholeFile(file, &text, &readError)) {
+    if (readError == ENOENT) return FileState::Missing;
+    RecordNote("preferences file " + file + " cannot be read: " + ErrnoText(readError) +
+               "; it is kept as it is, and the preferences of this session are not saved");
+    *keep = true;
+    return FileState::Unreadable;
+  }
+  if (text.empty()) return FileState::Missing;
+  std::vector<std::string> problems;
+  std::string error;
+  if (!ParseWorld(text, world, &problems, &error)) {
+    std::string why;
+    const std::string aside = KeepAside(file, true, &why);
+    if (!aside.empty()) {
+      RecordNote("preferences file " + file + " is not readable (" + error + "); it was moved to " +
+                 aside + " and the preferences start from the defaults");
+    } else {
+      RecordNote("preferences file " + file + " is not readable (" + error +
+                 ") and cannot be moved aside (" + why +
+                 "); it is kept as it is, and the preferences of this session are not saved");
+      *keep = true;
+    }
+    world->clear();
+    return FileState::Unreadable;
+  }
+  const size_t hash = std::hash<std::string>()(text);
+  bool copied;
   {
     std::lock_guard lock(S().mutex);
-    for (const auto& [id, bc] : S().world) world[std::to_string(id)] = ContainerToJson(bc);
+    copied = S().keptAside == hash;
+    S().keptAside = hash;
   }
+  if (!problems.empty() && !copied) {
+    std::string why;
+    const std::string aside = KeepAside(file, false, &why);
+    if (!aside.empty()) {
+      RecordNote("preferences file " + file + " is damaged in part (" + ProblemsText(problems) +
+                 "); what can be read is used, and the whole file was copied to " + aside);
+    } else {
+      RecordNote("preferences file " + file + " is damaged in part (" + ProblemsText(problems) +
+                 ") and cannot be copied aside (" + why +
+                 "); what can be read is used, and the file is not overwritten");
+      *keep = true;
+    }
+  }
+  return FileState::Read;
+}
+
+}  // namespace
+
+bool ParseWorld(const std::string& text, World* world, std::vector<std::string>* problems,
+                std::string* error) {
+  world->clear();
   json root;
-  root["world"] = std::move(world);
-  const std::string tmp = file + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << root.dump(2) << '\n';
-    if (!out) return false;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    if (error) *error = e.what();
+    return false;
   }
-  return std::rename(tmp.c_str(), file.c_str()) == 0;
+  if (!root.is_object() || !root.contains("world") || !root["world"].is_object()) {
+    if (error) *error = "no \"world\" object";
+    return false;
+  }
+  Problems list(problems);
+  for (const auto& [key, value] : root["world"].items()) {
+    Bool bad = false;
+    const Int32 id = String(key).ToInt32(&bad);
+    if (bad) {
+      list.Add("world container \"" + key + "\"", "not a number");
+      continue;
+    }
+    BaseContainer bc;
+    if (JsonToContainer(value, bc, 0, "world container " + key, list)) (*world)[id] = std::move(bc);
+  }
+  return true;
+}
+
+std::string WorldText(const World& world, std::vector<std::string>* problems) {
+  std::string text = "{\"world\": {";
+  bool first = true;
+  for (const auto& [id, bc] : world) {
+    BaseContainer stored;
+    if (!StorableCopy(bc, &stored, 0)) {
+      if (problems)
+        problems->push_back("world container " + std::to_string(id) + " " + TooDeepText());
+      continue;
+    }
+    text += first ? "\n" : ",\n";
+    first = false;
+    text += "  " + json(std::to_string(id)).dump() + ": " + ContainerToJson(stored).dump();
+  }
+  text += "\n}}\n";
+  return text;
+}
+
+bool SaveWorld(const std::string& file) {
+  State& s = S();
+  World base, mine;
+  std::set<Int32> unsaved;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.keepPrefsFile) {
+      RecordNote("the preferences are not saved: " + file + " is kept as it was found");
+      return false;
+    }
+    base = s.worldBase;
+    for (const auto& [id, bc] : s.world) {
+      BaseContainer stored;
+      if (StorableCopy(bc, &stored, 0)) {
+        mine[id] = std::move(stored);
+        continue;
+      }
+      RecordNote("world container " + std::to_string(id) + " " + TooDeepText() +
+                 " and is not saved");
+      unsaved.insert(id);
+      if (base.count(id)) mine[id] = base[id];
+    }
+  }
+  FolderLock folder(file);
+  World theirs;
+  bool keep = false;
+  if (ReadPrefsFile(file, &theirs, &keep) != FileState::Read) theirs = base;
+  if (keep) {
+    std::lock_guard lock(s.mutex);
+    s.keepPrefsFile = true;
+    RecordNote("the preferences are not saved: " + file + " is kept as it was found");
+    return false;
+  }
+  World merged = MergeWorld(base, mine, theirs);
+  std::string error;
+  if (!ReplaceFile(file, WorldText(merged, nullptr), &error)) {
+    RecordNote("the preferences are not saved: " + error);
+    return false;
+  }
+  std::lock_guard lock(s.mutex);
+  // This process now holds what the file holds.
+  for (auto it = s.world.begin(); it != s.world.end();)
+    it = merged.count(it->first) || unsaved.count(it->first) ? std::next(it) : s.world.erase(it);
+  for (const auto& [id, bc] : merged)
+    if (!unsaved.count(id)) s.world[id] = bc;
+  s.worldBase = std::move(merged);
+  return unsaved.empty();
 }
 
 bool LoadWorld(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  const json root = json::parse(in, nullptr, false);
-  if (root.is_discarded() || !root.is_object() || !root.contains("world") ||
-      !root["world"].is_object()) {
-    RecordNote("preferences file " + file + " is not readable");
-    return false;
-  }
-  std::map<Int32, BaseContainer> world;
-  for (const auto& [key, value] : root["world"].items()) {
-    Bool error = false;
-    const Int32 id = String(key).ToInt32(&error);
-    if (error) continue;
-    BaseContainer bc;
-    if (JsonToContainer(value, bc)) world[id] = std::move(bc);
+  World world;
+  bool keep = false;
+  FileState state;
+  {
+    FolderLock folder(file);
+    state = ReadPrefsFile(file, &world, &keep);
   }
   std::lock_guard lock(S().mutex);
-  for (auto& [id, bc] : world) S().world[id] = std::move(bc);
-  return true;
+  if (keep) S().keepPrefsFile = true;
+  for (auto& [id, bc] : world) {
+    S().worldBase[id] = bc;
+    S().world[id] = std::move(bc);
+  }
+  return state == FileState::Read;
 }
 
 }  // namespace detail

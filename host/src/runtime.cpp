@@ -124,6 +124,9 @@ void Reset(const SessionOptions& options) {
     s.faultCount = 0;
     s.faultsFired.clear();
     s.world.clear();
+    s.worldBase.clear();
+    s.keepPrefsFile = false;
+    s.keptAside.reset();
     s.events.clear();
     s.jobs.clear();
     s.listeners.clear();
@@ -137,11 +140,11 @@ void Reset(const SessionOptions& options) {
   detail::RunSessionHooks();
 }
 
-void Shutdown() {
+bool Shutdown() {
   State& s = S();
   if (!s.running) {
     detail::FreeDocuments();
-    return;
+    return true;
   }
   // Run what is still queued for the main thread, then drop pending events.
   Pump();
@@ -156,7 +159,7 @@ void Shutdown() {
   }
   detail::FreePlugins();
   detail::FreeIcons();
-  if (!s.options.prefsFile.empty()) SavePreferences();
+  const bool saved = s.options.prefsFile.empty() || SavePreferences();
   for (detail::ModuleEntry& m : s.modules)
     if (m.handle) dlclose(m.handle);
   std::lock_guard lock(s.mutex);
@@ -165,10 +168,12 @@ void Shutdown() {
   s.jobs.clear();
   s.listeners.clear();
   s.world.clear();
+  s.worldBase.clear();
   s.jobHook = nullptr;
   s.consoleObserver = nullptr;
   s.statusObserver = nullptr;
   s.running = false;
+  return saved;
 }
 
 bool IsRunning() {

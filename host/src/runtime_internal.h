@@ -81,6 +81,13 @@ struct State {
   std::map<Fault, int> faultsFired;
 
   std::map<Int32, BaseContainer> world;
+  // The world containers as this process last read them from the preferences file or wrote them
+  // there: what a save compares with to tell its own changes from those of other processes.
+  std::map<Int32, BaseContainer> worldBase;
+  // A preferences file that could be neither read nor moved aside is not overwritten.
+  bool keepPrefsFile = false;
+  // The hash of the damaged preferences file last copied aside, so that it is copied once.
+  std::optional<size_t> keptAside;
 
   GeListHead* documents = nullptr;
   BaseDocument* active = nullptr;
@@ -170,9 +177,54 @@ BaseList2D* NewPluginNode(Int32 type, PLUGINTYPE kind, const std::function<BaseL
 UInt64 RegisterAtom(C4DAtom* atom);
 void UnregisterAtom(UInt64 id);
 
-// World container persistence.
+// World container persistence. SaveWorld merges with what other processes saved to the file since
+// this one read it; both record a note when something went wrong.
 bool SaveWorld(const std::string& file);
 bool LoadWorld(const std::string& file);
+
+// The world containers of a preferences file's text. False (and *error) when the text is not a
+// preferences file at all; entries that cannot be read are passed over and named in *problems.
+bool ParseWorld(const std::string& text, std::map<Int32, BaseContainer>* world,
+                std::vector<std::string>* problems, std::string* error);
+// The world containers to save: this process's (mine) merged with the file's (theirs), both
+// changed since base (as host_runtime.h describes).
+std::map<Int32, BaseContainer> MergeWorld(const std::map<Int32, BaseContainer>& base,
+                                          const std::map<Int32, BaseContainer>& mine,
+                                          const std::map<Int32, BaseContainer>& theirs);
+// The text of a preferences file: one line per world container, no indentation that grows with
+// the nesting. Containers nested deeper than kMaxFileNesting are left out and named in *problems.
+std::string WorldText(const std::map<Int32, BaseContainer>& world,
+                      std::vector<std::string>* problems);
+
+// The host's own files.
+std::string ErrnoText(int error);
+// Writes bytes to a new file beside path and renames it over path (a symbolic link is followed),
+// so that a failed write leaves the old file whole and nothing else behind. False and *error
+// ("cannot write <path>: <reason>") on failure; Fault::FileWrite (key: the file name) fails it as
+// a full disk does.
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
+// The whole file; false and *error (an errno value, ENOENT for a missing file) when it cannot be
+// read.
+bool ReadWholeFile(const std::string& path, std::string* bytes, int* error);
+// Keeps a damaged file as "<path>.damaged-<date>-<time>" (with "-2", "-3" ... when taken): moves it
+// or copies it. Answers the new name, or "" (and *error) when that failed.
+std::string KeepAside(const std::string& path, bool move, std::string* error);
+// An exclusive advisory lock (flock) on the folder of a file, held while the object lives; every
+// host process takes it to read and rewrite a shared file in that folder.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& file);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+// Numbers JSON cannot hold are written as the texts "nan", "inf" and "-inf": the text of a number
+// (null when it is finite), and the number of a text (false for any other text).
+const char* NonFiniteText(double v);
+bool NonFiniteFromText(const std::string& text, double* v);
 
 void RecordMessage(const C4DAtom* atom, Int32 id);
 void RecordUndo(UndoKind kind, UNDOTYPE type, const BaseList2D* atom, const BaseDocument* doc);

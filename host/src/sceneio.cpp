@@ -21,23 +21,51 @@ using detail::AtomAccess;
 
 constexpr const char* kFormat = "vorpa-host-document";
 constexpr int kFormatVersion = 1;
-// Deepest nesting of objects, node children or containers that a document file may hold; a file
-// is outside input, and deeper nesting is refused rather than walked.
-constexpr int kMaxDepth = 256;
 
 struct LoadError {
   std::string text;
 };
 
+struct SaveError {
+  std::string text;
+};
+
+// Objects, node children and container entries at a level deeper than a document may hold
+// (kMaxFileNesting; the top level is 1) are refused, by the writer as by the reader, before they
+// are walked. depth counts the levels above the list.
+bool TooDeep(int depth) {
+  return depth >= kMaxFileNesting;
+}
+
+std::string TooDeepText() {
+  return "the document nests deeper than " + std::to_string(kMaxFileNesting) + " levels";
+}
+
+// A float of the file: a number, or one of the texts that stand for the numbers JSON cannot hold.
+json FloatJson(Float v) {
+  if (const char* text = detail::NonFiniteText(v)) return text;
+  return v;
+}
+
+bool JsonFloat(const json& j, Float* v) {
+  if (j.is_number()) {
+    *v = j.get<Float>();
+    return true;
+  }
+  return j.is_string() && detail::NonFiniteFromText(j.get<std::string>(), v);
+}
+
 json VectorJson(const Vector& v) {
-  return json::array({v.x, v.y, v.z});
+  return json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)});
 }
 
 Vector JsonVector(const json& j) {
   if (!j.is_array() || j.size() != 3) return Vector();
-  for (const json& c : j)
-    if (!c.is_number()) throw LoadError{"a vector component is not a number"};
-  return Vector(j[0].get<Float>(), j[1].get<Float>(), j[2].get<Float>());
+  Float c[3];
+  for (int i = 0; i < 3; ++i)
+    if (!JsonFloat(j[static_cast<size_t>(i)], &c[i]))
+      throw LoadError{"a vector component is not a number"};
+  return Vector(c[0], c[1], c[2]);
 }
 
 // A whole number of the file that must fit the range; anything else is refused.
@@ -79,35 +107,41 @@ class Writer {
     j["name"] = Utf8(m_doc->GetDocumentName().GetString());
     j["path"] = Utf8(m_doc->GetDocumentPath().GetString());
     BaseContainer* settings = m_doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
-    j["settings"] = settings != nullptr ? Container(*settings) : json::array();
+    j["settings"] = settings != nullptr ? Container(*settings, 0) : json::array();
     j["layers"] = List(m_doc->GetLayerObjectRoot());
     j["materials"] = List(m_doc->GetMaterialRoot());
-    j["objects"] = Objects(m_doc->GetFirstObject());
+    j["objects"] = Objects(m_doc->GetFirstObject(), 0);
     return j;
   }
 
  private:
+  static void CheckDepth(const void* first, int depth) {
+    if (first != nullptr && TooDeep(depth)) throw SaveError{TooDeepText()};
+  }
+
   void Number(BaseList2D* atom) { m_refs[atom->GetHostId()] = m_next++; }
 
-  void NumberTree(GeListNode* node) {
+  void NumberTree(GeListNode* node, int depth) {
+    CheckDepth(node, depth);
     for (; node != nullptr; node = node->GetNext()) {
       Number(static_cast<BaseList2D*>(node));
-      NumberTree(node->GetDown());
+      NumberTree(node->GetDown(), depth + 1);
     }
   }
 
-  void NumberObjects(BaseObject* op) {
+  void NumberObjects(BaseObject* op, int depth) {
+    CheckDepth(op, depth);
     for (; op != nullptr; op = op->GetNext()) {
       Number(op);
       for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext()) Number(tag);
-      NumberObjects(op->GetDown());
+      NumberObjects(op->GetDown(), depth + 1);
     }
   }
 
   void NumberAll() {
-    if (GeListHead* layers = m_doc->GetLayerObjectRoot()) NumberTree(layers->GetFirst());
-    if (GeListHead* materials = m_doc->GetMaterialRoot()) NumberTree(materials->GetFirst());
-    NumberObjects(m_doc->GetFirstObject());
+    if (GeListHead* layers = m_doc->GetLayerObjectRoot()) NumberTree(layers->GetFirst(), 0);
+    if (GeListHead* materials = m_doc->GetMaterialRoot()) NumberTree(materials->GetFirst(), 0);
+    NumberObjects(m_doc->GetFirstObject(), 0);
   }
 
   json Ref(const BaseList2D* atom) const {
@@ -116,16 +150,16 @@ class Writer {
     return it == m_refs.end() ? json(nullptr) : json(it->second);
   }
 
-  json Value(const GeData& d, std::string& type) const {
+  json Value(const GeData& d, std::string& type, int depth) const {
     switch (d.GetType()) {
       case DA_NIL: type = "none"; return nullptr;
       case DA_LONG: type = "int32"; return d.GetInt32();
       case DA_LLONG: type = "int64"; return d.GetInt64();
-      case DA_REAL: type = "float"; return d.GetFloat();
+      case DA_REAL: type = "float"; return FloatJson(d.GetFloat());
       case DA_VECTOR: type = "vector"; return VectorJson(d.GetVector());
       case DA_STRING: type = "string"; return Utf8(d.GetString());
       case DA_FILENAME: type = "filename"; return Utf8(d.GetFilename().GetString());
-      case DA_CONTAINER: type = "container"; return Container(d.GetContainer());
+      case DA_CONTAINER: type = "container"; return Container(d.GetContainer(), depth + 1);
       case DA_ALIASLINK: {
         type = "link";
         BaseList2D* target = d.GetLink();
@@ -138,19 +172,20 @@ class Writer {
         if (auto* us =
                 static_cast<const UnitScaleData*>(d.GetCustomDataType(CUSTOMDATATYPE_UNITSCALE)))
           us->GetUnitScale(scale, unit);
-        return json{{"scale", scale}, {"unit", static_cast<Int32>(unit)}};
+        return json{{"scale", FloatJson(scale)}, {"unit", static_cast<Int32>(unit)}};
       }
       default: type = "custom"; return d.GetType();
     }
   }
 
-  json Container(const BaseContainer& bc) const {
+  json Container(const BaseContainer& bc, int depth) const {
     json entries = json::array();
+    CheckDepth(bc.GetCount() > 0 ? &bc : nullptr, depth);
     for (Int32 i = 0; i < bc.GetCount(); ++i) {
       const GeData* d = bc.GetIndexData(i);
       if (d == nullptr) continue;
       std::string type;
-      json value = Value(*d, type);
+      json value = Value(*d, type, depth);
       entries.push_back(json{{"id", bc.GetIndexId(i)}, {"type", type}, {"value", value}});
     }
     return entries;
@@ -161,17 +196,17 @@ class Writer {
     j["ref"] = Ref(atom);
     j["type"] = atom->GetType();
     j["name"] = Utf8(atom->GetName());
-    j["data"] = Container(*atom->GetDataInstance());
+    j["data"] = Container(*atom->GetDataInstance(), 0);
     return j;
   }
 
   // Nodes with the nodes below them (layers in layers, shaders of a material and their shaders).
-  json Nodes(BaseList2D* node) const {
+  json Nodes(BaseList2D* node, int depth) const {
     json list = json::array();
     for (; node != nullptr; node = node->GetNext()) {
       json j = Atom(node);
       AddChannels(node, j);
-      if (node->GetDown() != nullptr) j["children"] = Nodes(node->GetDown());
+      if (node->GetDown() != nullptr) j["children"] = Nodes(node->GetDown(), depth + 1);
       list.push_back(j);
     }
     return list;
@@ -185,16 +220,16 @@ class Writer {
     for (Int32 id = CHANNEL_COLOR; id <= CHANNEL_LAST; ++id) {
       const BaseChannel* channel = mat->GetChannel(id);
       if (channel == nullptr || channel->GetData().GetCount() == 0) continue;
-      channels.push_back(json{{"id", id}, {"data", Container(channel->GetData())}});
+      channels.push_back(json{{"id", id}, {"data", Container(channel->GetData(), 0)}});
     }
     if (!channels.empty()) j["channels"] = channels;
   }
 
   json List(GeListHead* head) const {
-    return head != nullptr ? Nodes(head->GetFirst()) : json::array();
+    return head != nullptr ? Nodes(head->GetFirst(), 0) : json::array();
   }
 
-  json Objects(BaseObject* op) const {
+  json Objects(BaseObject* op, int depth) const {
     json list = json::array();
     for (; op != nullptr; op = op->GetNext()) {
       json j = Atom(op);
@@ -208,7 +243,7 @@ class Writer {
       for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext())
         tags.push_back(Atom(tag));
       j["tags"] = tags;
-      j["children"] = Objects(op->GetDown());
+      j["children"] = Objects(op->GetDown(), depth + 1);
       list.push_back(j);
     }
     return list;
@@ -252,9 +287,9 @@ class Reader {
     return JsonInt32(j["type"], "the type of an atom");
   }
 
-  static void CheckDepth(int depth) {
-    if (depth >= kMaxDepth)
-      throw LoadError{"the document nests deeper than " + std::to_string(kMaxDepth) + " levels"};
+  static void CheckDepth(const json& list, int depth) {
+    if (!list.is_array()) return;
+    if (!list.empty() && TooDeep(depth)) throw LoadError{TooDeepText()};
   }
 
   void Remember(BaseList2D* atom, const json& j) {
@@ -265,7 +300,7 @@ class Reader {
   // Layers (and the layers in them) or materials (and their shaders, and the shaders in those),
   // under head at the top level, else under parent.
   void MakeNodes(const json& list, GeListHead* head, BaseList2D* parent, Int32 cls, int depth) {
-    CheckDepth(depth);
+    CheckDepth(list, depth);
     if (!list.is_array()) throw LoadError{"layers, materials and children must be lists"};
     if (head == nullptr && parent == nullptr) return;
     for (const json& j : list) {
@@ -283,7 +318,7 @@ class Reader {
   }
 
   void MakeObjects(const json& list, BaseObject* parent, int depth) {
-    CheckDepth(depth);
+    CheckDepth(list, depth);
     if (!list.is_array()) throw LoadError{"objects must be a list"};
     BaseObject* pred = nullptr;
     for (const json& j : list) {
@@ -344,8 +379,9 @@ class Reader {
       return GeData(JsonInteger(v, std::numeric_limits<Int64>::min(),
                                 std::numeric_limits<Int64>::max(), "an int64 value"));
     if (type == "float") {
-      if (!v.is_number()) throw LoadError{"a float value is not a number"};
-      return GeData(v.get<Float>());
+      Float f = 0.0;
+      if (!JsonFloat(v, &f)) throw LoadError{"a float value is not a number"};
+      return GeData(f);
     }
     if (type == "vector") return GeData(JsonVector(v));
     if (type == "string") return GeData(String(JsonString(v, "a string value")));
@@ -359,10 +395,8 @@ class Reader {
     if (type == "unitscale") {
       if (!v.is_object()) throw LoadError{"a unit scale must be an object"};
       Float scale = 1.0;
-      if (v.contains("scale")) {
-        if (!v["scale"].is_number()) throw LoadError{"a unit scale's scale is not a number"};
-        scale = v["scale"].get<Float>();
-      }
+      if (v.contains("scale") && !JsonFloat(v["scale"], &scale))
+        throw LoadError{"a unit scale's scale is not a number"};
       const Int64 unit =
           v.contains("unit")
               ? JsonInteger(v["unit"], static_cast<Int64>(DOCUMENT_UNIT::UNDEFINED),
@@ -375,7 +409,7 @@ class Reader {
   }
 
   BaseContainer Container(const json& entries, int depth) const {
-    CheckDepth(depth);
+    CheckDepth(entries, depth);
     if (!entries.is_array()) throw LoadError{"a container must be a list of entries"};
     BaseContainer bc;
     for (const json& e : entries) {
@@ -431,25 +465,25 @@ void TreeLines(BaseObject* op, int depth, std::ostringstream& out) {
 
 }  // namespace
 
-std::string DocumentToJson(BaseDocument* doc, int indent) {
+std::string DocumentToJson(BaseDocument* doc, int indent, std::string* error) {
   if (doc == nullptr) return "null";
-  Writer writer(doc);
-  return writer.Document().dump(indent);
+  try {
+    Writer writer(doc);
+    return writer.Document().dump(indent);
+  } catch (const SaveError& e) {
+    if (error) *error = e.text;
+  }
+  return std::string();
 }
 
 bool SaveDocumentFile(BaseDocument* doc, const std::string& path, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    if (error) *error = "cannot write " + path;
+  std::string why;
+  const std::string text = DocumentToJson(doc, 2, &why);
+  if (text.empty()) {
+    if (error) *error = "cannot write " + path + ": " + why;
     return false;
   }
-  out << DocumentToJson(doc) << "\n";
-  out.close();
-  if (!out) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return detail::ReplaceFile(path, text + "\n", error);
 }
 
 BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {

@@ -114,6 +114,38 @@ TEST(Containers, CopiesAreDeep) {
   EXPECT_NE(a, b);
 }
 
+// Copies of a container value share it until one is changed; a value whose container is being
+// changed through a pointer it handed out is copied, never shared.
+TEST(Containers, CopiesOfNestedContainersStayApartWhateverTheOrderOfChanges) {
+  BaseContainer inner;
+  inner.SetInt32(1, 1);
+  GeData a(inner);
+  GeData b = a;
+  b.GetContainerInstance()->SetInt32(1, 2);
+  EXPECT_EQ(a.GetContainer().GetInt32(1), 1);
+  EXPECT_EQ(b.GetContainer().GetInt32(1), 2);
+
+  BaseContainer* lent = a.GetContainerInstance();
+  GeData c = a;
+  BaseContainer outer;
+  outer.SetData(5, a);
+  lent->SetInt32(1, 3);
+  EXPECT_EQ(a.GetContainer().GetInt32(1), 3);
+  EXPECT_EQ(c.GetContainer().GetInt32(1), 1);
+  EXPECT_EQ(outer.GetContainer(5).GetInt32(1), 1);
+
+  // A whole container of containers, copied and changed on either side.
+  BaseContainer presets;
+  for (Int32 id = 1; id <= 3; ++id) presets.SetContainer(id, inner);
+  BaseContainer copy = presets;
+  copy.GetContainerInstance(2)->SetInt32(1, 20);
+  presets.GetContainerInstance(3)->SetInt32(1, 30);
+  EXPECT_EQ(presets.GetContainer(2).GetInt32(1), 1);
+  EXPECT_EQ(copy.GetContainer(3).GetInt32(1), 1);
+  EXPECT_EQ(copy.GetContainer(2).GetInt32(1), 20);
+  EXPECT_EQ(presets.GetContainer(3).GetInt32(1), 30);
+}
+
 TEST(Links, ReadNullOnceTheTargetIsFreed) {
   vorpa::host::Session session;
   BaseObject* op = BaseObject::Alloc(Onull);

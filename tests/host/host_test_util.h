@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,34 @@
 namespace host_test {
 
 namespace fs = std::filesystem;
+
+// The bytes of a file ("" when it cannot be read).
+inline std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The names in a folder.
+inline std::set<std::string> FileNames(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A container whose entries reach down to the level: each holds the next under id 1, the last
+// holds 7 under id 1.
+inline BaseContainer NestedContainer(int levels) {
+  BaseContainer chain;
+  chain.SetInt32(1, 7);
+  for (int i = 1; i < levels; ++i) {
+    BaseContainer outer;
+    outer.SetContainer(1, chain);
+    chain = outer;
+  }
+  return chain;
+}
 
 // Installs a copy of the fake module as <plugins>/<name>/fake_module.so with a string table.
 inline std::string InstallFakeModule(const vtest::TempFolder& plugins, const std::string& name) {

@@ -102,4 +102,25 @@ TEST(HostProgram, WrongCommandLinesAnswer2) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "commands:"), lines.end());
 }
 
+// What happens to the preferences file is said on stderr; a file that cannot be written makes the
+// exit status 1.
+TEST(HostProgram, ThePreferencesFileIsKeptAndAFailedSaveIsSaid) {
+  TempFolder dir;
+  std::vector<std::string> lines;
+  const std::string missing = dir.File("missing/prefs.json");
+  EXPECT_EQ(RunHost(dir, "--prefs \"" + missing + "\" plugins", &lines), 1);
+  EXPECT_EQ(lines.back(), "vorpa-host: the preferences are not saved: cannot write " + missing +
+                              ": No such file or directory");
+  EXPECT_FALSE(fs::exists(dir.File("missing")));
+
+  const std::string damaged = dir.Write("prefs.json", "{\"world\": {");
+  ASSERT_EQ(RunHost(dir, "--prefs \"" + damaged + "\" plugins", &lines), 0);
+  const auto said = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind("vorpa-host: preferences file " + damaged + " is not readable (", 0) == 0;
+  });
+  ASSERT_NE(said, lines.end());
+  EXPECT_NE(said->find("; it was moved to " + damaged + ".damaged-"), std::string::npos) << *said;
+  EXPECT_TRUE(fs::is_regular_file(damaged));  // written anew at the end
+}
+
 }  // namespace
