@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -13,6 +16,16 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
+
+#if defined(_WIN32)
+#define NOMINMAX
+#include <windows.h>
+#elif defined(__APPLE__)
+#include <sys/sysctl.h>
+#include <sys/types.h>
+#else
+#include <unistd.h>
+#endif
 
 // The scene file is little-endian; whole records are read with ReadBytes and taken as they are.
 static_assert(std::endian::native == std::endian::little);
@@ -79,7 +92,40 @@ String Utf8Text(const char* bytes, Int n) {
   return text;
 }
 
+// Bytes of physical memory, or 0 where the system does not tell.
+Int64 PhysicalMemory() {
+#if defined(_WIN32)
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof(status);
+  return GlobalMemoryStatusEx(&status) ? static_cast<Int64>(status.ullTotalPhys) : 0;
+#elif defined(__APPLE__)
+  int64_t bytes = 0;
+  size_t size = sizeof(bytes);
+  return sysctlbyname("hw.memsize", &bytes, &size, nullptr, 0) == 0 ? bytes : 0;
+#else
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<Int64>(pages) * static_cast<Int64>(pageSize);
+#endif
+}
+
 }  // namespace
+
+Int64 ReaderMemoryBudget() {
+  const Int64 physical = PhysicalMemory();
+  // Without a physical size only the variable limits the tables.
+  Int64 budget = physical > 0 ? physical / 2 : INT64_MAX;
+  const char* limit = std::getenv(kMemoryLimitVariable);
+  if (limit && *limit) {
+    char* end = nullptr;
+    errno = 0;
+    const long long megabytes = std::strtoll(limit, &end, 10);
+    if (errno == 0 && *end == 0 && megabytes > 0 && megabytes < budget / kBytesPerMegabyte)
+      budget = static_cast<Int64>(megabytes) * kBytesPerMegabyte;
+  }
+  return budget;
+}
 
 // ------------------------------------------------------------------------------------------------
 // Construction and entry points.
@@ -402,6 +448,9 @@ Int32 Loader::ReadBody() {
   file->Seek(0);
   if (ReadHeader() != 0) return kStatusUnknownVersion;
   if (const Int32 status = FileStatus()) return status;
+  budget_ = ReaderMemoryBudget();
+  reserved_ = 0;
+  if (const Int32 status = ReserveTables(SectionTableBytes())) return status;
   scale_ = settings.scale;
   uvScale_ = settings.uvScale;
 
@@ -432,6 +481,44 @@ Int32 Loader::ReadBody() {
   // this body (a cut or damaged file whose last bytes only look like counts).
   if (file->GetPosition() != length - TrailerSize()) return StopWith(FILEERROR::WRONG_VALUE);
   return 0;
+}
+
+Int64 Loader::SectionTableBytes() const {
+  // Bytes in memory of one record of each section, in trailer order; a texture also takes the
+  // pointer to its image block, a Shader C4D list its engine material record.
+  constexpr Int64 recordBytes[SECTION_COUNT] = {
+      sizeof(ShaderRecord),
+      sizeof(TextureRecord) + sizeof(UChar*),
+      sizeof(ShaderInternalRecord),
+      sizeof(XmlParamList) + sizeof(EngineMaterialInfo),
+      sizeof(ClassRecord),
+      sizeof(StoryRecord),
+      sizeof(LayerRecord),
+      sizeof(ElementRecord),
+      sizeof(Vector),
+      0,  // Uvw: sized by the walk over the geometry
+      sizeof(Vector),
+      0,  // Polygon: sized by the walk over the geometry
+      sizeof(LightRecord),
+      sizeof(String),
+      sizeof(CameraRecord),
+  };
+  Int64 total = 0;
+  for (Int32 s = 0; s < SECTION_COUNT; ++s)
+    total += std::max<Int64>(sectionCounts[s], 0) * recordBytes[s];
+  return total;
+}
+
+Int32 Loader::ReserveTables(Int64 bytes) {
+  if (bytes <= budget_ - reserved_) {
+    reserved_ += bytes;
+    return 0;
+  }
+  const Int64 needed = reserved_ + bytes;
+  ConsolePrint("Error: the tables of this scene would need %lld MB, the budget is %lld MB",
+               static_cast<long long>((needed + kBytesPerMegabyte - 1) / kBytesPerMegabyte),
+               static_cast<long long>(budget_ / kBytesPerMegabyte));
+  return ToStatus(FILEERROR::OUTOFMEMORY);
 }
 
 // Allocates the table of a section at its checked count (nothing for 0).
@@ -490,6 +577,7 @@ Int32 Loader::ReadTextures() {
     GetFileNameParts(Filename(r.path), r.fileName, r.stem);
     if (static_cast<Int64>(r.size) > BytesLeft()) return StopWith(FILEERROR::READ);
     if (r.size > 0) {
+      if (const Int32 status = ReserveTables(r.size)) return status;
       imageBlocks[i] = NewMemClear(UChar, r.size);
       if (!imageBlocks[i]) return ToStatus(FILEERROR::OUTOFMEMORY);
       if (file->ReadBytes(imageBlocks[i], r.size) != static_cast<Int>(r.size))
@@ -653,15 +741,20 @@ Int32 Loader::ReadElements() {
 // Geometry: the Point, Uvw, Normal and Polygon sections.
 
 Int64 Loader::GeometryPlan::Bytes() const {
-  return (points + normals) * static_cast<Int64>(sizeof(Vector)) +
-         uvws * static_cast<Int64>(sizeof(UvwPolygonRecord)) +
+  return (points + normals) * static_cast<Int64>(sizeof(Vector)) + SplitBytes();
+}
+
+Int64 Loader::GeometryPlan::SplitBytes() const {
+  return uvws * static_cast<Int64>(sizeof(UvwPolygonRecord)) +
          polygons * static_cast<Int64>(sizeof(PolygonRecord));
 }
 
 Int32 Loader::PrepareGeometry() {
   GeometryPlan plan;
   if (const Int32 status = PlanGeometry(plan)) return status;
-  // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists.
+  // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists;
+  // the Point and Normal tables are within the budget since the section counts were read.
+  if (const Int32 status = ReserveTables(plan.SplitBytes())) return status;
   return AllocateGeometry(plan);
 }
 

@@ -26,6 +26,10 @@
 // anything is allocated with them. Every table is allocated once at the size it ends with: the Uvw
 // and Polygon tables, which n-gon fans make longer than their sections, are sized by a walk over
 // the geometry sections before these are read.
+// The tables of one read stay within a memory budget (ReaderMemoryBudget): the tables the section
+// counts ask for are added up before the first of them is allocated, and every table sized by a
+// record (parameter records and their items, image blocks, the n-gon tables) is added before it is
+// allocated. A read over the budget answers -7 (out of memory) with one "Error: " console line.
 #pragma once
 
 #include "c4d_file.h"
@@ -56,6 +60,15 @@ enum LoaderSection : Int32 {
   SECTION_CAMERA,
   SECTION_COUNT
 };
+
+// Environment variable that lowers the memory budget of a read, in MB.
+constexpr const char* kMemoryLimitVariable = "VORPA_MEMORY_LIMIT_MB";
+constexpr Int64 kBytesPerMegabyte = 1024 * 1024;
+
+// Bytes the tables of one read may take: half of the machine's physical memory, or the whole
+// number of MB in kMemoryLimitVariable where that is lower (a larger, zero or unparsable value is
+// ignored).
+Int64 ReaderMemoryBudget();
 
 // Format versions as the header stores them.
 constexpr Int32 kSceneVersion210 = 20010;
@@ -323,6 +336,11 @@ class Loader {
   }
   // Sum over the sections of count x smallest record size.
   Int64 MinimumBodySize() const;
+  // Memory of the tables allocated at the section counts (all but the Uvw and Polygon tables).
+  Int64 SectionTableBytes() const;
+  // Adds bytes to what this read's tables take; over the budget: one "Error: " console line and
+  // OUTOFMEMORY, before anything is allocated with them.
+  Int32 ReserveTables(Int64 bytes);
   // Refuses the file for an index outside its table: WRONG_VALUE and one "Error: " console line.
   Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit);
 
@@ -335,6 +353,7 @@ class Loader {
     Int64 normals = 0;
     Int64 polygons = 0;  // after fans
     Int64 Bytes() const;
+    Int64 SplitBytes() const;  // the Uvw and Polygon tables alone
   };
   Int32 PlanGeometry(GeometryPlan& plan);
   Int32 AllocateGeometry(const GeometryPlan& plan);
@@ -360,6 +379,8 @@ class Loader {
   Float64 scale_ = 1.0;    // import scale
   Float64 uvScale_ = 1.0;
   Int64 allocated_[SECTION_COUNT] = {};  // records allocated per section table
+  Int64 budget_ = 0;                     // bytes this read's tables may take
+  Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
   UChar* scratch_ = nullptr;             // the corners of one file Uvw or Polygon record
   Int64 scratchBytes_ = 0;
 };

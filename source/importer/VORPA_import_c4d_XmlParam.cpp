@@ -29,6 +29,8 @@ Int32 Loader::ReadParameterList(XmlParamList& list) {
   if (!Fits(count, kMinParamRecord)) return StopWith(FILEERROR::WRONG_VALUE);
   if (count == 0) return FileStatus();
 
+  if (const Int32 status = ReserveTables(static_cast<Int64>(count) * sizeof(XmlParam)))
+    return status;
   list.records = NewMemClear(XmlParam, count);
   if (!list.records) return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
   list.recordCount = count;
@@ -69,6 +71,8 @@ Int32 Loader::ReadParameterList(XmlParamList& list) {
     r.rows = rows;
     r.columns = columns;
     if (cells == 0) continue;
+    if (const Int32 status = ReserveTables(cells * static_cast<Int64>(sizeof(ParameterItem))))
+      return status;
     r.items = NewMemClear(ParameterItem, cells);
     if (!r.items) return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
     for (Int64 c = 0; c < cells; ++c) {

@@ -11,6 +11,7 @@
 
 #include "DialogScript.h"
 #include "LoopbackServer.h"
+#include "ScopedEnv.h"
 #include "VORPA_import_c4d_Updater.h"
 #include "c4d_menu.h"
 #include "frame_test_support.h"
@@ -25,6 +26,7 @@ using vorpa::host::DialogScript;
 using vorpa::host::Fault;
 using vtest::HttpResponse;
 using vtest::LoopbackServer;
+using vtest::ScopedEnv;
 using vtest::TempFolder;
 
 // Any update check in this program that has no server of its own finds none (never the network).
@@ -35,26 +37,6 @@ const bool kNoNetwork = [] {
 
 const char* const kVersionFile = "VORPA_importer_for_C4D_R2025_version.ini";
 const char* const kLocalFile = "VORPA_importer_for_C4D_version.ini";
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_had)
-      setenv(m_name, m_old.c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::string m_old;
-  bool m_had = false;
-};
 
 // The user presses buttons of the update dialog, one after the other.
 void PressInDialog(std::initializer_list<Int32> buttons) {
