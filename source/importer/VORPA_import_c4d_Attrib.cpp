@@ -10,6 +10,7 @@
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Melange.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Tables.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "krato_Console.h"
 
@@ -22,7 +23,6 @@ constexpr Int32 kFirstMaterialModeVersion = 20199;
 
 // The smallest value that counts as set: 1e-6 in single precision, compared as a double.
 const Float64 kSmallValue = static_cast<Float64>(static_cast<Float32>(1e-6));
-constexpr Float64 kDegreesToRadians = 0.017453292519943295;
 
 // Data of a material channel.
 constexpr Int32 CHANNELDATA_COLOR = 1000;

@@ -16,6 +16,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
+#include "VORPA_import_c4d_Tables.h"
 
 #if defined(_WIN32)
 #define NOMINMAX
@@ -32,8 +33,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr Float64 kDegreesToRadians = 0.017453292519943295;
-
 // Records between two section checks inside the Point, Uvw, Normal and Polygon sections.
 constexpr Int32 kSectionCheckInterval = 1000;
 
@@ -45,30 +44,6 @@ constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
 
 constexpr Int32 ToStatus(FILEERROR error) {
   return static_cast<Int32>(error);
-}
-
-// Tables of records that hold Strings are built in a zeroed block from the host allocator; plain
-// tables are plain zeroed blocks.
-template <class T>
-T* NewTable(Int64 count) {
-  if (count <= 0) return nullptr;
-  if constexpr (std::is_trivially_destructible_v<T>) {
-    return NewMemClear(T, count);
-  } else {
-    UChar* block = NewMemClear(UChar, count * static_cast<Int64>(sizeof(T)));
-    if (!block) return nullptr;
-    T* table = reinterpret_cast<T*>(block);
-    for (Int64 i = 0; i < count; ++i) new (table + i) T();
-    return table;
-  }
-}
-
-template <class T>
-void FreeTable(T*& table, Int64 count) {
-  if (!table) return;
-  if constexpr (!std::is_trivially_destructible_v<T>)
-    for (Int64 i = 0; i < count; ++i) table[i].~T();
-  DeleteMem(table);
 }
 
 void FreeParamList(XmlParamList& list) {
@@ -176,28 +151,28 @@ void Loader::FreeTables() {
     for (Int64 k = 0; k < allocated_[SECTION_TEXTURE]; ++k) DeleteMem(imageBlocks[k]);
     DeleteMem(imageBlocks);
   }
-  FreeTable(shaders, allocated_[SECTION_SHADER]);
-  FreeTable(textures, allocated_[SECTION_TEXTURE]);
-  FreeTable(shaderInternals, allocated_[SECTION_SHADER_INTERNAL]);
+  FreeRecordTable(shaders, allocated_[SECTION_SHADER]);
+  FreeRecordTable(textures, allocated_[SECTION_TEXTURE]);
+  FreeRecordTable(shaderInternals, allocated_[SECTION_SHADER_INTERNAL]);
   DeleteMem(engineInfo);
   if (shaderC4d) {
     for (Int64 j = 0; j < allocated_[SECTION_SHADER_C4D]; ++j) FreeParamList(shaderC4d[j]);
     DeleteMem(shaderC4d);
   }
-  FreeTable(classes, allocated_[SECTION_CLASS]);
-  FreeTable(stories, allocated_[SECTION_STORY]);
-  FreeTable(layers, allocated_[SECTION_LAYER]);
-  FreeTable(elements, allocated_[SECTION_ELEMENT]);
+  FreeRecordTable(classes, allocated_[SECTION_CLASS]);
+  FreeRecordTable(stories, allocated_[SECTION_STORY]);
+  FreeRecordTable(layers, allocated_[SECTION_LAYER]);
+  FreeRecordTable(elements, allocated_[SECTION_ELEMENT]);
   DeleteMem(points);
   DeleteMem(normals);
   DeleteMem(uvws);
   DeleteMem(polygons);
   if (lights) {
     for (Int64 i = 0; i < allocated_[SECTION_LIGHT]; ++i) FreeParamList(lights[i].params);
-    FreeTable(lights, allocated_[SECTION_LIGHT]);
+    FreeRecordTable(lights, allocated_[SECTION_LIGHT]);
   }
-  FreeTable(cameraSets, allocated_[SECTION_CAMERA_SET]);
-  FreeTable(cameras, allocated_[SECTION_CAMERA]);
+  FreeRecordTable(cameraSets, allocated_[SECTION_CAMERA_SET]);
+  FreeRecordTable(cameras, allocated_[SECTION_CAMERA]);
   DeleteMem(scratch_);
   scratchBytes_ = 0;
   for (Int64& n : allocated_) n = 0;
@@ -526,7 +501,7 @@ template <class T>
 Int32 Loader::AllocateSection(T*& table, Int32 section) {
   const Int32 count = sectionCounts[section];
   if (count <= 0) return 0;
-  table = NewTable<T>(count);
+  table = NewRecordTable<T>(count);
   if (!table) return ToStatus(FILEERROR::OUTOFMEMORY);
   allocated_[section] = count;
   return 0;

@@ -3,11 +3,10 @@
 
 #include <limits>
 
+#include "VORPA_import_c4d_Tables.h"
 #include "VORPA_import_c4d_Tags.h"
 
 namespace {
-
-constexpr Float64 kDegree = 0.017453292519943295;  // one degree in radians
 
 #define VORPA_BOOL(name, key, tag, init, def)                                \
   {                                                                          \
@@ -63,7 +62,7 @@ const SettingField kFields[] = {
     VORPA_BOOL(importUvw, SETTING_IMPORT_UVW, 30411, true, true),
     VORPA_FLOAT(uvScale, SETTING_UV_SCALE, 30412, true, 1.0),
     VORPA_BOOL(phong, SETTING_PHONG, 30407, true, true),
-    VORPA_FLOAT(phongAngle, SETTING_PHONG_ANGLE, 30408, true, 30.0 * kDegree),
+    VORPA_FLOAT(phongAngle, SETTING_PHONG_ANGLE, 30408, true, 30.0 * kDegreesToRadians),
     VORPA_BOOL(phongCommand, SETTING_PHONG_COMMAND, 0, false, true),
     VORPA_BOOL(importNormals, SETTING_IMPORT_NORMALS, 0, false, true),
     VORPA_BOOL(normalsCommand, SETTING_NORMALS_COMMAND, 30405, true, true),
@@ -75,7 +74,8 @@ const SettingField kFields[] = {
     VORPA_BOOL(untriangulate, SETTING_UNTRIANGULATE, 30608, true, true),
     VORPA_BOOL(untriangulateUseAngle, SETTING_UNTRIANGULATE_USE_ANGLE, 30609, true, true),
     VORPA_BOOL(untriangulateNgons, SETTING_UNTRIANGULATE_NGONS, 30610, true, false),
-    VORPA_FLOAT(untriangulateAngle, SETTING_UNTRIANGULATE_ANGLE, 30611, true, 0.1 * kDegree),
+    VORPA_FLOAT(untriangulateAngle, SETTING_UNTRIANGULATE_ANGLE, 30611, true,
+                0.1 * kDegreesToRadians),
     VORPA_BOOL(reservedFinishFlag, SETTING_RESERVED_FINISH, 0, false, true),
     VORPA_BOOL(undo, SETTING_UNDO, 30701, true, true),
     VORPA_BOOL(cleanEmptyPolygonObjects, SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, 30708, true, false),

@@ -8,6 +8,9 @@
 
 #include "c4d.h"
 
+// One degree in radians: the scene file gives angles in degrees, the tables hold radians.
+constexpr Float64 kDegreesToRadians = 0.017453292519943295;
+
 // count zeroed records, or null when count is 0 or less or the memory ran out.
 template <class T>
 T* NewRecordTable(Int64 count) {

@@ -73,7 +73,7 @@ Int32 XmlValueGetter::GetXmlValueTyped(Int32 typeCode, const XmlParam& record,
       case 1:
       case 2: value = GeData(TruncateToInt32(number)); break;
       case kXmlTypeLength: value = GeData(number * unitScale); break;
-      case kXmlTypeAngle: value = GeData(number * kXmlDegreesToRadians); break;
+      case kXmlTypeAngle: value = GeData(number * kDegreesToRadians); break;
       default: value = GeData(number); break;
     }
     return 1;
@@ -83,7 +83,7 @@ Int32 XmlValueGetter::GetXmlValueTyped(Int32 typeCode, const XmlParam& record,
     Vector v;
     if (!ReadVector(record, v)) return 0;
     if (typeCode == kXmlTypeAngleVector)
-      v = v * kXmlDegreesToRadians;
+      v = v * kDegreesToRadians;
     else if (typeCode == kXmlTypeLengthVector)
       v = v * unitScale;
     value = GeData(v);

@@ -19,11 +19,11 @@
 #include <cstring>
 
 #include "c4d.h"
+#include "VORPA_import_c4d_Tables.h"
 #include "VORPA_import_c4d_XmlParam.h"
 #include "VORPA_import_XmlMap.h"
 
 // The factor from degrees to radians.
-constexpr Float64 kXmlDegreesToRadians = 0.017453292519943295;
 
 // Full names of the parameters whose text is a file of the texture folder.
 constexpr const char* kXmlImageFileParam = "C4D_SHIMAGE_FILE";
