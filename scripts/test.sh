@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
-# and runs the reader's fuzzer for a bounded time when clang is present.
+# runs the reader's fuzzer for a bounded time when clang is present, and cross-builds the module for
+# Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -19,4 +20,6 @@ if command -v clang++ >/dev/null 2>&1 && [ -d fuzz ] && ls fuzz/*.cpp >/dev/null
   cmake --build build-fuzz --parallel "$jobs" --target vorpa_reader_fuzz vorpa-samples
   scripts/fuzz.sh build-fuzz "${VORPA_FUZZ_SECONDS:-60}"
 fi
+# The module for Windows x86-64, cross-built and checked (installs the cross compiler itself).
+scripts/windows.sh build-win
 echo "all tests passed"
