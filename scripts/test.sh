@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
-# and runs the fuzzers for a bounded time when clang is present: the scene reader's for
-# VORPA_FUZZ_SECONDS (60) and each of the host's file readers for VORPA_FUZZ_HOST_SECONDS (30).
+# runs the fuzzers for a bounded time when clang is present (the scene reader's for
+# VORPA_FUZZ_SECONDS, 60, and each of the host's file readers for VORPA_FUZZ_HOST_SECONDS, 30), and
+# cross-builds the module for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -21,4 +22,6 @@ if command -v clang++ >/dev/null 2>&1 && [ -d fuzz ] && ls fuzz/*.cpp >/dev/null
     vorpa_prefs_fuzz vorpa_script_fuzz vorpa-samples
   scripts/fuzz.sh build-fuzz "${VORPA_FUZZ_SECONDS:-60}" "${VORPA_FUZZ_HOST_SECONDS:-30}"
 fi
+# The module for Windows x86-64, cross-built and checked (installs the cross compiler itself).
+scripts/windows.sh build-win
 echo "all tests passed"

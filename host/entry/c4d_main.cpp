@@ -7,8 +7,6 @@
 
 #include "c4d.h"
 
-#define VORPA_EXPORT __attribute__((visibility("default")))
-
 namespace {
 struct EntryState {
   Int32 initCount = 0;

@@ -38,7 +38,17 @@ Bool PluginStart();
 void PluginEnd();
 Bool PluginMessage(Int32 id, void* data);
 
-extern "C" Int32 c4d_main(Int32 action, void* p1, void* p2, void* p3);
+// Marks a symbol the host looks up in a module (c4d_main and the few other entries); a module
+// exports these and nothing else.
+#if defined(_WIN32)
+#define VORPA_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
+#define VORPA_EXPORT __attribute__((visibility("default")))
+#else
+#define VORPA_EXPORT
+#endif
+
+extern "C" VORPA_EXPORT Int32 c4d_main(Int32 action, void* p1, void* p2, void* p3);
 
 // ------------------------------------------------------------------------------------------------
 // Plug-in data base classes.

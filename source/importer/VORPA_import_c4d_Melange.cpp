@@ -15,6 +15,7 @@
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "krato_Console.h"
+#include "krato_File.h"
 
 namespace {
 
@@ -178,7 +179,9 @@ void* MaterialLibraryLoader::Symbol(const char* name) {
 Bool MaterialLibraryLoader::OpenLibrary() {
   const std::string path = libraryPath.GetUtf8();
 #if defined(_WIN64)
-  library = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+  // The path goes to the system in wide characters, so that a folder outside the ANSI code page loads.
+  const std::wstring widePath = WideFromUtf8(path);
+  library = widePath.empty() ? nullptr : reinterpret_cast<void*>(LoadLibraryW(widePath.c_str()));
   if (!library) {
     ConsolePrint("Vorpa failed to load DLL: [%s] [%d]", path.c_str(),
                  static_cast<int>(GetLastError()));

@@ -35,7 +35,7 @@ void PrintSceneListing(const Loader& loader) {
 
 // Answers 0 or the status an import of the file would have ended with before its options dialog
 // or right after reading the body.
-extern "C" __attribute__((visibility("default"))) Int32 VorpaReadSceneFile(const char* path) {
+extern "C" VORPA_EXPORT Int32 VorpaReadSceneFile(const char* path) {
   if (path == nullptr) return static_cast<Int32>(FILEERROR::OPEN);
   ImportSettings settings;
   const Filename name(StringFromUtf8(path));

@@ -11,6 +11,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Main.h"
 #include "krato_Console.h"
+#include "krato_File.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
   if (localPath == nullptr || address == nullptr) return 0;
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return 0;
-  FILE* file = std::fopen(localPath, "wb");
+  FILE* file = OpenFileUtf8(localPath, "wb");
   if (file == nullptr) {
     curl_easy_cleanup(curl);
     return 0;

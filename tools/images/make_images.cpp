@@ -3,7 +3,6 @@
 //   vorpa_make_images <folder>
 //
 // The pictures are simple drawings: recognisable icons, a logo and a product-name banner.
-#include <tiffio.h>
 
 #include <cmath>
 #include <cstdint>
@@ -103,33 +102,70 @@ class Canvas {
   // Text in a 5 x 7 pixel font, each font pixel drawn as a scale x scale block.
   void Text(int x, int y, const std::string& text, int scale, Rgba c);
 
+  // Writes a baseline little-endian TIFF: one uncompressed strip of 8-bit RGBA, unassociated alpha.
   bool Write(const std::string& path) const {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w_));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(h_));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(h_));
-    std::vector<std::uint8_t> row(static_cast<size_t>(w_) * 4);
-    bool ok = true;
-    for (int y = 0; y < h_ && ok; ++y) {
-      for (int x = 0; x < w_; ++x) {
-        const Rgba& p = px_[static_cast<size_t>(y) * w_ + x];
-        row[x * 4 + 0] = p.r;
-        row[x * 4 + 1] = p.g;
-        row[x * 4 + 2] = p.b;
-        row[x * 4 + 3] = p.a;
+    enum : std::uint16_t { kShort = 3, kLong = 4 };
+    struct Entry {
+      std::uint16_t tag, type;
+      std::uint32_t count, value;
+    };
+    constexpr std::uint32_t kIfdOffset = 8;
+    constexpr std::uint32_t kEntryCount = 12;
+    constexpr std::uint32_t kBitsOffset = kIfdOffset + 2 + kEntryCount * 12 + 4;
+    constexpr std::uint32_t kPixelOffset = kBitsOffset + 4 * 2;
+    const std::uint32_t w = static_cast<std::uint32_t>(w_), h = static_cast<std::uint32_t>(h_);
+    const Entry entries[kEntryCount] = {
+        {256, kLong, 1, w},             // image width
+        {257, kLong, 1, h},             // image length
+        {258, kShort, 4, kBitsOffset},  // bits per sample, 8 for each of the four
+        {259, kShort, 1, 1},            // no compression
+        {262, kShort, 1, 2},            // RGB
+        {273, kLong, 1, kPixelOffset},  // the one strip's offset
+        {274, kShort, 1, 1},            // top left origin
+        {277, kShort, 1, 4},            // samples per pixel
+        {278, kLong, 1, h},             // rows per strip
+        {279, kLong, 1, w * h * 4},     // the one strip's byte count
+        {284, kShort, 1, 1},            // contiguous samples
+        {338, kShort, 1, 2},            // the extra sample is unassociated alpha
+    };
+    std::vector<std::uint8_t> out;
+    auto put16 = [&out](std::uint32_t v) {
+      out.push_back(static_cast<std::uint8_t>(v & 0xff));
+      out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+    };
+    auto put32 = [&put16](std::uint32_t v) {
+      put16(v & 0xffff);
+      put16(v >> 16);
+    };
+    out.push_back('I');
+    out.push_back('I');
+    put16(42);
+    put32(kIfdOffset);
+    put16(kEntryCount);
+    for (const Entry& e : entries) {
+      put16(e.tag);
+      put16(e.type);
+      put32(e.count);
+      // A single short lies in the low half of the value field.
+      if (e.type == kShort && e.count == 1) {
+        put16(e.value);
+        put16(0);
+      } else {
+        put32(e.value);
       }
-      ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
-    TIFFClose(tif);
+    put32(0);  // no further image
+    for (int i = 0; i < 4; ++i) put16(8);
+    for (const Rgba& p : px_) {
+      out.push_back(p.r);
+      out.push_back(p.g);
+      out.push_back(p.b);
+      out.push_back(p.a);
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    ok = std::fclose(file) == 0 && ok;
     return ok;
   }
 
