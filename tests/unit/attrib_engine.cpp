@@ -215,7 +215,9 @@ class EngineLibraryTest : public EngineTest, public ::testing::WithParamInterfac
 
 TEST_P(EngineLibraryTest, ALibraryThatCannotServeLeavesInternalMaterials) {
   const LibraryCase& c = GetParam();
-  if (c.installed) ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder(), c.variant));
+  if (c.installed) {
+    ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder(), c.variant));
+  }
   EXPECT_EQ(Prepare(EngineScene()), kMaterialModeInternal);
   EXPECT_EQ(CountLines(c.line), 1);
   EXPECT_EQ(CountLines("Dll path: " + LibraryPath().string()), 1);
