@@ -9,17 +9,7 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-win}
 prefix=x86_64-w64-mingw32
 
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+scripts/deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVORPA_MODULE_ONLY=ON >/dev/null
