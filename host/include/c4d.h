@@ -10,6 +10,7 @@
 #include "c4d_nodes.h"
 #include "c4d_plugin.h"
 #include "c4d_material.h"
+#include "c4d_objects.h"
 
 // --- GUI part of the host (dialogs, gadgets, user areas, descriptions); maintained by its owner ---
 #include "c4d_gui.h"

@@ -257,6 +257,10 @@ class BaseObject : public BaseList2D {
   void SetLayerObject(BaseList2D* layer);
   BaseList2D* GetLayerObject() const;
 
+  // Gives the object a phong tag (Tphong, made first in the tag list when it has none) and sets
+  // its switches; false when the tag cannot be made.
+  Bool SetPhong(Bool on, Bool anglelimit, Float angle);
+
  protected:
   explicit BaseObject(Int32 type);
   ~BaseObject() override;

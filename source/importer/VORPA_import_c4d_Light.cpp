@@ -19,3 +19,7 @@ Light::~Light() {
 Int32 Light::ImportLights() {
   return 0;
 }
+
+Int32 Light::CreateElementLights(BaseObject*, Int32, Bool, const String&) {
+  return 0;
+}

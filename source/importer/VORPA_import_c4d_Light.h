@@ -19,6 +19,8 @@ class Light {
   Light& operator=(const Light&) = delete;
 
   Int32 ImportLights();
+  // Builds the lights of element e under parent (the element's object or null); a status.
+  Int32 CreateElementLights(BaseObject* parent, Int32 element, Bool master, const String& name);
 
   Loader* loader;
   Attrib* attrib;

@@ -1,8 +1,16 @@
-// Polygon objects of an import: the counters shared by the hierarchy, polygon and optimiser steps.
+// Polygon objects of an import: one group of scene polygons becomes one polygon object with its
+// points, polygons, UVW tag, marker and phong tags, material and layer.
 #ifndef VORPA_IMPORT_C4D_POLYGONOBJECTS_H
 #define VORPA_IMPORT_C4D_POLYGONOBJECTS_H
 
 #include "c4d.h"
+
+class Loader;
+class Memory;
+class Attrib;
+struct ImportSettings;
+class Light;
+class MeshOptimizer;
 
 // Totals of everything filled in one import; created zeroed by the Controller and shared by
 // reference with the builders.
@@ -10,5 +18,77 @@ struct BuildCounters {
   Int32 points = 0;
   Int32 polygons = 0;
 };
+
+// One gathered polygon.
+struct PolygonEntry {
+  Int32 scenePolygon = 0;  // index in the scene's polygon (and UVW) table
+  Int32 cornerCount = 0;   // 3 or 4
+  Int32 scenePoints[4] = {0, 0, 0, 0};
+  Int32 localPoints[4] = {0, 0, 0, 0};
+  Int32 material = 0;  // the polygon's shader index
+};
+
+// The polygons gathered for one object, each corner with a point of its own.
+struct PolygonData {
+  Int32* pointRefs = nullptr;        // owned: local point -> scene point
+  PolygonEntry* polygons = nullptr;  // owned
+  Int32 pointRefCount = 0;
+  Int32 polygonCount = 0;
+
+  PolygonData() = default;
+  PolygonData(const PolygonData&) = delete;
+  PolygonData& operator=(const PolygonData&) = delete;
+  ~PolygonData() { Clear(); }
+  // Frees what was there and allocates room for the capacities; 0 or 10005.
+  Int32 Allocate(Int32 pointCapacity, Int32 polygonCapacity);
+  void Clear();
+
+  Int32 pointCapacity = 0;
+  Int32 polygonCapacity = 0;
+};
+
+// Places an object at an element: position (less the scene centre when the offset applies),
+// heading from the element's angle, scale from its sizes (x negated when mirror is asked and the
+// element is mirrored).
+void PlaceAtElement(const Loader* loader, const ImportSettings* settings, BaseObject* op,
+                    Int32 element, Bool mirror);
+
+class PolygonBuilder {
+ public:
+  PolygonBuilder(Loader* loader, Memory* memory, Attrib* attrib, ImportSettings* settings,
+                 BuildCounters* counters, Light* lights);
+  ~PolygonBuilder();
+  PolygonBuilder(const PolygonBuilder&) = delete;
+  PolygonBuilder& operator=(const PolygonBuilder&) = delete;
+
+  // Builds (or, in an update, refills) the polygon object of the polygons in the work list;
+  // material -1: all materials; element -1: none. Answers a status.
+  Int32 BuildPolygonObject(const String& name, const String& layerName, BaseObject* parent,
+                           Int32 pointCapacity, Int32 polygonCapacity, Int32 material,
+                           Int32 element, Bool master);
+
+  Int32 GatherPolygons(Int32 material);
+  void AddPolygon(Int32 scenePolygon);
+  PolygonObject* FindEmptyPolygonObject(BaseObject* parent, const String& name) const;
+  Int32 FillPolygonObject(PolygonObject* op, const String& name);
+  Int32 BuildUvwTag(PolygonObject* op);
+  Int32 LocalizeToElement(PolygonObject* op, Int32 element, Bool master);
+  Int32 CentrePoints(PolygonObject* op);
+
+  Loader* loader;
+  Memory* memory;
+  Attrib* attrib;
+  ImportSettings* settings;
+  BuildCounters* counters;
+  Light* lights;
+  MeshOptimizer* optimizer = nullptr;  // owned
+  PolygonData* data = nullptr;         // owned
+  Int32 groupedGathered = 0;           // polygons gathered so far in the grouped pass
+  Int32 objectsGathered = 0;           // polygons gathered so far in the objects pass
+};
+
+// Turns the four UVW corners by angle (radians) in the u-v plane; w becomes 0, and the fourth
+// corner of a triangle (0, 0, 0).
+void RotateUvw(Vector corners[4], Float angle, Int32 cornerCount);
 
 #endif

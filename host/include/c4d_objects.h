@@ -1,0 +1,139 @@
+// Polygon objects, UVW and phong tags, instances, cameras, target tags and modeling commands.
+//
+// Headless behaviour:
+// - A polygon object (Opolygon 5100) keeps its points and polygons in its typed data; an object
+//   allocated with BaseObject::Alloc(Opolygon) is a polygon object without points or polygons.
+//   GetPointW / GetPolygonW answer null while the count is 0. ResizeObject keeps the data within
+//   the new size and zeroes what is added; it answers false for a negative count.
+// - A polygon's corners are point numbers; a triangle repeats its third corner as its fourth.
+// - A UVW tag (Tuvw 5671) keeps four (u, v, w) corners per polygon in its typed data.
+// - The phong tag (Tphong) keeps its switches in its data container (PHONGTAG_*). The edges that
+//   the phong break command marks are kept on the polygon object (GetBrokenPhongEdges).
+// - Instances (Oinstance 5126) link their master at INSTANCEOBJECT_LINK; target tags
+//   (Ttargetexpression 5676) link their target at TARGETEXPRESSIONTAG_LINK; cameras (Ocamera
+//   5103) keep their projection, focal length and aperture in their data container.
+// - SendModelingCommand works on real geometry; Fault::ModelingCommand with the command id as key
+//   makes a command fail without touching the object.
+// - Allocation faults: Fault::AllocObject with "5100" for polygon objects, Fault::AllocTag with
+//   "5671" for UVW tags.
+#pragma once
+
+#include <vector>
+
+#include "c4d_nodes.h"
+#include "c4d_types.h"
+
+// One polygon: four point numbers (a triangle repeats c as d).
+struct CPolygon {
+  Int32 a = 0;
+  Int32 b = 0;
+  Int32 c = 0;
+  Int32 d = 0;
+  CPolygon() = default;
+  CPolygon(Int32 ia, Int32 ib, Int32 ic) : a(ia), b(ib), c(ic), d(ic) {}
+  CPolygon(Int32 ia, Int32 ib, Int32 ic, Int32 id) : a(ia), b(ib), c(ic), d(id) {}
+  Bool IsTriangle() const { return c == d; }
+  Bool operator==(const CPolygon& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+};
+
+// The four (u, v, w) corners of one polygon in a UVW tag.
+struct UVWStruct {
+  Vector a;
+  Vector b;
+  Vector c;
+  Vector d;
+  UVWStruct() = default;
+  UVWStruct(const Vector& ia, const Vector& ib, const Vector& ic, const Vector& id)
+      : a(ia), b(ib), c(ic), d(id) {}
+};
+using UVWHandle = void*;
+using ConstUVWHandle = const void*;
+
+class PolygonObject : public BaseObject {
+ public:
+  // A new polygon object with pcnt points and vcnt polygons (zeroed), not inserted; null on an
+  // AllocObject fault or a negative count.
+  static PolygonObject* Alloc(Int32 pcnt, Int32 vcnt);
+
+  Int32 GetPointCount() const;
+  Int32 GetPolygonCount() const;
+  const Vector* GetPointR() const;
+  Vector* GetPointW();
+  const CPolygon* GetPolygonR() const;
+  CPolygon* GetPolygonW();
+  // Resizes to pcnt points and vcnt polygons, keeping what fits.
+  Bool ResizeObject(Int32 pcnt, Int32 vcnt);
+
+  // Edges marked by the phong break command: for polygon i, bit k (0..3) marks the edge from
+  // corner k to corner k+1 (the edge d-a is bit 3). Empty until the command ran.
+  const std::vector<UChar>& GetBrokenPhongEdges() const;
+  void SetBrokenPhongEdges(std::vector<UChar> edges);
+
+ protected:
+  explicit PolygonObject(Int32 type) : BaseObject(type) {}
+  friend struct vorpa::host::detail::AtomAccess;
+};
+
+// The polygon object of op, or null when op is not one.
+inline PolygonObject* ToPoly(BaseObject* op) {
+  return op && op->GetType() == Opolygon ? static_cast<PolygonObject*>(op) : nullptr;
+}
+inline const PolygonObject* ToPoly(const BaseObject* op) {
+  return op && op->GetType() == Opolygon ? static_cast<const PolygonObject*>(op) : nullptr;
+}
+
+class UVWTag : public BaseTag {
+ public:
+  // A new UVW tag with cnt polygons of zero corners, not attached; null on an AllocTag fault.
+  static UVWTag* Alloc(Int32 cnt);
+
+  Int32 GetDataCount() const;
+  UVWHandle GetDataAddressW();
+  ConstUVWHandle GetDataAddressR() const;
+  static void SetSlow(UVWHandle handle, Int32 i, const UVWStruct& s);
+  static void GetSlow(ConstUVWHandle handle, Int32 i, UVWStruct& s);
+  // Resizes to cnt polygons, keeping what fits.
+  Bool Resize(Int32 cnt);
+
+ protected:
+  explicit UVWTag(Int32 type) : BaseTag(type) {}
+  friend struct vorpa::host::detail::AtomAccess;
+};
+
+// Phong tag parameters.
+constexpr Int32 PHONGTAG_PHONG_ANGLELIMIT = 1000;  // Bool
+constexpr Int32 PHONGTAG_PHONG_ANGLE = 1001;       // Float, radians
+constexpr Int32 PHONGTAG_PHONG_ON = 1002;          // Bool
+
+// Instance, target tag and camera parameters.
+constexpr Int32 INSTANCEOBJECT_LINK = 1001;
+constexpr Int32 TARGETEXPRESSIONTAG_LINK = 1001;
+constexpr Int32 CAMERA_PROJECTION = 1001;
+constexpr Int32 CAMERA_FOCUS = 500;
+constexpr Int32 CAMERAOBJECT_APERTURE = 1006;
+
+// Modeling commands and their settings.
+constexpr Int32 MCOMMAND_ALIGNNORMALS = 217;
+constexpr Int32 MCOMMAND_UNTRIANGULATE = 222;
+constexpr Int32 MCOMMAND_OPTIMIZE = 227;
+constexpr Int32 MCOMMAND_BREAKPHONG = 255;
+constexpr Int32 MDATA_OPTIMIZE_TOLERANCE = 2076;     // Float
+constexpr Int32 MDATA_OPTIMIZE_POINTS = 2077;        // Bool: merge points within the tolerance
+constexpr Int32 MDATA_OPTIMIZE_POLYGONS = 2078;      // Bool: remove degenerate and double polygons
+constexpr Int32 MDATA_OPTIMIZE_UNUSEDPOINTS = 2079;  // Bool: remove points no polygon uses
+constexpr Int32 MDATA_UNTRIANGULATE_ANGLE = 2121;    // Bool: only within the angle
+constexpr Int32 MDATA_UNTRIANGULATE_NGONS = 2143;    // Bool
+constexpr Int32 MDATA_UNTRIANGULATE_ANGLE_RAD = 2161;  // Float, radians
+
+struct ModelingCommandData {
+  BaseDocument* doc = nullptr;
+  BaseList2D* op = nullptr;
+  BaseContainer* bc = nullptr;
+  MODELINGCOMMANDMODE mode = MODELINGCOMMANDMODE::ALL;
+  MODELINGCOMMANDFLAGS flags = MODELINGCOMMANDFLAGS::NONE;
+};
+
+// Runs a modeling command on mcd.op; false when the command is unknown, the object is not one
+// the command works on, or a Fault::ModelingCommand fires. Every call is recorded as a host note
+// "ModelingCommand <id>".
+Bool SendModelingCommand(Int32 command, ModelingCommandData& mcd);

@@ -1,0 +1,10 @@
+// Modeling command untriangulate (not yet built: answers success without changing the object).
+#include "modeling_internal.h"
+
+namespace vorpa::host::detail {
+Bool RunUntriangulate(PolygonObject& op, const BaseContainer* bc) {
+  (void)op;
+  (void)bc;
+  return true;
+}
+}  // namespace vorpa::host::detail

@@ -1,0 +1,167 @@
+// Polygon objects, UVW tags and the phong tag: their typed data and accessors.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "c4d_objects.h"
+#include "runtime_internal.h"
+
+namespace vorpa::host::detail {
+namespace {
+
+// Points, polygons and the edges marked by the phong break command of a polygon object.
+class PolygonData : public NodeExtension {
+ public:
+  NodeExtension* Clone() const override { return new PolygonData(*this); }
+  std::vector<Vector> points;
+  std::vector<CPolygon> polygons;
+  std::vector<UChar> brokenPhongEdges;
+};
+
+// The corners of a UVW tag, one entry per polygon.
+class UvwData : public NodeExtension {
+ public:
+  NodeExtension* Clone() const override { return new UvwData(*this); }
+  std::vector<UVWStruct> corners;
+};
+
+const bool kObjectFactories = [] {
+  AtomAccess::RegisterObjectFactory(Opolygon, [](Int32 type) -> BaseObject* {
+    PolygonObject* op = AtomAccess::Construct<PolygonObject>(type);
+    op->SetExtension(new PolygonData());
+    return op;
+  });
+  AtomAccess::RegisterTagFactory(Tuvw, [](Int32 type) -> BaseTag* {
+    UVWTag* tag = AtomAccess::Construct<UVWTag>(type);
+    tag->SetExtension(new UvwData());
+    return tag;
+  });
+  return true;
+}();
+
+PolygonData* DataOf(const PolygonObject* op) {
+  return op ? dynamic_cast<PolygonData*>(op->GetExtension()) : nullptr;
+}
+UvwData* DataOf(const UVWTag* tag) {
+  return tag ? dynamic_cast<UvwData*>(tag->GetExtension()) : nullptr;
+}
+
+}  // namespace
+}  // namespace vorpa::host::detail
+
+using vorpa::host::detail::DataOf;
+
+PolygonObject* PolygonObject::Alloc(Int32 pcnt, Int32 vcnt) {
+  if (pcnt < 0 || vcnt < 0) return nullptr;
+  BaseObject* op = BaseObject::Alloc(Opolygon);
+  if (!op) return nullptr;
+  auto* poly = static_cast<PolygonObject*>(op);
+  if (!poly->ResizeObject(pcnt, vcnt)) {
+    BaseObject::Free(op);
+    return nullptr;
+  }
+  return poly;
+}
+
+Int32 PolygonObject::GetPointCount() const {
+  auto* d = DataOf(this);
+  return d ? static_cast<Int32>(d->points.size()) : 0;
+}
+
+Int32 PolygonObject::GetPolygonCount() const {
+  auto* d = DataOf(this);
+  return d ? static_cast<Int32>(d->polygons.size()) : 0;
+}
+
+const Vector* PolygonObject::GetPointR() const {
+  auto* d = DataOf(this);
+  return d && !d->points.empty() ? d->points.data() : nullptr;
+}
+
+Vector* PolygonObject::GetPointW() {
+  auto* d = DataOf(this);
+  return d && !d->points.empty() ? d->points.data() : nullptr;
+}
+
+const CPolygon* PolygonObject::GetPolygonR() const {
+  auto* d = DataOf(this);
+  return d && !d->polygons.empty() ? d->polygons.data() : nullptr;
+}
+
+CPolygon* PolygonObject::GetPolygonW() {
+  auto* d = DataOf(this);
+  return d && !d->polygons.empty() ? d->polygons.data() : nullptr;
+}
+
+Bool PolygonObject::ResizeObject(Int32 pcnt, Int32 vcnt) {
+  auto* d = DataOf(this);
+  if (!d || pcnt < 0 || vcnt < 0) return false;
+  d->points.resize(static_cast<std::size_t>(pcnt));
+  d->polygons.resize(static_cast<std::size_t>(vcnt));
+  if (!d->brokenPhongEdges.empty()) d->brokenPhongEdges.resize(static_cast<std::size_t>(vcnt));
+  return true;
+}
+
+const std::vector<UChar>& PolygonObject::GetBrokenPhongEdges() const {
+  static const std::vector<UChar> kNone;
+  auto* d = DataOf(this);
+  return d ? d->brokenPhongEdges : kNone;
+}
+
+void PolygonObject::SetBrokenPhongEdges(std::vector<UChar> edges) {
+  if (auto* d = DataOf(this)) d->brokenPhongEdges = std::move(edges);
+}
+
+UVWTag* UVWTag::Alloc(Int32 cnt) {
+  if (cnt < 0) return nullptr;
+  BaseTag* tag = BaseTag::Alloc(Tuvw);
+  if (!tag) return nullptr;
+  auto* uvw = static_cast<UVWTag*>(tag);
+  uvw->Resize(cnt);
+  return uvw;
+}
+
+Int32 UVWTag::GetDataCount() const {
+  auto* d = DataOf(this);
+  return d ? static_cast<Int32>(d->corners.size()) : 0;
+}
+
+UVWHandle UVWTag::GetDataAddressW() {
+  return DataOf(this);
+}
+
+ConstUVWHandle UVWTag::GetDataAddressR() const {
+  return DataOf(this);
+}
+
+void UVWTag::SetSlow(UVWHandle handle, Int32 i, const UVWStruct& s) {
+  auto* d = static_cast<vorpa::host::detail::UvwData*>(handle);
+  if (d && i >= 0 && static_cast<std::size_t>(i) < d->corners.size())
+    d->corners[static_cast<std::size_t>(i)] = s;
+}
+
+void UVWTag::GetSlow(ConstUVWHandle handle, Int32 i, UVWStruct& s) {
+  auto* d = static_cast<const vorpa::host::detail::UvwData*>(handle);
+  if (d && i >= 0 && static_cast<std::size_t>(i) < d->corners.size())
+    s = d->corners[static_cast<std::size_t>(i)];
+  else
+    s = UVWStruct();
+}
+
+Bool UVWTag::Resize(Int32 cnt) {
+  auto* d = DataOf(this);
+  if (!d || cnt < 0) return false;
+  d->corners.resize(static_cast<std::size_t>(cnt));
+  return true;
+}
+
+Bool BaseObject::SetPhong(Bool on, Bool anglelimit, Float angle) {
+  BaseTag* tag = GetTag(Tphong);
+  if (!tag) tag = MakeTag(Tphong);
+  if (!tag) return false;
+  BaseContainer* bc = tag->GetDataInstance();
+  bc->SetBool(PHONGTAG_PHONG_ON, on);
+  bc->SetBool(PHONGTAG_PHONG_ANGLELIMIT, anglelimit);
+  bc->SetFloat(PHONGTAG_PHONG_ANGLE, angle);
+  return true;
+}

@@ -1,0 +1,31 @@
+// The host's modeling commands on the polygon objects of an import: the forced point merge, the
+// phong tag, the normals command, and the final untriangulate and optimise pass.
+#ifndef VORPA_IMPORT_C4D_MESHOPTIMIZER_H
+#define VORPA_IMPORT_C4D_MESHOPTIMIZER_H
+
+#include "c4d.h"
+
+struct ImportSettings;
+
+class MeshOptimizer {
+ public:
+  explicit MeshOptimizer(ImportSettings* settings);
+
+  // Command 227, with the forced values (merge exactly equal points, drop unused points) or with
+  // the settings' values; answers the command's success.
+  Bool OptimizeObject(BaseObject* op, Bool forced);
+  // Command 217 when the settings ask for it; 0 or 10036.
+  Int32 RunModelingCommand217(BaseObject* op);
+  // The phong tag, and command 255 when the settings ask for it; false when that failed.
+  Bool AddPhong(BaseObject* op);
+  // The final pass over the import root: untriangulate and optimise each polygon object.
+  Int32 RunMeshPostProcess(BaseObject* root, Int32 total);
+  Int32 PostProcessBranch(BaseObject* op);
+  Int32 MeshPostProcess(BaseObject* op);
+
+  ImportSettings* settings;
+  Int32 announcedTotal = 0;
+  Int32 processed = 0;
+};
+
+#endif
