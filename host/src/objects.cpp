@@ -1,4 +1,5 @@
 // Polygon objects, UVW tags and the phong tag: their typed data and accessors.
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +97,14 @@ CPolygon* PolygonObject::GetPolygonW() {
 Bool PolygonObject::ResizeObject(Int32 pcnt, Int32 vcnt) {
   auto* d = DataOf(this);
   if (!d || pcnt < 0 || vcnt < 0) return false;
+  // Memory that cannot be had answers false and leaves the object as it was.
+  try {
+    d->points.reserve(static_cast<std::size_t>(pcnt));
+    d->polygons.reserve(static_cast<std::size_t>(vcnt));
+    if (!d->brokenPhongEdges.empty()) d->brokenPhongEdges.reserve(static_cast<std::size_t>(vcnt));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   d->points.resize(static_cast<std::size_t>(pcnt));
   d->polygons.resize(static_cast<std::size_t>(vcnt));
   if (!d->brokenPhongEdges.empty()) d->brokenPhongEdges.resize(static_cast<std::size_t>(vcnt));
@@ -117,7 +126,10 @@ UVWTag* UVWTag::Alloc(Int32 cnt) {
   BaseTag* tag = BaseTag::Alloc(Tuvw);
   if (!tag) return nullptr;
   auto* uvw = static_cast<UVWTag*>(tag);
-  uvw->Resize(cnt);
+  if (!uvw->Resize(cnt)) {
+    BaseTag::Free(tag);
+    return nullptr;
+  }
   return uvw;
 }
 
@@ -151,6 +163,11 @@ void UVWTag::GetSlow(ConstUVWHandle handle, Int32 i, UVWStruct& s) {
 Bool UVWTag::Resize(Int32 cnt) {
   auto* d = DataOf(this);
   if (!d || cnt < 0) return false;
+  try {
+    d->corners.reserve(static_cast<std::size_t>(cnt));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   d->corners.resize(static_cast<std::size_t>(cnt));
   return true;
 }
