@@ -14,7 +14,8 @@ namespace {
 
 using fuzz_host::Require;
 
-// A document with a value of every kind the file holds, nested objects, tags and settings.
+// A document with a value of every kind the file holds, nested objects, tags and settings, a
+// polygon object with its UVW corners, phong tag and phong breaks, and an instance of it.
 std::string BuiltDocument() {
   BaseDocument* doc = BaseDocument::Alloc();
   BaseObject* root = BaseObject::Alloc(Onull);
@@ -37,6 +38,24 @@ std::string BuiltDocument() {
   data->SetContainer(7, sub);
   data->SetLink(8, lamp);
   data->SetData(9, GeData());
+  PolygonObject* wall = PolygonObject::Alloc(4, 2);
+  wall->SetName(String("Wall"));
+  Vector* points = wall->GetPointW();
+  points[1] = Vector(1, 0, 0);
+  points[2] = Vector(1, 1, std::numeric_limits<Float>::quiet_NaN());
+  points[3] = Vector(0, 1, 0);
+  wall->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
+  wall->GetPolygonW()[1] = CPolygon(0, 2, 3);
+  wall->SetBrokenPhongEdges({1, 8});
+  wall->SetPhong(true, true, 0.5);
+  UVWTag* uvw = UVWTag::Alloc(2);
+  wall->InsertTag(uvw);
+  UVWTag::SetSlow(uvw->GetDataAddressW(), 1,
+                  UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(1, 1, 0)));
+  doc->InsertObject(wall, root, lamp);
+  BaseObject* instance = BaseObject::Alloc(Oinstance);
+  instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, wall);
+  doc->InsertObject(instance, root, wall);
   doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT)
       ->SetData(DOCUMENT_DOCUNIT,
                 GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(2.5, DOCUMENT_UNIT::MM)));

@@ -23,7 +23,14 @@
 //    "settings": <container>, "layers": [...], "materials": [...], "objects": [...]}
 // where an object is {"ref", "type", "name", "position", "rotation", "scale", "editorMode",
 // "renderMode", "layer" (ref or null), "data": <container>, "tags": [...], "children": [...]} and
-// a tag, material or layer is {"ref", "type", "name", "data"}; a material also lists the channels
+// a tag, material or layer is {"ref", "type", "name", "data"}. A polygon object also holds
+// "points" (x, y, z of each point), "polygons" (the four corners of each polygon, point numbers)
+// and, once the phong break command marked edges, "phongBreaks" (the edge bits of each polygon);
+// a UVW tag holds "uvw" (u, v, w of the four corners of each polygon). These are flat lists of
+// numbers, written on one line each. A corner that is not one of the object's points, phong
+// breaks that are not one per polygon, or a UVW tag whose sets of corners are not one per polygon
+// of its object (none on other objects) refuse the file, and such a document is not saved
+// either. A material also lists the channels
 // that hold data, "channels": [{"id", "data": <container>}]. A container is a list of entries
 // {"id", "type", "value"} in stored order; type is one of "none", "int32", "int64", "float",
 // "vector", "string", "filename", "container", "link" (value: the ref of an atom of the same
@@ -75,8 +82,10 @@ BaseDocument* LoadDocumentFile(const std::string& path, std::string* error = nul
 BaseDocument* DocumentFromJson(const std::string& json, std::string* error = nullptr);
 
 // The object tree, one line per object: two blanks per level, the name, the type in parentheses
-// and the tags in brackets, e.g. "  Walls (Polygon) [Phong, UVW]". The first line names the
-// document: "Document: <name>".
+// and the tags in brackets; a polygon object adds its point and polygon counts, an instance the
+// name of the object it links (or "none"), e.g. "  Walls (Polygon) [Phong, UVW] points=8
+// polygons=6" and "  Copy (Instance) link="Walls"". The first line names the document:
+// "Document: <name>".
 std::string ObjectTree(BaseDocument* doc);
 
 }  // namespace vorpa::host

@@ -1,4 +1,6 @@
 // The host's document file (JSON) and the printed object tree.
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -91,6 +93,62 @@ std::string JsonString(const json& v, const char* what) {
 
 std::string Utf8(const String& s) {
   return s.GetUtf8();
+}
+
+// Why the geometry of a polygon object cannot stand in a document file, or null: every corner
+// is one of the object's points and the phong break bits, when there are any, are one per polygon.
+const char* PolygonFault(Int32 pointCount, const CPolygon* polygons, Int32 polygonCount,
+                         std::size_t breakCount) {
+  for (Int32 i = 0; i < polygonCount; ++i) {
+    const CPolygon& v = polygons[i];
+    for (const Int32 corner : {v.a, v.b, v.c, v.d})
+      if (corner < 0 || corner >= pointCount) return "a polygon corner is not one of its points";
+  }
+  if (breakCount != 0 && breakCount != static_cast<std::size_t>(polygonCount))
+    return "the phong breaks are not one per polygon";
+  return nullptr;
+}
+
+// A UVW tag holds one set of corners per polygon of its object (none on other objects).
+bool UvwFits(Int32 uvwCount, const BaseObject* op) {
+  const PolygonObject* poly = ToPoly(op);
+  return uvwCount == (poly != nullptr ? poly->GetPolygonCount() : 0);
+}
+
+constexpr const char* kUvwMismatch = "a UVW tag does not have one set of corners per polygon";
+
+// The keys whose values are flat lists of numbers: points (x, y, z each), polygons (four corners
+// each), phong breaks (one set of edge bits per polygon) and UVW corners (twelve numbers per
+// polygon: u, v, w of its four corners).
+constexpr const char* kPoints = "points";
+constexpr const char* kPolygons = "polygons";
+constexpr const char* kPhongBreaks = "phongBreaks";
+constexpr const char* kUvw = "uvw";
+
+bool IsFlatList(const std::string& key) {
+  return key == kPoints || key == kPolygons || key == kPhongBreaks || key == kUvw;
+}
+
+// The text of j as dump(indent) writes it, except that the flat lists of numbers stand on one
+// line each (a mesh would else take a line per number).
+void Print(const json& j, int indent, int level, bool flat, std::string& out) {
+  if (flat || !j.is_structured() || j.empty()) {
+    out += j.dump();
+    return;
+  }
+  const std::string inner(static_cast<std::size_t>(level + 1) * static_cast<std::size_t>(indent),
+                          ' ');
+  out += j.is_object() ? "{\n" : "[\n";
+  bool first = true;
+  for (const auto& item : j.items()) {
+    if (!first) out += ",\n";
+    first = false;
+    out += inner;
+    if (j.is_object()) out += json(item.key()).dump() + ": ";
+    Print(item.value(), indent, level + 1, j.is_object() && IsFlatList(item.key()), out);
+  }
+  out += "\n" + std::string(inner.size() - static_cast<std::size_t>(indent), ' ');
+  out += j.is_object() ? "}" : "]";
 }
 
 // ---- saving ----
@@ -239,14 +297,61 @@ class Writer {
       j["editorMode"] = op->GetEditorMode();
       j["renderMode"] = op->GetRenderMode();
       j["layer"] = Ref(op->GetLayerObject());
+      AddGeometry(op, j);
       json tags = json::array();
-      for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext())
-        tags.push_back(Atom(tag));
+      for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext()) {
+        json t = Atom(tag);
+        AddCorners(tag, op, t);
+        tags.push_back(t);
+      }
       j["tags"] = tags;
       j["children"] = Objects(op->GetDown(), depth + 1);
       list.push_back(j);
     }
     return list;
+  }
+
+  static void GeometryError(const BaseObject* op, const char* fault) {
+    throw SaveError{"the object \"" + Utf8(op->GetName()) + "\": " + fault};
+  }
+
+  // The points and polygons of a polygon object, and its phong breaks when there are any.
+  static void AddGeometry(const BaseObject* op, json& j) {
+    const PolygonObject* poly = ToPoly(op);
+    if (poly == nullptr) return;
+    const Int32 pointCount = poly->GetPointCount();
+    const Int32 polygonCount = poly->GetPolygonCount();
+    const Vector* p = poly->GetPointR();
+    const CPolygon* v = poly->GetPolygonR();
+    const std::vector<UChar>& breaks = poly->GetBrokenPhongEdges();
+    if (const char* fault = PolygonFault(pointCount, v, polygonCount, breaks.size()))
+      GeometryError(op, fault);
+    json points = json::array();
+    for (Int32 i = 0; i < pointCount; ++i)
+      for (const Float c : {p[i].x, p[i].y, p[i].z}) points.push_back(FloatJson(c));
+    json polygons = json::array();
+    for (Int32 i = 0; i < polygonCount; ++i)
+      for (const Int32 corner : {v[i].a, v[i].b, v[i].c, v[i].d}) polygons.push_back(corner);
+    j[kPoints] = std::move(points);
+    j[kPolygons] = std::move(polygons);
+    if (!breaks.empty()) j[kPhongBreaks] = breaks;
+  }
+
+  // The corners of a UVW tag, which has one set per polygon of its object.
+  static void AddCorners(BaseTag* tag, const BaseObject* op, json& j) {
+    if (tag->GetType() != Tuvw) return;
+    auto* uvw = static_cast<UVWTag*>(tag);
+    const Int32 count = uvw->GetDataCount();
+    if (!UvwFits(count, op)) GeometryError(op, kUvwMismatch);
+    json corners = json::array();
+    ConstUVWHandle handle = uvw->GetDataAddressR();
+    for (Int32 i = 0; i < count; ++i) {
+      UVWStruct s;
+      UVWTag::GetSlow(handle, i, s);
+      for (const Vector* c : {&s.a, &s.b, &s.c, &s.d})
+        for (const Float f : {c->x, c->y, c->z}) corners.push_back(FloatJson(f));
+    }
+    j[kUvw] = std::move(corners);
   }
 
   BaseDocument* m_doc;
@@ -332,6 +437,7 @@ class Reader {
       if (j.contains("scale")) op->SetRelScale(JsonVector(j["scale"]));
       if (j.contains("editorMode")) op->SetEditorMode(JsonInt32(j["editorMode"], "editorMode"));
       if (j.contains("renderMode")) op->SetRenderMode(JsonInt32(j["renderMode"], "renderMode"));
+      ReadGeometry(op, j);
       if (j.contains("tags")) {
         if (!j["tags"].is_array()) throw LoadError{"tags must be a list"};
         for (const json& t : j["tags"]) {
@@ -341,9 +447,92 @@ class Reader {
             throw LoadError{"cannot allocate a tag of type " + std::to_string(type)};
           op->InsertTag(tag, op->GetLastTag());
           Remember(tag, t);
+          ReadCorners(tag, op, t);
         }
       }
       if (j.contains("children")) MakeObjects(j["children"], op, depth + 1);
+    }
+  }
+
+  // A flat list of numbers, a whole number of groups of the size; at most kMaxGroups groups.
+  static constexpr std::size_t kMaxGroups =
+      static_cast<std::size_t>(std::numeric_limits<Int32>::max());
+
+  static const json& FlatList(const json& list, std::size_t group, const char* what) {
+    if (!list.is_array() || list.size() % group != 0 || list.size() / group > kMaxGroups)
+      throw LoadError{std::string(what) + " must be a list of " + std::to_string(group) +
+                      (group == 1 ? " number" : " numbers") + " each"};
+    return list;
+  }
+
+  static std::vector<Float> Floats(const json& list, std::size_t group, const char* what) {
+    std::vector<Float> values;
+    values.reserve(FlatList(list, group, what).size());
+    for (const json& v : list) {
+      Float f = 0.0;
+      if (!JsonFloat(v, &f))
+        throw LoadError{std::string(what) + " holds a value that is not a number"};
+      values.push_back(f);
+    }
+    return values;
+  }
+
+  // The points, polygons and phong breaks of a polygon object; other objects have none.
+  static void ReadGeometry(BaseObject* op, const json& j) {
+    PolygonObject* poly = ToPoly(op);
+    if (poly == nullptr) {
+      if (j.contains(kPoints) || j.contains(kPolygons) || j.contains(kPhongBreaks))
+        throw LoadError{"only a polygon object has points, polygons and phong breaks"};
+      return;
+    }
+    static const json kNone = json::array();
+    const std::vector<Float> p = Floats(j.contains(kPoints) ? j[kPoints] : kNone, 3, "points");
+    const json& corners = FlatList(j.contains(kPolygons) ? j[kPolygons] : kNone, 4, "polygons");
+    const json& breakList =
+        FlatList(j.contains(kPhongBreaks) ? j[kPhongBreaks] : kNone, 1, "phong breaks");
+    std::vector<CPolygon> polygons(corners.size() / 4);
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+      Int32 c[4];
+      for (std::size_t k = 0; k < 4; ++k) c[k] = JsonInt32(corners[i * 4 + k], "a polygon corner");
+      polygons[i] = CPolygon(c[0], c[1], c[2], c[3]);
+    }
+    std::vector<UChar> breaks;
+    breaks.reserve(breakList.size());
+    for (const json& b : breakList)
+      breaks.push_back(static_cast<UChar>(JsonInteger(b, 0, 255, "a phong break")));
+    const auto pointCount = static_cast<Int32>(p.size() / 3);
+    const auto polygonCount = static_cast<Int32>(polygons.size());
+    if (const char* fault = PolygonFault(pointCount, polygons.data(), polygonCount, breaks.size()))
+      throw LoadError{fault};
+    if (!poly->ResizeObject(pointCount, polygonCount))
+      throw LoadError{"cannot size a polygon object"};
+    Vector* points = poly->GetPointW();
+    for (Int32 i = 0; i < pointCount; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i) * 3;
+      points[i] = Vector(p[k], p[k + 1], p[k + 2]);
+    }
+    std::copy(polygons.begin(), polygons.end(), poly->GetPolygonW());
+    poly->SetBrokenPhongEdges(std::move(breaks));
+  }
+
+  // The corners of a UVW tag, one set per polygon of its object; other tags have none.
+  static void ReadCorners(BaseTag* tag, const BaseObject* op, const json& j) {
+    if (tag->GetType() != Tuvw) {
+      if (j.contains(kUvw)) throw LoadError{"only a UVW tag has UVW corners"};
+      return;
+    }
+    static const json kNone = json::array();
+    const std::vector<Float> f = Floats(j.contains(kUvw) ? j[kUvw] : kNone, 12, "UVW corners");
+    const auto count = static_cast<Int32>(f.size() / 12);
+    if (!UvwFits(count, op)) throw LoadError{kUvwMismatch};
+    auto* uvw = static_cast<UVWTag*>(tag);
+    if (!uvw->Resize(count)) throw LoadError{"cannot size a UVW tag"};
+    UVWHandle handle = uvw->GetDataAddressW();
+    for (Int32 i = 0; i < count; ++i) {
+      const Float* c = &f[static_cast<std::size_t>(i) * 12];
+      UVWTag::SetSlow(handle, i,
+                      UVWStruct(Vector(c[0], c[1], c[2]), Vector(c[3], c[4], c[5]),
+                                Vector(c[6], c[7], c[8]), Vector(c[9], c[10], c[11])));
     }
   }
 
@@ -458,6 +647,12 @@ void TreeLines(BaseObject* op, int depth, std::ostringstream& out) {
         out << (first ? "" : ", ") << TypeName(tag->GetType());
       out << "]";
     }
+    if (const PolygonObject* poly = ToPoly(op))
+      out << " points=" << poly->GetPointCount() << " polygons=" << poly->GetPolygonCount();
+    if (op->GetType() == Oinstance) {
+      const BaseList2D* master = op->GetDataInstance()->GetLink(INSTANCEOBJECT_LINK);
+      out << " link=" << (master != nullptr ? "\"" + Utf8(master->GetName()) + "\"" : "none");
+    }
     out << "\n";
     TreeLines(op->GetDown(), depth + 1, out);
   }
@@ -469,7 +664,11 @@ std::string DocumentToJson(BaseDocument* doc, int indent, std::string* error) {
   if (doc == nullptr) return "null";
   try {
     Writer writer(doc);
-    return writer.Document().dump(indent);
+    const json j = writer.Document();
+    if (indent < 0) return j.dump();
+    std::string text;
+    Print(j, indent, 0, false, text);
+    return text;
   } catch (const SaveError& e) {
     if (error) *error = e.text;
   }

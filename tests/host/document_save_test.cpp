@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "c4d.h"
 #include "host_runtime.h"
@@ -241,6 +244,199 @@ TEST(DocumentSave, TheWriterAndTheReaderHoldTheSameDepth) {
         DocumentFromJson(R"({"format":"vorpa-host-document","objects":[)" + objects + "]}", &error);
     EXPECT_EQ(doc != nullptr, levels <= kMaxFileNesting) << levels << " " << error;
     BaseDocument::Free(doc);
+  }
+}
+
+// A document with an imported wall: a polygon object with phong and UVW tags and broken phong
+// edges, and an instance of it.
+BaseDocument* WallDocument() {
+  BaseDocument* doc = BaseDocument::Alloc();
+  PolygonObject* wall = PolygonObject::Alloc(5, 2);
+  wall->SetName(String("Wall"));
+  const Vector points[] = {Vector(0, 0, 0), Vector(400, 0, 0), Vector(400, 250, 0),
+                           Vector(0, 250, 0), Vector(200, 300.125, -1e-9)};
+  std::copy(std::begin(points), std::end(points), wall->GetPointW());
+  wall->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
+  wall->GetPolygonW()[1] = CPolygon(3, 2, 4);
+  wall->SetBrokenPhongEdges({0b0101, 0b1000});
+  wall->SetPhong(true, true, 0.5);
+  UVWTag* uvw = UVWTag::Alloc(2);
+  wall->InsertTag(uvw, wall->GetLastTag());
+  UVWTag::SetSlow(uvw->GetDataAddressW(), 0,
+                  UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)));
+  UVWTag::SetSlow(uvw->GetDataAddressW(), 1,
+                  UVWStruct(Vector(0, 1, 0), Vector(1, 1, 0), Vector(0.5, 1.25, 0.75),
+                            Vector(0.5, 1.25, 0.75)));
+  doc->InsertObject(wall, nullptr, nullptr);
+  BaseObject* copy = BaseObject::Alloc(Oinstance);
+  copy->SetName(String("Wall copy"));
+  copy->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, wall);
+  doc->InsertObject(copy, nullptr, wall);
+  return doc;
+}
+
+TEST(DocumentSave, GeometryTagsAndInstanceLinksComeBackAsTheyWere) {
+  Session session;
+  TempDir dir;
+  BaseDocument* doc = WallDocument();
+  const std::string path = dir.File("doc.json");
+  std::string error;
+  ASSERT_TRUE(SaveDocumentFile(doc, path, &error)) << error;
+  // The flat lists of numbers stand on one line each.
+  EXPECT_NE(FileBytes(path).find(R"("polygons": [0,1,2,3,3,2,4,4],)"), std::string::npos);
+  EXPECT_NE(FileBytes(path).find(R"("phongBreaks": [5,8])"), std::string::npos);
+  BaseDocument* copy = LoadDocumentFile(path, &error);
+  ASSERT_NE(copy, nullptr) << error;
+  EXPECT_EQ(DocumentToJson(copy), DocumentToJson(doc));
+
+  PolygonObject* wall = ToPoly(copy->GetFirstObject());
+  ASSERT_NE(wall, nullptr);
+  PolygonObject* original = ToPoly(doc->GetFirstObject());
+  ASSERT_EQ(wall->GetPointCount(), 5);
+  ASSERT_EQ(wall->GetPolygonCount(), 2);
+  for (Int32 i = 0; i < 5; ++i) EXPECT_EQ(wall->GetPointR()[i], original->GetPointR()[i]) << i;
+  EXPECT_EQ(wall->GetPolygonR()[0], CPolygon(0, 1, 2, 3));
+  EXPECT_EQ(wall->GetPolygonR()[1], CPolygon(3, 2, 4));
+  EXPECT_EQ(wall->GetBrokenPhongEdges(), (std::vector<UChar>{5, 8}));
+  const BaseTag* phong = wall->GetTag(Tphong);
+  ASSERT_NE(phong, nullptr);
+  EXPECT_TRUE(phong->GetDataInstance()->GetBool(PHONGTAG_PHONG_ON));
+  EXPECT_TRUE(phong->GetDataInstance()->GetBool(PHONGTAG_PHONG_ANGLELIMIT));
+  EXPECT_EQ(phong->GetDataInstance()->GetFloat(PHONGTAG_PHONG_ANGLE), 0.5);
+  auto* uvw = static_cast<UVWTag*>(wall->GetTag(Tuvw));
+  ASSERT_NE(uvw, nullptr);
+  ASSERT_EQ(uvw->GetDataCount(), 2);
+  UVWStruct s;
+  UVWTag::GetSlow(uvw->GetDataAddressR(), 1, s);
+  EXPECT_EQ(s.a, Vector(0, 1, 0));
+  EXPECT_EQ(s.c, Vector(0.5, 1.25, 0.75));
+  EXPECT_EQ(s.d, Vector(0.5, 1.25, 0.75));
+  BaseObject* instance = wall->GetNext();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->GetDataInstance()->GetLink(INSTANCEOBJECT_LINK), wall);
+
+  EXPECT_EQ(ObjectTree(copy),
+            "Document: \n  Wall (Polygon) [Phong, UVW] points=5 polygons=2\n"
+            "  Wall copy (Instance) link=\"Wall\"\n");
+  instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, nullptr);
+  EXPECT_NE(ObjectTree(copy).find("  Wall copy (Instance) link=none\n"), std::string::npos);
+  BaseDocument::Free(copy);
+  BaseDocument::Free(doc);
+}
+
+// Geometry that does not fit together is not saved, so that every saved document reads.
+TEST(DocumentSave, GeometryThatDoesNotFitIsNotSaved) {
+  Session session;
+  TempDir dir;
+  const std::string path = dir.File("doc.json");
+  const struct {
+    const char* name;
+    std::function<void(PolygonObject*)> spoil;
+    const char* reason;
+  } cases[] = {
+      {"corner past the points", [](PolygonObject* op) { op->GetPolygonW()[1].d = 5; },
+       "a polygon corner is not one of its points"},
+      {"negative corner", [](PolygonObject* op) { op->GetPolygonW()[0].a = -1; },
+       "a polygon corner is not one of its points"},
+      {"phong breaks",
+       [](PolygonObject* op) {
+         op->SetBrokenPhongEdges({1, 2, 3});
+       },
+       "the phong breaks are not one per polygon"},
+      {"UVW count", [](PolygonObject* op) { static_cast<UVWTag*>(op->GetTag(Tuvw))->Resize(3); },
+       "a UVW tag does not have one set of corners per polygon"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BaseDocument* doc = WallDocument();
+    c.spoil(ToPoly(doc->GetFirstObject()));
+    std::string error;
+    EXPECT_FALSE(SaveDocumentFile(doc, path, &error));
+    EXPECT_EQ(error, "cannot write " + path + ": the object \"Wall\": " + c.reason);
+    EXPECT_FALSE(fs::exists(path));
+    BaseDocument::Free(doc);
+  }
+}
+
+// UVW corners for two polygons.
+std::string TwoUvwSets() {
+  std::string list = "[0";
+  for (int i = 1; i < 24; ++i) list += ",0";
+  return list + "]";
+}
+
+TEST(DocumentSave, AHostileDocumentWithGeometryIsRefused) {
+  Session session;
+  const std::string poly = std::to_string(Opolygon);
+  const std::string null = std::to_string(Onull);
+  const std::string uvw = std::to_string(Tuvw);
+  // A triangle on three points, one UVW set: each case replaces one part.
+  auto doc = [&](const std::string& type, const std::string& points, const std::string& polygons,
+                 const std::string& extra, const std::string& corners) {
+    std::string object = R"({"type":)" + type;
+    if (!points.empty()) object += R"(,"points":)" + points;
+    if (!polygons.empty()) object += R"(,"polygons":)" + polygons;
+    object += extra;
+    if (!corners.empty()) object += R"(,"tags":[{"type":)" + uvw + R"(,"uvw":)" + corners + "}]";
+    return R"({"format":"vorpa-host-document","objects":[)" + object + "}]}";
+  };
+  const std::string points = "[0,0,0,1,0,0,1,1,0]";
+  const std::string triangle = "[0,1,2,2]";
+  const std::string corners = "[0,0,0,1,0,0,1,1,0,1,1,0]";
+  std::string error;
+  BaseDocument* fine = DocumentFromJson(doc(poly, points, triangle, "", corners), &error);
+  ASSERT_NE(fine, nullptr) << error;
+  EXPECT_EQ(ToPoly(fine->GetFirstObject())->GetPolygonCount(), 1);
+  BaseDocument::Free(fine);
+
+  const struct {
+    const char* name;
+    std::string json;
+    const char* error;
+  } cases[] = {
+      {"corner past the points", doc(poly, points, "[0,1,3,3]", "", corners),
+       "a polygon corner is not one of its points"},
+      {"negative corner", doc(poly, points, "[0,-1,2,2]", "", corners),
+       "a polygon corner is not one of its points"},
+      {"corner too large", doc(poly, points, "[0,1,2,4294967298]", "", corners),
+       "a polygon corner is not a whole number in range"},
+      {"fractional corner", doc(poly, points, "[0,1,1.5,2]", "", corners),
+       "a polygon corner is not a whole number in range"},
+      {"polygons without points", doc(poly, "", triangle, "", corners),
+       "a polygon corner is not one of its points"},
+      {"points not in threes", doc(poly, "[0,0,0,1]", "[]", "", ""),
+       "points must be a list of 3 numbers each"},
+      {"points not a list", doc(poly, R"({"x":1})", triangle, "", corners),
+       "points must be a list of 3 numbers each"},
+      {"a point is text", doc(poly, R"([0,0,0,1,0,0,1,"one",0])", triangle, "", corners),
+       "points holds a value that is not a number"},
+      {"polygons not in fours", doc(poly, points, "[0,1,2]", "", corners),
+       "polygons must be a list of 4 numbers each"},
+      {"phong breaks not per polygon",
+       doc(poly, points, triangle, R"(,"phongBreaks":[1,2])", corners),
+       "the phong breaks are not one per polygon"},
+      {"phong break out of range", doc(poly, points, triangle, R"(,"phongBreaks":[256])", corners),
+       "a phong break is not a whole number in range"},
+      {"UVW count", doc(poly, points, triangle, "", "[0,0,0,1,0,0,1,1,0,1,1]"),
+       "UVW corners must be a list of 12 numbers each"},
+      {"UVW for two polygons", doc(poly, points, triangle, "", TwoUvwSets()),
+       "a UVW tag does not have one set of corners per polygon"},
+      {"UVW tag without corners", doc(poly, points, triangle, "", "[]"),
+       "a UVW tag does not have one set of corners per polygon"},
+      {"UVW on a null", doc(null, "", "", "", corners),
+       "a UVW tag does not have one set of corners per polygon"},
+      {"points on a null", doc(null, points, "", "", ""),
+       "only a polygon object has points, polygons and phong breaks"},
+      {"corners on another tag",
+       R"({"format":"vorpa-host-document","objects":[{"type":)" + null + R"(,"tags":[{"type":)" +
+           std::to_string(Tphong) + R"(,"uvw":[]}]}]})",
+       "only a UVW tag has UVW corners"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    error.clear();
+    EXPECT_EQ(DocumentFromJson(c.json, &error), nullptr) << c.json;
+    EXPECT_EQ(error, c.error);
   }
 }
 

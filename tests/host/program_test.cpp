@@ -123,4 +123,30 @@ TEST(HostProgram, ThePreferencesFileIsKeptAndAFailedSaveIsSaid) {
   EXPECT_TRUE(fs::is_regular_file(damaged));  // written anew at the end
 }
 
+// A saved document with a polygon object and an instance of it: the tree gives the counts and the
+// instance's master; a document whose polygons name points it does not have is refused.
+TEST(HostProgram, TheTreeShowsGeometryCountsAndInstanceLinks) {
+  TempFolder dir;
+  const std::string wall =
+      R"({"ref":1,"type":5100,"name":"Wall","points":[0,0,0,1,0,0,1,1,0,0,1,0],"polygons":)";
+  const std::string instance =
+      R"({"ref":2,"type":5126,"name":"Copy","data":[{"id":1001,"type":"link","value":1}]})";
+  auto document = [&](const std::string& polygons) {
+    return R"({"format":"vorpa-host-document","objects":[)" + wall + polygons + "}," + instance +
+           "]}";
+  };
+  std::vector<std::string> lines;
+  const std::string good = dir.Write("good.json", document("[0,1,2,3,0,2,3,3]"));
+  ASSERT_EQ(RunHost(dir, "--quiet --doc \"" + good + "\" tree", &lines), 0);
+  const auto line = [&](const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  };
+  EXPECT_TRUE(line("  Wall (Polygon) points=4 polygons=2"));
+  EXPECT_TRUE(line("  Copy (Instance) link=\"Wall\""));
+
+  const std::string bad = dir.Write("bad.json", document("[0,1,2,4]"));
+  EXPECT_EQ(RunHost(dir, "--quiet --doc \"" + bad + "\" tree", &lines), 1);
+  EXPECT_TRUE(line("vorpa-host: document " + bad + ": a polygon corner is not one of its points"));
+}
+
 }  // namespace
