@@ -79,11 +79,45 @@ void Hierarchy::AppendElement(Int32 e, Int32 material) {
   }
 }
 
-Int32 Hierarchy::FillWorkList(Int32 capacity, Int32 story, Int32 cls, Int32 layer, Int32 material) {
+Int32 Hierarchy::FillWorkList(Int32 capacity, const Filters& filters, Int32 material) {
   if (memory->ResetWorkList(capacity)) return kStatusOutOfMemory;
   for (Int32 e = 0; e < loader->elementsRead; ++e)
-    if (ElementMatches(e, story, cls, layer)) AppendElement(e, material);
+    if (ElementMatches(e, filters.story, filters.cls, filters.layer)) AppendElement(e, material);
   return 0;
+}
+
+Int32 Hierarchy::GroupCount(Level level) const {
+  switch (level) {
+    case Level::Story: return loader->storiesRead;
+    case Level::Class: return loader->classesRead;
+    case Level::Layer: return loader->layersRead;
+    default: return 0;
+  }
+}
+
+Hierarchy::Group Hierarchy::GroupAt(Level level, Int32 i) const {
+  switch (level) {
+    case Level::Story: {
+      const StoryRecord& r = loader->stories[i];
+      return {r.name, r.polygonCount, r.vertexRefCount};
+    }
+    case Level::Class: {
+      const ClassRecord& r = loader->classes[i];
+      return {r.name, r.polygonCount, r.vertexRefCount};
+    }
+    default: {
+      const LayerRecord& r = loader->layers[i];
+      return {r.name, r.polygonCount, r.vertexRefCount};
+    }
+  }
+}
+
+Hierarchy::Filters Hierarchy::Filters::With(Level level, Int32 index) const {
+  Filters f = *this;
+  if (level == Level::Story) f.story = index;
+  if (level == Level::Class) f.cls = index;
+  if (level == Level::Layer) f.layer = index;
+  return f;
 }
 
 String Hierarchy::LayerName(Int32 layer) const {
@@ -139,7 +173,7 @@ Int32 Hierarchy::BuildFlat() {
   const Int32 total = loader->polygonsWritten;
   WorkListScope scope(memory);
   if (settings->importInstances) {
-    if (const Int32 status = FillWorkList(total, -1, -1, -1, -1)) return status;
+    if (const Int32 status = FillWorkList(total, Filters(), -1)) return status;
   } else {
     if (memory->ResetWorkList(total)) return kStatusOutOfMemory;
     for (Int32 p = 0; p < total; ++p) memory->workList[memory->workCount++] = p;
@@ -149,75 +183,41 @@ Int32 Hierarchy::BuildFlat() {
 }
 
 Int32 Hierarchy::BuildByStory(BaseObject* parent, Bool nulls) {
-  const Level next = NextLevel(Level::Story);
-  for (Int32 s = 0; s < loader->storiesRead; ++s) {
-    const StoryRecord& story = loader->stories[s];
-    if (story.polygonCount <= 0) continue;
-    Int32 status = 0;
-    if (next != Level::None) {
-      BaseObject* target = nulls ? attrib->FindOrCreateNull(story.name, parent) : parent;
-      if (!target) return kStatusNullNotFound;
-      if (next == Level::Class)
-        status = BuildByClass(target, nulls, story.name, s);
-      else if (next == Level::Layer)
-        status = BuildByLayer(target, nulls, story.name, s, -1);
-      else
-        status = BuildByElement(target, story.name, s, -1, -1);
-    } else {
-      WorkListScope scope(memory);
-      if ((status = FillWorkList(story.polygonCount, s, -1, -1, -1))) return status;
-      if (memory->workCount > 0)
-        status = BuildGroupObjects(story.name, String(), parent, story.vertexRefCount,
-                                   story.polygonCount, -1, -1, false);
-    }
-    if (status) return status;
-  }
-  return 0;
+  return BuildGroups(Level::Story, parent, nulls, String(), Filters());
 }
 
 Int32 Hierarchy::BuildByClass(BaseObject* parent, Bool nulls, const String& prefix, Int32 story) {
-  const Level next = NextLevel(Level::Class);
-  for (Int32 c = 0; c < loader->classesRead; ++c) {
-    const ClassRecord& cls = loader->classes[c];
-    if (cls.polygonCount <= 0) continue;
-    const String path = JoinNames(prefix, cls.name);
-    Int32 status = 0;
-    if (next != Level::None) {
-      BaseObject* target = nulls ? attrib->FindOrCreateNull(cls.name, parent) : parent;
-      if (!target) return kStatusNullNotFound;
-      if (next == Level::Layer)
-        status = BuildByLayer(target, nulls, path, story, c);
-      else
-        status = BuildByElement(target, path, story, c, -1);
-    } else {
-      WorkListScope scope(memory);
-      if ((status = FillWorkList(cls.polygonCount, story, c, -1, -1))) return status;
-      if (memory->workCount > 0)
-        status = BuildGroupObjects(path, String(), parent, cls.vertexRefCount, cls.polygonCount, -1,
-                                   -1, false);
-    }
-    if (status) return status;
-  }
-  return 0;
+  return BuildGroups(Level::Class, parent, nulls, prefix, Filters{story, -1, -1});
 }
 
-Int32 Hierarchy::BuildByLayer(BaseObject* parent, Bool, const String& prefix, Int32 story,
+Int32 Hierarchy::BuildByLayer(BaseObject* parent, Bool nulls, const String& prefix, Int32 story,
                               Int32 cls) {
+  return BuildGroups(Level::Layer, parent, nulls, prefix, Filters{story, cls, -1});
+}
+
+Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
+                             const Filters& filters) {
+  if (level == Level::Element)
+    return BuildByElement(parent, prefix, filters.story, filters.cls, filters.layer);
   // Layers never make nulls: their objects carry the layer in their names and go on the layer.
-  const Level next = NextLevel(Level::Layer);
-  for (Int32 l = 0; l < loader->layersRead; ++l) {
-    const LayerRecord& layer = loader->layers[l];
-    if (layer.polygonCount <= 0) continue;
-    const String path = JoinNames(prefix, layer.name);
+  const Bool layer = level == Level::Layer;
+  const Level next = NextLevel(level);
+  for (Int32 i = 0; i < GroupCount(level); ++i) {
+    const Group group = GroupAt(level, i);
+    if (group.polygonCount <= 0) continue;
+    const String path = JoinNames(prefix, group.name);
+    const Filters below = filters.With(level, i);
     Int32 status = 0;
     if (next != Level::None) {
-      status = BuildByElement(parent, path, story, cls, l);
+      BaseObject* target = nulls && !layer ? attrib->FindOrCreateNull(group.name, parent) : parent;
+      if (!target) return kStatusNullNotFound;
+      status = BuildGroups(next, target, nulls, path, below);
     } else {
       WorkListScope scope(memory);
-      if ((status = FillWorkList(layer.polygonCount, story, cls, l, -1))) return status;
+      if ((status = FillWorkList(group.polygonCount, below, -1))) return status;
       if (memory->workCount > 0)
-        status = BuildGroupObjects(path, layer.name, parent, layer.vertexRefCount,
-                                   layer.polygonCount, -1, -1, false);
+        status = BuildGroupObjects(path, layer ? group.name : String(), parent,
+                                   group.vertexRefCount, group.polygonCount, -1, -1, false);
     }
     if (status) return status;
   }
@@ -290,91 +290,57 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
 }
 
 Int32 Hierarchy::BuildStoriesOfMaterial(BaseObject* parent, Int32 material) {
-  if (attrib->HasUpdateTagInBranch(parent)) return 0;
-  const Level next = NextLevel(Level::Story);
-  const String& materialName = loader->shaders[material].name;
-  for (Int32 s = 0; s < loader->storiesRead; ++s) {
-    if (MaterialCount(memory->storyMaterialCounts, memory->storyRowCount, memory->shaderColumnCount,
-                      s, material) <= 0)
-      continue;
-    const StoryRecord& story = loader->stories[s];
-    Int32 status = 0;
-    if (next != Level::None) {
-      BaseObject* storyNull = attrib->FindOrCreateNull(story.name, parent);
-      if (!storyNull) return kStatusNullNotFound;
-      if (next == Level::Class)
-        status = BuildClassesOfMaterial(storyNull, story.name, material, s);
-      else if (next == Level::Layer)
-        status = BuildLayersOfMaterial(storyNull, story.name, material, s, -1);
-      else
-        status = BuildElementsOfMaterial(storyNull, story.name, material, s, -1, -1);
-    } else {
-      WorkListScope scope(memory);
-      if ((status = FillWorkList(story.polygonCount, s, -1, -1, material))) return status;
-      if (memory->workCount > 0) {
-        BaseObject* storyNull = attrib->FindOrCreateNull(story.name, parent);
-        if (!storyNull) return kStatusNullNotFound;
-        status = BuildGroupObjects(JoinNames(story.name, materialName), String(), storyNull,
-                                   story.vertexRefCount, story.polygonCount, -1, material, false);
-      }
-    }
-    if (status) return status;
-  }
-  return 0;
+  return BuildGroupsOfMaterial(Level::Story, parent, String(), material, Filters());
 }
 
 Int32 Hierarchy::BuildClassesOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
                                         Int32 story) {
-  if (attrib->HasUpdateTagInBranch(parent)) return 0;
-  const Level next = NextLevel(Level::Class);
-  const String& materialName = loader->shaders[material].name;
-  for (Int32 c = 0; c < loader->classesRead; ++c) {
-    if (MaterialCount(memory->classMaterialCounts, memory->classRowCount, memory->shaderColumnCount,
-                      c, material) <= 0)
-      continue;
-    const ClassRecord& cls = loader->classes[c];
-    const String path = JoinNames(prefix, cls.name);
-    Int32 status = 0;
-    if (next != Level::None) {
-      BaseObject* classNull = attrib->FindOrCreateNull(cls.name, parent);
-      if (!classNull) return kStatusNullNotFound;
-      if (next == Level::Layer)
-        status = BuildLayersOfMaterial(classNull, path, material, story, c);
-      else
-        status = BuildElementsOfMaterial(classNull, path, material, story, c, -1);
-    } else {
-      WorkListScope scope(memory);
-      if ((status = FillWorkList(cls.polygonCount, story, c, -1, material))) return status;
-      if (memory->workCount > 0) {
-        BaseObject* classNull = attrib->FindOrCreateNull(cls.name, parent);
-        if (!classNull) return kStatusNullNotFound;
-        status = BuildGroupObjects(JoinNames(path, materialName), String(), classNull,
-                                   cls.vertexRefCount, cls.polygonCount, -1, material, false);
-      }
-    }
-    if (status) return status;
-  }
-  return 0;
+  return BuildGroupsOfMaterial(Level::Class, parent, prefix, material, Filters{story, -1, -1});
 }
 
 Int32 Hierarchy::BuildLayersOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
                                        Int32 story, Int32 cls) {
+  return BuildGroupsOfMaterial(Level::Layer, parent, prefix, material, Filters{story, cls, -1});
+}
+
+Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix,
+                                       Int32 material, const Filters& filters) {
+  if (level == Level::Element)
+    return BuildElementsOfMaterial(parent, prefix, material, filters.story, filters.cls,
+                                   filters.layer);
   if (attrib->HasUpdateTagInBranch(parent)) return 0;
-  const Level next = NextLevel(Level::Layer);
+  // Stories and classes always make nulls here, layers never.
+  const Bool layer = level == Level::Layer;
+  const Level next = NextLevel(level);
   const String& materialName = loader->shaders[material].name;
-  for (Int32 l = 0; l < loader->layersRead; ++l) {
-    const LayerRecord& layer = loader->layers[l];
-    if (layer.polygonCount <= 0) continue;
-    const String path = JoinNames(prefix, layer.name);
+  for (Int32 i = 0; i < GroupCount(level); ++i) {
+    const Group group = GroupAt(level, i);
+    // Stories and classes are visited when they hold polygons of the material.
+    const Int32 count =
+        level == Level::Story   ? MaterialCount(memory->storyMaterialCounts, memory->storyRowCount,
+                                                memory->shaderColumnCount, i, material)
+        : level == Level::Class ? MaterialCount(memory->classMaterialCounts, memory->classRowCount,
+                                                memory->shaderColumnCount, i, material)
+                                : group.polygonCount;
+    if (count <= 0) continue;
+    const String path = JoinNames(prefix, group.name);
+    const Filters below = filters.With(level, i);
+    auto holder = [&]() { return layer ? parent : attrib->FindOrCreateNull(group.name, parent); };
     Int32 status = 0;
     if (next != Level::None) {
-      status = BuildElementsOfMaterial(parent, path, material, story, cls, l);
+      BaseObject* target = holder();
+      if (!target) return kStatusNullNotFound;
+      status = BuildGroupsOfMaterial(next, target, path, material, below);
     } else {
       WorkListScope scope(memory);
-      if ((status = FillWorkList(layer.polygonCount, story, cls, l, material))) return status;
-      if (memory->workCount > 0)
-        status = BuildGroupObjects(JoinNames(path, materialName), layer.name, parent,
-                                   layer.vertexRefCount, layer.polygonCount, -1, material, false);
+      if ((status = FillWorkList(group.polygonCount, below, material))) return status;
+      if (memory->workCount > 0) {
+        BaseObject* target = holder();
+        if (!target) return kStatusNullNotFound;
+        status =
+            BuildGroupObjects(JoinNames(path, materialName), layer ? group.name : String(), target,
+                              group.vertexRefCount, group.polygonCount, -1, material, false);
+      }
     }
     if (status) return status;
   }

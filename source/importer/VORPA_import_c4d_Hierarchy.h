@@ -80,9 +80,31 @@ class Hierarchy {
   Level NextLevel(Level level) const;
   // True when element e passes the story, class and layer filters and belongs to no group.
   Bool ElementMatches(Int32 e, Int32 story, Int32 cls, Int32 layer) const;
+  // The story, class and layer filters of a level; -1 matches all.
+  struct Filters {
+    Int32 story = -1;
+    Int32 cls = -1;
+    Int32 layer = -1;
+    // The same filters with the one of level set to index.
+    Filters With(Level level, Int32 index) const;
+  };
+  // A story, class or layer record: its name and counts.
+  struct Group {
+    String name;
+    Int32 polygonCount;
+    Int32 vertexRefCount;
+  };
+  Int32 GroupCount(Level level) const;
+  Group GroupAt(Level level, Int32 index) const;
   // Resets the work list for capacity polygons and fills it, element by element, with the
   // polygons of every matching element (only those of material when it is not -1).
-  Int32 FillWorkList(Int32 capacity, Int32 story, Int32 cls, Int32 layer, Int32 material);
+  Int32 FillWorkList(Int32 capacity, const Filters& filters, Int32 material);
+  // The story, class and layer levels: a null per group where the level makes one and a deeper
+  // level follows, else the group's objects (per material for the second).
+  Int32 BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
+                    const Filters& filters);
+  Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
+                              const Filters& filters);
   // Appends element e's polygons (of material, or all for -1) within the work list's capacity.
   void AppendElement(Int32 e, Int32 material);
   String LayerName(Int32 layer) const;
