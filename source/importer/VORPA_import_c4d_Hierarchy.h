@@ -1,5 +1,13 @@
-// Object hierarchy of an import: group nulls, polygon objects, objects and instances, and the mesh
-// post-processing over the imported root.
+// Object hierarchy of an import: how the scene's polygons are grouped into polygon objects and
+// where they hang under the import root (group nulls by story, class, element and material, layers
+// in the names), the objects and instances of the instance groups, and the mesh post-processing
+// over the imported root.
+//
+// A filter of -1 matches every story, class or layer; as a material or element it means none.
+// Every builder answers the first non-zero status at once; what it made stays in the document.
+// Statuses: 0, 10005 (work list or builder memory), 10019 (a null cannot be found or made), 10022
+// (an empty group-null name), 10041 (an instance group's master is missing), 10042 (an instance
+// cannot be made), and the statuses of the polygon builder, Attrib and the light builder.
 #ifndef VORPA_IMPORT_C4D_HIERARCHY_H
 #define VORPA_IMPORT_C4D_HIERARCHY_H
 
@@ -10,24 +18,97 @@ struct ImportSettings;
 class Attrib;
 class Memory;
 class Light;
+class PolygonBuilder;
 struct BuildCounters;
+struct InstanceGroupRecord;
 
 class Hierarchy {
  public:
   Hierarchy(Loader* loader, ImportSettings* settings, Attrib* attrib, Memory* memory,
             BuildCounters* counters, Light* lights);
   ~Hierarchy();
+  Hierarchy(const Hierarchy&) = delete;
+  Hierarchy& operator=(const Hierarchy&) = delete;
 
+  // The grouped pass: every polygon outside the instance groups, grouped by the settings.
   Int32 BuildHierarchy();
+  // The objects pass: the members of the instance groups as objects of their own or instances.
   Int32 BuildObjectsAndInstances();
+  // The final untriangulate and optimise pass over root.
   Int32 OptimizeHierarchy(BaseObject* root, Int32 objectCount);
 
+  // prefix + separator + name, or name alone after an empty prefix.
+  String JoinNames(const String& prefix, const String& name) const;
+
+  Int32 BuildGroupObjects(const String& name, const String& layerName, BaseObject* parent,
+                          Int32 pointCapacity, Int32 polygonCapacity, Int32 element, Int32 material,
+                          Bool master);
+  Int32 BuildFlat();
+  Int32 BuildNested(BaseObject* root);
+  Int32 BuildByStory(BaseObject* parent, Bool nulls);
+  Int32 BuildByClass(BaseObject* parent, Bool nulls, const String& prefix, Int32 story);
+  Int32 BuildByLayer(BaseObject* parent, Bool nulls, const String& prefix, Int32 story, Int32 cls);
+  Int32 BuildByElement(BaseObject* parent, const String& prefix, Int32 story, Int32 cls,
+                       Int32 layer);
+  Int32 BuildStoriesOfMaterial(BaseObject* parent, Int32 material);
+  Int32 BuildClassesOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
+                               Int32 story);
+  Int32 BuildLayersOfMaterial(BaseObject* parent, const String& prefix, Int32 material, Int32 story,
+                              Int32 cls);
+  Int32 BuildElementsOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
+                                Int32 story, Int32 cls, Int32 layer);
+  // Member n of group g, as the group's master or as an object of its own.
+  Int32 BuildObject(BaseObject* parent, const InstanceGroupRecord& group, Int32 n, Bool master);
+  Int32 BuildInstances(BaseObject* mastersNull, BaseObject* instancesNull,
+                       const InstanceGroupRecord& group);
+  // Moves op by the offset change of this import, when the offset changed.
+  void MoveByOffsetChange(BaseObject* op);
+
+  // ---- fields; every link but the polygon builder is not owned ----
   Loader* loader;
   Memory* memory;
   Attrib* attrib;
   ImportSettings* settings;
   BuildCounters* counters;
   Light* lights;
+  PolygonBuilder* polygons = nullptr;  // owned; none when it could not be allocated
+
+ private:
+  // The grouping levels below the whole scene, in their nesting order.
+  enum class Level { Story, Class, Layer, Element, None };
+  // The first level below level whose option is on (None for none).
+  Level NextLevel(Level level) const;
+  // True when element e passes the story, class and layer filters and belongs to no group.
+  Bool ElementMatches(Int32 e, Int32 story, Int32 cls, Int32 layer) const;
+  // The story, class and layer filters of a level; -1 matches all.
+  struct Filters {
+    Int32 story = -1;
+    Int32 cls = -1;
+    Int32 layer = -1;
+    // The same filters with the one of level set to index.
+    Filters With(Level level, Int32 index) const;
+  };
+  // A story, class or layer record: its name and counts.
+  struct Group {
+    String name;
+    Int32 polygonCount;
+    Int32 vertexRefCount;
+  };
+  Int32 GroupCount(Level level) const;
+  Group GroupAt(Level level, Int32 index) const;
+  // Resets the work list for capacity polygons and fills it, element by element, with the
+  // polygons of every matching element (only those of material when it is not -1).
+  Int32 FillWorkList(Int32 capacity, const Filters& filters, Int32 material);
+  // The story, class and layer levels: a null per group where the level makes one and a deeper
+  // level follows, else the group's objects (per material for the second).
+  Int32 BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
+                    const Filters& filters);
+  Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
+                              const Filters& filters);
+  // Appends element e's polygons (of material, or all for -1) within the work list's capacity.
+  void AppendElement(Int32 e, Int32 material);
+  String LayerName(Int32 layer) const;
+  Int32 BuildLevel(Level level, BaseObject* parent, Bool nulls);
 };
 
 #endif

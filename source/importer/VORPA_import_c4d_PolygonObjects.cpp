@@ -1,42 +1,349 @@
 #include "VORPA_import_c4d_PolygonObjects.h"
 
-#include "VORPA_import_c4d_MeshOptimizer.h"
+#include <cmath>
 
-// Not yet built: the builder gathers nothing and makes no object.
-Int32 PolygonData::Allocate(Int32, Int32) {
+#include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_HostWrappers.h"
+#include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_Light.h"
+#include "VORPA_import_c4d_Loader.h"
+#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_MeshOptimizer.h"
+#include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
+#include "krato_Console.h"
+
+namespace {
+
+// Progress and the Esc check while polygons are gathered run once every this many work-list
+// positions.
+constexpr Int32 kGatherProgressInterval = 200;
+
+// The element of an index, or none when the index is outside the scene's elements.
+const ElementRecord* ElementAt(const Loader* loader, Int32 element) {
+  if (!loader || element < 0 || element >= loader->elementsRead) return nullptr;
+  return &loader->elements[element];
+}
+
+// numerator / denominator, or 1 where that is not a finite number (a size of 0 in the scene): the
+// element's frame then keeps that axis unscaled instead of turning its points into infinities.
+Float SizeRatio(Float numerator, Float denominator) {
+  const Float ratio = numerator / denominator;
+  return std::isfinite(ratio) ? ratio : 1.0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// The gathered polygons.
+
+Int32 PolygonData::Allocate(Int32 pointCap, Int32 polygonCap) {
+  Clear();
+  if (pointCap < 0) pointCap = 0;
+  if (polygonCap < 0) polygonCap = 0;
+  pointRefs = NewMemClear(Int32, pointCap);
+  polygons = NewMemClear(PolygonEntry, polygonCap);
+  if (!pointRefs || !polygons) {
+    Clear();
+    GeOutOfMemoryReport("the points and polygons of a polygon object");
+    return kStatusOutOfMemory;
+  }
+  pointCapacity = pointCap;
+  polygonCapacity = polygonCap;
   return 0;
 }
-void PolygonData::Clear() {}
 
-void PlaceAtElement(const Loader*, const ImportSettings*, BaseObject*, Int32, Bool) {}
+void PolygonData::Clear() {
+  DeleteMem(pointRefs);
+  DeleteMem(polygons);
+  pointRefCount = polygonCount = 0;
+  pointCapacity = polygonCapacity = 0;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Placement in an element's frame.
+
+void PlaceAtElement(const Loader* loader, const ImportSettings* settings, BaseObject* op,
+                    Int32 element, Bool mirror) {
+  const ElementRecord* e = ElementAt(loader, element);
+  if (!e || !op) return;
+  Vector position = e->position;
+  if (settings->offsetChanged || settings->applyOffset) position -= loader->sceneCentre;
+  Vector scale(SizeRatio(e->size1.x, e->size2.x), SizeRatio(e->size1.z, e->size2.z),
+               SizeRatio(e->size1.y, e->size2.y));
+  if (mirror && e->mirror) scale.x = -scale.x;
+  op->SetRelPos(position);
+  op->SetRelRot(Vector(e->angle, 0.0, 0.0));
+  op->SetRelScale(scale);
+}
+
+void RotateUvw(Vector corners[4], Float angle, Int32 cornerCount) {
+  const Float c = std::cos(angle), s = std::sin(angle);
+  for (Int32 k = 0; k < 4; ++k) {
+    const Float u = corners[k].x, v = corners[k].y;
+    corners[k] = Vector(u * c - v * s, u * s + v * c, 0.0);
+  }
+  if (cornerCount == 3) corners[3] = Vector();
+}
+
+// ------------------------------------------------------------------------------------------------
+// The builder.
 
 PolygonBuilder::PolygonBuilder(Loader* l, Memory* m, Attrib* a, ImportSettings* s, BuildCounters* c,
                                Light* li)
-    : loader(l), memory(m), attrib(a), settings(s), counters(c), lights(li) {}
+    : loader(l), memory(m), attrib(a), settings(s), counters(c), lights(li) {
+  data = NewObjClear<PolygonData>();
+  optimizer = NewObjClear<MeshOptimizer>(s);
+}
 
-PolygonBuilder::~PolygonBuilder() = default;
+PolygonBuilder::~PolygonBuilder() {
+  DeleteObj(data);
+  DeleteObj(optimizer);
+}
 
-Int32 PolygonBuilder::BuildPolygonObject(const String&, const String&, BaseObject*, Int32, Int32,
-                                         Int32, Int32, Bool) {
+Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layerName,
+                                         BaseObject* parent, Int32 pointCapacity,
+                                         Int32 polygonCapacity, Int32 material, Int32 element,
+                                         Bool master) {
+  if (!data || !optimizer) return kStatusOutOfMemory;
+  if (const Int32 status = data->Allocate(pointCapacity, polygonCapacity)) return status;
+  if (const Int32 status = GatherPolygons(material)) return status;
+
+  PolygonObject* op = nullptr;
+  if (data->pointRefCount != 0 && data->polygonCount != 0) {
+    ConsolePrint(VORPA_DASH_LINE);
+    if (material >= 0 && material < loader->shadersRead)
+      ConsolePrintString(String("Material name:  ") + loader->shaders[material].name);
+    ConsolePrintString(String("Polygon Name:   ") + name);
+
+    // An update refills the emptied object of the earlier import; what a no-update tag keeps
+    // stays as it is.
+    if (settings->mode == kImportModeUpdate) {
+      op = FindEmptyPolygonObject(parent, name);
+      if (op && op->GetTag(ID_VORPA_UPDATETAG)) return 0;
+      if (parent && !parent->GetTag(ID_VORPA_NEWNULLTAG)) {
+        for (BaseObject* up = parent; up; up = up->GetUp()) {
+          if (up->GetTag(ID_VORPA_TAG)) break;
+          if (up->GetTag(ID_VORPA_UPDATETAG)) {
+            if (up->GetTag(ID_VORPA_NEWNULLTAG)) break;
+            return 0;
+          }
+        }
+      }
+    }
+
+    const Bool created = op == nullptr;
+    if (created) {
+      op = PolygonObject::Alloc(data->pointRefCount, data->polygonCount);
+      if (!op) return kStatusPolygonObjectFailed;
+    }
+    // A new object that fails before it is inserted is freed, so that nothing is left behind.
+    auto fail = [&](Int32 status) {
+      if (created) {
+        BaseObject* made = op;
+        BaseObject::Free(made);
+      }
+      return status;
+    };
+    if (created && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return fail(kStatusMarkerTagFailed);
+    if (const Int32 status = FillPolygonObject(op, name)) return fail(status);
+    if (settings->objectsPass) {
+      if (const Int32 status = LocalizeToElement(op, element, master)) return fail(status);
+    } else if (settings->applyOffset) {
+      if (const Int32 status = CentrePoints(op)) return fail(status);
+    }
+
+    if (created) {
+      settings->document->InsertObject(op, parent, nullptr);
+      EventAdd();
+      if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
+      if (settings->useMaterials && settings->importMaterials && !settings->noMaterials &&
+          settings->nestedMode == 1 && material >= 0) {
+        if (const Int32 status = attrib->ApplyMaterial(op, material)) return status;
+      }
+    }
+    if (!layerName.IsEmpty() && settings->groupByLayer && !master) {
+      if (const Int32 status = attrib->AssignLayer(op, layerName)) return status;
+    }
+  }
+
+  // Without materials the element's lights belong to its object, or to a placed null of the
+  // object's name when the element has no polygons here.
+  const ElementRecord* e = ElementAt(loader, element);
+  if (settings->noMaterials && e && e->lightsFlag) {
+    BaseObject* holder = op;
+    if (!holder) {
+      holder = attrib->FindOrCreateNull(name, parent);
+      if (!holder) return kStatusNullNotFound;
+      if (attrib->HasUpdateTag(holder)) return 0;
+      if (!master) PlaceAtElement(loader, settings, holder, element, false);
+    }
+    if (lights) {
+      if (const Int32 status = lights->CreateElementLights(holder, element, master, name))
+        return status;
+    }
+  }
+
+  data->Clear();
   return 0;
 }
-Int32 PolygonBuilder::GatherPolygons(Int32) {
+
+Int32 PolygonBuilder::GatherPolygons(Int32 material) {
+  const Bool every = settings->noMaterials || settings->gatherAllPolygons;
+  Int32& gathered = settings->objectsPass ? objectsGathered : groupedGathered;
+  const Int32 total = settings->objectsPass ? memory->groupedPolygons
+                                            : loader->polygonsWritten - memory->groupedPolygons;
+  for (Int32 i = 0; i < memory->workCount; ++i) {
+    const Int32 p = memory->workList[i];
+    if (p < 0 || p >= loader->polygonsWritten) continue;
+    if (!every && loader->polygons[p].shaderIndex != material) continue;
+    AddPolygon(p);
+    if (i % kGatherProgressInterval == 0) {
+      SetProgress(data->polygonCount + gathered, total);
+      if (CheckUserBreak()) return kStatusCancelled;
+    }
+  }
+  gathered += data->polygonCount;
+  SetProgress(gathered, total);
+  if (CheckUserBreak()) return kStatusCancelled;
   return 0;
 }
-void PolygonBuilder::AddPolygon(Int32) {}
-PolygonObject* PolygonBuilder::FindEmptyPolygonObject(BaseObject*, const String&) const {
+
+void PolygonBuilder::AddPolygon(Int32 scenePolygon) {
+  const PolygonRecord& record = loader->polygons[scenePolygon];
+  if (record.cornerCount < 3) return;
+  const Int32 corners = record.cornerCount == 3 ? 3 : 4;
+  // The caller's capacities bound what one object can gather; nothing is written past them.
+  if (data->polygonCount >= data->polygonCapacity ||
+      corners > data->pointCapacity - data->pointRefCount)
+    return;
+  PolygonEntry& entry = data->polygons[data->polygonCount++];
+  entry.scenePolygon = scenePolygon;
+  entry.cornerCount = corners;
+  entry.material = record.shaderIndex;
+  for (Int32 k = 0; k < corners; ++k) {
+    entry.scenePoints[k] = record.points[k];
+    entry.localPoints[k] = data->pointRefCount;
+    data->pointRefs[data->pointRefCount++] = record.points[k];
+  }
+}
+
+PolygonObject* PolygonBuilder::FindEmptyPolygonObject(BaseObject* parent,
+                                                      const String& name) const {
+  if (!parent) return nullptr;
+  for (BaseObject* child = parent->GetDown(); child; child = child->GetNext()) {
+    PolygonObject* poly = ToPoly(child);
+    if (poly && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0 &&
+        StringsEqual(poly->GetName(), name))
+      return poly;
+  }
   return nullptr;
 }
-Int32 PolygonBuilder::FillPolygonObject(PolygonObject*, const String&) {
+
+Int32 PolygonBuilder::FillPolygonObject(PolygonObject* op, const String& name) {
+  if (counters) {
+    counters->points += data->pointRefCount;
+    counters->polygons += data->polygonCount;
+  }
+  ConsolePrint("Polygon datas:  %d | %d", data->pointRefCount, data->polygonCount);
+
+  if (!op->ResizeObject(data->pointRefCount, data->polygonCount)) return kStatusOutOfMemory;
+  if (!name.IsEmpty()) op->SetName(name);
+  Vector* points = op->GetPointW();
+  CPolygon* polygons = op->GetPolygonW();
+  if (!points || !polygons) return kStatusNoPointArray;
+  for (Int32 k = 0; k < data->pointRefCount; ++k) {
+    const Int32 scenePoint = data->pointRefs[k];
+    points[k] =
+        scenePoint >= 0 && scenePoint < loader->pointsRead ? loader->points[scenePoint] : Vector();
+  }
+  for (Int32 j = 0; j < data->polygonCount; ++j) {
+    const PolygonEntry& entry = data->polygons[j];
+    const Int32* local = entry.localPoints;
+    polygons[j] =
+        CPolygon(local[0], local[1], local[2], entry.cornerCount == 3 ? local[2] : local[3]);
+  }
+
+  if (const Int32 status = BuildUvwTag(op)) return status;
+  if (const Int32 status = optimizer->RunModelingCommand217(op)) return status;
+  // Every corner has a point of its own until the forced merge joins the equal ones.
+  if (!optimizer->OptimizeObject(op, true)) return kStatusForcedOptimizeFailed;
+  op->Message(MSG_UPDATE);
+  EventAdd();
   return 0;
 }
-Int32 PolygonBuilder::BuildUvwTag(PolygonObject*) {
+
+Int32 PolygonBuilder::BuildUvwTag(PolygonObject* op) {
+  if (op->GetTag(Tuvw)) op->KillTag(Tuvw);
+  if (!settings->importUvw) return 0;
+  UVWTag* tag = UVWTag::Alloc(data->polygonCount);
+  if (!tag) return kStatusUvwTagFailed;
+  UVWHandle handle = tag->GetDataAddressW();
+  for (Int32 j = 0; j < data->polygonCount; ++j) {
+    const PolygonEntry& entry = data->polygons[j];
+    Vector corners[4];
+    if (entry.scenePolygon >= 0 && entry.scenePolygon < loader->uvwWritten) {
+      const UvwPolygonRecord& uvw = loader->uvws[entry.scenePolygon];
+      for (Int32 k = 0; k < 3; ++k) corners[k] = uvw.corners[k];
+      if (entry.cornerCount == 4) corners[3] = uvw.corners[3];
+    }
+    Float angle = 0.0;
+    if (TextureAngle(entry.material, angle)) RotateUvw(corners, angle, entry.cornerCount);
+    UVWTag::SetSlow(handle, j, UVWStruct(corners[0], corners[1], corners[2], corners[3]));
+  }
+  op->InsertTag(tag, op->GetLastTag());
+  tag->Message(MSG_UPDATE);
+  EventAdd();
   return 0;
 }
-Int32 PolygonBuilder::LocalizeToElement(PolygonObject*, Int32, Bool) {
+
+Bool PolygonBuilder::TextureAngle(Int32 material, Float& angle) const {
+  auto internalAngle = [&]() {
+    if (material < 0 || material >= loader->shaderInternalsRead || !loader->shaderInternals)
+      return false;
+    const ShaderInternalRecord& internal = loader->shaderInternals[material];
+    if (!internal.hasTexture) return false;
+    angle = internal.angle;
+    return true;
+  };
+  switch (attrib->materialMode) {
+    case kMaterialModeInternal: return internalAngle();
+    case kMaterialModeEngine: {
+      if (material < 0 || material >= loader->shaderC4dRead || !loader->engineInfo) return false;
+      const EngineMaterialInfo& info = loader->engineInfo[material];
+      if (!info.fromLibraryFile) return internalAngle();
+      if (!info.sizesComplete) return false;
+      angle = info.textureAngle;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+Int32 PolygonBuilder::LocalizeToElement(PolygonObject* op, Int32 element, Bool master) {
+  Vector* points = op->GetPointW();
+  if (!points) return kStatusNoPointArray;
+  if (const ElementRecord* e = ElementAt(loader, element)) {
+    const Float c = std::cos(e->angle), s = std::sin(e->angle);
+    const Float fx = SizeRatio(e->size2.x, e->size1.x);
+    const Float fy = SizeRatio(e->size2.z, e->size1.z);
+    const Float fz = SizeRatio(e->size2.y, e->size1.y);
+    const Float mirror = master && e->mirror ? -1.0 : 1.0;
+    for (Int32 k = 0; k < op->GetPointCount(); ++k) {
+      const Vector d = points[k] - e->position;
+      points[k] = Vector((c * d.x + s * d.z) * fx * mirror, d.y * fy, (-s * d.x + c * d.z) * fz);
+    }
+    if (settings->noMaterials && settings->objectsPass && !master)
+      PlaceAtElement(loader, settings, op, element, false);
+  }
+  op->Message(MSG_UPDATE);
   return 0;
 }
-Int32 PolygonBuilder::CentrePoints(PolygonObject*) {
+
+Int32 PolygonBuilder::CentrePoints(PolygonObject* op) {
+  Vector* points = op->GetPointW();
+  if (!points) return kStatusNoPointArray;
+  for (Int32 k = 0; k < op->GetPointCount(); ++k) points[k] -= loader->sceneCentre;
+  op->Message(MSG_UPDATE);
   return 0;
 }
-void RotateUvw(Vector*, Float, Int32) {}

@@ -72,6 +72,9 @@ class PolygonBuilder {
   PolygonObject* FindEmptyPolygonObject(BaseObject* parent, const String& name) const;
   Int32 FillPolygonObject(PolygonObject* op, const String& name);
   Int32 BuildUvwTag(PolygonObject* op);
+  // The angle by which the texture of a material turns its UVW corners, by the material mode;
+  // false when they are not turned.
+  Bool TextureAngle(Int32 material, Float& angle) const;
   Int32 LocalizeToElement(PolygonObject* op, Int32 element, Bool master);
   Int32 CentrePoints(PolygonObject* op);
 

@@ -65,13 +65,15 @@ TEST_F(ImportTest, MenuImportMakesTheRootWithItsSettingsTagAndReports) {
   EXPECT_EQ(console.back(), kRule);
   EXPECT_EQ(CountLines("Sorting...."), 1);
 
-  // One undo step with the new root; the refresh of a view that needs it; the pointer and the
-  // status bar left as normal.
+  // One undo step with the new root (the layers and materials that the objects brought are new
+  // in it as well); the refresh of a view that needs it; the pointer and the status bar left as
+  // normal.
   int starts = 0, ends = 0, newObjects = 0;
   for (const auto& step : Recorded().undo) {
     starts += step.kind == vorpa::host::UndoKind::Start;
     ends += step.kind == vorpa::host::UndoKind::End;
-    newObjects += step.kind == vorpa::host::UndoKind::Add && step.type == UNDOTYPE::NEWOBJ;
+    newObjects += step.kind == vorpa::host::UndoKind::Add && step.type == UNDOTYPE::NEWOBJ &&
+                  step.atomType == Onull;
   }
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);

@@ -1,0 +1,405 @@
+// The grouped pass and the objects pass of the hierarchy: which polygon objects and group nulls the
+// grouping options make, how they are named and where they hang, and the objects and instances of
+// the instance groups.
+#include "VORPA_import_c4d_Tags.h"
+#include "geometry_test_support.h"
+
+namespace {
+
+using geometry_test::AddTriangle;
+using geometry_test::Element;
+using geometry_test::ExpectNear;
+using Lines = std::vector<std::string>;
+
+// Elements w1 (Wall, Ground, L1), s1 (Slab, Upper, L2) and w2 (Wall, Upper, L1); polygons (Red, w1),
+// (Green, w1), (Red, s1), (Green, w2).
+vtest::SceneDesc GroupingScene() {
+  vtest::SceneDesc s = geometry_test::BaseScene();
+  s.elements = {Element("Wall", "w1", 0, 0, 0), Element("Slab", "s1", 1, 1, 1),
+                Element("Wall", "w2", 0, 1, 0)};
+  AddTriangle(s, 0, 0, 0);
+  AddTriangle(s, 1, 0, 2);
+  AddTriangle(s, 0, 1, 4);
+  AddTriangle(s, 1, 2, 6);
+  return s;
+}
+
+class HierarchyTest : public geometry_test::GeometryTest {};
+
+TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
+  const struct {
+    const char* what;
+    Bool nested, story, cls, layer, element, materials;
+    Lines tree;
+  } cases[] = {
+      {"flat without materials: one object with the host's name",
+       false,
+       false,
+       false,
+       false,
+       false,
+       false,
+       {"Polygon [4]"}},
+      {"flat with materials: one object per material, the last made first",
+       false,
+       false,
+       false,
+       false,
+       false,
+       true,
+       {"Green [2]", "Red [2]"}},
+      {"by story", false, true, false, false, false, false, {"Upper [2]", "Ground [2]"}},
+      {"by story and class: full paths under the root, no nulls, none for an empty pair",
+       false,
+       true,
+       true,
+       false,
+       false,
+       false,
+       {"Upper.Slab [1]", "Upper.Wall [1]", "Ground.Wall [2]"}},
+      {"by layer: no layer nulls, objects on their layer",
+       false,
+       false,
+       false,
+       true,
+       false,
+       false,
+       {"L2 [1] @L2", "L1 [3] @L1"}},
+      {"by layer with materials",
+       false,
+       false,
+       false,
+       true,
+       false,
+       true,
+       {"L2.Red [1] @L2", "L1.Green [2] @L1", "L1.Red [1] @L1"}},
+      {"nested by layer (the defaults) without materials: one object per layer",
+       true,
+       false,
+       false,
+       true,
+       false,
+       false,
+       {"L2 [1] @L2", "L1 [3] @L1"}},
+      {"nested by story and class: story nulls, the last level makes none",
+       true,
+       true,
+       true,
+       false,
+       false,
+       false,
+       {"Upper/", "  Upper.Slab [1]", "  Upper.Wall [1]", "Ground/", "  Ground.Wall [2]"}},
+      {"nested by story, class and element: story and class nulls",
+       true,
+       true,
+       true,
+       false,
+       true,
+       false,
+       {"Upper/", "  Slab/", "    Upper.Slab.s1 [1]", "  Wall/", "    Upper.Wall.w2 [1]", "Ground/",
+        "  Slab/", "  Wall/", "    Ground.Wall.w1 [2]"}},
+      {"nested by class and layer",
+       true,
+       false,
+       true,
+       true,
+       false,
+       false,
+       {"Slab/", "  Slab.L2 [1] @L2", "Wall/", "  Wall.L1 [3] @L1"}},
+      {"nested by layer and element: still no layer nulls",
+       true,
+       false,
+       false,
+       true,
+       true,
+       false,
+       {"L2.s1 [1] @L2", "L1.w2 [1] @L1", "L1.w1 [2] @L1"}},
+      {"nested with materials alone: material nulls, objects keep the host's name",
+       true,
+       false,
+       false,
+       false,
+       false,
+       true,
+       {"Green/", "  Polygon [2]", "Red/", "  Polygon [2]"}},
+      {"nested with materials by story",
+       true,
+       true,
+       false,
+       false,
+       false,
+       true,
+       {"Green/", "  Upper/", "    Upper.Green [1]", "  Ground/", "    Ground.Green [1]", "Red/",
+        "  Upper/", "    Upper.Red [1]", "  Ground/", "    Ground.Red [1]"}},
+      {"nested with materials by layer: no layer nulls",
+       true,
+       false,
+       false,
+       true,
+       false,
+       true,
+       {"Green/", "  L1.Green [2] @L1", "Red/", "  L2.Red [1] @L2", "  L1.Red [1] @L1"}},
+      {"nested with materials by element: element nulls",
+       true,
+       false,
+       false,
+       false,
+       true,
+       true,
+       {"Green/", "  w2/", "    w2.Green [1]", "  w1/", "    w1.Green [1]", "Red/", "  s1/",
+        "    s1.Red [1]", "  w1/", "    w1.Red [1]"}},
+      {"nested with materials by layer and element: element nulls on the layer",
+       true,
+       false,
+       false,
+       true,
+       true,
+       true,
+       {"Green/", "  w2/ @L1", "    L1.w2.Green [1] @L1", "  w1/ @L1", "    L1.w1.Green [1] @L1",
+        "Red/", "  s1/ @L2", "    L2.s1.Red [1] @L2", "  w1/ @L1", "    L1.w1.Red [1] @L1"}},
+  };
+  for (const auto& c : cases) {
+    Make(GroupingScene());
+    ImportSettings& s = Settings();
+    s.groupNested = c.nested;
+    s.groupByStory = c.story;
+    s.groupByClass = c.cls;
+    s.groupByLayer = c.layer;
+    s.groupByElement = c.element;
+    s.useMaterials = c.materials;
+    s.importInstances = false;
+    Prepare();
+    ASSERT_EQ(GroupedPass(), 0) << c.what;
+    EXPECT_EQ(Tree(root), c.tree) << c.what;
+    EXPECT_EQ(counters.polygons, 4) << c.what;
+    EXPECT_EQ(counters.points, 12) << c.what;
+    TearDown();
+  }
+}
+
+// The material goes to the material null (mode 0) or to every polygon object (mode 1).
+TEST_F(HierarchyTest, TheNestedModeDecidesWhichObjectCarriesTheMaterial) {
+  for (Int32 mode : {0, 1}) {
+    Make(GroupingScene());
+    Settings().groupByLayer = false;
+    Settings().nestedMode = mode;
+    Prepare();
+    ASSERT_EQ(GroupedPass(), 0);
+    BaseObject* red = Find(root, "Red");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(red->GetDown(), nullptr);
+    EXPECT_EQ(attrib_test::CountTags(red, Ttexture), mode == 0 ? 1 : 0) << mode;
+    EXPECT_EQ(attrib_test::CountTags(red->GetDown(), Ttexture), mode == 1 ? 1 : 0) << mode;
+    TearDown();
+  }
+}
+
+// Every polygon object of an import carries the marker and the phong tag, and its polygons stay
+// within their group.
+TEST_F(HierarchyTest, GroupedObjectsCarryTheMarkerAndPhongTags) {
+  Make(GroupingScene());
+  Prepare();
+  ASSERT_EQ(GroupedPass(), 0);
+  BaseObject* op = Find(root, "L1.Green");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(attrib_test::CountTags(op, ID_VORPA_NEWNULLTAG), 1);
+  EXPECT_EQ(attrib_test::CountTags(op, Tphong), 1);
+  EXPECT_EQ(attrib_test::CountTags(op, Tuvw), 1);
+}
+
+// A story whose elements all belong to instance groups gets no object, and those elements' polygons
+// are left to the objects pass.
+TEST_F(HierarchyTest, PolygonsOfGroupedElementsAreLeftOutOfTheGroupedPass) {
+  for (Bool nested : {false, true}) {
+    Make(GroupingScene());
+    Settings().groupNested = nested;
+    Settings().groupByStory = true;
+    Settings().groupByLayer = false;
+    Settings().useMaterials = false;
+    Prepare();
+    ChooseGroups({{"Wall", kInstanceGroupObjects}});
+    ASSERT_EQ(GroupedPass(), 0);
+    EXPECT_EQ(Tree(root), (Lines{"Upper [1]"})) << nested;
+    TearDown();
+  }
+  Make(GroupingScene());
+  Settings().groupNested = false;
+  Settings().groupByLayer = false;
+  Settings().useMaterials = false;
+  Prepare();
+  ChooseGroups({{"Wall", kInstanceGroupObjects}});
+  ASSERT_EQ(GroupedPass(), 0);
+  EXPECT_EQ(Tree(root), (Lines{"Polygon [1]"})) << "flat";
+}
+
+// Three chairs placed at x = 10, 20, 30; the first is mirrored. Their polygons sit at the places.
+vtest::SceneDesc ChairScene() {
+  vtest::SceneDesc s = geometry_test::BaseScene();
+  for (int i = 0; i < 3; ++i) {
+    vtest::WElement e = Element("Chair", "chair", 0, 0, 1);
+    e.position = {10.0 * (i + 1), 0, 0};
+    e.mirror = i == 0;
+    s.elements.push_back(e);
+    AddTriangle(s, 0, i, 10.0 * (i + 1));
+  }
+  s.elements.push_back(Element("Wall", "w1", 0, 0, 0));
+  AddTriangle(s, 1, 3, 0);
+  return s;
+}
+
+TEST_F(HierarchyTest, ObjectGroupsBuildEveryMemberPlacedInMemberOrder) {
+  Make(ChairScene());
+  Settings().useMaterials = false;
+  Prepare();
+  ChooseGroups({{"Chair", kInstanceGroupObjects}});
+  vorpa::host::ClearRecording();
+  ASSERT_EQ(ObjectsPass(), 0);
+  const std::string objects = GeLoadString(IDS_GROUP_OBJECTS).GetUtf8();
+  // Members 2, 1, 0 are built in this order and each goes first, so they end 0, 1, 2; with the
+  // layer grouping on they are on their element's layer.
+  EXPECT_EQ(Tree(root), (Lines{objects + "/", "  Chair/", "    Chair.0 [1] @L2",
+                               "    Chair.1 [1] @L2", "    Chair.2 [1] @L2"}));
+  BaseObject* objectsNull = root->GetDown();
+  EXPECT_EQ(attrib_test::CountTags(objectsNull, ID_VORPA_SORTTAG), 1);
+  const Lines console = attrib_test::Console();
+  ASSERT_GE(console.size(), 3u);
+  EXPECT_EQ(console[1], "Object number: 1 | Instance number 0");
+  EXPECT_EQ(attrib_test::CountLines("Create Object: Chair.2  Isbase: 0  Element index 2"), 1);
+  // Each object stands at its element with its points in the element's frame; a member is never
+  // mirrored.
+  for (int n = 0; n < 3; ++n) {
+    BaseObject* op = Find(root, "Chair." + std::to_string(n));
+    ASSERT_NE(op, nullptr);
+    ExpectNear(op->GetRelPos(), Vector(10.0 * (n + 1), 0, 0), "position");
+    ExpectNear(op->GetRelScale(), Vector(1, 1, 1), "scale");
+    const PolygonObject* poly = ToPoly(op);
+    const CPolygon& corners = poly->GetPolygonR()[0];
+    ExpectNear(poly->GetPointR()[corners.b], Vector(1, 0, 0), "local corner");
+  }
+}
+
+TEST_F(HierarchyTest, WithMaterialsAMemberIsAPlacedNullWithOneObjectPerMaterial) {
+  Make(ChairScene());
+  Settings().groupByLayer = false;
+  Settings().nestedMode = 0;
+  Prepare();
+  ChooseGroups({{"Chair", kInstanceGroupObjects}});
+  ASSERT_EQ(ObjectsPass(), 0);
+  BaseObject* member = Find(root, "Chair.1");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->GetType(), Onull);
+  ExpectNear(member->GetRelPos(), Vector(20, 0, 0), "member null");
+  EXPECT_EQ(Tree(member), (Lines{"Chair.1.Red [1]"}));
+  BaseObject* object = member->GetDown();
+  ExpectNear(object->GetRelPos(), Vector(), "object under the member");
+  // The objects pass gives every object its material.
+  EXPECT_EQ(attrib_test::CountTags(object, Ttexture), 1);
+}
+
+TEST_F(HierarchyTest, InstanceGroupsShowOneHiddenMasterThroughPlacedInstances) {
+  Make(ChairScene());
+  Settings().useMaterials = false;
+  Settings().groupByLayer = false;
+  Prepare();
+  ChooseGroups({{"Chair", kInstanceGroupInstances}});
+  ASSERT_EQ(ObjectsPass(), 0);
+  const std::string instances = GeLoadString(IDS_GROUP_INSTANCES).GetUtf8();
+  const std::string masters = GeLoadString(IDS_GROUP_MASTERS).GetUtf8();
+  EXPECT_EQ(Tree(root), (Lines{masters + "/", "  Chair/", "    Chair [1]", instances + "/",
+                               "  Chair/", "    Chair.0 =", "    Chair.1 =", "    Chair.2 ="}));
+  BaseObject* mastersNull = root->GetDown();
+  EXPECT_EQ(mastersNull->GetEditorMode(), static_cast<Int32>(MODE::OFF));
+  EXPECT_EQ(mastersNull->GetRenderMode(), static_cast<Int32>(MODE::OFF));
+  EXPECT_EQ(attrib_test::CountTags(mastersNull, ID_VORPA_SORTTAG), 1);
+  BaseObject* master = mastersNull->GetDown();
+  // The master holds member 0's polygons in member 0's frame, mirrored as member 0 is.
+  const PolygonObject* poly = ToPoly(master->GetDown());
+  ASSERT_NE(poly, nullptr);
+  ExpectNear(poly->GetPointR()[poly->GetPolygonR()[0].b], Vector(-1, 0, 0), "master corner");
+  ExpectNear(master->GetRelPos(), Vector(), "master");
+  BaseObject* group = mastersNull->GetNext()->GetDown();
+  Int32 n = 0;
+  for (BaseObject* instance = group->GetDown(); instance; instance = instance->GetNext(), ++n) {
+    EXPECT_EQ(instance->GetDataInstance()->GetLink(INSTANCEOBJECT_LINK, Doc()), master);
+    EXPECT_EQ(attrib_test::CountTags(instance, ID_VORPA_NEWNULLTAG), 0);
+    ExpectNear(instance->GetRelPos(), Vector(10.0 * (n + 1), 0, 0), "instance");
+    // The mirrored member's instance turns the master back.
+    ExpectNear(instance->GetRelScale(), Vector(n == 0 ? -1 : 1, 1, 1), "instance scale");
+  }
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(attrib_test::CountLines("Create Instace: Chair.0"), 1);
+}
+
+// In an update, an instance group whose group null carries the no-update tag keeps its instances,
+// while its master is rebuilt into the emptied object of the earlier import.
+TEST_F(HierarchyTest, AnUpdateKeepsTheInstancesOfAGroupWithTheNoUpdateTag) {
+  Make(ChairScene());
+  Settings().useMaterials = false;
+  Settings().groupByLayer = false;
+  Settings().mode = kImportModeUpdate;
+  Prepare();
+  auto null = [&](const String& name, BaseObject* parent) {
+    BaseObject* op = BaseObject::Alloc(Onull);
+    op->SetName(name);
+    Doc()->InsertObject(op, parent);
+    return op;
+  };
+  BaseObject* instancesNull = null(GeLoadString(IDS_GROUP_INSTANCES), root);
+  BaseObject* kept = null(String("Chair"), instancesNull);
+  kept->MakeTag(ID_VORPA_UPDATETAG);
+  BaseObject* oldInstance = BaseObject::Alloc(Oinstance);
+  oldInstance->SetName(String("Chair.0"));
+  Doc()->InsertObject(oldInstance, kept);
+  BaseObject* mastersNull = null(GeLoadString(IDS_GROUP_MASTERS), root);
+  BaseObject* masterNull = null(String("Chair"), mastersNull);
+  PolygonObject* emptied = PolygonObject::Alloc(0, 0);
+  emptied->SetName(String("Chair"));
+  Doc()->InsertObject(emptied, masterNull);
+
+  ChooseGroups({{"Chair", kInstanceGroupInstances}});
+  ASSERT_EQ(ObjectsPass(), 0);
+  EXPECT_EQ(Tree(kept), (Lines{"Chair.0 ="}));
+  EXPECT_EQ(Tree(masterNull), (Lines{"Chair [1]"}));
+  EXPECT_EQ(masterNull->GetDown(), emptied);
+  EXPECT_EQ(attrib_test::CountTags(emptied, Tphong), 0);
+}
+
+TEST_F(HierarchyTest, TheOffsetChangeMovesTheRoot) {
+  Make(GroupingScene());
+  Prepare();
+  Settings().offsetChanged = true;
+  Settings().previousOffset = Vector(1, 2, 3);
+  Settings().offset = Vector(4, 4, 4);
+  root->SetRelPos(Vector(10, 10, 10));
+  ASSERT_EQ(GroupedPass(), 0);
+  ExpectNear(root->GetRelPos(), Vector(13, 12, 11), "root");
+}
+
+TEST_F(HierarchyTest, NamesJoinWithTheSeparatorAndNeverStartWithIt) {
+  Make(GroupingScene());
+  Prepare();
+  EXPECT_EQ(hierarchy->JoinNames(String(), String("Wall")), String("Wall"));
+  EXPECT_EQ(hierarchy->JoinNames(String("Ground"), String("Wall")), String("Ground.Wall"));
+}
+
+TEST_F(HierarchyTest, EmptyGroupNullNamesAndMissingNullsStopTheObjectsPass) {
+  const struct {
+    vorpa::host::Fault fault;
+    Int64 key;
+    Int32 status;
+  } cases[] = {
+      {vorpa::host::Fault::MissingString, IDS_GROUP_OBJECTS, kStatusEmptyResourceString},
+      {vorpa::host::Fault::AllocObject, Onull, kStatusNullNotFound},
+  };
+  for (const auto& c : cases) {
+    Make(ChairScene());
+    Settings().useMaterials = false;
+    Prepare();
+    ChooseGroups({{"Chair", kInstanceGroupObjects}});
+    vorpa::host::InjectFault(c.fault, c.key);
+    EXPECT_EQ(ObjectsPass(), c.status) << c.status;
+    TearDown();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// One group of scene polygons becomes one polygon object: its points, polygons and UVW corners,
+// the texture rotation of its material, the element's frame, the rules of an update, and the
+// statuses of what fails.
+#include <cmath>
+
+#include "VORPA_import_c4d_Attrib.h"
+#include "geometry_test_support.h"
+
+namespace {
+
+using geometry_test::AddPolygon;
+using geometry_test::Element;
+using geometry_test::ExpectNear;
+using vorpa::host::Fault;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Element "box"; polygon 0 a Red triangle, polygon 1 a Green quad, each corner a point of its own.
+vtest::SceneDesc BoxScene() {
+  vtest::SceneDesc s = geometry_test::BaseScene();
+  s.elements = {Element("Box", "box", 0, 0, 0)};
+  AddPolygon(s, 0, 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}});
+  AddPolygon(s, 1, 0, {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}},
+             {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  return s;
+}
+
+class PolygonBuilderTest : public geometry_test::GeometryTest {
+ protected:
+  // The scene with the materials off, so that every polygon of the work list is taken.
+  void MakeWithoutMaterials(const vtest::SceneDesc& scene = BoxScene()) {
+    Make(scene);
+    Settings().useMaterials = false;
+    Prepare();
+  }
+
+  static UVWStruct Uvw(BaseObject* op, Int32 polygon) {
+    auto* tag = static_cast<UVWTag*>(op->GetTag(Tuvw));
+    UVWStruct s;
+    if (tag) UVWTag::GetSlow(tag->GetDataAddressR(), polygon, s);
+    return s;
+  }
+
+  static Int32 Children(BaseObject* op) {
+    Int32 n = 0;
+    for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) ++n;
+    return n;
+  }
+};
+
+TEST_F(PolygonBuilderTest, ATriangleRepeatsItsThirdCornerAndHasNoFourthUvwCorner) {
+  MakeWithoutMaterials();
+  vorpa::host::ClearRecording();
+  ASSERT_EQ(BuildFrom({0, 1}, "Box", root), 0);
+  PolygonObject* op = ToPoly(root->GetDown());
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(op->GetName(), String("Box"));
+  ASSERT_EQ(op->GetPolygonCount(), 2);
+  const Vector* points = op->GetPointR();
+  const CPolygon& triangle = op->GetPolygonR()[0];
+  const CPolygon& quad = op->GetPolygonR()[1];
+  EXPECT_EQ(triangle.c, triangle.d);
+  ExpectNear(points[triangle.a], Vector(0, 0, 0), "triangle a");
+  ExpectNear(points[triangle.b], Vector(1, 0, 0), "triangle b");
+  ExpectNear(points[triangle.c], Vector(0, 1, 0), "triangle c");
+  ExpectNear(points[quad.c], Vector(3, 1, 0), "quad c");
+  ExpectNear(points[quad.d], Vector(2, 1, 0), "quad d");
+  // The scene's v runs the other way; a triangle's fourth UVW corner is zero.
+  const UVWStruct t = Uvw(op, 0), q = Uvw(op, 1);
+  ExpectNear(t.b, Vector(1, 0, 0), "uvw b");
+  ExpectNear(t.c, Vector(0, -1, 0), "uvw c");
+  ExpectNear(t.d, Vector(), "uvw d of a triangle");
+  ExpectNear(q.d, Vector(0, -1, 0), "uvw d of a quad");
+  // The marker, the phong tag and the UVW tag; the totals of the import.
+  EXPECT_EQ(attrib_test::CountTags(op, ID_VORPA_NEWNULLTAG), 1);
+  EXPECT_EQ(attrib_test::CountTags(op, Tphong), 1);
+  EXPECT_EQ(attrib_test::CountTags(op, Tuvw), 1);
+  EXPECT_EQ(counters.points, 7);
+  EXPECT_EQ(counters.polygons, 2);
+  EXPECT_EQ(attrib_test::CountLines("Polygon datas:  7 | 2"), 1);
+  EXPECT_EQ(attrib_test::CountLines("Polygon Name:   Box"), 1);
+}
+
+TEST_F(PolygonBuilderTest, AnEmptyNameKeepsTheHostsNameAndNothingGatheredMakesNothing) {
+  Make(BoxScene());
+  Prepare();
+  vorpa::host::ClearRecording();
+  // Material 1 has no polygon among polygon 0.
+  ASSERT_EQ(BuildFrom({0}, "Box", root, 1), 0);
+  EXPECT_EQ(root->GetDown(), nullptr);
+  EXPECT_TRUE(attrib_test::Console().empty());
+  ASSERT_EQ(BuildFrom({0, 1}, "", root, 1), 0);
+  ASSERT_NE(root->GetDown(), nullptr);
+  EXPECT_EQ(root->GetDown()->GetName(), String("Polygon"));
+  EXPECT_EQ(ToPoly(root->GetDown())->GetPolygonCount(), 1);
+  EXPECT_EQ(attrib_test::CountLines("Material name:  Green"), 1);
+}
+
+// Polygon 0 (Red) and polygon 1 (Green): the scene has one Shader Internal record and one Shader
+// C4D list, so Green lies outside both tables and is never turned.
+TEST_F(PolygonBuilderTest, TheTextureAngleOfTheMaterialModeTurnsTheUvwCorners) {
+  vtest::SceneDesc scene = geometry_test::BaseScene();
+  scene.elements = {Element("Box", "box", 0, 0, 0)};
+  AddPolygon(scene, 0, 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 0}, {0, 0}, {0, 0}});
+  AddPolygon(scene, 1, 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 0}, {0, 0}, {0, 0}});
+  scene.shaderInternals.resize(1);
+  scene.shaderC4d.resize(1);
+  const struct {
+    const char* what;
+    UInt32 mode;
+    Bool texture, fromLibrary, sizesComplete;
+    Vector turned;
+  } cases[] = {
+      {"plain materials", kMaterialModePlain, true, true, true, Vector(1, 0, 0)},
+      {"internal with a texture", kMaterialModeInternal, true, false, false, Vector(0, 1, 0)},
+      {"internal without a texture", kMaterialModeInternal, false, true, true, Vector(1, 0, 0)},
+      {"engine, sizes complete", kMaterialModeEngine, true, true, true, Vector(-1, 0, 0)},
+      {"engine, sizes incomplete", kMaterialModeEngine, true, true, false, Vector(1, 0, 0)},
+      {"engine material not from the library", kMaterialModeEngine, true, false, true,
+       Vector(0, 1, 0)},
+  };
+  for (const auto& c : cases) {
+    MakeWithoutMaterials(scene);
+    ASSERT_NE(Scene().engineInfo, nullptr);
+    Scene().shaderInternals[0].hasTexture = c.texture;
+    Scene().shaderInternals[0].angle = kPi / 2;
+    Scene().engineInfo[0].fromLibraryFile = c.fromLibrary;
+    Scene().engineInfo[0].sizesComplete = c.sizesComplete;
+    Scene().engineInfo[0].textureAngle = kPi;
+    attrib->materialMode = c.mode;
+    ASSERT_EQ(BuildFrom({0, 1}, "Box", root), 0) << c.what;
+    ExpectNear(Uvw(root->GetDown(), 0).a, c.turned, c.what);
+    ExpectNear(Uvw(root->GetDown(), 1).a, Vector(1, 0, 0), c.what);
+    ExpectNear(Uvw(root->GetDown(), 0).d, Vector(), c.what);
+    TearDown();
+  }
+}
+
+// An update refills the emptied object of the earlier import in place: its UVW tag is replaced (or
+// only removed without UVW), and it gets no phong tag, marker or material.
+TEST_F(PolygonBuilderTest, AnUpdateRefillsTheEmptiedObjectInPlace) {
+  for (Bool uvw : {true, false}) {
+    Make(BoxScene());
+    Settings().mode = kImportModeUpdate;
+    Settings().nestedMode = 1;
+    Prepare();
+    Settings().importUvw = uvw;
+    Settings().gatherAllPolygons = true;
+    PolygonObject* emptied = PolygonObject::Alloc(0, 0);
+    emptied->SetName(String("Box"));
+    emptied->InsertTag(UVWTag::Alloc(5));
+    Doc()->InsertObject(emptied, root);
+    ASSERT_EQ(BuildFrom({0, 1}, "Box", root, 0), 0) << uvw;
+    EXPECT_EQ(Children(root), 1) << uvw;
+    EXPECT_EQ(emptied->GetPolygonCount(), 2) << uvw;
+    EXPECT_EQ(attrib_test::CountTags(emptied, Tuvw), uvw ? 1 : 0) << uvw;
+    if (uvw) {
+      EXPECT_EQ(static_cast<UVWTag*>(emptied->GetTag(Tuvw))->GetDataCount(), 2);
+    }
+    EXPECT_EQ(attrib_test::CountTags(emptied, Tphong), 0) << uvw;
+    EXPECT_EQ(attrib_test::CountTags(emptied, Ttexture), 0) << uvw;
+    EXPECT_EQ(attrib_test::CountTags(emptied, ID_VORPA_NEWNULLTAG), 0) << uvw;
+    TearDown();
+  }
+}
+
+TEST_F(PolygonBuilderTest, AnUpdateLeavesWhatANoUpdateTagKeeps) {
+  const struct {
+    const char* what;
+    Int32 mode;
+    Bool emptiedWithTag;  // an emptied object of the name carries the tag
+    Bool parentTag, parentMarker, grandparentTag, rootTag;
+    Bool built;
+  } cases[] = {
+      {"the emptied object carries the tag", kImportModeUpdate, true, false, false, false, false,
+       false},
+      {"the parent carries the tag", kImportModeUpdate, false, true, false, false, false, false},
+      {"the parent carries the tag and was made by this import", kImportModeUpdate, false, true,
+       true, false, false, true},
+      {"an ancestor carries the tag", kImportModeUpdate, false, false, false, true, false, false},
+      {"only the importer's root carries it", kImportModeUpdate, false, false, false, false, true,
+       true},
+      {"no update", kImportModeCurrentDocument, false, true, false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    MakeWithoutMaterials();
+    Settings().mode = c.mode;
+    BaseObject* grandparent = BaseObject::Alloc(Onull);
+    BaseObject* parent = BaseObject::Alloc(Onull);
+    Doc()->InsertObject(grandparent, root);
+    Doc()->InsertObject(parent, grandparent);
+    if (c.parentTag) parent->MakeTag(ID_VORPA_UPDATETAG);
+    if (c.parentMarker) parent->MakeTag(ID_VORPA_NEWNULLTAG);
+    if (c.grandparentTag) grandparent->MakeTag(ID_VORPA_UPDATETAG);
+    if (c.rootTag) root->MakeTag(ID_VORPA_UPDATETAG);
+    PolygonObject* emptied = nullptr;
+    if (c.emptiedWithTag) {
+      emptied = PolygonObject::Alloc(0, 0);
+      emptied->SetName(String("Box"));
+      emptied->MakeTag(ID_VORPA_UPDATETAG);
+      Doc()->InsertObject(emptied, parent);
+    }
+    ASSERT_EQ(BuildFrom({0, 1}, "Box", parent), 0) << c.what;
+    Int32 filled = 0;
+    for (BaseObject* op = parent->GetDown(); op; op = op->GetNext())
+      filled += ToPoly(op) && ToPoly(op)->GetPolygonCount() == 2;
+    EXPECT_EQ(filled, c.built ? 1 : 0) << c.what;
+    EXPECT_EQ(Children(parent), (c.built ? 1 : 0) + (emptied ? 1 : 0)) << c.what;
+    TearDown();
+  }
+}
+
+// An element with lights but no polygons here still gets its lights, on a null named like the
+// object would have been, placed at the element unless it is the master.
+TEST_F(PolygonBuilderTest, AnElementWithOnlyLightsGetsAPlacedNull) {
+  vtest::SceneDesc scene = BoxScene();
+  vtest::WElement lamp = Element("Lamp", "lamp", 0, 0, 0);
+  lamp.position = {4, 6, 5};
+  scene.elements.push_back(lamp);
+  scene.elements.push_back(Element("Plain", "plain", 0, 0, 0));
+  vtest::WLight light;
+  light.element = 1;
+  light.name = "Bulb";
+  scene.lights.push_back(light);
+  MakeWithoutMaterials(scene);
+  ASSERT_TRUE(Scene().elements[1].lightsFlag);
+  Settings().objectsPass = true;
+  ASSERT_EQ(BuildFrom({}, "Lamp.0", root, -1, 1, false), 0);
+  ASSERT_EQ(BuildFrom({}, "Lamp", root, -1, 1, true), 0);
+  ASSERT_EQ(BuildFrom({}, "Plain.0", root, -1, 2, false), 0);
+  EXPECT_EQ(Tree(root), (std::vector<std::string>{"Lamp/", "Lamp.0/"}));
+  ExpectNear(Find(root, "Lamp.0")->GetRelPos(), Vector(4, 5, 6), "member");
+  ExpectNear(Find(root, "Lamp")->GetRelPos(), Vector(), "master");
+}
+
+// Points leave the scene for the element's frame: the offset from its position turned back by its
+// angle and scaled by second over first size (components 1, 3, 2 as x, y, z); the object then
+// stands at the element with the inverse scale. A master keeps the frame and takes the mirror.
+TEST_F(PolygonBuilderTest, ObjectsOfTheObjectsPassStandInTheirElementsFrame) {
+  vtest::SceneDesc scene = geometry_test::BaseScene();
+  vtest::WElement e = Element("Box", "box", 0, 0, 0);
+  e.position = {5, 7, 6};  // x 5, y 6, z 7 in the host's axes
+  e.angle = 90;
+  e.size1 = {2, 4, 8};
+  e.mirror = true;
+  scene.elements = {e};
+  AddPolygon(scene, 0, 0, {{6, 6, 7}, {5, 8, 7}, {5, 6, 9}});
+  for (Bool master : {false, true}) {
+    MakeWithoutMaterials(scene);
+    Settings().objectsPass = true;
+    ASSERT_EQ(BuildFrom({0}, "Box", root, -1, 0, master), 0);
+    PolygonObject* op = ToPoly(root->GetDown());
+    ASSERT_NE(op, nullptr);
+    const CPolygon& p = op->GetPolygonR()[0];
+    const Vector* points = op->GetPointR();
+    ExpectNear(points[p.a], Vector(0, 0, -0.25), "a");
+    ExpectNear(points[p.b], Vector(0, 0.25, 0), "b");
+    ExpectNear(points[p.c], Vector(master ? -1 : 1, 0, 0), "c");
+    if (master) {
+      ExpectNear(op->GetRelPos(), Vector(), "master position");
+      ExpectNear(op->GetRelScale(), Vector(1, 1, 1), "master scale");
+    } else {
+      ExpectNear(op->GetRelPos(), Vector(5, 6, 7), "position");
+      ExpectNear(op->GetRelRot(), Vector(kPi / 2, 0, 0), "rotation");
+      ExpectNear(op->GetRelScale(), Vector(2, 8, 4), "scale");
+    }
+    TearDown();
+  }
+}
+
+TEST_F(PolygonBuilderTest, AnElementOfSizeZeroGivesFinitePoints) {
+  vtest::SceneDesc scene = geometry_test::BaseScene();
+  vtest::WElement e = Element("Box", "box", 0, 0, 0);
+  e.size1 = {0, 0, 0};
+  scene.elements = {e};
+  AddPolygon(scene, 0, 0, {{6, 6, 7}, {5, 8, 7}, {5, 6, 9}});
+  MakeWithoutMaterials(scene);
+  Settings().objectsPass = true;
+  ASSERT_EQ(BuildFrom({0}, "Box", root, -1, 0, false), 0);
+  PolygonObject* op = ToPoly(root->GetDown());
+  ASSERT_NE(op, nullptr);
+  for (Int32 k = 0; k < op->GetPointCount(); ++k) {
+    const Vector& v = op->GetPointR()[k];
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << k;
+  }
+  const Vector scale = op->GetRelScale();
+  EXPECT_TRUE(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z));
+}
+
+TEST_F(PolygonBuilderTest, TheAppliedOffsetCentresTheGroupedPointsAndPlacesAroundTheCentre) {
+  vtest::SceneDesc scene = BoxScene();
+  scene.boxMin = {0, 0, 0};
+  scene.boxMax = {2, 4, 6};
+  MakeWithoutMaterials(scene);
+  const Vector centre = Scene().sceneCentre;
+  ASSERT_NE(centre, Vector());
+  Settings().applyOffset = true;
+  ASSERT_EQ(BuildFrom({0}, "Box", root), 0);
+  PolygonObject* op = ToPoly(root->GetDown());
+  ExpectNear(op->GetPointR()[op->GetPolygonR()[0].b], Vector(1, 0, 0) - centre, "centred");
+  BaseObject* null = BaseObject::Alloc(Onull);
+  Doc()->InsertObject(null, root);
+  PlaceAtElement(&Scene(), &Settings(), null, 0, false);
+  ExpectNear(null->GetRelPos(), Scene().elements[0].position - centre, "placed");
+}
+
+TEST_F(PolygonBuilderTest, FailuresGiveTheirStatusAndLeaveNoHalfMadeObject) {
+  const struct {
+    Fault fault;
+    std::string key;
+    Int32 status;
+    Bool objectStays;  // inserted before the failing step
+  } cases[] = {
+      {Fault::AllocObject, "5100", kStatusPolygonObjectFailed, false},
+      {Fault::AllocTag, std::to_string(ID_VORPA_NEWNULLTAG), kStatusMarkerTagFailed, false},
+      {Fault::AllocTag, std::to_string(Tuvw), kStatusUvwTagFailed, false},
+      {Fault::ModelingCommand, "217", kStatusNormalsCommandFailed, false},
+      {Fault::ModelingCommand, "227", kStatusForcedOptimizeFailed, false},
+      {Fault::ModelingCommand, "255", kStatusPhongFailed, true},
+      {Fault::AllocTag, std::to_string(Tphong), kStatusPhongFailed, true},
+      {Fault::NewMemory, vorpa::host::TypeKey<PolygonEntry>(), kStatusOutOfMemory, false},
+  };
+  for (const auto& c : cases) {
+    MakeWithoutMaterials();
+    Settings().normalsCommand = true;
+    Settings().phong = true;
+    Settings().phongCommand = true;
+    vorpa::host::ClearRecording();
+    vorpa::host::InjectFault(c.fault, c.key);
+    EXPECT_EQ(BuildFrom({0, 1}, "Box", root), c.status) << c.key;
+    EXPECT_EQ(Children(root), c.objectStays ? 1 : 0) << c.key;
+    if (c.status == kStatusOutOfMemory) {
+      EXPECT_EQ(vorpa::host::Recorded().outOfMemory.size(), 1u);
+    }
+    TearDown();
+  }
+}
+
+// Progress and the Esc check run at work-list positions 0, 200, 400 and once after the list.
+TEST_F(PolygonBuilderTest, GatheringShowsProgressEvery200PolygonsAndCanBeCancelled) {
+  vtest::SceneDesc scene = geometry_test::BaseScene();
+  scene.elements = {Element("Box", "box", 0, 0, 0)};
+  std::vector<Int32> all;
+  for (int i = 0; i < 450; ++i) {
+    AddPolygon(scene, 0, 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    all.push_back(i);
+  }
+  MakeWithoutMaterials(scene);
+  vorpa::host::ClearRecording();
+  ASSERT_EQ(BuildFrom(all, "Box", root), 0);
+  std::vector<Int32> bars;
+  for (const auto& call : vorpa::host::Recorded().status)
+    if (call.kind == vorpa::host::StatusKind::Bar) bars.push_back(call.value);
+  EXPECT_EQ(bars, (std::vector<Int32>{0, 44, 89, 100}));
+
+  vorpa::host::QueueKey(KEY_ESC, 3);
+  vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
+  EXPECT_EQ(BuildFrom(all, "Other", root), kStatusCancelled);
+  EXPECT_EQ(Find(root, "Other"), nullptr);
+}
+
+}  // namespace
