@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dialog_test_support.h"
-#include "hierarchy_test_support.h"
+#include "ObjectTrees.h"
 
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Sorter.h"

@@ -1,5 +1,5 @@
-// Small object trees for the cleaner's and the sorter's tests: objects made with the host's API and
-// inserted as last children, tags, and a compact text of a tree to compare with.
+// Small object trees for the tests of the cleaner and the sorter: objects made with the host's API
+// and inserted as last children, tags, and a compact text of a tree to compare with.
 #pragma once
 
 #include <string>
