@@ -2,9 +2,11 @@
 //   NewObjClear<T>(args...)  Fault::NewObject, key = vorpa::host::TypeKey<T>(); the object's memory is
 //                            zeroed before its constructor runs
 //   NewMemClear(T, count)    Fault::NewMemory, key = vorpa::host::TypeKey<T>()
-// Both return null when the fault fires or the system allocator fails.
-// NewObjClear objects are freed with DeleteObj, NewMemClear blocks with DeleteMem; both set the
-// pointer to null and accept null.
+//   NewArrayClear<T>(count)  Fault::NewMemory, key = vorpa::host::TypeKey<T>(); count
+//                            value-initialised objects of any type (arrays of types that own memory)
+// Each returns null when the fault fires or the system allocator fails.
+// NewObjClear objects are freed with DeleteObj, NewMemClear blocks with DeleteMem, NewArrayClear
+// arrays with DeleteArray; each sets the pointer to null and accepts null.
 #pragma once
 
 #include <cstdlib>
@@ -24,7 +26,7 @@ enum class Fault : Int32 {
   AllocDocument,         // BaseDocument::Alloc; key: ""
   AllocNode,             // AllocListNode, materials, shaders, layers; key: the type id
   NewObject,             // NewObjClear; key: TypeKey<T>()
-  NewMemory,             // NewMemClear; key: TypeKey<T>()
+  NewMemory,             // NewMemClear, NewArrayClear; key: TypeKey<T>()
   FileOpen,              // BaseFile::Open; key: the file name (last component)
   FileRead,              // a read from disk by BaseFile; key: the file name
   FileWrite,             // a write to disk by BaseFile; key: the file name
@@ -86,6 +88,20 @@ T* AllocMemClear(Int count) {
 template <class T>
 void DeleteMem(T*& p) {
   std::free(const_cast<std::remove_const_t<T>*>(p));
+  p = nullptr;
+}
+
+template <class T>
+T* NewArrayClear(Int count) {
+  if (count < 0) return nullptr;
+  if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<T>()))
+    return nullptr;
+  return new (std::nothrow) T[count > 0 ? static_cast<std::size_t>(count) : 1]();
+}
+
+template <class T>
+void DeleteArray(T*& p) {
+  delete[] p;
   p = nullptr;
 }
 

@@ -135,6 +135,9 @@ std::vector<BasePlugin*> SceneLoaders();
 GeListNode* SceneLoaderNode(Int32 id);
 // Runs a registered command on a document as a host call (core messages delivered after it).
 bool ExecuteCommand(Int32 id, BaseDocument* doc);
+// The state a registered command reports for a document (GetState, as a host call): CMD_ENABLED
+// when the user may run it from the menu, CMD_DISABLED when it is greyed out or not registered.
+Int32 CommandState(Int32 id, BaseDocument* doc);
 // Index (into Modules()) of the module that registered the plug-in, -1 when none.
 int PluginModule(Int32 pluginId);
 // Registers a tag type of another plug-in (no data), so that FindPlugin finds it.

@@ -199,6 +199,20 @@ bool ExecuteCommand(Int32 id, BaseDocument* doc) {
   return cmd->Execute(doc);
 }
 
+Int32 CommandState(Int32 id, BaseDocument* doc) {
+  CommandData* cmd = nullptr;
+  int module = -1;
+  {
+    std::lock_guard lock(S().mutex);
+    detail::PluginEntry* e = detail::Find(id, PLUGINTYPE::COMMAND);
+    if (!e || !e->plugin->GetCommandData()) return CMD_DISABLED;
+    cmd = e->plugin->GetCommandData();
+    module = e->module;
+  }
+  ScopedModuleCall call(module);
+  return cmd->GetState(doc);
+}
+
 int PluginModule(Int32 pluginId) {
   return detail::PluginOwner(pluginId);
 }

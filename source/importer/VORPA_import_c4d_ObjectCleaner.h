@@ -24,6 +24,14 @@ class ObjectCleaner {
   Int32 removedNulls = 0;
   Int32 keptPolygonObjects = 0;
   BaseDocument* document = nullptr;
+
+  // Removes op itself when it is an empty null (only a marked one with onlyMarked) or, with
+  // polygons, an empty polygon object; counts a polygon object it keeps. An object with a child
+  // stays. The Cleaner command uses it on the selected objects.
+  void CleanObjectItself(BaseObject* op, Bool onlyMarked, Bool polygons, Bool undo);
+
+ private:
+  void RemoveObject(BaseObject* op, Bool undo);
 };
 
 #endif

@@ -1,11 +1,89 @@
 #include "VORPA_import_c4d_Sorter.h"
 
+#include <algorithm>
+
+#include "VORPA_import_c4d_Cleaner.h"
+#include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Main.h"
+#include "VORPA_import_c4d_Status.h"
+#include "VORPA_import_c4d_Tags.h"
+
+namespace {
+
+Bool TakesPart(const SortState& state, BaseObject* op) {
+  if (op->GetTag(ID_VORPA_SORTTAG) != nullptr) return false;
+  return !state.onlyMarked || op->GetTag(ID_VORPA_NEWNULLTAG) != nullptr;
+}
+
+// The no-sort tag of parent asks to keep its children as they are.
+Bool KeepsChildren(BaseObject* parent) {
+  BaseTag* tag = parent != nullptr ? parent->GetTag(ID_VORPA_SORTTAG) : nullptr;
+  return tag != nullptr && tag->GetDataInstance()->GetBool(SORTTAG_KEEP_CHILDREN);
+}
+
+// The first child of parent; for no parent the first top-level object of the document.
+BaseObject* FirstChild(const SortState& state, BaseObject* parent) {
+  if (parent != nullptr) return parent->GetDown();
+  return state.document != nullptr ? state.document->GetFirstObject() : nullptr;
+}
+
+// Puts op back as the last child of parent, or for no parent at the end of the top level.
+void InsertLast(const SortState& state, BaseObject* parent, BaseObject* op) {
+  if (parent != nullptr) {
+    op->InsertUnderLast(parent);
+  } else if (state.document != nullptr) {
+    GeListHead* top = state.document->GetObjectRoot();
+    state.document->InsertObject(op, nullptr, static_cast<BaseObject*>(top->GetLast()));
+  }
+}
+
+// Frees earlier entries and allocates count new ones; false when out of memory.
+Bool AllocateEntries(SortState& state, Int32 count) {
+  FreeSortState(state);
+  state.entries = NewArrayClear<SortEntry>(count);
+  return state.entries != nullptr;
+}
+
+void AddEntry(SortState& state, BaseObject* op) {
+  SortEntry& entry = state.entries[state.count];
+  entry.name = op->GetName();
+  entry.index = state.count;
+  entry.object = op;
+  entry.done = false;
+  ++state.count;
+}
+
+// Takes the entries' objects out, orders the entries by name (equal names in their order) and
+// puts every object back at the end of parent.
+void MoveEntriesInOrder(SortState& state, BaseObject* parent) {
+  for (Int32 i = 0; i < state.count; ++i) state.entries[i].object->Remove();
+  std::stable_sort(
+      state.entries, state.entries + state.count,
+      [](const SortEntry& a, const SortEntry& b) { return CompareNames(a.name, b.name); });
+  for (Int32 i = 0; i < state.count; ++i) {
+    SortEntry& entry = state.entries[i];
+    if (entry.done) continue;
+    entry.done = true;
+    InsertLast(state, parent, entry.object);
+    EventAdd();
+  }
+}
+
+void ShowStatus(Int32 status, void (*dialog)(const String&)) {
+  dialog(GeLoadString(status));
+}
+
+}  // namespace
+
+Sorter::~Sorter() = default;
 
 Bool Sorter::Execute(BaseDocument* doc) {
-  (void)doc;
-  return false;
+  return ExecuteSorter(doc);
+}
+
+Int32 Sorter::GetState(BaseDocument* doc) {
+  return SorterGetState(doc);
 }
 
 Bool RegisterSorter() {
@@ -23,12 +101,109 @@ void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked) {
 }
 
 void FreeSortState(SortState& state) {
-  delete[] state.entries;
-  state.entries = nullptr;
+  DeleteArray(state.entries);
   state.count = 0;
 }
 
+Bool CompareNames(const String& a, const String& b) {
+  const Int length = std::min(a.GetLength(), b.GetLength());
+  for (Int i = 0; i < length; ++i) {
+    const UInt32 ca = static_cast<UInt32>(a[i]);
+    const UInt32 cb = static_cast<UInt32>(b[i]);
+    if (ca != cb) return ca < cb;
+  }
+  return a.GetLength() < b.GetLength();
+}
+
+Int32 SortChildrenByName(SortState& state, BaseObject* parent) {
+  if (KeepsChildren(parent)) return kStatusOk;
+  Int32 taking = 0;
+  for (BaseObject* child = FirstChild(state, parent); child != nullptr; child = child->GetNext())
+    if (TakesPart(state, child)) ++taking;
+  if (taking < 2) return kStatusOk;
+  if (!AllocateEntries(state, taking)) return kStatusOutOfMemory;
+
+  for (BaseObject* child = FirstChild(state, parent); child != nullptr; child = child->GetNext()) {
+    if (!TakesPart(state, child)) continue;
+    if (state.count == taking) return kStatusSorterCountMismatch;
+    AddEntry(state, child);
+  }
+  if (state.count != taking) return kStatusSorterCountMismatch;
+  MoveEntriesInOrder(state, parent);
+  return kStatusOk;
+}
+
 Int32 SortHierarchy(SortState& state, BaseObject* op) {
-  (void)state, (void)op;
-  return 0;
+  if (op == nullptr) return kStatusOk;
+  for (BaseObject* child = op->GetDown(); child != nullptr;) {
+    BaseObject* next = child->GetNext();
+    const Int32 status = SortHierarchy(state, child);
+    if (status != kStatusOk) return status;
+    child = next;
+  }
+  return SortChildrenByName(state, op);
+}
+
+Int32 SortSelectedSiblings(SortState& state, const AtomArray& selection, Bool undo) {
+  const Int32 selected = selection.GetCount();
+  if (selected < 2) return kStatusOk;
+  if (!AllocateEntries(state, selected)) return kStatusOutOfMemory;
+
+  BaseObject* parent = nullptr;
+  for (Int32 i = 0; i < selected; ++i) {
+    BaseObject* op = static_cast<BaseObject*>(selection.GetIndex(i));
+    if (op == nullptr || !TakesPart(state, op)) continue;
+    if (state.count > 0 && op->GetUp() != parent) return kStatusSelectionNotSiblings;
+    parent = op->GetUp();
+    AddEntry(state, op);
+  }
+  if (state.count == 0) return kStatusOk;
+  if (undo && parent != nullptr) AddUndoChange(state.document, parent);
+  MoveEntriesInOrder(state, parent);
+  return kStatusOk;
+}
+
+Int32 SorterGetState(BaseDocument* doc) {
+  return HasSelectedObject(doc) ? CMD_ENABLED : CMD_DISABLED;
+}
+
+Bool ExecuteSorter(BaseDocument* doc) {
+  if (doc == nullptr) return false;
+  StopAllThreads();
+  SortState state;
+  InitSortState(state, doc, false);
+
+  AtomArray* selection = AtomArray::Alloc();
+  if (selection == nullptr) return false;
+  doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS::NONE);
+  const Int32 count = selection->GetCount();
+  if (count > 0) {
+    SetMousePointer(MOUSE_BUSY);
+    doc->StartUndo();
+    for (Int32 i = 0; i < count; ++i) {
+      BaseObject* op = static_cast<BaseObject*>(selection->GetIndex(i));
+      if (op == nullptr) continue;
+      AddUndoChange(doc, op);
+      Int32 status = kStatusOk;
+      for (BaseObject* child = op->GetDown(); child != nullptr && status == kStatusOk;) {
+        BaseObject* next = child->GetNext();
+        status = SortHierarchy(state, child);
+        child = next;
+      }
+      if (status == kStatusOk) status = SortChildrenByName(state, op);
+      if (status != kStatusOk) ShowStatus(status, ErrorDialog);
+    }
+    if (count > 1) {
+      const Int32 status = SortSelectedSiblings(state, *selection, true);
+      if (status != kStatusOk) ShowStatus(status, WarningDialog);
+    }
+    SpecialEventAdd(kSortedHostEvent, 0, 0);
+    doc->Message(MSG_UPDATE);
+    EventAdd();
+    SetMousePointer(MOUSE_NORMAL);
+    doc->EndUndo();
+  }
+  AtomArray::Free(selection);
+  FreeSortState(state);
+  return true;
 }

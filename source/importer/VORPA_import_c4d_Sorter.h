@@ -1,32 +1,62 @@
 // The sorter: orders the children of objects by name. The import runs it over its hierarchy; the
-// Sorter command runs it over the selected objects.
+// Sorter command runs it over the subtrees of the selected objects and then orders the selected
+// objects themselves.
+//
+// An object takes part in its parent's sorting when it carries no no-sort tag and, with onlyMarked,
+// carries the marker tag. The objects that take part move behind those that do not, in name order;
+// equal names keep their order. The no-sort tag's Bool SORTTAG_KEEP_CHILDREN decides only whether
+// the tagged object's own children are sorted.
 #pragma once
 
 #include "c4d.h"
 
+// The host event the Sorter command sends, with two zero parameters, once it has moved objects.
+constexpr Int32 kSortedHostEvent = 1701080438;
+
 class Sorter : public CommandData {
  public:
+  ~Sorter() override;
   Bool Execute(BaseDocument* doc) override;
+  Int32 GetState(BaseDocument* doc) override;
 };
 Bool RegisterSorter();
 
 // One sibling being sorted.
 struct SortEntry {
   String name;
-  Int32 index = 0;
+  Int32 index = 0;  // its place among the entries when it was collected
   BaseObject* object = nullptr;
-  Bool done = false;
+  Bool done = false;  // already put back
 };
 
 // The state of one sorting run.
 struct SortState {
   BaseDocument* document = nullptr;  // not owned
-  SortEntry* entries = nullptr;      // owned, allocated per sorting
+  SortEntry* entries = nullptr;      // owned, allocated per sorting (NewArrayClear)
   Bool onlyMarked = false;           // only objects that carry the marker tag take part
   Int32 count = 0;                   // entries in use
 };
 
 void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked);
 void FreeSortState(SortState& state);
-// Sorts the hierarchy below op; answers a status (0 on success).
+
+// Whether name a comes before name b: code points compared as unsigned numbers, at the first
+// difference the smaller first; a name that begins the other comes first; equal names are not
+// before each other.
+Bool CompareNames(const String& a, const String& b);
+
+// Sorts the children of parent that take part by name (parent null: the document's top-level
+// objects). 0, OUT_OF_MEMORY (nothing moved) or the count mismatch status (nothing moved).
+Int32 SortChildrenByName(SortState& state, BaseObject* parent);
+// Sorts every subtree below op, children's subtrees before op's own children; ends at the first
+// status other than 0.
 Int32 SortHierarchy(SortState& state, BaseObject* op);
+// Orders the selected objects that take part among their parent's children (at its end), by name.
+// 0; OUT_OF_MEMORY or, when they have different parents, the not-siblings status, with nothing
+// moved. With undo the parent's change is recorded first.
+Int32 SortSelectedSiblings(SortState& state, const AtomArray& selection, Bool undo);
+
+// The Sorter command on doc: false without a document.
+Bool ExecuteSorter(BaseDocument* doc);
+// CMD_ENABLED when doc has a selected object, else CMD_DISABLED.
+Int32 SorterGetState(BaseDocument* doc);
