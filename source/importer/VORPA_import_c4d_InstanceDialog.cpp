@@ -109,7 +109,7 @@ Bool ItemBefore(const GeListNode* a, const GeListNode* b) {
   return std::less<const GeListNode*>()(a, b);
 }
 
-InstanceTreeFunctions g_instanceTreeFunctions;
+constinit InstanceTreeFunctions g_instanceTreeFunctions;
 
 }  // namespace
 

@@ -146,6 +146,22 @@ TEST_F(InstanceDialogTest, RowsStartUnchosenInRecordOrderAndOkWithoutAChoiceChoo
   EXPECT_EQ(pointer.back(), MOUSE_BUSY);
 }
 
+TEST_F(InstanceDialogTest, RowsStartWithThePresetChoicesOfAnUpdate) {
+  memory->nameRecords[1].object = true;
+  memory->nameRecords[2].instance = true;
+  memory->nameRecords[2].update = true;
+  memory->nameRecords[3].instance = true;
+  std::vector<Row> rows;
+  EXPECT_TRUE(Run({Keep(&rows), Ok()}));
+  EXPECT_EQ(rows, (std::vector<Row>{
+                      {"Wall", 1, 1, 0}, {"a10", 3, 1, 0}, {"B", 1, 3, 3}, {"a9", 1, 3, 1}}));
+  EXPECT_EQ(
+      Records(),
+      (std::vector<std::vector<bool>>{
+          {false, false, false}, {true, false, false}, {false, true, true}, {false, true, false}}));
+  EXPECT_EQ(memory->namesChosen, 3);
+}
+
 TEST_F(InstanceDialogTest, ClicksInTheChoiceColumnsFollowTheirRules) {
   const struct {
     Int32 column;
