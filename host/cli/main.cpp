@@ -85,7 +85,8 @@ void PrintUsage(std::ostream& out) {
   }
 }
 
-// One line per dialog the last command showed, with what the scripted user did.
+// One line per dialog the last command showed, with what the scripted user did, and the rows of
+// its tree views.
 void PrintDialogs(size_t from) {
   const auto& records = vorpa::host::DialogRecords();
   if (from > records.size()) from = 0;
@@ -102,6 +103,14 @@ void PrintDialogs(size_t from) {
     if (!d.errors.empty()) std::cout << ", " << d.errors.size() << " errors";
     std::cout << "\n";
     for (const auto& e : d.errors) std::cout << "  " << e << "\n";
+    // The rows of its tree views as the user last saw them.
+    if (d.snapshots.empty()) continue;
+    for (const auto& [id, g] : d.snapshots.back().gadgets) {
+      if (g.tree.drawings == 0) continue;
+      std::cout << "  tree view " << id << ", " << g.tree.rows.size()
+                << " rows as last shown (* selected):\n";
+      for (const auto& line : vorpa::host::TreeTable(g.tree)) std::cout << "  " << line << "\n";
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 
 // --- GUI part of the host (dialogs, gadgets, user areas, descriptions); maintained by its owner ---
 #include "c4d_gui.h"
+#include "c4d_treeview.h"
 #include "c4d_description.h"
 // --- end of the GUI part ---
 

@@ -26,6 +26,7 @@
 //   Open answers true only when the dialog closed itself with Close(true).
 // - User areas record their drawing calls. Fixed font metrics: every font is 12 pixels high and
 //   every character 7 pixels wide.
+// - The tree view (custom GUI 1000475) is declared in c4d_treeview.h.
 #pragma once
 
 #include <memory>
@@ -71,7 +72,16 @@ constexpr Int32 COLOR_TEXTFOCUS = 1157;
 // Bitmap drawing modes (combined as flags).
 constexpr Int32 BMP_NORMALSCALED = 0x001;
 constexpr Int32 BMP_ALLOWALPHA = 0x100;
+constexpr Int32 BMP_DIMIMAGE = 0x004;  // drawn dimmed (how it looks is the host's)
 constexpr Int32 BMP_APPLY_COLORPROFILE = 0x200;
+
+// Mouse input: the channel (BFM_INPUT_CHANNEL) of the left and right buttons, and the keys of a
+// double click and of the position.
+constexpr Int32 BFM_INPUT_MOUSELEFT = 1;
+constexpr Int32 BFM_INPUT_MOUSERIGHT = 2;
+constexpr Int32 BFM_INPUT_DOUBLECLICK = 1768186732;  // 'idcl'
+constexpr Int32 BFM_INPUT_X = 1768978552;            // 'ipxx'
+constexpr Int32 BFM_INPUT_Y = 1768978809;            // 'ipyy'
 
 // Fonts.
 constexpr Int32 FONT_DEFAULT = 1;

@@ -286,10 +286,17 @@ class AutoBitmap {
   BaseBitmap* m_bmp = nullptr;
 };
 
+// How an icon asks to be drawn.
+enum class ICONDATAFLAGS : Int32 {
+  NONE = 0,
+  APPLYCOLORPROFILE = 1,  // draw it with the colour profile applied (BMP_APPLY_COLORPROFILE)
+};
+
 struct IconData {
   BaseBitmap* bmp = nullptr;  // owned by the host
   Int32 x = 0, y = 0, w = 0, h = 0;
   ICONFLAG flags = ICONFLAG::NONE;
+  ICONDATAFLAGS drawFlags = ICONDATAFLAGS::NONE;
 };
 
 // Registers an icon cut from bmp (the host copies the rectangle). False for a null bitmap, an
@@ -298,5 +305,6 @@ struct IconData {
 // old one.
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h,
                   ICONFLAG flags = ICONFLAG::COPY);
-// The icon of the id (registered icons, and plug-in icons under their plug-in id).
+// The icon of the id (registered icons, plug-in icons under their plug-in id, and the host's own
+// icons of its object types, 16 x 16 blank placeholders that ask for the colour profile).
 Bool GetIcon(Int32 id, IconData* data);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "c4d_gui.h"
+#include "c4d_treeview.h"
 
 // ------------------------------------------------------------------------------------------------
 // What the host records and keeps per dialog and user area (also what the tests read).
@@ -40,7 +41,38 @@ struct DrawCall {
   std::string bitmap;  // Bitmap: the image file the bitmap came from
   Int32 bitmapW = 0;   // Bitmap: the bitmap's size
   Int32 bitmapH = 0;
+  Int32 icon = 0;  // Bitmap: the icon id when the bitmap is one of the host's icons (GetIcon)
 };
+
+// What a cell's drawing calls showed, as a person would read it: the texts written, and
+// "icon ID" (or the image file) for each bitmap, with " dimmed" when drawn dimmed; joined by
+// spaces.
+std::string DescribeDrawing(const std::vector<DrawCall>& calls, size_t from = 0,
+                            size_t to = static_cast<size_t>(-1));
+
+// A tree view as it was last drawn (c4d_treeview.h).
+struct TreeRowSeen {
+  std::string name;  // GetName
+  int depth = 0;     // 0: a row of the first level
+  bool selected = false;
+  std::vector<std::string> cells;  // per column: what the cell showed (DescribeDrawing)
+};
+
+struct TreeSeen {
+  int drawings = 0;                  // times the view was drawn
+  std::vector<Int32> columns;        // column ids, in order
+  std::vector<std::string> headers;  // what each header cell showed
+  std::vector<Int32> sortArrows;     // per column: TREEVIEW_SORT_UP, _DOWN or _NONE
+  std::vector<TreeRowSeen> rows;     // the rows shown, in order
+  // The context menu last offered (entry id and text), and the entry last chosen (0: none).
+  std::vector<std::pair<Int32, std::string>> menu;
+  Int32 menuChosen = 0;
+};
+// A column id as its four letters when it is one ('cobj'), else as a number.
+std::string ColumnName(Int32 column);
+// The rows of a tree view as a table of text lines: the headers, then one line per row (selected
+// rows marked with "*"), columns aligned.
+std::vector<std::string> TreeTable(const TreeSeen& tree);
 
 enum class GadgetKind {
   Unknown,
@@ -87,6 +119,8 @@ struct GadgetState {
   USERAREAFLAGS areaFlags = USERAREAFLAGS::NONE;
   Int32 width = 0, height = 0;  // from the resource (0: the area's minimum size)
   std::vector<DrawCall> draws;  // in a snapshot: the area's drawing calls so far
+  // Tree view (custom GUI 1000475).
+  TreeSeen tree;
 };
 
 struct DialogSnapshot {
@@ -121,6 +155,11 @@ void LayoutUserArea(GeUserArea& area, Int32 w = -1, Int32 h = -1);
 // gadget 1009180 is built in; other custom GUIs register a maker.
 using CustomGuiMaker = std::function<BaseCustomGui*()>;
 void RegisterCustomGui(Int32 pluginId, CustomGuiMaker maker);
+
+// The drawing area of a tree view (its recorded calls: DrawCallsOf).
+const GeUserArea& TreeViewAreaOf(const TreeViewCustomGui& tree);
+// What the tree view showed when it was last drawn.
+const TreeSeen& TreeViewSeenOf(const TreeViewCustomGui& tree);
 }  // namespace vorpa::host
 
 // ------------------------------------------------------------------------------------------------
@@ -141,6 +180,17 @@ void RegisterCustomGui(Int32 pluginId, CustomGuiMaker maker);
 //                                             clears it)
 //        {"press": 11406},                    Command(id) (a button)
 //        {"size": 11001, "width": 50, "height": 50},  user area resized and drawn again
+//        {"click": 20002, "row": 0, "column": "cobj"},  tree view: a click on a cell; "row" is
+//                                             the row's place among the shown rows (0 = first)
+//                                             or its name; "column" the column id, as a number
+//                                             or its four letters; "button": "left" (default)
+//                                             or "right"; "double": true for a double click;
+//                                             "menu": an entry id of the context menu a right
+//                                             click offers, chosen
+//        {"header": 20002, "column": "cnt0"},  tree view: a click on a column header ("button",
+//                                             "double" as above)
+//        {"select": 20002, "row": "Wall", "mode": "add"},  tree view: selects a row; "mode":
+//                                             "new" (default), "add" or "remove" (or 0, 1, 2)
 //        {"snapshot": "label"},               records the gadgets
 //        "ok" | "cancel" | "close"            Command(IDC_OK) / Command(IDC_CANCEL) / close box
 //     ]}
@@ -151,7 +201,20 @@ void RegisterCustomGui(Int32 pluginId, CustomGuiMaker maker);
 namespace vorpa::host {
 
 struct DialogAction {
-  enum class Kind { Set, Select, Press, Size, Snapshot, Ok, Cancel, Close, Call };
+  enum class Kind {
+    Set,
+    Select,
+    Press,
+    Size,
+    Snapshot,
+    Ok,
+    Cancel,
+    Close,
+    Call,
+    ClickCell,
+    ClickHeader,
+    SelectRow
+  };
   Kind kind = Kind::Press;
   Int32 id = 0;
   GeData value;                         // Set
@@ -160,6 +223,16 @@ struct DialogAction {
   Int32 width = 0, height = 0;          // Size
   std::string label;                    // Snapshot
   std::function<void(GeDialog&)> call;  // Call (tests only): runs with the open dialog
+  // Tree views: the row by place (rowName empty) or by name, the column, the mouse channel
+  // (BFM_INPUT_MOUSELEFT / BFM_INPUT_MOUSERIGHT), a double click, the context menu entry to choose
+  // (0: none) and the select mode.
+  Int32 row = 0;
+  std::string rowName;
+  Int32 column = 0;
+  Int32 channel = BFM_INPUT_MOUSELEFT;
+  bool doubleClick = false;
+  Int32 menu = 0;
+  Int32 mode = SELECTION_NEW;
 };
 
 struct DialogScript {

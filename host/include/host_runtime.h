@@ -266,6 +266,9 @@ int FaultsFired(Fault kind);
 // Delivers queued core messages (to message plug-ins and listeners) and runs queued main-thread
 // jobs; must be called on the main thread. Answers the number of items handled.
 int Pump();
+// The event loop of a modal dialog: Pump, also while an outer Pump runs (a dialog opened from a
+// main-thread job or a core message gets its core messages while it is open).
+int PumpModal();
 // Listeners of core messages (open dialogs); answers a handle for RemoveCoreMessageListener.
 int AddCoreMessageListener(std::function<void(Int32 id, const BaseContainer& bc)> listener);
 void RemoveCoreMessageListener(int handle);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gui_internal.h"
 #include "host_gui.h"
 #include "host_runtime.h"
 #include "runtime_internal.h"
@@ -248,6 +249,77 @@ void ResetDialogs() {
 
 // ---- script parsing ----
 
+// A tree view column named by its id or by its four letters ("cobj").
+static bool ParseColumn(const nlohmann::json& v, Int32* column) {
+  if (v.is_number_integer()) {
+    *column = v.get<Int32>();
+    return true;
+  }
+  if (!v.is_string() || v.get<std::string>().size() != 4) return false;
+  UInt32 id = 0;
+  for (unsigned char c : v.get<std::string>()) id = (id << 8) | c;
+  *column = static_cast<Int32>(id);
+  return true;
+}
+
+// A click on a tree view cell or header, or a row selection.
+static bool ParseTreeAction(const nlohmann::json& a, DialogAction* out, std::string* error) {
+  auto fail = [&](const std::string& text) {
+    if (error) *error = text;
+    return false;
+  };
+  const char* key = a.contains("click") ? "click" : a.contains("header") ? "header" : "select";
+  out->kind = a.contains("click")    ? DialogAction::Kind::ClickCell
+              : a.contains("header") ? DialogAction::Kind::ClickHeader
+                                     : DialogAction::Kind::SelectRow;
+  if (!a[key].is_number_integer()) return fail(std::string("\"") + key + "\" needs a gadget id");
+  out->id = a[key].get<Int32>();
+  if (out->kind != DialogAction::Kind::ClickHeader) {
+    if (!a.contains("row")) return fail(std::string("\"") + key + "\" needs a \"row\"");
+    const nlohmann::json& row = a["row"];
+    if (row.is_number_integer())
+      out->row = row.get<Int32>();
+    else if (row.is_string() && !row.get<std::string>().empty())
+      out->rowName = row.get<std::string>();
+    else
+      return fail("\"row\" must be a row number or a row name");
+  }
+  if (out->kind != DialogAction::Kind::SelectRow &&
+      (!a.contains("column") || !ParseColumn(a["column"], &out->column)))
+    return fail(std::string("\"") + key + "\" needs a \"column\": an id or four letters");
+  if (a.contains("button")) {
+    const nlohmann::json& b = a["button"];
+    if (b == "left")
+      out->channel = BFM_INPUT_MOUSELEFT;
+    else if (b == "right")
+      out->channel = BFM_INPUT_MOUSERIGHT;
+    else
+      return fail("\"button\" must be \"left\" or \"right\"");
+  }
+  if (a.contains("double")) {
+    if (!a["double"].is_boolean()) return fail("\"double\" must be true or false");
+    out->doubleClick = a["double"].get<bool>();
+  }
+  if (a.contains("menu")) {
+    if (!a["menu"].is_number_integer() || a["menu"].get<Int64>() == 0)
+      return fail("\"menu\" must be a context menu entry id");
+    out->menu = a["menu"].get<Int32>();
+  }
+  if (a.contains("mode")) {
+    static const std::pair<const char*, Int32> modes[] = {
+        {"new", SELECTION_NEW}, {"add", SELECTION_ADD}, {"remove", SELECTION_SUB}};
+    const nlohmann::json& m = a["mode"];
+    bool known = false;
+    for (const auto& [name, mode] : modes)
+      if ((m.is_string() && m == name) || (m.is_number_integer() && m.get<Int64>() == mode)) {
+        out->mode = mode;
+        known = true;
+      }
+    if (!known) return fail("\"mode\" must be \"new\", \"add\" or \"remove\" (0, 1, 2)");
+  }
+  return true;
+}
+
 static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string* error) {
   auto fail = [&](const std::string& text) {
     if (error) *error = text;
@@ -288,6 +360,8 @@ static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string*
       return fail("\"value\" must be a bool, a number or a string");
     return true;
   }
+  if (a.contains("click") || a.contains("header") || (a.contains("select") && a.contains("row")))
+    return ParseTreeAction(a, out, error);
   if (a.contains("select")) {
     out->kind = DialogAction::Kind::Select;
     if (!idOf(a["select"], &out->id)) return fail("\"select\" needs a gadget id");
@@ -518,6 +592,7 @@ void GeUserArea::DrawBitmap(BaseBitmap* bmp, Int32 wx, Int32 wy, Int32 ww, Int32
     c.bitmap = bmp->GetSource().GetUtf8();
     c.bitmapW = bmp->GetBw();
     c.bitmapH = bmp->GetBh();
+    c.icon = vorpa::host::detail::IconIdOf(bmp);
   }
   m_draws.push_back(std::move(c));
 }
@@ -875,6 +950,8 @@ BaseCustomGui* GeDialog::FindCustomGui(Int32 id, Int32 pluginId) {
   BaseCustomGui* gui = nullptr;
   if (pluginId == CUSTOMGUI_LINKBOX) {
     gui = new HyperLinkCustomGui();
+  } else if (pluginId == CUSTOMGUI_TREEVIEW) {
+    gui = new TreeViewCustomGui();
   } else {
     vorpa::host::CustomGuiMaker maker;
     {
@@ -1106,6 +1183,31 @@ void EnterValue(const Step& s, GadgetState& g) {
   }
 }
 
+// A click or selection in a tree view.
+void ActOnTree(const Step& s, const GadgetState& g) {
+  auto it = s.store.guis.find(s.a.id);
+  auto* tree =
+      g.kind == GadgetKind::CustomGui && g.gui == CUSTOMGUI_TREEVIEW && it != s.store.guis.end()
+          ? dynamic_cast<TreeViewCustomGui*>(it->second.get())
+          : nullptr;
+  if (tree == nullptr) {
+    s.Refuse("gadget " + s.gid + " is not a tree view in use");
+    return;
+  }
+  std::string error;
+  bool ok = false;
+  switch (s.a.kind) {
+    case DialogAction::Kind::ClickCell:
+      ok = vorpa::host::TreeAccess::ClickCell(*tree, s.a, &error);
+      break;
+    case DialogAction::Kind::ClickHeader:
+      ok = vorpa::host::TreeAccess::ClickHeader(*tree, s.a, &error);
+      break;
+    default: ok = vorpa::host::TreeAccess::SelectRow(*tree, s.a, &error); break;
+  }
+  if (!ok) s.Refuse("tree view " + s.gid + ": " + error);
+}
+
 void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, DialogRecord& rec) {
   const Step s{dlg, store, rec, a, std::to_string(a.id)};
   if (RunDialogStep(s)) return;
@@ -1116,6 +1218,9 @@ void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, Dia
     case DialogAction::Kind::Size: ResizeArea(s); return;
     case DialogAction::Kind::Select: SelectItems(s, *g); return;
     case DialogAction::Kind::Set: EnterValue(s, *g); return;
+    case DialogAction::Kind::ClickCell:
+    case DialogAction::Kind::ClickHeader:
+    case DialogAction::Kind::SelectRow: ActOnTree(s, *g); return;
     default: return;
   }
 }
@@ -1193,12 +1298,12 @@ Bool GeModalDialog::Open(Int32 xpos, Int32 ypos, Int32 defaultw, Int32 defaulth,
   for (const DialogAction& a : script.actions) {
     if (GuiAccess::Closed(*this)) break;
     RunAction(*this, *keep, a, rec());
-    vorpa::host::Pump();
+    vorpa::host::PumpModal();
   }
   if (!GuiAccess::Closed(*this)) {
     rec().commands.push_back(IDC_OK);
     Command(IDC_OK, BaseContainer(IDC_OK));
-    vorpa::host::Pump();
+    vorpa::host::PumpModal();
   }
   if (!GuiAccess::Closed(*this)) {
     m_store->errors.push_back("the dialog did not close on OK; closed by the window's close box");

@@ -1,6 +1,7 @@
 // The plug-in registry, plug-in messages, command lookup and the scene loader nodes.
 #include <algorithm>
 
+#include "gui_internal.h"
 #include "runtime_internal.h"
 
 namespace vorpa::host {
@@ -335,5 +336,5 @@ Bool GetIcon(Int32 id, IconData* data) {
       return true;
     }
   }
-  return false;
+  return vorpa::host::detail::HostIcon(id, data);
 }

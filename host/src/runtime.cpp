@@ -536,6 +536,21 @@ int Pump() {
   return handled;
 }
 
+int PumpModal() {
+  State& s = S();
+  if (!GeIsMainThread()) return 0;
+  bool outer = false;
+  {
+    std::lock_guard lock(s.mutex);
+    outer = s.pumping;
+    s.pumping = false;
+  }
+  const int handled = Pump();
+  std::lock_guard lock(s.mutex);
+  s.pumping = outer;
+  return handled;
+}
+
 int AddCoreMessageListener(std::function<void(Int32, const BaseContainer&)> listener) {
   std::lock_guard lock(S().mutex);
   const int h = S().nextListener++;

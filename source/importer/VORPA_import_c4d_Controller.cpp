@@ -14,6 +14,7 @@
 #include "VORPA_import_c4d_Sorter.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_InstanceDialog.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "VORPA_import_c4d_Updater.h"
@@ -310,9 +311,15 @@ Int32 Controller::InstanceStep() {
   const Int32 status = memory->CollectInstanceNames();
   if (status != 0) return status;
   if (memory->nameCount <= 0) return 0;
-  // The instance dialog joins here; until then no scene offers a name to choose.
-  settings->importInstances = false;
-  return 0;
+  InstanceDialog* dialog = NewObjClear<InstanceDialog>(memory);
+  if (dialog == nullptr) return kStatusInstanceDialogFailed;
+  Int32 result = 0;
+  if (!dialog->Open() || memory->namesChosen == 0)
+    settings->importInstances = false;
+  else if (memory->BuildInstanceGroups() != 0)
+    result = kStatusInstanceGroupsFailed;
+  DeleteObj(dialog);
+  return result;
 }
 
 void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten) {

@@ -1,6 +1,6 @@
 // The scripted user's actions, as tests write them for a dialog script of the host: set a gadget,
-// press a button, pick list items, record the gadgets, run a call on the open dialog, resize a user
-// area, and close the dialog.
+// press a button, pick list items, click tree view cells and headers and select their rows, record
+// the gadgets, run a call on the open dialog, resize a user area, and close the dialog.
 #pragma once
 
 #include <functional>
@@ -69,6 +69,49 @@ inline DialogAction Resize(Int32 id, Int32 width, Int32 height) {
   a.id = id;
   a.width = width;
   a.height = height;
+  return a;
+}
+
+// A click on a tree view cell: the row by its place among the shown rows, the column by its id.
+inline DialogAction ClickCell(Int32 id, Int32 row, Int32 column,
+                              Int32 channel = BFM_INPUT_MOUSELEFT, bool doubleClick = false) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::ClickCell;
+  a.id = id;
+  a.row = row;
+  a.column = column;
+  a.channel = channel;
+  a.doubleClick = doubleClick;
+  return a;
+}
+
+// A click on the cell of the row with that name.
+inline DialogAction ClickCell(Int32 id, const std::string& rowName, Int32 column,
+                              Int32 channel = BFM_INPUT_MOUSELEFT) {
+  DialogAction a = ClickCell(id, 0, column, channel);
+  a.rowName = rowName;
+  return a;
+}
+
+// A click on a tree view column header.
+inline DialogAction ClickHeader(Int32 id, Int32 column, Int32 channel = BFM_INPUT_MOUSELEFT,
+                                bool doubleClick = false) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::ClickHeader;
+  a.id = id;
+  a.column = column;
+  a.channel = channel;
+  a.doubleClick = doubleClick;
+  return a;
+}
+
+// Selects the tree view row with that name (SELECTION_NEW, SELECTION_ADD or SELECTION_SUB).
+inline DialogAction SelectRow(Int32 id, const std::string& rowName, Int32 mode = SELECTION_NEW) {
+  DialogAction a;
+  a.kind = DialogAction::Kind::SelectRow;
+  a.id = id;
+  a.rowName = rowName;
+  a.mode = mode;
   return a;
 }
 
