@@ -66,7 +66,7 @@ class CameraBuilderTest : public attrib_test::SceneTest {
     return out;
   }
 
-  static std::string NameOf(BaseObject* op) { return op->GetName().GetCStringCopy(); }
+  static std::string NameOf(BaseObject* op) { return op->GetName().GetUtf8(); }
 
   // The direct children's names of parent, in order.
   static std::vector<std::string> Names(BaseObject* parent) {
