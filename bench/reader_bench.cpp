@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "SceneFixtures.h"
+#include "bench_support.h"
 #include "SceneWriter.h"
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_HostWrappers.h"
@@ -67,38 +68,6 @@ const std::string& ScenePath(int64_t polygons) {
   return paths.emplace(polygons, path).first->second;
 }
 
-template <class T>
-int64_t Bytes(int64_t count) {
-  return count * static_cast<int64_t>(sizeof(T));
-}
-
-// The byte size of every table and block that a read leaves in the Loader (the empty ones left out).
-std::vector<int64_t> TableSizes(const Loader& l) {
-  std::vector<int64_t> sizes = {
-      Bytes<Vector>(l.pointsRead),           Bytes<Vector>(l.normalsRead),
-      Bytes<UvwPolygonRecord>(l.uvwWritten), Bytes<PolygonRecord>(l.polygonsWritten),
-      Bytes<ShaderRecord>(l.shadersRead),    Bytes<TextureRecord>(l.texturesRead),
-      Bytes<UChar*>(l.texturesRead),         Bytes<ShaderInternalRecord>(l.shaderInternalsRead),
-      Bytes<XmlParamList>(l.shaderC4dRead),  Bytes<EngineMaterialInfo>(l.shaderC4dRead),
-      Bytes<ClassRecord>(l.classesRead),     Bytes<StoryRecord>(l.storiesRead),
-      Bytes<LayerRecord>(l.layersRead),      Bytes<ElementRecord>(l.elementsRead),
-      Bytes<LightRecord>(l.lightsRead),      Bytes<String>(l.cameraSetsRead),
-      Bytes<CameraRecord>(l.camerasRead)};
-  for (Int32 i = 0; i < l.texturesRead; ++i) sizes.push_back(l.textures[i].size);
-  for (Int32 j = 0; j < l.shaderC4dRead; ++j)
-    sizes.push_back(Bytes<XmlParam>(l.shaderC4d[j].recordCount));
-  for (Int32 i = 0; i < l.lightsRead; ++i)
-    sizes.push_back(Bytes<XmlParam>(l.lights[i].params.recordCount));
-  sizes.erase(std::remove(sizes.begin(), sizes.end(), 0), sizes.end());
-  return sizes;
-}
-
-int64_t Total(const std::vector<int64_t>& sizes) {
-  int64_t total = 0;
-  for (int64_t size : sizes) total += size;
-  return total;
-}
-
 // A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
 int64_t StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -135,8 +104,8 @@ ReadResult ReadOnce(const std::string& path, bool measurePeak) {
   if (!OpenFileRead(file, settings.sceneFile)) std::abort();
   Loader loader(settings, file);
   if (loader.OpenSceneFile() != 0 || loader.ReadSceneFile() != 0) std::abort();
-  result.tableSizes = TableSizes(loader);
-  result.tableBytes = Total(result.tableSizes);
+  result.tableSizes = bench::TableSizes(loader);
+  result.tableBytes = bench::Total(result.tableSizes);
   if (measurePeak) result.peakBytes = (StatusKiB("VmHWM") - before) * 1024;
   benchmark::DoNotOptimize(loader.polygons);
   loader.ReleaseLoader();
@@ -264,18 +233,7 @@ void BM_ReadSceneFile(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  std::vector<double> millions = {0.5, 1, 2, 4};
-  if (const char* env = std::getenv("VORPA_BENCH_SIZES")) {
-    millions.clear();
-    for (const char* p = env; *p;) {
-      char* end = nullptr;
-      const double value = std::strtod(p, &end);
-      if (end == p) break;
-      if (value > 0) millions.push_back(value);
-      p = *end == ',' ? end + 1 : end;
-    }
-  }
-  for (double m : millions) b->Arg(static_cast<int64_t>(m * 1e6));
+  for (double m : bench::SizesInMillions({0.5, 1, 2, 4})) b->Arg(static_cast<int64_t>(m * 1e6));
 }
 BENCHMARK(BM_ReadSceneFile)
     ->Apply(Sizes)

@@ -3,7 +3,8 @@
 # those instead: scripts/deps.sh [package ...]
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcurl4-openssl-dev
-          libssl-dev libtiff-dev nlohmann-json3-dev libbenchmark-dev clang libclang-rt-dev)
+          libssl-dev libtiff-dev nlohmann-json3-dev libbenchmark-dev clang libclang-rt-dev
+          assimp-utils)
 [ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -43,7 +43,11 @@ std::string SavedTree(const std::string& path) {
 TEST(ImportCli, OpenSavesTheDocumentAndAnUpdateFromItKeepsOneRoot) {
   vtest::TempFolder dir;
   const std::string scene = dir.File("house.VORPA");
-  ASSERT_TRUE(vtest::WriteSceneFile(vtest::HouseScene(), scene));
+  // The scene leaves out the cameras, which an update deletes and builds anew rather than keeps.
+  vtest::SceneDesc house = vtest::HouseScene();
+  house.cameras.clear();
+  house.cameraSets.clear();
+  ASSERT_TRUE(vtest::WriteSceneFile(house, scene));
   const std::string first = dir.File("first.json");
   const std::string second = dir.File("second.json");
 

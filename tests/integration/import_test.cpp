@@ -420,7 +420,11 @@ TEST_F(ImportTest, MarkersAreStrippedWithSortOff) {
 }
 
 TEST_F(ImportTest, AnUpdateRunTwiceOverASavedDocumentKeepsOneRootAndOneSettingsTag) {
-  const std::string scene = host.Scene(SmallScene());
+  // The scene leaves out the cameras, which an update deletes and builds anew rather than keeps.
+  vtest::SceneDesc small = SmallScene();
+  small.cameras.clear();
+  small.cameraSets.clear();
+  const std::string scene = host.Scene(small);
   ASSERT_TRUE(MenuImport(scene));
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);

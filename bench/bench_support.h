@@ -1,0 +1,63 @@
+// Pieces the benchmarks share: the byte sizes of the tables a scene read leaves in the Loader, and
+// the scene sizes a run measures.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_Loader.h"
+
+namespace bench {
+
+template <class T>
+int64_t Bytes(int64_t count) {
+  return count * static_cast<int64_t>(sizeof(T));
+}
+
+// The byte size of every table and block that a read leaves in the Loader (the empty ones left out).
+inline std::vector<int64_t> TableSizes(const Loader& l) {
+  std::vector<int64_t> sizes = {
+      Bytes<Vector>(l.pointsRead),           Bytes<Vector>(l.normalsRead),
+      Bytes<UvwPolygonRecord>(l.uvwWritten), Bytes<PolygonRecord>(l.polygonsWritten),
+      Bytes<ShaderRecord>(l.shadersRead),    Bytes<TextureRecord>(l.texturesRead),
+      Bytes<UChar*>(l.texturesRead),         Bytes<ShaderInternalRecord>(l.shaderInternalsRead),
+      Bytes<XmlParamList>(l.shaderC4dRead),  Bytes<EngineMaterialInfo>(l.shaderC4dRead),
+      Bytes<ClassRecord>(l.classesRead),     Bytes<StoryRecord>(l.storiesRead),
+      Bytes<LayerRecord>(l.layersRead),      Bytes<ElementRecord>(l.elementsRead),
+      Bytes<LightRecord>(l.lightsRead),      Bytes<String>(l.cameraSetsRead),
+      Bytes<CameraRecord>(l.camerasRead)};
+  for (Int32 i = 0; i < l.texturesRead; ++i) sizes.push_back(l.textures[i].size);
+  for (Int32 j = 0; j < l.shaderC4dRead; ++j)
+    sizes.push_back(Bytes<XmlParam>(l.shaderC4d[j].recordCount));
+  for (Int32 i = 0; i < l.lightsRead; ++i)
+    sizes.push_back(Bytes<XmlParam>(l.lights[i].params.recordCount));
+  sizes.erase(std::remove(sizes.begin(), sizes.end(), 0), sizes.end());
+  return sizes;
+}
+
+inline int64_t Total(const std::vector<int64_t>& sizes) {
+  int64_t total = 0;
+  for (int64_t size : sizes) total += size;
+  return total;
+}
+
+// Scene sizes in millions of polygons: the comma-separated positive numbers of VORPA_BENCH_SIZES,
+// or the defaults.
+inline std::vector<double> SizesInMillions(std::vector<double> defaults) {
+  const char* env = std::getenv("VORPA_BENCH_SIZES");
+  if (env == nullptr) return defaults;
+  std::vector<double> millions;
+  for (const char* p = env; *p;) {
+    char* end = nullptr;
+    const double value = std::strtod(p, &end);
+    if (end == p) break;
+    if (value > 0) millions.push_back(value);
+    p = *end == ',' ? end + 1 : end;
+  }
+  return millions;
+}
+
+}  // namespace bench

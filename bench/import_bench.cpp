@@ -1,0 +1,469 @@
+// The whole import of large generated scenes in the headless host, against the OBJ import of the same
+// geometry by the assimp command-line tool.
+//
+// For every size (2 and 4 million polygons; VORPA_BENCH_SIZES replaces them, in millions,
+// comma-separated) the program writes the scene (the reader benchmark's generator: Float32 quads,
+// pentagons and hexagons over a grid of points, with UVs and 20000 elements) and the same points,
+// UVs and polygons as an OBJ file. Then, VORPA_BENCH_ROUNDS times (1 by default), it runs
+//   - the import, as File > Open of the scene file in the headless host with the module, in a child
+//     process of its own (this program with --import), which prints the import's timing report and
+//     the bytes of the objects it built;
+//   - `assimp dump FILE.obj /dev/null -b -jiv`, which imports the OBJ file with the one
+//     post-processing step JoinIdenticalVertices, reports its import time, and writes a binary dump
+//     to /dev/null.
+// Every run is a process of its own, so that its peak resident memory (the child's maxrss from
+// wait4) is its own. The scene is written in a child too (--generate), which also reads it once to
+// size the reader's tables.
+//
+// The figures, medians over the rounds: the import's phases from its report, the import's own time
+// ("Total Run Time": load and every pass) and its process's wall-clock time, assimp's reported
+// import time and its process's wall-clock time, and the peak memory of both. The tables are the
+// reader's tables plus the built objects (points x 24 + polygons x 16 + UVW polygons x 96 bytes).
+// The goals printed at the end: the import at least 3 times faster than assimp's import, peak memory
+// at most 2 times the tables, and the time at 4 million polygons at most 2.2 times the time at 2
+// million.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "SceneFixtures.h"
+#include "SceneWriter.h"
+#include "VORPA_import_c4d_HostWrappers.h"
+#include "VORPA_import_c4d_Settings.h"
+#include "bench_support.h"
+#include "c4d.h"
+#include "host_runtime.h"
+#include "host_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kElements = 20000;
+constexpr double kSpeedGoal = 3.0;    // assimp's import time / the import's, at least
+constexpr double kMemoryGoal = 2.0;   // peak memory / tables, at most
+constexpr double kScalingGoal = 2.2;  // time at 4 M / time at 2 M, at most
+const char* const kTotalLabel = "Total Run Time";
+
+// The byte sizes of the built objects that count as tables.
+constexpr int64_t kBytesPerPoint = 24;
+constexpr int64_t kBytesPerPolygon = 16;
+constexpr int64_t kBytesPerUvwPolygon = 96;
+
+// ------------------------------------------------------------------------------------------------
+// Children.
+
+struct ChildRun {
+  int exitCode = -1;
+  double wallMs = 0;
+  int64_t peakBytes = 0;
+  std::string out;  // its standard output
+};
+
+double NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the program with its arguments (searched on PATH), its standard output into outFile and its
+// error stream into errFile, and waits for it.
+ChildRun Run(const std::vector<std::string>& args, const std::string& outFile,
+             const std::string& errFile) {
+  ChildRun run;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = 0;
+  const double start = NowMs();
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    std::fprintf(stderr, "import_bench: cannot run %s: %s\n", argv[0], std::strerror(spawned));
+    return run;
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallMs = NowMs() - start;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakBytes = int64_t(usage.ru_maxrss) * 1024;
+  std::ifstream in(outFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.out = text.str();
+  return run;
+}
+
+// The value after "key " on the first line of text that starts with it, or 0.
+std::string Field(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, key.size() + 1, key + " ") == 0) return line.substr(key.size() + 1);
+  return {};
+}
+
+int64_t IntField(const std::string& text, const std::string& key) {
+  return std::atoll(Field(text, key).c_str());
+}
+
+// ------------------------------------------------------------------------------------------------
+// --generate POLYGONS SCENE OBJ: writes both files, then reads the scene once and prints
+// "tables BYTES" for the reader's tables.
+
+// Appends the shortest text of a Float32 value.
+void AppendNumber(std::string& out, double value) {
+  char text[32];
+  const auto done = std::to_chars(text, text + sizeof(text), static_cast<float>(value));
+  out.append(text, done.ptr);
+}
+
+bool WriteObj(const vtest::SceneDesc& scene, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  std::string out;
+  out.reserve(1 << 22);
+  auto flush = [&](bool always) {
+    if (!always && out.size() < (1 << 21)) return;
+    std::fwrite(out.data(), 1, out.size(), file);
+    out.clear();
+  };
+  out += "# generated building scene\no scene\n";
+  for (const vtest::WVec& p : scene.points) {
+    out += "v ";
+    AppendNumber(out, p.a);
+    out += ' ';
+    AppendNumber(out, p.b);
+    out += ' ';
+    AppendNumber(out, p.c);
+    out += '\n';
+    flush(false);
+  }
+  // One texture vertex per distinct (u, v), as an exporter writes them.
+  std::unordered_map<uint64_t, int64_t> uvIndex;
+  uvIndex.reserve(scene.points.size() * 2);
+  std::vector<std::vector<int64_t>> corners(scene.uvws.size());
+  for (size_t i = 0; i < scene.uvws.size(); ++i) {
+    for (const auto& [u, v] : scene.uvws[i].corners) {
+      const float fu = static_cast<float>(u), fv = static_cast<float>(v);
+      uint32_t bu = 0, bv = 0;
+      std::memcpy(&bu, &fu, 4);
+      std::memcpy(&bv, &fv, 4);
+      const auto [it, added] =
+          uvIndex.emplace((uint64_t(bu) << 32) | bv, int64_t(uvIndex.size()) + 1);
+      if (added) {
+        out += "vt ";
+        AppendNumber(out, u);
+        out += ' ';
+        AppendNumber(out, v);
+        out += '\n';
+        flush(false);
+      }
+      corners[i].push_back(it->second);
+    }
+  }
+  char number[24];
+  for (size_t i = 0; i < scene.polygons.size(); ++i) {
+    out += 'f';
+    const std::vector<int32_t>& points = scene.polygons[i].points;
+    for (size_t k = 0; k < points.size(); ++k) {
+      out += ' ';
+      out.append(number, std::to_chars(number, number + sizeof(number), points[k] + 1).ptr);
+      out += '/';
+      out.append(number, std::to_chars(number, number + sizeof(number), corners[i][k]).ptr);
+    }
+    out += '\n';
+    flush(false);
+  }
+  flush(true);
+  return std::fclose(file) == 0;
+}
+
+int Generate(int64_t polygons, const std::string& scenePath, const std::string& objPath) {
+  {
+    const vtest::SceneDesc scene =
+        vtest::LargeScene(static_cast<int32_t>(polygons), kElements, false);
+    if (!vtest::WriteSceneFile(scene, scenePath) || !WriteObj(scene, objPath)) {
+      std::fprintf(stderr, "import_bench: cannot write the scene files\n");
+      return 1;
+    }
+  }
+  vorpa::host::Session session;
+  ImportSettings settings;
+  settings.sceneFile = Filename(String(scenePath.c_str()));
+  BaseFile* file = BaseFile::Alloc();
+  if (!file || !OpenFileRead(file, settings.sceneFile)) return 1;
+  Int32 status = 0;
+  {
+    Loader loader(settings, file);
+    status = loader.OpenSceneFile();
+    if (status == 0) status = loader.ReadSceneFile();
+    if (status == 0) {
+      std::printf("tables %lld\n", static_cast<long long>(bench::Total(bench::TableSizes(loader))));
+      std::printf("points %d\npolygons %d\n", loader.pointsRead, loader.polygonsWritten);
+    }
+    loader.ReleaseLoader();
+  }
+  BaseFile::Free(file);
+  if (status != 0) std::fprintf(stderr, "import_bench: reading the scene gave %d\n", status);
+  return status == 0 ? 0 : 1;
+}
+
+// ------------------------------------------------------------------------------------------------
+// --import SCENE WORKFOLDER: File > Open of the scene in a host with the module; prints the report
+// lines as "phase LABEL|SECONDS", "objects BYTES" for the built objects and "polygonObjects N".
+
+int64_t ObjectBytes(BaseObject* op, int64_t& polygonObjects) {
+  int64_t bytes = 0;
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == Opolygon) {
+      const PolygonObject* poly = static_cast<const PolygonObject*>(op);
+      bytes += poly->GetPointCount() * kBytesPerPoint + poly->GetPolygonCount() * kBytesPerPolygon;
+      if (const UVWTag* uvw = static_cast<const UVWTag*>(op->GetTag(Tuvw)))
+        bytes += uvw->GetDataCount() * kBytesPerUvwPolygon;
+      ++polygonObjects;
+    }
+    bytes += ObjectBytes(op->GetDown(), polygonObjects);
+  }
+  return bytes;
+}
+
+int Import(const std::string& scenePath, const std::string& work) {
+  vorpa::host::SessionOptions options;
+  options.userDir = work + "/user";
+  options.tempDir = work + "/temp";
+  fs::create_directories(options.userDir);
+  fs::create_directories(options.tempDir);
+  vorpa::host::Session session(options);
+  vorpa::host::AddModule(c4d_main, VORPA_PLUGIN_DIR, "VORPA_import_2025");
+  if (!vorpa::host::Start()) {
+    std::fprintf(stderr, "import_bench: the module did not start\n");
+    return 1;
+  }
+  const vorpa::host::OpenResult result = vorpa::host::OpenSceneFile(scenePath);
+  bool reported = false;
+  for (const std::string& line : vorpa::host::ConsoleTexts()) {
+    // "<label>:<blanks><seconds> seconds"
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.size() < 8 ||
+        line.compare(line.size() - 8, 8, " seconds") != 0)
+      continue;
+    const std::string label = line.substr(0, colon);
+    const double seconds = std::atof(line.c_str() + colon + 1);
+    std::printf("phase %s|%.3f\n", label.c_str(), seconds);
+    reported = reported || label == kTotalLabel;
+  }
+  // The loader answers USERBREAK when it put the scene into a new document of its own, which is
+  // then the active document.
+  const bool loaded = result.error == FILEERROR::NONE || result.error == FILEERROR::USERBREAK;
+  if (!loaded || !reported || !result.document) {
+    std::fprintf(stderr, "import_bench: the import failed (file error %d)\n",
+                 static_cast<int>(result.error));
+    for (const std::string& line : vorpa::host::ConsoleTexts())
+      std::fprintf(stderr, "  %s\n", line.c_str());
+    return 1;
+  }
+  int64_t polygonObjects = 0;
+  const int64_t bytes = ObjectBytes(result.document->GetFirstObject(), polygonObjects);
+  std::printf("objects %lld\npolygonObjects %lld\n", static_cast<long long>(bytes),
+              static_cast<long long>(polygonObjects));
+  return 0;
+}
+
+// ------------------------------------------------------------------------------------------------
+// The driver.
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int Rounds() {
+  const char* env = std::getenv("VORPA_BENCH_ROUNDS");
+  return env ? std::max(1, std::atoi(env)) : 1;
+}
+
+struct SizeResult {
+  double millions = 0;
+  int64_t fileBytes = 0, objBytes = 0;
+  int64_t readerTables = 0, objectTables = 0, polygonObjects = 0;
+  std::vector<std::pair<std::string, double>> phases;  // medians, in report order
+  double importMs = 0, importWallMs = 0, assimpMs = 0, assimpWallMs = 0;
+  int64_t importPeak = 0, assimpPeak = 0;
+};
+
+std::string Self() {
+  return fs::read_symlink("/proc/self/exe").string();
+}
+
+bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
+  const int64_t polygons = static_cast<int64_t>(millions * 1e6);
+  const std::string stem = folder + "/large-" + std::to_string(polygons);
+  const std::string scene = stem + ".VORPA", obj = stem + ".obj";
+  const std::string out = folder + "/out.txt", err = folder + "/err.txt";
+  auto failed = [&](const char* what, const ChildRun& run) {
+    std::fprintf(stderr, "import_bench: %s failed (exit %d)\n", what, run.exitCode);
+    std::ifstream in(err);
+    std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+    return false;
+  };
+
+  r.millions = millions;
+  std::printf("%.2f M polygons: writing the scene and the OBJ file...\n", millions);
+  std::fflush(stdout);
+  const ChildRun gen = Run({Self(), "--generate", std::to_string(polygons), scene, obj}, out, err);
+  if (gen.exitCode != 0) return failed("writing the scene", gen);
+  r.readerTables = IntField(gen.out, "tables");
+  r.fileBytes = static_cast<int64_t>(fs::file_size(scene));
+  r.objBytes = static_cast<int64_t>(fs::file_size(obj));
+
+  std::map<std::string, std::vector<double>> phases;
+  std::vector<std::string> order;
+  std::vector<double> importMs, importWall, assimpMs, assimpWall, importPeak, assimpPeak;
+  for (int round = 0; round < Rounds(); ++round) {
+    const std::string work = folder + "/work";
+    fs::remove_all(work);
+    const ChildRun imp = Run({Self(), "--import", scene, work}, out, err);
+    if (imp.exitCode != 0) return failed("the import", imp);
+    std::istringstream lines(imp.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.compare(0, 6, "phase ") != 0) continue;
+      const size_t bar = line.find('|');
+      const std::string label = line.substr(6, bar - 6);
+      if (!phases.count(label)) order.push_back(label);
+      phases[label].push_back(std::atof(line.c_str() + bar + 1) * 1e3);
+    }
+    importMs.push_back(phases[kTotalLabel].back());
+    importWall.push_back(imp.wallMs);
+    importPeak.push_back(double(imp.peakBytes));
+    r.objectTables = IntField(imp.out, "objects");
+    r.polygonObjects = IntField(imp.out, "polygonObjects");
+
+    const ChildRun as = Run({"assimp", "dump", obj, "/dev/null", "-b", "-jiv"}, out, err);
+    if (as.exitCode != 0) return failed("assimp", as);
+    const size_t at = as.out.find("import took approx.");
+    if (at == std::string::npos) return failed("reading assimp's import time", as);
+    assimpMs.push_back(std::atof(as.out.c_str() + at + std::strlen("import took approx.")) * 1e3);
+    assimpWall.push_back(as.wallMs);
+    assimpPeak.push_back(double(as.peakBytes));
+  }
+  for (const std::string& label : order) r.phases.push_back({label, Median(phases[label])});
+  r.importMs = Median(importMs);
+  r.importWallMs = Median(importWall);
+  r.importPeak = static_cast<int64_t>(Median(importPeak));
+  r.assimpMs = Median(assimpMs);
+  r.assimpWallMs = Median(assimpWall);
+  r.assimpPeak = static_cast<int64_t>(Median(assimpPeak));
+  fs::remove(scene);
+  fs::remove(obj);
+  return true;
+}
+
+double MB(int64_t bytes) {
+  return double(bytes) / 1e6;
+}
+
+void Print(const SizeResult& r) {
+  const int64_t tables = r.readerTables + r.objectTables;
+  std::printf(
+      "\n%.2f M polygons (scene file %.0f MB, OBJ file %.0f MB, %lld polygon objects built)\n",
+      r.millions, MB(r.fileBytes), MB(r.objBytes), static_cast<long long>(r.polygonObjects));
+  std::printf("  import phases (ms):");
+  for (const auto& [label, ms] : r.phases) std::printf(" %s %.0f;", label.c_str(), ms);
+  std::printf("\n  import %.0f ms (process %.0f ms), assimp import %.0f ms (process %.0f ms)\n",
+              r.importMs, r.importWallMs, r.assimpMs, r.assimpWallMs);
+  std::printf(
+      "  tables %.1f MB (reader %.1f MB, objects %.1f MB); peak memory: import %.1f MB, "
+      "assimp %.1f MB\n",
+      MB(tables), MB(r.readerTables), MB(r.objectTables), MB(r.importPeak), MB(r.assimpPeak));
+}
+
+void PrintGoals(const std::vector<SizeResult>& results) {
+  std::printf("\nGoals (medians of %d round%s):\n", Rounds(), Rounds() == 1 ? "" : "s");
+  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+  for (const SizeResult& r : results) {
+    const double speed = r.importMs > 0 ? r.assimpMs / r.importMs : 0;
+    const double memory = double(r.importPeak) / double(r.readerTables + r.objectTables);
+    std::printf("  %.2f M: assimp import / import %.2f (at least %.1f): %s; processes %.2f\n",
+                r.millions, speed, kSpeedGoal, verdict(speed >= kSpeedGoal),
+                r.assimpWallMs / r.importWallMs);
+    std::printf("  %.2f M: peak memory / tables %.2f (at most %.1f): %s\n", r.millions, memory,
+                kMemoryGoal, verdict(memory <= kMemoryGoal));
+  }
+  const SizeResult* two = nullptr;
+  const SizeResult* four = nullptr;
+  for (const SizeResult& r : results) {
+    if (r.millions == 2.0) two = &r;
+    if (r.millions == 4.0) four = &r;
+  }
+  if (two && four) {
+    const double scaling = two->importMs > 0 ? four->importMs / two->importMs : 0;
+    std::printf("  import time 4 M / 2 M %.2f (at most %.1f): %s; processes %.2f\n", scaling,
+                kScalingGoal, verdict(scaling <= kScalingGoal),
+                four->importWallMs / two->importWallMs);
+  }
+}
+
+int Drive() {
+  std::string pattern = (fs::temp_directory_path() / "vorpa-import-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("import_bench: mkdtemp");
+    return 1;
+  }
+  std::vector<SizeResult> results;
+  bool ok = true;
+  for (double millions : bench::SizesInMillions({2, 4})) {
+    SizeResult r;
+    if (!MeasureSize(millions, pattern, r)) {
+      ok = false;
+      break;
+    }
+    Print(r);
+    std::fflush(stdout);
+    results.push_back(r);
+  }
+  fs::remove_all(pattern);
+  if (!ok) return 1;
+  PrintGoals(results);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "--generate")
+    return Generate(std::atoll(args[1].c_str()), args[2], args[3]);
+  if (args.size() == 3 && args[0] == "--import") return Import(args[1], args[2]);
+  if (!args.empty()) {
+    std::fprintf(stderr,
+                 "usage: import_bench   (VORPA_BENCH_SIZES=2,4 VORPA_BENCH_ROUNDS=1; needs "
+                 "assimp on PATH)\n");
+    return 2;
+  }
+  return Drive();
+}
