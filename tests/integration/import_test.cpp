@@ -71,7 +71,9 @@ TEST_F(ImportTest, MenuImportMakesTheRootWithItsSettingsTagAndReports) {
   for (const auto& step : Recorded().undo) {
     starts += step.kind == vorpa::host::UndoKind::Start;
     ends += step.kind == vorpa::host::UndoKind::End;
-    newObjects += step.kind == vorpa::host::UndoKind::Add && step.type == UNDOTYPE::NEWOBJ;
+    // The layers that the scene's objects and lights go on are new atoms of their own.
+    newObjects += step.kind == vorpa::host::UndoKind::Add && step.type == UNDOTYPE::NEWOBJ &&
+                  step.atomType != Olayer;
   }
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);
