@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -389,6 +390,59 @@ TEST_F(LightsTest, ALightTypeThatIsNotAnIntegerStopsWithItsStatus) {
   EXPECT_EQ(light->SetupLight(op, 0, false, root, -1, String("Lamp"), false),
             kStatusLightTypeNotInteger);
   EXPECT_TRUE(Children(root).empty());
+}
+
+TEST_F(LightsTest, FailuresStopWithTheirStatus) {
+  using vorpa::host::Fault;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    Int32 status;
+    int lights;  // light objects in the document afterwards (the spot is built first)
+  };
+  const std::vector<Case> cases = {
+      {"no group name", [] { vorpa::host::InjectFault(Fault::MissingString, IDS_GROUP_LIGHTS); },
+       kStatusEmptyResourceString, 0},
+      {"no group null", [] { vorpa::host::InjectFault(Fault::AllocObject, Onull); },
+       kStatusLightsGroupFailed, 0},
+      {"no target null", [] { vorpa::host::InjectFault(Fault::AllocObject, Onull, 1); },
+       kStatusTargetNullFailed, 0},
+      {"no target tag", [] { vorpa::host::InjectFault(Fault::AllocTag, Ttargetexpression); },
+       kStatusTargetTagFailed, 1},
+      {"no light object at all", [] { vorpa::host::InjectFault(Fault::AllocObject, Olight, 0, 2); },
+       kStatusLightAllocFailed, 0},
+      {"cancelled",
+       [] {
+         vorpa::host::QueueKey(KEY_ESC);
+         vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
+       },
+       kStatusCancelled, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WLight spot = MakeLight("Spot", kFileSpot, {0, 0, 0}, {0, 0, -1});
+    spot.params.params = {WParam::Text("C4D_GEN_TYPE", "Spot")};
+    LoadLights({MakeLight("Omni", kFileOmni, {0, 0, 0}, {0, 0, 0}), spot});
+    c.arrange();
+    EXPECT_EQ(light->ImportLights(), c.status);
+    int lights = 0;
+    for (BaseObject* op : Children(LightsNull())) lights += op->GetType() == Olight;
+    EXPECT_EQ(lights, c.lights);
+    vorpa::host::ClearFaults();
+  }
+}
+
+TEST_F(LightsTest, ALightWhoseObjectCannotBeMadeFromItsRecordsIsAPlainLight) {
+  WLight spot = MakeLight("Spot", kFileSpot, {0, 0, 0}, {0, 0, -1});
+  spot.params.params = {WParam::Text("C4D_GEN_TYPE", "Omni")};
+  LoadLights({spot});
+  vorpa::host::InjectFault(vorpa::host::Fault::AllocObject, Olight);
+  EXPECT_EQ(light->ImportLights(), 0);
+  EXPECT_EQ(CountLines("Error: cannot allocate LightObject: 0"), 1);
+  BaseObject* op = Child(LightsNull(), "Spot");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(Param(op, kLightType), GeData(Int32(4)));
+  EXPECT_EQ(Param(op, kLightLength), GeData(12.0));
 }
 
 }  // namespace
