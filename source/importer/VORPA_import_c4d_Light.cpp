@@ -80,6 +80,11 @@ const ElementRecord* Light::Element(Int32 element) const {
   return &loader->elements[element];
 }
 
+LightRecord* Light::Record(Int32 light) const {
+  if (!loader || !loader->lights || light < 0 || light >= loader->lightsRead) return nullptr;
+  return &loader->lights[light];
+}
+
 Int32 Light::ImportLights() {
   if (!settings || !loader || !attrib) return 0;
   if (!settings->importLights || loader->lightsRead <= 0 || !loader->lights) return 0;
@@ -126,15 +131,15 @@ Int32 Light::CreateElementLights(BaseObject* parent, Int32 element, Bool master,
 }
 
 Int32 Light::CreateLight(BaseObject* parent, Int32 c, Int32 e, const String& name, Bool master) {
-  if (attrib->HasUpdateTag(parent)) return 0;
+  if (!Record(c) || attrib->HasUpdateTag(parent)) return 0;
   ConsolePrint(VORPA_DASH_LINE);
   ConsolePrintString(String("Create Light: ") + name + String("  Isbase: ") +
                      String(master ? "1" : "0") + String("  Element index ") +
                      String::IntToString(c));
 
-  LightRecord& record = loader->lights[c];
-  // Without its value conversion the light is built from the record's own values.
-  if (record.params.hostParameterCount != 0 && valueGetter) {
+  LightRecord& record = *Record(c);
+  // Without its maps and value conversion the light is built from the record's own values.
+  if (record.params.hostParameterCount != 0 && valueGetter && valueGetter->GetMapper()) {
     BaseObject* made = nullptr;
     {
       LightData data(valueGetter, attrib, &record.params, c);
@@ -152,12 +157,14 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 c, Int32 e, const String& nam
 
 Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, Int32 e,
                         const String& name, Bool master) {
-  const LightRecord& record = loader->lights[c];
   // Frees the light when a step before its insertion fails.
   auto refuse = [&op](Int32 status) {
     BaseObject::Free(op);
     return status;
   };
+  if (!op) return kStatusLightAllocFailed;
+  if (!Record(c)) return refuse(kStatusLightAllocFailed);
+  const LightRecord& record = *Record(c);
 
   Int32 type = record.kind;
   if (!own) {
@@ -232,8 +239,8 @@ void Light::PlaceLightAtElement(BaseObject* op, Int32 e, Bool master, const Vect
 }
 
 Int32 Light::AssignLightLayer(BaseObject* op, Int32 c) {
-  if (!settings->groupByLayer) return 0;
-  const ElementRecord* element = Element(loader->lights[c].elementIndex);
+  if (!settings->groupByLayer || !Record(c)) return 0;
+  const ElementRecord* element = Element(Record(c)->elementIndex);
   if (!element) return 0;
   const Int32 layer = element->layerIndex;
   if (layer < 0 || layer >= loader->layersRead || !loader->layers) {
@@ -246,7 +253,8 @@ Int32 Light::AssignLightLayer(BaseObject* op, Int32 c) {
 }
 
 void Light::ApplyRecordParameters(BaseObject* op, Int32 c) {
-  const LightRecord& record = loader->lights[c];
+  if (!Record(c)) return;
+  const LightRecord& record = *Record(c);
   SetParam(op, kLightType, GeData(record.kind));
   SetParam(op, kLightColor, GeData(record.colour));
   SetParam(op, kLightIntensity, GeData(record.brightness));

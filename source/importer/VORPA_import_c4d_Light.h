@@ -18,6 +18,7 @@
 class Loader;
 struct ImportSettings;
 struct ElementRecord;
+struct LightRecord;
 class Attrib;
 class XmlMapper;
 class XmlValueGetter;
@@ -73,6 +74,8 @@ class Light {
  private:
   // The element record of an index, or null (with a console line) for an index outside the table.
   const ElementRecord* Element(Int32 element) const;
+  // The light record of an index, or null for an index outside the table.
+  LightRecord* Record(Int32 light) const;
 };
 
 // The channel tree of one light with host parameters, and the light object written from it.
