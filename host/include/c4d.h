@@ -5,6 +5,7 @@
 #include "c4d_memory.h"
 #include "c4d_string.h"
 #include "c4d_container.h"
+#include "c4d_gradient.h"
 #include "c4d_file.h"
 #include "c4d_general.h"
 #include "c4d_nodes.h"

@@ -142,43 +142,6 @@ class GeData {
   bool m_containerLent = false;
 };
 
-// One knot of a gradient.
-struct GradientKnot {
-  Vector col;
-  Float brightness = 1.0;
-  Float pos = 0.0;
-  Float bias = 0.5;
-  Int32 index = 0;
-  Int32 interpolation = 0;
-};
-
-// A colour gradient (custom data type 1000481): its knots in insertion order and a few settings
-// by id. The headless host keeps what the module stores; it has no alpha gradient.
-class Gradient : public CustomDataType {
- public:
-  // Null when the allocation fails (fault NewObject, key TypeKey<Gradient>()).
-  static Gradient* Alloc();
-  static void Free(Gradient*& gradient);
-  CustomDataType* Clone() const override { return new Gradient(*this); }
-  Int32 GetCustomDataTypeId() const override { return CUSTOMDATATYPE_GRADIENT; }
-  Bool IsEqual(const CustomDataType& other) const override;
-
-  // Appends a knot; answers its index.
-  Int32 InsertKnot(const GradientKnot& knot);
-  Int32 GetKnotCount() const { return static_cast<Int32>(m_knots.size()); }
-  // Knot i; a default knot for an index outside 0 .. GetKnotCount() - 1.
-  GradientKnot GetKnot(Int32 i) const;
-  void FlushKnots() { m_knots.clear(); }
-  Bool SetData(Int32 id, const GeData& data);
-  // The value stored under id (empty when none).
-  GeData GetData(Int32 id) const;
-  Gradient* GetAlphaGradient() const { return nullptr; }
-
- private:
-  std::vector<GradientKnot> m_knots;
-  std::vector<std::pair<Int32, GeData>> m_data;
-};
-
 // A spline curve (custom data type 1009060). The module only passes splines through, so the
 // headless host keeps no points.
 class SplineData : public CustomDataType {

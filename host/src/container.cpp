@@ -19,58 +19,7 @@ Bool UnitScaleData::IsEqual(const CustomDataType& other) const {
 }
 
 // ------------------------------------------------------------------------------------------------
-// Gradient and spline
-
-Gradient* Gradient::Alloc() {
-  if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject,
-                                      vorpa::host::TypeKey<Gradient>()))
-    return nullptr;
-  return new (std::nothrow) Gradient();
-}
-
-void Gradient::Free(Gradient*& gradient) {
-  delete gradient;
-  gradient = nullptr;
-}
-
-Bool Gradient::IsEqual(const CustomDataType& other) const {
-  const auto* o = dynamic_cast<const Gradient*>(&other);
-  if (!o || o->m_knots.size() != m_knots.size() || o->m_data != m_data) return false;
-  for (size_t i = 0; i < m_knots.size(); ++i) {
-    const GradientKnot& a = m_knots[i];
-    const GradientKnot& b = o->m_knots[i];
-    if (!(a.col == b.col) || a.brightness != b.brightness || a.pos != b.pos || a.bias != b.bias ||
-        a.index != b.index || a.interpolation != b.interpolation)
-      return false;
-  }
-  return true;
-}
-
-Int32 Gradient::InsertKnot(const GradientKnot& knot) {
-  m_knots.push_back(knot);
-  return static_cast<Int32>(m_knots.size()) - 1;
-}
-
-GradientKnot Gradient::GetKnot(Int32 i) const {
-  if (i < 0 || static_cast<size_t>(i) >= m_knots.size()) return GradientKnot();
-  return m_knots[static_cast<size_t>(i)];
-}
-
-Bool Gradient::SetData(Int32 id, const GeData& data) {
-  for (auto& [key, value] : m_data)
-    if (key == id) {
-      value = data;
-      return true;
-    }
-  m_data.emplace_back(id, data);
-  return true;
-}
-
-GeData Gradient::GetData(Int32 id) const {
-  for (const auto& [key, value] : m_data)
-    if (key == id) return value;
-  return GeData();
-}
+// Spline
 
 SplineData* SplineData::Alloc() {
   if (vorpa::host::detail::ShouldFail(vorpa::host::Fault::NewObject,

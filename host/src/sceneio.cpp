@@ -232,8 +232,43 @@ class Writer {
           us->GetUnitScale(scale, unit);
         return json{{"scale", FloatJson(scale)}, {"unit", static_cast<Int32>(unit)}};
       }
-      default: type = "custom"; return d.GetType();
+      default: return CustomJson(d, type, depth);
     }
+  }
+
+  // Custom data other than the unit scale: gradients with their knots, settings (as a container's
+  // entries) and alpha gradient; other types are written as their type id only.
+  json CustomJson(const GeData& d, std::string& type, int depth) const {
+    const auto* gradient =
+        static_cast<const Gradient*>(d.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+    if (gradient == nullptr) {
+      type = "custom";
+      return d.GetType();
+    }
+    type = "gradient";
+    return GradientJson(*gradient, depth);
+  }
+
+  json GradientJson(const Gradient& g, int depth) const {
+    json knots = json::array();
+    for (Int32 i = 0; i < g.GetKnotCount(); ++i) {
+      const GradientKnot k = g.GetKnot(i);
+      knots.push_back(json{{"col", VectorJson(k.col)},
+                           {"brightness", FloatJson(k.brightness)},
+                           {"pos", FloatJson(k.pos)},
+                           {"bias", FloatJson(k.bias)},
+                           {"index", k.index},
+                           {"interpolation", k.interpolation}});
+    }
+    BaseContainer settings;
+    for (Int32 i = 0; i < g.GetDataCount(); ++i) {
+      Int32 id = 0;
+      GeData value;
+      if (g.GetDataAt(i, id, value)) settings.InsertData(id, value);
+    }
+    json j{{"knots", knots}, {"data", Container(settings, depth + 1)}};
+    if (const Gradient* alpha = g.GetAlphaGradient()) j["alpha"] = GradientJson(*alpha, depth + 1);
+    return j;
   }
 
   json Container(const BaseContainer& bc, int depth) const {
@@ -594,7 +629,46 @@ class Reader {
       UnitScaleData us(scale, static_cast<DOCUMENT_UNIT>(unit));
       return GeData(CUSTOMDATATYPE_UNITSCALE, us);
     }
+    if (type == "gradient") return GradientValue(v, depth);
     throw LoadError{"unknown value type " + type};
+  }
+
+  // A gradient written by GradientJson; a knot field that is missing keeps the knot's default.
+  GeData GradientValue(const json& v, int depth) const {
+    Gradient g;
+    FillGradient(g, v, depth);
+    return GeData(CUSTOMDATATYPE_GRADIENT, g);
+  }
+
+  void FillGradient(Gradient& g, const json& v, int depth) const {
+    if (!v.is_object()) throw LoadError{"a gradient must be an object"};
+    if (v.contains("knots")) {
+      const json& knots = v["knots"];
+      if (!knots.is_array()) throw LoadError{"a gradient's knots must be a list"};
+      for (const json& k : knots) {
+        if (!k.is_object()) throw LoadError{"a gradient knot must be an object"};
+        GradientKnot knot;
+        if (k.contains("col")) knot.col = JsonVector(k["col"]);
+        for (auto [key, field] : {std::pair{"brightness", &knot.brightness},
+                                  std::pair{"pos", &knot.pos}, std::pair{"bias", &knot.bias}})
+          if (k.contains(key) && !JsonFloat(k[key], field))
+            throw LoadError{"a gradient knot's value is not a number"};
+        if (k.contains("index")) knot.index = JsonInt32(k["index"], "a knot's index");
+        if (k.contains("interpolation"))
+          knot.interpolation = JsonInt32(k["interpolation"], "a knot's interpolation");
+        g.InsertKnot(knot);
+      }
+    }
+    if (v.contains("data")) {
+      const BaseContainer settings = Container(v["data"], depth + 1);
+      for (Int32 i = 0; i < settings.GetCount(); ++i)
+        g.SetData(settings.GetIndexId(i), *settings.GetIndexData(i));
+    }
+    if (v.contains("alpha")) {
+      Gradient* alpha = g.IsAlphaGradient() ? nullptr : g.GetAlphaGradient();
+      if (alpha == nullptr) throw LoadError{"an alpha gradient where none can be"};
+      FillGradient(*alpha, v["alpha"], depth + 1);
+    }
   }
 
   BaseContainer Container(const json& entries, int depth) const {

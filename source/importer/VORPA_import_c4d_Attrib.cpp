@@ -152,7 +152,16 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
                                        const Vector& position) {
   BaseObject* op = settings->mode == kImportModeUpdate ? FindChildNull(name, parent) : nullptr;
-  if (!op) op = NewObject(name, parent, Onull, false);
+  if (op) {
+    // A target found again goes where a new one would go, in front of its siblings: the light or
+    // camera that aims at it is inserted in front next, so an update keeps the first import's order.
+    if (BaseDocument* doc = Document()) {
+      if (settings->undo) AddUndoChange(doc, op);
+      doc->InsertObject(op, parent, nullptr);
+    }
+  } else {
+    op = NewObject(name, parent, Onull, false);
+  }
   if (!op) return nullptr;
   Vector local = position;
   if (settings->applyOffset && loader) local -= loader->sceneCentre;

@@ -425,7 +425,8 @@ Int32 Controller::BuildCameras() {
 }
 
 Int32 Controller::BuildLights() {
-  return lights->ImportLights();
+  // Without its light builder (it could not be made) the import has no lights.
+  return lights ? lights->ImportLights() : 0;
 }
 
 Int32 Controller::CleanHierarchy() {

@@ -43,10 +43,7 @@ std::string SavedTree(const std::string& path) {
 TEST(ImportCli, OpenSavesTheDocumentAndAnUpdateFromItKeepsOneRoot) {
   vtest::TempFolder dir;
   const std::string scene = dir.File("house.VORPA");
-  // The scene leaves out the cameras, which an update deletes and builds anew rather than keeps.
-  vtest::SceneDesc house = vtest::HouseScene();
-  house.cameras.clear();
-  house.cameraSets.clear();
+  const vtest::SceneDesc house = vtest::HouseScene();
   ASSERT_TRUE(vtest::WriteSceneFile(house, scene));
   const std::string first = dir.File("first.json");
   const std::string second = dir.File("second.json");

@@ -148,6 +148,14 @@ inline int CountTagsBelow(BaseObject* op, Int32 type) {
   return n;
 }
 
+// Objects of the type below op (op's siblings and everything under them included).
+inline int CountObjectsBelow(BaseObject* op, Int32 type) {
+  int n = 0;
+  for (; op != nullptr; op = op->GetNext())
+    n += (op->GetType() == type) + CountObjectsBelow(op->GetDown(), type);
+  return n;
+}
+
 inline int CountTopLevelNamed(BaseDocument* doc, const std::string& name) {
   int n = 0;
   for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())

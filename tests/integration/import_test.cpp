@@ -420,10 +420,11 @@ TEST_F(ImportTest, MarkersAreStrippedWithSortOff) {
 }
 
 TEST_F(ImportTest, AnUpdateRunTwiceOverASavedDocumentKeepsOneRootAndOneSettingsTag) {
-  // The scene leaves out the cameras, which an update deletes and builds anew rather than keeps.
+  // The scene leaves out the cameras and lights, which an update deletes and builds anew.
   vtest::SceneDesc small = SmallScene();
   small.cameras.clear();
   small.cameraSets.clear();
+  small.lights.clear();
   const std::string scene = host.Scene(small);
   ASSERT_TRUE(MenuImport(scene));
   for (int run = 0; run < 2; ++run) {

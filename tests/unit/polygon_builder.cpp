@@ -228,7 +228,9 @@ TEST_F(PolygonBuilderTest, AnElementWithOnlyLightsGetsAPlacedNull) {
   ASSERT_EQ(BuildFrom({}, "Lamp.0", root, -1, 1, false), 0);
   ASSERT_EQ(BuildFrom({}, "Lamp", root, -1, 1, true), 0);
   ASSERT_EQ(BuildFrom({}, "Plain.0", root, -1, 2, false), 0);
-  EXPECT_EQ(Tree(root), (std::vector<std::string>{"Lamp/", "Lamp.0/"}));
+  EXPECT_EQ(Tree(root), (std::vector<std::string>{
+                            "Lamp/", "  Lamp.Light.0/ @L1", "  Lamp.Light.0.Target/ @L1", "Lamp.0/",
+                            "  Lamp.0.Light.0/ @L1", "  Lamp.0.Light.0.Target/ @L1"}));
   ExpectNear(Find(root, "Lamp.0")->GetRelPos(), Vector(4, 5, 6), "member");
   ExpectNear(Find(root, "Lamp")->GetRelPos(), Vector(), "master");
 }

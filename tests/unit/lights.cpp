@@ -1,0 +1,448 @@
+// The lights of an import: the lights group, the order and names of the lights, plain lights and
+// lights written from their parameter records, targets, placement in the scene or in an element's
+// frame, layers, and the file names that a record may give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_Light.h"
+#include "VORPA_import_c4d_Status.h"
+#include "attrib_test_support.h"
+
+namespace {
+
+using attrib_test::CountLines;
+using vtest::WElement;
+using vtest::WLight;
+using vtest::WParam;
+
+constexpr Float64 kPi = 3.14159265358979323846;
+
+// File light kinds and the light types they become.
+constexpr int32_t kFileSpot = 0;      // type 4
+constexpr int32_t kFileOmni = 1;      // type 0
+constexpr int32_t kFileParallel = 2;  // type 1
+
+WLight MakeLight(const char* name, int32_t kind, vtest::WVec position, vtest::WVec target,
+                 int32_t element = -1, int32_t number = -1) {
+  WLight l;
+  l.name = name;
+  l.kind = kind;
+  l.element = element;
+  l.number = number;
+  l.position = position;
+  l.target = target;
+  l.colour = {1.0, 0.5, 0.25};
+  l.brightness = 0.75;
+  l.shadow = 2;
+  l.length = 12;
+  l.innerAngle = 30;
+  l.outerAngle = 60;
+  l.innerDistance = 5;
+  l.outerDistance = 500;
+  l.falloff = 0.5;
+  return l;
+}
+
+// One placed element, "Lamp element" on the second layer, at file position (10, 20, 30).
+WElement LampElement(double angle = 0.0, bool mirror = false) {
+  WElement e = attrib_test::PlacedElement("Lamp element", 0, 0);
+  e.layer = 1;
+  e.position = {10, 20, 30};
+  e.angle = angle;
+  e.size1 = {1, 1, 1};
+  e.size2 = {1, 1, 1};
+  e.mirror = mirror;
+  return e;
+}
+
+std::vector<BaseObject*> Children(BaseObject* parent) {
+  std::vector<BaseObject*> list;
+  for (BaseObject* op = parent ? parent->GetDown() : nullptr; op; op = op->GetNext())
+    list.push_back(op);
+  return list;
+}
+
+BaseObject* Child(BaseObject* parent, const std::string& name) {
+  for (BaseObject* op : Children(parent))
+    if (op->GetName().GetUtf8() == name) return op;
+  return nullptr;
+}
+
+GeData Param(BaseObject* op, Int32 id) {
+  const GeData* data = op->GetDataInstance()->GetDataPointer(id);
+  return data ? *data : GeData();
+}
+
+// The second console line of every light built, in order.
+std::vector<std::string> CreatedLights() {
+  std::vector<std::string> lines;
+  for (const std::string& line : attrib_test::Console())
+    if (line.rfind("Create Light: ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+void ExpectNear(const Vector& a, const Vector& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-9);
+  EXPECT_NEAR(a.y, b.y, 1e-9);
+  EXPECT_NEAR(a.z, b.z, 1e-9);
+}
+
+class LightsTest : public attrib_test::SceneTest {
+ protected:
+  // Reads a scene with the element and the lights, with a root null in the active document.
+  void LoadLights(std::vector<WLight> lights, WElement element = LampElement()) {
+    vtest::SceneDesc scene =
+        attrib_test::TriangleScene({{"Shader", 0, 0, 0.5, 0.5, 0.5}}, {element}, {{0, 0}});
+    scene.layers = {"Layer A", "Layer B"};
+    scene.lights = std::move(lights);
+    Load(scene);
+    Settings().importLights = true;
+    Settings().separator = String("_");
+    Settings().applyOffset = false;
+    Settings().groupByLayer = false;
+    root = BaseObject::Alloc(Onull);
+    ASSERT_NE(root, nullptr);
+    root->SetName(String("house"));
+    Doc()->InsertObject(root, nullptr, nullptr);
+    Settings().importRoot = root;
+    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings());
+  }
+
+  BaseObject* LightsNull() { return Child(root, "Lights"); }
+
+  void TearDown() override { light.reset(); }
+
+  BaseObject* root = nullptr;
+  std::unique_ptr<Light> light;
+};
+
+TEST_F(LightsTest, NothingIsMadeWithTheOptionOffOrWithoutRecords) {
+  LoadLights({MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0})});
+  Settings().importLights = false;
+  EXPECT_EQ(light->ImportLights(), 0);
+  EXPECT_TRUE(Children(root).empty());
+
+  LoadLights({});
+  EXPECT_EQ(light->ImportLights(), 0);
+  EXPECT_TRUE(Children(root).empty());
+}
+
+TEST_F(LightsTest, ALightsGroupWithTheNoUpdateTagIsKeptAsItIs) {
+  LoadLights({MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0})});
+  Settings().mode = kImportModeUpdate;
+  BaseObject* group = BaseObject::Alloc(Onull);
+  ASSERT_NE(group, nullptr);
+  group->SetName(String("Lights"));
+  Doc()->InsertObject(group, root, nullptr);
+  ASSERT_NE(group->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+
+  EXPECT_EQ(light->ImportLights(), 0);
+  EXPECT_EQ(Children(root).size(), 1u);
+  EXPECT_TRUE(Children(group).empty());
+  EXPECT_TRUE(CreatedLights().empty());
+}
+
+TEST_F(LightsTest, RecordsAreBuiltLastFirstWithProgressAlsoForSkippedOnes) {
+  LoadLights({MakeLight("A", kFileOmni, {0, 0, 0}, {0, 0, 0}),
+              MakeLight("B", kFileOmni, {0, 0, 0}, {0, 0, 0}),
+              MakeLight("C", kFileOmni, {0, 0, 0}, {0, 0, 0})});
+  Scene().lights[1].instanceGroup = 0;
+  vorpa::host::ClearRecording();
+
+  EXPECT_EQ(light->ImportLights(), 0);
+  EXPECT_EQ(CreatedLights(),
+            (std::vector<std::string>{"Create Light: C  Isbase: 0  Element index 2",
+                                      "Create Light: A  Isbase: 0  Element index 0"}));
+  std::vector<Int32> bars;
+  std::vector<std::string> texts;
+  for (const auto& call : vorpa::host::Recorded().status) {
+    if (call.kind == vorpa::host::StatusKind::Bar) bars.push_back(call.value);
+    if (call.kind == vorpa::host::StatusKind::Text) texts.push_back(call.text);
+  }
+  EXPECT_EQ(bars, (std::vector<Int32>{0, 33, 66}));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Vorpa: building lights...");
+  EXPECT_EQ(vorpa::host::Recorded().status.back().kind, vorpa::host::StatusKind::Clear);
+
+  BaseObject* group = LightsNull();
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(group->GetTag(ID_VORPA_SORTTAG), nullptr);
+  std::vector<std::string> names;
+  for (BaseObject* op : Children(group)) names.push_back(op->GetName().GetUtf8());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(LightsTest, NamesCarryTheLightNumberWithAndWithoutAnElement) {
+  LoadLights({MakeLight("Lamp", kFileSpot, {0, 0, 0}, {0, 0, -1}, -1, 3),
+              MakeLight("Lamp", kFileSpot, {10, 30, 20}, {10, 30, 0}, 0, 3),
+              MakeLight("Bare", kFileOmni, {0, 0, 0}, {0, 0, 0}, 0, -1)});
+  EXPECT_EQ(light->ImportLights(), 0);
+  std::vector<std::string> names;
+  for (BaseObject* op : Children(LightsNull())) names.push_back(op->GetName().GetUtf8());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Lamp element", "Lamp element_3",
+                                             "Lamp element_3_Target", "Lamp_3", "Lamp_3_Target"}));
+}
+
+TEST_F(LightsTest, OmniHasNoTargetAndOtherTypesGetATargetNullAndTag) {
+  LoadLights({MakeLight("Omni", kFileOmni, {1, 2, 3}, {4, 5, 6}),
+              MakeLight("Spot", kFileSpot, {1, 2, 3}, {4, 5, 6}),
+              MakeLight("Parallel", kFileParallel, {1, 2, 3}, {7, 8, 9})});
+  EXPECT_EQ(light->ImportLights(), 0);
+  BaseObject* group = LightsNull();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(Children(group).size(), 5u);
+
+  BaseObject* omni = Child(group, "Omni");
+  ASSERT_NE(omni, nullptr);
+  EXPECT_EQ(omni->GetType(), Olight);
+  EXPECT_EQ(Param(omni, kLightType), GeData(Int32(0)));
+  EXPECT_EQ(omni->GetTag(Ttargetexpression), nullptr);
+  EXPECT_EQ(Child(group, "Omni_Target"), nullptr);
+  EXPECT_EQ(Param(omni, kLightUseFalloff), GeData(Int32(1)));
+  EXPECT_TRUE(Param(omni, kLightUseInner).IsEmpty());
+  EXPECT_EQ(Param(omni, kLightColor), GeData(Vector(1.0, 0.5, 0.25)));
+  EXPECT_EQ(Param(omni, kLightIntensity), GeData(0.75));
+  EXPECT_EQ(Param(omni, kLightShadowType), GeData(Int32(2)));
+  EXPECT_EQ(Param(omni, kLightInnerDistance), GeData(5.0));
+  EXPECT_EQ(Param(omni, kLightOuterDistance), GeData(500.0));
+  EXPECT_EQ(omni->GetRelPos(), Vector(1, 2, 3));
+
+  for (const auto& [name, type, target] :
+       {std::tuple{"Spot", 4, Vector(4, 5, 6)}, std::tuple{"Parallel", 1, Vector(7, 8, 9)}}) {
+    SCOPED_TRACE(name);
+    BaseObject* op = Child(group, name);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(Param(op, kLightType), GeData(Int32(type)));
+    EXPECT_EQ(Param(op, kLightUseInner), GeData(Int32(1)));
+    EXPECT_NEAR(Param(op, kLightInnerAngle).GetFloat(), kPi / 6, 1e-12);
+    EXPECT_NEAR(Param(op, kLightOuterAngle).GetFloat(), kPi / 3, 1e-12);
+    EXPECT_EQ(Param(op, kLightLength), GeData(12.0));
+    EXPECT_EQ(Param(op, kLightFalloff), GeData(0.5));
+    BaseObject* targetNull = Child(group, std::string(name) + "_Target");
+    ASSERT_NE(targetNull, nullptr);
+    EXPECT_EQ(targetNull->GetType(), Onull);
+    EXPECT_EQ(targetNull->GetRelPos(), target);
+    BaseTag* tag = op->GetTag(Ttargetexpression);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, Doc()), targetNull);
+  }
+}
+
+TEST_F(LightsTest, PhotometricUseMakesAPhotometricLightWithItsFileInTheTextureFolder) {
+  WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, -5});
+  lamp.params.params = {WParam::Number("C4D_VER_MAIN", 2025), WParam::Text("C4D_GEN_TYPE", "Omni"),
+                        WParam::Number("C4D_PHO_USEIES", 1),
+                        WParam::Text("C4D_PHO_FILE", "downlight.ies"),
+                        WParam::Text("C4D_PHO_UNIT", "lx")};
+  LoadLights({lamp});
+  EXPECT_EQ(light->ImportLights(), 0);
+  BaseObject* op = Child(LightsNull(), "Lamp");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(Param(op, kLightType), GeData(Int32(9)));
+  EXPECT_EQ(Param(op, kLightPhotometricUse), GeData(Int32(1)));
+  EXPECT_EQ(Param(op, 90037), GeData(Int32(2)));
+  const GeData file = Param(op, 90036);
+  ASSERT_EQ(file.GetType(), DA_FILENAME);
+  EXPECT_EQ(file.GetFilename().GetString().GetUtf8(), "tex/downlight.ies");
+  EXPECT_NE(op->GetTag(Ttargetexpression), nullptr);
+  EXPECT_NE(Child(LightsNull(), "Lamp_Target"), nullptr);
+  EXPECT_EQ(CountLines("Process light: 0"), 1);
+}
+
+TEST_F(LightsTest, FileNamesThatLeaveTheTextureFolderAreRefused) {
+  const std::vector<std::string> refused = {"../secret.ies",
+                                            "ies/../../secret.ies",
+                                            "/etc/passwd",
+                                            "\\\\server\\share\\a.ies",
+                                            "C:\\lights\\a.ies",
+                                            "C:a.ies",
+                                            ".."};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(IsConfinedFileName(String(name.c_str())));
+    WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0});
+    lamp.params.params = {WParam::Text("C4D_PHO_FILE", name.c_str()),
+                          WParam::Text("C4D_SHIMAGE_FILE_12", name.c_str())};
+    LoadLights({lamp});
+    EXPECT_EQ(light->ImportLights(), 0);
+    for (const char* param : {"C4D_PHO_FILE", "C4D_SHIMAGE_FILE"})
+      EXPECT_EQ(CountLines(std::string("Error: File name outside the texture folder refused: ") +
+                           param + " '" + name + "'"),
+                1);
+    BaseObject* op = Child(LightsNull(), "Lamp");
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(Param(op, 90036).GetFilename().GetString().GetUtf8(), "");
+  }
+  for (const char* name : {"downlight.ies", "ies/downlight.ies", "a..b.ies"})
+    EXPECT_TRUE(IsConfinedFileName(String(name))) << name;
+  EXPECT_FALSE(IsConfinedFileName(String()));
+}
+
+TEST_F(LightsTest, ApplyOffsetMovesSceneLightsButNotElementLights) {
+  LoadLights({MakeLight("Sun", kFileSpot, {110, 220, 330}, {100, 200, 300}),
+              MakeLight("Lamp", kFileOmni, {12, 30, 20}, {0, 0, 0}, 0)});
+  Settings().applyOffset = true;
+  Scene().sceneCentre = Vector(100, 200, 300);
+  EXPECT_EQ(light->ImportLights(), 0);
+  BaseObject* sun = Child(LightsNull(), "Sun");
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(sun->GetRelPos(), Vector(10, 20, 30));
+  EXPECT_EQ(Child(LightsNull(), "Sun_Target")->GetRelPos(), Vector(0, 0, 0));
+  // A lamp that ImportLights builds for its element is a scene light too.
+  EXPECT_EQ(Child(LightsNull(), "Lamp element")->GetRelPos(), Vector(-88, -170, -280));
+
+  BaseObject* elementNull = BaseObject::Alloc(Onull);
+  ASSERT_NE(elementNull, nullptr);
+  Doc()->InsertObject(elementNull, root, nullptr);
+  EXPECT_EQ(light->CreateElementLights(elementNull, 0, false, String("Lamp element")), 0);
+  std::vector<BaseObject*> lamps = Children(elementNull);
+  ASSERT_EQ(lamps.size(), 1u);
+  EXPECT_EQ(lamps[0]->GetName().GetUtf8(), "Lamp element_Light");
+  EXPECT_EQ(lamps[0]->GetRelPos(), Vector(2, 0, 0));
+}
+
+TEST_F(LightsTest, ElementLightsArePlacedInTheElementsFrame) {
+  struct Case {
+    const char* what;
+    double angle;
+    bool mirror;
+    bool master;
+    vtest::WVec size1, size2;
+    Vector expected;
+  };
+  // The light is one unit along the first axis from the element's position.
+  const std::vector<Case> cases = {
+      {"turned by 90 degrees", 90, false, false, {1, 1, 1}, {1, 1, 1}, Vector(0, 0, -1)},
+      {"mirrored master", 0, true, true, {1, 1, 1}, {1, 1, 1}, Vector(-1, 0, 0)},
+      {"mirrored, not the master", 0, true, false, {1, 1, 1}, {1, 1, 1}, Vector(1, 0, 0)},
+      {"scaled", 0, false, false, {2, 1, 1}, {1, 1, 1}, Vector(0.5, 0, 0)},
+      {"a size of zero", 0, false, false, {0, 1, 1}, {1, 1, 1}, Vector(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WElement element = LampElement(c.angle, c.mirror);
+    element.size1 = c.size1;
+    element.size2 = c.size2;
+    LoadLights({MakeLight("Lamp", kFileOmni, {11, 30, 20}, {0, 0, 0}, 0)}, element);
+    BaseObject* parent = BaseObject::Alloc(Onull);
+    ASSERT_NE(parent, nullptr);
+    Doc()->InsertObject(parent, root, nullptr);
+    EXPECT_EQ(light->CreateElementLights(parent, 0, c.master, String("E")), 0);
+    ASSERT_NE(parent->GetDown(), nullptr);
+    ExpectNear(parent->GetDown()->GetRelPos(), c.expected);
+  }
+}
+
+TEST_F(LightsTest, ElementLightsGoOnTheElementsLayerWithTheirTargets) {
+  LoadLights({MakeLight("Lamp", kFileSpot, {10, 30, 20}, {10, 30, 0}, 0),
+              MakeLight("Sun", kFileSpot, {0, 0, 0}, {0, 0, -1})});
+  Settings().groupByLayer = true;
+  EXPECT_EQ(light->ImportLights(), 0);
+  for (const char* name : {"Lamp element", "Lamp element_Target"}) {
+    BaseObject* op = Child(LightsNull(), name);
+    ASSERT_NE(op, nullptr) << name;
+    ASSERT_NE(op->GetLayerObject(), nullptr) << name;
+    EXPECT_EQ(op->GetLayerObject()->GetName().GetUtf8(), "Layer B");
+  }
+  EXPECT_EQ(Child(LightsNull(), "Sun")->GetLayerObject(), nullptr);
+}
+
+TEST_F(LightsTest, TheDefaultGradientHasTwoWhiteKnotsAndTwoShaderKeysSetNothing) {
+  WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0});
+  lamp.params.params = {WParam::Number("C4D_DET_USEGRADIENT", 1),
+                        WParam::Text("C4D_DET_COLOR", "LightGRRGB"),
+                        WParam::Text("C4D_VIS_COLOR", "12,13")};
+  LoadLights({lamp});
+  EXPECT_EQ(light->ImportLights(), 0);
+  BaseObject* op = Child(LightsNull(), "Lamp");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(Param(op, 90019), GeData(Int32(1)));
+  const auto* gradient = static_cast<const Gradient*>(
+      op->GetDataInstance()->GetCustomDataType(100025, CUSTOMDATATYPE_GRADIENT));
+  ASSERT_NE(gradient, nullptr);
+  ASSERT_EQ(gradient->GetKnotCount(), 2);
+  for (Int32 i = 0; i < 2; ++i) {
+    EXPECT_EQ(gradient->GetKnot(i).col, Vector(1, 1, 1));
+    EXPECT_EQ(gradient->GetKnot(i).pos, static_cast<Float64>(i));
+    EXPECT_EQ(gradient->GetKnot(i).bias, 0.5);
+    EXPECT_EQ(gradient->GetKnot(i).interpolation, 2);
+  }
+  EXPECT_EQ(CountLines("Error: Wrong root shader count: VIS_COLOR 2"), 1);
+  EXPECT_EQ(op->GetDataInstance()->GetDataPointer(100026), nullptr);
+}
+
+TEST_F(LightsTest, ALightTypeThatIsNotAnIntegerStopsWithItsStatus) {
+  WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0});
+  lamp.params.params = {WParam::Text("C4D_GEN_TYPE", "Omni")};
+  LoadLights({lamp});
+  BaseObject* op = BaseObject::Alloc(Olight);
+  ASSERT_NE(op, nullptr);
+  op->GetDataInstance()->SetFloat(kLightType, 1.0);
+  EXPECT_EQ(light->SetupLight(op, 0, false, root, -1, String("Lamp"), false),
+            kStatusLightTypeNotInteger);
+  EXPECT_TRUE(Children(root).empty());
+}
+
+TEST_F(LightsTest, FailuresStopWithTheirStatus) {
+  using vorpa::host::Fault;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    Int32 status;
+    int lights;  // light objects in the document afterwards (the spot is built first)
+  };
+  const std::vector<Case> cases = {
+      {"no group name", [] { vorpa::host::InjectFault(Fault::MissingString, IDS_GROUP_LIGHTS); },
+       kStatusEmptyResourceString, 0},
+      {"no group null", [] { vorpa::host::InjectFault(Fault::AllocObject, Onull); },
+       kStatusLightsGroupFailed, 0},
+      {"no target null", [] { vorpa::host::InjectFault(Fault::AllocObject, Onull, 1); },
+       kStatusTargetNullFailed, 0},
+      {"no target tag", [] { vorpa::host::InjectFault(Fault::AllocTag, Ttargetexpression); },
+       kStatusTargetTagFailed, 1},
+      {"no light object at all", [] { vorpa::host::InjectFault(Fault::AllocObject, Olight, 0, 2); },
+       kStatusLightAllocFailed, 0},
+      {"cancelled",
+       [] {
+         vorpa::host::QueueKey(KEY_ESC);
+         vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
+       },
+       kStatusCancelled, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WLight spot = MakeLight("Spot", kFileSpot, {0, 0, 0}, {0, 0, -1});
+    spot.params.params = {WParam::Text("C4D_GEN_TYPE", "Spot")};
+    LoadLights({MakeLight("Omni", kFileOmni, {0, 0, 0}, {0, 0, 0}), spot});
+    c.arrange();
+    EXPECT_EQ(light->ImportLights(), c.status);
+    int lights = 0;
+    for (BaseObject* op : Children(LightsNull())) lights += op->GetType() == Olight;
+    EXPECT_EQ(lights, c.lights);
+    vorpa::host::ClearFaults();
+  }
+}
+
+TEST_F(LightsTest, ALightWhoseObjectCannotBeMadeFromItsRecordsIsAPlainLight) {
+  WLight spot = MakeLight("Spot", kFileSpot, {0, 0, 0}, {0, 0, -1});
+  spot.params.params = {WParam::Text("C4D_GEN_TYPE", "Omni")};
+  LoadLights({spot});
+  vorpa::host::InjectFault(vorpa::host::Fault::AllocObject, Olight);
+  EXPECT_EQ(light->ImportLights(), 0);
+  EXPECT_EQ(CountLines("Error: cannot allocate LightObject: 0"), 1);
+  BaseObject* op = Child(LightsNull(), "Spot");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(Param(op, kLightType), GeData(Int32(4)));
+  EXPECT_EQ(Param(op, kLightLength), GeData(12.0));
+}
+
+}  // namespace
