@@ -11,9 +11,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "modeling_internal.h"
 
@@ -28,28 +33,57 @@ constexpr bool kDefaultDropUnusedPoints = true;
 
 // How many points ahead the equal-point table is prefetched (a power of two).
 constexpr Int32 kAhead = 16;
+// Entries of the cache of recently seen positions (a power of two).
+constexpr std::size_t kRecent = 8192;
 // Grid cells sit this fraction of a cell off the origin, so that round coordinates fall inside
 // cells rather than on their borders.
 constexpr Float kGridShift = 0.3819660112501051;
-// Cells are this much wider than the tolerance, so that rounding cannot put two points within the
-// tolerance more than one cell apart.
-constexpr Float kCellWidening = 1.0 + 1.0 / (1ull << 40);
-// Cell numbers beyond this are not exact in a double: such points merge only with equal ones.
-constexpr Float kMaxCell = static_cast<Float>(1ull << 50);
+// Cells are this much wider than the tolerance: cell numbers are computed with a relative error of
+// a few 2^-53, so with at most 2^31 cells per axis two points within the tolerance never end up
+// more than one cell apart.
+constexpr Float kCellWidening = 1.0 + 1.0 / (1 << 16);
+// Positions more cells than this from the grid origin merge only with equal ones.
+constexpr Float kMaxCell = static_cast<Float>(1u << 31);
+// Size of a huge memory page.
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
+// Frees a work array: an anonymous mapping of the given length, or (length 0) heap memory.
+struct WorkDeleter {
+  void* base = nullptr;
+  std::size_t length = 0;
+  void operator()(void* p) const {
+    if (!p) return;
+#if defined(__linux__)
+    if (length != 0) {
+      munmap(base, length);
+      return;
+    }
+#endif
+    std::free(p);
+  }
 };
-// A zero-filled array (fresh pages from calloc cost nothing until touched).
 template <typename T>
-std::unique_ptr<T[], FreeDeleter> ZeroedArray(std::size_t count) {
-  void* p = std::calloc(count == 0 ? 1 : count, sizeof(T));
+using WorkArray = std::unique_ptr<T[], WorkDeleter>;
+
+// A zero-filled work array. Large ones are mapped on huge pages where the system offers them:
+// the tables are read at random, and with small pages every access pays a page walk and every
+// first touch a page fault.
+template <typename T>
+WorkArray<T> MakeWorkArray(std::size_t count) {
+  const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(T);
+#if defined(__linux__)
+  if (bytes >= kHugePage) {
+    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    const auto at = (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
+    madvise(reinterpret_cast<void*>(at), length - kHugePage, MADV_HUGEPAGE);
+    return WorkArray<T>(reinterpret_cast<T*>(at), WorkDeleter{base, length});
+  }
+#endif
+  void* p = std::calloc(1, bytes);
   if (!p) throw std::bad_alloc();
-  return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(p));
-}
-template <typename T>
-std::unique_ptr<T[]> RawArray(std::size_t count) {
-  return std::unique_ptr<T[]>(new T[count == 0 ? 1 : count]);
+  return WorkArray<T>(static_cast<T*>(p), WorkDeleter{});
 }
 
 std::uint64_t BitsOf(double v) {
@@ -89,12 +123,24 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
   // Most imports repeat each position several times: start at about half the point count and
   // double when the table is half full.
   int bits = BitsFor(static_cast<std::size_t>(n) / 2 + 16);
-  auto slots = ZeroedArray<Slot>(std::size_t{1} << bits);
+  auto slots = MakeWorkArray<Slot>(std::size_t{1} << bits);
   std::size_t mask = (std::size_t{1} << bits) - 1;
   int shift = 64 - bits;
   std::size_t limit = std::size_t{1} << (bits - 1);
   std::size_t filled = 0;
 
+  // A small direct-mapped cache of recently seen positions with their numbers answers most
+  // repeats, which in imported meshes follow their first use closely; only new positions and
+  // older repeats go to the large table, which is prefetched a few points ahead for them.
+  struct Recent {
+    Vector position;
+    Int32 number;  // -1: empty
+  };
+  std::vector<Recent> recent(kRecent, Recent{Vector(), -1});
+  const auto cached = [&](std::uint64_t h, const Vector& p) -> const Recent* {
+    const Recent& r = recent[h & (kRecent - 1)];
+    return r.number >= 0 && r.position == p ? &r : nullptr;
+  };
   std::uint64_t ahead[kAhead];
   for (Int32 i = 0; i < std::min(n, kAhead); ++i) ahead[i] = HashPoint(pts[i]);
   Int32 distinct = 0;
@@ -102,13 +148,18 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
     // The slot of point i in the ring is reused for point i + kAhead.
     const std::uint64_t h = ahead[i & (kAhead - 1)];
     if (i + kAhead < n) {
-      const std::uint64_t next = HashPoint(pts[i + kAhead]);
+      const Vector& q = pts[i + kAhead];
+      const std::uint64_t next = HashPoint(q);
       ahead[i & (kAhead - 1)] = next;
-      __builtin_prefetch(&slots[next >> shift]);
+      if (!cached(next, q)) __builtin_prefetch(&slots[next >> shift]);
     }
     const Vector& p = pts[i];
     if (!IsFinite(p)) {
       remap[i] = distinct++;
+      continue;
+    }
+    if (const Recent* r = cached(h, p)) {
+      remap[i] = r->number;
       continue;
     }
     const auto tag = static_cast<std::uint32_t>(h);
@@ -118,11 +169,13 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
       if (s.point == 0) {
         slots[pos] = Slot{tag, static_cast<std::uint32_t>(i) + 1};
         remap[i] = distinct++;
+        recent[h & (kRecent - 1)] = Recent{p, remap[i]};
         ++filled;
         break;
       }
       if (s.tag == tag && pts[s.point - 1] == p) {
         remap[i] = remap[s.point - 1];
+        recent[h & (kRecent - 1)] = Recent{p, remap[i]};
         break;
       }
       pos = (pos + 1) & mask;
@@ -131,7 +184,7 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
       // Double the table and put the stored points back.
       const std::size_t oldSize = mask + 1;
       ++bits;
-      auto grown = ZeroedArray<Slot>(std::size_t{1} << bits);
+      auto grown = MakeWorkArray<Slot>(std::size_t{1} << bits);
       mask = (std::size_t{1} << bits) - 1;
       shift = 64 - bits;
       limit = std::size_t{1} << (bits - 1);
@@ -148,67 +201,125 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
   return distinct;
 }
 
-// One grid cell: its numbers and 1 + the first kept position in it (0: empty slot).
-struct Cell {
-  std::int64_t x;
-  std::int64_t y;
-  std::int64_t z;
-  Int32 head;
-};
 std::uint64_t HashCell(std::int64_t x, std::int64_t y, std::int64_t z) {
   return Mix(static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
              static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
              static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull);
 }
 
+// The grid cell of a position and where the position lies inside it (0 .. 1 per axis).
+struct GridPlace {
+  std::int64_t cell[3];
+  Float inside[3];
+};
+// False when the position is off the grid (not finite, or too far out for exact cell numbers).
+bool PlaceOf(const Vector& p, const Vector& origin, Float width, GridPlace& out) {
+  const Float c[3] = {p.x - origin.x, p.y - origin.y, p.z - origin.z};
+  for (int k = 0; k < 3; ++k) {
+    const Float t = c[k] / width + kGridShift;
+    const Float f = std::floor(t);
+    if (!(std::fabs(f) < kMaxCell)) return false;
+    out.cell[k] = static_cast<std::int64_t>(f);
+    out.inside[k] = t - f;
+  }
+  return true;
+}
+
 // Merges the distinct positions (numbered by MergeEqual) that lie within the tolerance of an
 // earlier kept position: each goes to the earliest kept position within the tolerance, found in
-// the 27 cells around it. remap is renumbered to the kept positions; answers their count.
+// the cells around it. remap is renumbered to the kept positions; answers their count.
+//
+// The cell table is hashed by blocks of 4 x 4 x 4 cells with the cells of a block side by side,
+// so that the neighbours of a cell mostly share its cache lines.
 Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float tolerance) {
   const auto count = static_cast<std::size_t>(distinct);
   // The first point of every distinct position.
-  auto first = RawArray<Int32>(count);
+  auto first = MakeWorkArray<Int32>(count);
   Int32 next = 0;
   for (Int32 i = 0; i < n; ++i)
     if (remap[i] == next) first[static_cast<std::size_t>(next++)] = i;
 
-  const int bits = BitsFor(count * 2 + 16);
+  // A slot: a tag of the cell and 1 + the latest kept position in it (0: empty).
+  struct CellSlot {
+    std::uint32_t tag;
+    Int32 head;
+  };
+  const int bits = BitsFor(count * 2 + 64);
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   const int shift = 64 - bits;
-  auto cells = ZeroedArray<Cell>(std::size_t{1} << bits);
-  auto chain = RawArray<Int32>(count);  // next kept position in the same cell, -1 ends
-  auto kept = RawArray<Int32>(count);   // new number of each distinct position
+  auto slots = MakeWorkArray<CellSlot>(std::size_t{1} << bits);
+  auto chain = MakeWorkArray<Int32>(count);  // next kept position in the same cell, -1 ends
+  auto kept = MakeWorkArray<Int32>(count);   // new number of each distinct position
   const Float width = tolerance * kCellWidening;
   const Float limit2 = tolerance * tolerance;
+  const Float reach2 = limit2 * kCellWidening * kCellWidening * kCellWidening * kCellWidening;
+  // The grid starts on a multiple of the cell width at or below the lowest position, so that the
+  // cell numbers stay small for objects far from the origin.
+  Vector low(std::numeric_limits<Float>::infinity());
+  for (std::size_t u = 0; u < count; ++u) {
+    const Vector& p = pts[first[u]];
+    if (!IsFinite(p)) continue;
+    low = Vector(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+  }
+  Vector origin;
+  if (std::isfinite(low.x)) {
+    origin = Vector(std::floor(low.x / width) * width, std::floor(low.y / width) * width,
+                    std::floor(low.z / width) * width);
+    if (!IsFinite(origin)) origin = low;
+  }
 
-  auto find = [&](std::int64_t x, std::int64_t y, std::int64_t z) -> Cell* {
-    std::size_t pos = HashCell(x, y, z) >> shift;
+  // Cells pair up per axis into blocks of 2 x 2 x 2 whose eight slots fill one cache line, so
+  // the 27 cells around a position lie in eight cache lines. A cell's tag is its block's hash
+  // with its place in the block.
+  struct Where {
+    std::size_t pos;
+    std::uint32_t tag;
+  };
+  auto where = [&](std::int64_t x, std::int64_t y, std::int64_t z) -> Where {
+    const std::uint64_t block = HashCell(x >> 1, y >> 1, z >> 1);
+    const auto local = static_cast<std::uint32_t>((x & 1) | (y & 1) << 1 | (z & 1) << 2);
+    return Where{((block >> shift) & ~std::size_t{7}) | local,
+                 static_cast<std::uint32_t>(block) ^ local};
+  };
+  // The slot of a cell: its own, or the empty one where it would go.
+  auto find = [&](std::int64_t x, std::int64_t y, std::int64_t z) -> CellSlot& {
+    const Where w = where(x, y, z);
+    std::size_t pos = w.pos;
     for (;;) {
-      Cell& c = cells[pos];
-      if (c.head == 0 || (c.x == x && c.y == y && c.z == z)) return &c;
+      CellSlot& s = slots[pos];
+      if (s.head == 0) return s;
+      if (s.tag == w.tag) {
+        GridPlace g;
+        PlaceOf(pts[first[static_cast<std::size_t>(s.head - 1)]], origin, width, g);
+        if (g.cell[0] == x && g.cell[1] == y && g.cell[2] == z) return s;
+      }
       pos = (pos + 1) & mask;
     }
   };
-
   Int32 keptCount = 0;
   for (std::size_t u = 0; u < count; ++u) {
     const Vector& p = pts[first[u]];
-    const Float fx = std::floor(p.x / width + kGridShift);
-    const Float fy = std::floor(p.y / width + kGridShift);
-    const Float fz = std::floor(p.z / width + kGridShift);
-    if (!(std::fabs(fx) < kMaxCell && std::fabs(fy) < kMaxCell && std::fabs(fz) < kMaxCell)) {
+    GridPlace g;
+    if (!PlaceOf(p, origin, width, g)) {
       kept[u] = keptCount++;
       continue;
     }
-    const auto cx = static_cast<std::int64_t>(fx);
-    const auto cy = static_cast<std::int64_t>(fy);
-    const auto cz = static_cast<std::int64_t>(fz);
+    // Squared distance from the position to the cells one step down, level and one step up.
+    Float gap[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const Float down = g.inside[k] * width;
+      const Float up = (1.0 - g.inside[k]) * width;
+      gap[k][0] = down * down;
+      gap[k][1] = 0.0;
+      gap[k][2] = up * up;
+    }
     Int32 best = -1;
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy)
-        for (std::int64_t dz = -1; dz <= 1; ++dz) {
-          const Cell* c = find(cx + dx, cy + dy, cz + dz);
-          for (Int32 r = c->head - 1; r >= 0; r = chain[static_cast<std::size_t>(r)]) {
+    for (int dx = 0; dx < 3; ++dx)
+      for (int dy = 0; dy < 3; ++dy)
+        for (int dz = 0; dz < 3; ++dz) {
+          if (gap[0][dx] + gap[1][dy] + gap[2][dz] > reach2) continue;
+          const CellSlot& c = find(g.cell[0] + dx - 1, g.cell[1] + dy - 1, g.cell[2] + dz - 1);
+          for (Int32 r = c.head - 1; r >= 0; r = chain[static_cast<std::size_t>(r)]) {
             if (best >= 0 && r > best) continue;
             const Vector d = pts[first[static_cast<std::size_t>(r)]] - p;
             if (d.GetSquaredLength() <= limit2) best = r;
@@ -219,14 +330,10 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
       continue;
     }
     kept[u] = keptCount++;
-    Cell* c = find(cx, cy, cz);
-    if (c->head == 0) {
-      c->x = cx;
-      c->y = cy;
-      c->z = cz;
-    }
-    chain[u] = c->head - 1;
-    c->head = static_cast<Int32>(u) + 1;
+    CellSlot& c = find(g.cell[0], g.cell[1], g.cell[2]);
+    if (c.head == 0) c.tag = where(g.cell[0], g.cell[1], g.cell[2]).tag;
+    chain[u] = c.head - 1;
+    c.head = static_cast<Int32>(u) + 1;
   }
   for (Int32 i = 0; i < n; ++i) remap[i] = kept[static_cast<std::size_t>(remap[i])];
   return keptCount;
@@ -264,7 +371,7 @@ std::vector<NewPolygon> KeptFaces(const CPolygon* polys, Int32 count, const Int3
   const int bits = BitsFor(static_cast<std::size_t>(count) * 2 + 16);
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   const int shift = 64 - bits;
-  auto table = ZeroedArray<Int32>(std::size_t{1} << bits);  // 1 + index into out; 0 is empty
+  auto table = MakeWorkArray<Int32>(std::size_t{1} << bits);  // 1 + index into out; 0 is empty
   static constexpr int kOrder[4] = {0, 1, 2, 3};
   for (Int32 i = 0; i < count; ++i) {
     const CPolygon& p = polys[i];
@@ -307,7 +414,7 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
 
   // New number of every point (-1: dropped), computed before anything changes.
   const Vector* pts = op.GetPointR();
-  auto remap = RawArray<Int32>(static_cast<std::size_t>(n));
+  auto remap = MakeWorkArray<Int32>(static_cast<std::size_t>(n));
   Int32 distinct = n;
   if (mergePoints) {
     distinct = MergeEqual(pts, n, remap.get());
@@ -321,7 +428,7 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
   if (dropPolygons) faces = KeptFaces(polys, m, remap.get());
 
   if (dropUnused) {
-    auto used = ZeroedArray<unsigned char>(static_cast<std::size_t>(distinct));
+    auto used = MakeWorkArray<unsigned char>(static_cast<std::size_t>(distinct));
     if (dropPolygons) {
       for (const NewPolygon& f : faces) {
         used[f.polygon.a] = used[f.polygon.b] = used[f.polygon.c] = used[f.polygon.d] = 1;
@@ -335,7 +442,7 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
     Int32 usedCount = 0;
     for (Int32 k = 0; k < distinct; ++k) usedCount += used[k];
     if (usedCount < distinct) {
-      auto renumber = RawArray<Int32>(static_cast<std::size_t>(distinct));
+      auto renumber = MakeWorkArray<Int32>(static_cast<std::size_t>(distinct));
       Int32 next = 0;
       for (Int32 k = 0; k < distinct; ++k) renumber[k] = used[k] ? next++ : -1;
       for (Int32 i = 0; i < n; ++i) remap[i] = renumber[remap[i]];
