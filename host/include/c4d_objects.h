@@ -136,4 +136,38 @@ struct ModelingCommandData {
 // Runs a modeling command on mcd.op; false when the command is unknown, the object is not one
 // the command works on, or a Fault::ModelingCommand fires. Every call is recorded as a host note
 // "ModelingCommand <id>".
+//
+// Every command works on polygon objects only. An object without points or without polygons
+// succeeds unchanged. A command that fails (false) leaves the object as it was: a polygon corner
+// outside the point array, a bad setting (below) or running out of memory. Commands that change
+// polygons keep every UVW tag (one entry per polygon afterwards; missing entries read as zero)
+// and the phong break edges in step. A triangle's edge c-a is phong break bit 3 (bit 2, c-d, is
+// empty). Polygons are read with repeated corners folded: a polygon whose corners give fewer
+// than three distinct points in a row, or a quad whose opposite corners meet, is not a face.
+// - MCOMMAND_OPTIMIZE: a null container or a missing entry means tolerance 0, and merging,
+//   polygon removal and unused point removal all on. With MDATA_OPTIMIZE_POINTS, equal points
+//   merge (0.0 and -0.0 are equal; points with a coordinate that is not finite never merge); a
+//   tolerance above 0 then also merges each position into the earliest kept position at most
+//   the tolerance away (positions more than 2^31 tolerances from the object's lowest corner
+//   merge only when equal). The merged point keeps the first position; the points keep their
+//   order. With MDATA_OPTIMIZE_POLYGONS, polygons that are not faces go, a quad with a repeated
+//   corner becomes a triangle, and a polygon over the same cycle of points as an earlier one
+//   (from any corner, either way round) goes. MDATA_OPTIMIZE_UNUSEDPOINTS drops the points no
+//   remaining polygon uses. A tolerance that is negative, NaN or infinite fails.
+// - MCOMMAND_UNTRIANGULATE: joins two triangles into a quad when they are the only polygons on
+//   their shared edge, face the same way along it, make a convex quad, carry equal UVWs at the
+//   shared corners in every UVW tag, and (with MDATA_UNTRIANGULATE_ANGLE; default off) their
+//   normals are at most MDATA_UNTRIANGULATE_ANGLE_RAD apart. Pairs go flattest first, ties by
+//   the lower triangle numbers; each triangle joins once. The quad replaces the lower-numbered
+//   triangle, starting at its first corner. There is no n-gon storage: MDATA_UNTRIANGULATE_NGONS
+//   is ignored. With the angle switch on, a negative or NaN angle fails.
+// - MCOMMAND_ALIGNNORMALS (no container): each part connected over edges that exactly two
+//   polygons share gets the facing most of its polygons have (a tie: that of its lowest-numbered
+//   polygon). A polygon is turned by reading its corners backwards from a: (a, d, c, b), a
+//   triangle (a, c, b, b); its UVW corners likewise.
+// - MCOMMAND_BREAKPHONG (no container): needs the object's phong tag (fails without one, or
+//   when its PHONGTAG_PHONG_ANGLE is negative or NaN). Replaces the phong break edges: an edge
+//   of two or more polygons is marked on all of them when a normal along it lies more than the
+//   angle from the first one's (polygons without area do not count); other edges stay unmarked.
+//   Edges are shared by point number, not by position.
 Bool SendModelingCommand(Int32 command, ModelingCommandData& mcd);

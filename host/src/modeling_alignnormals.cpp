@@ -1,10 +1,124 @@
-// Modeling command alignnormals (not yet built: answers success without changing the object).
+// Modeling command align normals: gives every connected part of the object one facing.
+//
+// Polygons are connected over edges that exactly two polygons share; two neighbours agree when
+// they run along the shared edge in opposite directions. A flood from the lowest-numbered polygon
+// of each part finds which polygons agree with it; the larger group keeps its facing (a tie: the
+// group of the lowest-numbered polygon) and the others are reversed. A polygon is reversed by
+// reading its corners backwards from its first corner (a, d, c, b; a triangle a, c, b, b), its
+// UVW corners and phong break edges with it. Where a part cannot be given one facing (a Moebius
+// strip), the first way the flood reaches a polygon decides.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
 #include "modeling_internal.h"
 
 namespace vorpa::host::detail {
-Bool RunAlignNormals(PolygonObject& op, const BaseContainer* bc) {
-  (void)op;
-  (void)bc;
+namespace {
+
+Bool AlignNormals(PolygonObject& op) {
+  const Int32 m = op.GetPolygonCount();
+  if (op.GetPointCount() == 0 || m == 0) return true;
+  if (!CornersInRange(op)) return false;
+  const CPolygon* polys = op.GetPolygonR();
+  const auto count = static_cast<std::size_t>(m);
+  std::vector<Ring> rings(count);
+  for (std::size_t i = 0; i < count; ++i) rings[i] = RingOf(polys[i]);
+
+  // Neighbours over edges shared by exactly two polygons, as a compact adjacency list; a
+  // neighbour's low bit says whether it runs along the edge the same way (disagrees).
+  const std::vector<EdgeUse> edges = SortedEdges(rings);
+  std::vector<std::size_t> start(count + 1, 0);
+  auto forEachLink = [&](auto&& visit) {
+    for (std::size_t e = 0; e < edges.size();) {
+      std::size_t end = e + 1;
+      while (end < edges.size() && edges[end].key == edges[e].key) ++end;
+      if (end - e == 2 && edges[e].poly != edges[e + 1].poly) visit(edges[e], edges[e + 1]);
+      e = end;
+    }
+  };
+  forEachLink([&](const EdgeUse& x, const EdgeUse& y) {
+    ++start[static_cast<std::size_t>(x.poly) + 1];
+    ++start[static_cast<std::size_t>(y.poly) + 1];
+  });
+  for (std::size_t i = 0; i < count; ++i) start[i + 1] += start[i];
+  std::vector<std::uint32_t> links(start[count]);
+  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+  forEachLink([&](const EdgeUse& x, const EdgeUse& y) {
+    const std::uint32_t disagree = x.reversed == y.reversed ? 1 : 0;
+    links[fill[static_cast<std::size_t>(x.poly)]++] =
+        static_cast<std::uint32_t>(y.poly) << 1 | disagree;
+    links[fill[static_cast<std::size_t>(y.poly)]++] =
+        static_cast<std::uint32_t>(x.poly) << 1 | disagree;
+  });
+
+  // Facing of every polygon relative to the first polygon of its part: 0 agrees, 1 disagrees,
+  // -1 not reached yet.
+  std::vector<signed char> side(count, -1);
+  std::vector<bool> flip(count, false);
+  std::vector<Int32> part;
+  bool any = false;
+  for (std::size_t seed = 0; seed < count; ++seed) {
+    if (side[seed] >= 0 || !IsFace(rings[seed])) continue;
+    part.clear();
+    part.push_back(static_cast<Int32>(seed));
+    side[seed] = 0;
+    std::size_t disagreeing = 0;
+    for (std::size_t at = 0; at < part.size(); ++at) {
+      const auto p = static_cast<std::size_t>(part[at]);
+      for (std::size_t l = start[p]; l < start[p + 1]; ++l) {
+        const std::uint32_t link = links[l];
+        const auto q = static_cast<std::size_t>(link >> 1);
+        if (side[q] >= 0) continue;
+        side[q] = static_cast<signed char>(side[p] ^ (link & 1));
+        disagreeing += static_cast<std::size_t>(side[q]);
+        part.push_back(static_cast<Int32>(q));
+      }
+    }
+    const signed char turn = disagreeing * 2 > part.size() ? 0 : 1;
+    for (Int32 p : part) {
+      if (side[static_cast<std::size_t>(p)] != turn) continue;
+      flip[static_cast<std::size_t>(p)] = true;
+      any = true;
+    }
+  }
+  if (!any) return true;
+
+  std::vector<NewPolygon> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto poly = static_cast<Int32>(i);
+    if (!flip[i]) {
+      out.push_back(Unchanged(poly, polys[i]));
+      continue;
+    }
+    // Backwards from the first corner; the edge leaving a corner backwards is the edge that
+    // arrived at it.
+    const Ring& r = rings[i];
+    const int n = r.count;
+    int order[4];
+    int edgeFrom[4];
+    for (int j = 0; j < n; ++j) {
+      order[j] = (n - j) % n;
+      edgeFrom[j] = (order[j] + n - 1) % n;
+    }
+    out.push_back(FromRing(poly, r, order, edgeFrom));
+  }
+  PolygonRewrite rewrite = PrepareRewrite(op, out);
+  CommitRewrite(op, rewrite);
   return true;
 }
+
+}  // namespace
+
+Bool RunAlignNormals(PolygonObject& op, const BaseContainer* bc) {
+  (void)bc;
+  try {
+    return AlignNormals(op);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace vorpa::host::detail

@@ -1,0 +1,71 @@
+// All modeling commands on random small meshes with repeated corners, equal points and UVW and
+// phong break data: every result keeps its corners in range and its tags in step with the
+// polygons.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "c4d.h"
+#include "host_runtime.h"
+#include "modeling_test_util.h"
+
+namespace {
+
+namespace host = vorpa::host;
+using modeling_test::Command;
+using modeling_test::Mesh;
+
+void ExpectSound(const Mesh& mesh) {
+  const Int32 points = mesh->GetPointCount();
+  for (const CPolygon& p : mesh.Polygons()) {
+    for (Int32 c : {p.a, p.b, p.c, p.d}) {
+      EXPECT_GE(c, 0);
+      EXPECT_LT(c, points);
+    }
+  }
+  EXPECT_EQ(mesh.Uvw().size(), static_cast<std::size_t>(mesh->GetPolygonCount()));
+  EXPECT_EQ(mesh->GetBrokenPhongEdges().size(), static_cast<std::size_t>(mesh->GetPolygonCount()));
+}
+
+TEST(HostModelingCommands, RandomMeshesStaySound) {
+  host::Session session;
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    // Few distinct positions on a coarse lattice, so that points repeat and polygons collapse.
+    const int pointCount = 3 + static_cast<int>(random() % 20);
+    std::vector<Vector> points;
+    for (int i = 0; i < pointCount; ++i)
+      points.emplace_back(random() % 3, random() % 3, random() % 2 * 0.5);
+    std::vector<CPolygon> polys;
+    const int polyCount = 1 + static_cast<int>(random() % 30);
+    for (int i = 0; i < polyCount; ++i) {
+      auto corner = [&] {
+        return static_cast<Int32>(random() % static_cast<unsigned>(pointCount));
+      };
+      const Int32 a = corner(), b = corner(), c = corner();
+      polys.push_back(random() % 2 ? CPolygon(a, b, c) : CPolygon(a, b, c, corner()));
+    }
+    Mesh mesh(points, polys);
+    mesh.AddUvw(modeling_test::NamedUvw(polys));
+    mesh->SetBrokenPhongEdges(std::vector<UChar>(polys.size(), 0x5));
+    ASSERT_TRUE(mesh->SetPhong(true, true, 0.3));
+
+    BaseContainer untriangulate;
+    untriangulate.SetBool(MDATA_UNTRIANGULATE_ANGLE, round % 2 == 0);
+    untriangulate.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.5);
+    BaseContainer optimize;
+    optimize.SetFloat(MDATA_OPTIMIZE_TOLERANCE, round % 3 == 0 ? 0.0 : 0.6);
+    EXPECT_TRUE(Command(MCOMMAND_ALIGNNORMALS, mesh.get()));
+    ExpectSound(mesh);
+    EXPECT_TRUE(Command(MCOMMAND_UNTRIANGULATE, mesh.get(), &untriangulate));
+    ExpectSound(mesh);
+    EXPECT_TRUE(Command(MCOMMAND_OPTIMIZE, mesh.get(), &optimize));
+    ExpectSound(mesh);
+    EXPECT_TRUE(Command(MCOMMAND_BREAKPHONG, mesh.get()));
+    ExpectSound(mesh);
+  }
+}
+
+}  // namespace
