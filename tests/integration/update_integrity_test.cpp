@@ -177,23 +177,42 @@ class UpdateIntegrity : public ::testing::Test {
   ImportHost host;
 };
 
+// With every element as objects, and with windows and chairs as instances (the window master under
+// a no-update tag), so that an update refills the masters' polygon objects as well.
 TEST_F(UpdateIntegrity, AnUnchangedFileUpdatesToTheDocumentOneImportMade) {
   const std::string scene = host.Scene(vtest::HouseScene());
-  ASSERT_TRUE(MenuImport(scene));
-  const json once = Normalised(GetActiveDocument());
-  ASSERT_TRUE(At(once, {"house", "Lights"}).is_object());
-  ASSERT_TRUE(At(once, {"house", "Cameras"}).is_object());
-  ASSERT_FALSE(once["materials"].empty());
-  // The update over the document as saved and opened again, then once more over that one.
-  BaseDocument* doc = Reopened(host, "once.json");
-  ASSERT_NE(doc, nullptr);
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    vorpa::host::ClearRecording();
+  for (const bool instances : {false, true}) {
+    SCOPED_TRACE(instances ? "instances" : "objects");
+    BaseDocument* doc = BaseDocument::Alloc();
+    ASSERT_NE(doc, nullptr);
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+    if (instances) {
+      std::string error;
+      ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
+          {"click": 20002, "row": "Window 120x140", "column": "cins"},
+          {"click": 20002, "row": "Window 120x140", "column": "cupd"},
+          {"click": 20002, "row": "Chair", "column": "cins"}, "ok"]})",
+                                                  &error))
+          << error;
+    }
     ASSERT_TRUE(MenuImport(scene, doc));
-    EXPECT_EQ(CountLines("0 Object Deleted"), 0);  // the lights and cameras were replaced
-    EXPECT_EQ(Normalised(doc), once);
-    EXPECT_EQ(CountTagsBelow(doc->GetFirstObject(), kMarkerTag), 0);
+    const json once = Normalised(doc);
+    ASSERT_TRUE(At(once, {"house", "Lights"}).is_object());
+    ASSERT_TRUE(At(once, {"house", "Cameras"}).is_object());
+    ASSERT_EQ(At(once, {"house", "Masters"}).is_object(), instances);
+    ASSERT_FALSE(once["materials"].empty());
+    // The update over the document as saved and opened again, then once more over that one.
+    doc = Reopened(host, "once.json");
+    ASSERT_NE(doc, nullptr);
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      vorpa::host::ClearRecording();
+      ASSERT_TRUE(MenuImport(scene, doc));
+      EXPECT_EQ(CountLines("0 Object Deleted"), 0);  // the lights and cameras were replaced
+      EXPECT_EQ(Normalised(doc), once);
+      EXPECT_EQ(CountTagsBelow(doc->GetFirstObject(), kMarkerTag), 0);
+    }
   }
 }
 
