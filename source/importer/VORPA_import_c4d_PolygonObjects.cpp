@@ -274,7 +274,10 @@ Int32 PolygonBuilder::FillPolygonObject(PolygonObject* op, const String& name) {
 }
 
 Int32 PolygonBuilder::BuildUvwTag(PolygonObject* op) {
-  if (op->GetTag(Tuvw)) op->KillTag(Tuvw);
+  // A tag that an earlier import made is replaced in its place among the object's tags.
+  BaseTag* const old = op->GetTag(Tuvw);
+  BaseTag* const pred = old ? old->GetPred() : op->GetLastTag();
+  if (old) op->KillTag(Tuvw);
   if (!settings->importUvw) return 0;
   UVWTag* tag = UVWTag::Alloc(data->polygonCount);
   if (!tag) return kStatusUvwTagFailed;
@@ -291,7 +294,7 @@ Int32 PolygonBuilder::BuildUvwTag(PolygonObject* op) {
     if (TextureAngle(entry.material, angle)) RotateUvw(corners, angle, entry.cornerCount);
     UVWTag::SetSlow(handle, j, UVWStruct(corners[0], corners[1], corners[2], corners[3]));
   }
-  op->InsertTag(tag, op->GetLastTag());
+  op->InsertTag(tag, pred);
   tag->Message(MSG_UPDATE);
   EventAdd();
   return 0;

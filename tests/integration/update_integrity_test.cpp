@@ -1,0 +1,354 @@
+// Update imports over a saved document: what the user protected with a no-update tag stays as the
+// user left it, the rest follows the new file, and an unchanged file updates to the document that
+// one import made. Documents are compared as the host saves them, with the host's own numbering of
+// atoms replaced by the paths of the atoms.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "VORPA_import_c4d_Ids.h"
+#include "import_support.h"
+
+namespace {
+
+using namespace import_test;
+using json = nlohmann::ordered_json;
+
+// An update check that a failed import would start finds no server here (never the network).
+const bool kNoNetwork = [] {
+  setenv("VORPA_UPDATE_SERVER", "file:///nonexistent/vorpa-update-server", 1);
+  return true;
+}();
+
+// ---- the saved document without the host's numbering ----
+
+// Names the atoms of the saved document by path: objects by their names from the top level
+// ("/house/Structure"), a second sibling of the same name with "#2", tags by their object's path,
+// their type and their place among the object's tags of that type, materials and layers by their
+// names under "material:" and "layer:".
+class PathNames {
+ public:
+  explicit PathNames(const json& doc) {
+    Nodes(doc["layers"], "layer:");
+    Nodes(doc["materials"], "material:");
+    Objects(doc["objects"], "");
+  }
+  std::string Of(const json& ref) const {
+    if (!ref.is_number_integer()) return "none";
+    auto it = m_paths.find(ref.get<int>());
+    return it == m_paths.end() ? "unknown" : it->second;
+  }
+
+ private:
+  static std::string Unique(std::map<std::string, int>& seen, const std::string& name) {
+    const int n = ++seen[name];
+    return n == 1 ? name : name + "#" + std::to_string(n);
+  }
+  void Name(const json& node, const std::string& path) {
+    if (node.contains("ref") && node["ref"].is_number_integer())
+      m_paths[node["ref"].get<int>()] = path;
+  }
+  void Nodes(const json& list, const std::string& prefix) {
+    if (!list.is_array()) return;
+    std::map<std::string, int> seen;
+    for (const json& node : list) {
+      const std::string path = prefix + Unique(seen, node.value("name", std::string()));
+      Name(node, path);
+      if (node.contains("children")) Nodes(node["children"], path + "/");
+    }
+  }
+  void Objects(const json& list, const std::string& parent) {
+    std::map<std::string, int> seen;
+    for (const json& op : list) {
+      const std::string path = parent + "/" + Unique(seen, op.value("name", std::string()));
+      Name(op, path);
+      std::map<std::string, int> tags;
+      for (const json& tag : op["tags"])
+        Name(tag, path + "@" + Unique(tags, std::to_string(tag["type"].get<int>())));
+      Objects(op["children"], path);
+    }
+  }
+
+  std::map<int, std::string> m_paths;
+};
+
+// Drops every "ref" and writes the linked atom's path in place of each link and layer.
+void Renumbered(json& j, const PathNames& names) {
+  if (j.is_object()) {
+    j.erase("ref");
+    if (j.contains("layer")) j["layer"] = names.Of(j["layer"]);
+    if (j.contains("type") && j["type"] == "link" && j.contains("value"))
+      j["value"] = names.Of(j["value"]);
+    for (auto& [key, value] : j.items()) Renumbered(value, names);
+  } else if (j.is_array()) {
+    for (json& item : j) Renumbered(item, names);
+  }
+}
+
+json Normalised(BaseDocument* doc) {
+  std::string error;
+  json j = json::parse(vorpa::host::DocumentToJson(doc, 2, &error));
+  EXPECT_TRUE(error.empty()) << error;
+  const PathNames names(j);
+  Renumbered(j, names);
+  return j;
+}
+
+// Saves the active document, loads it back as the user reopens it, and makes that the active one.
+BaseDocument* Reopened(const ImportHost& host, const std::string& name) {
+  const std::string saved = host.File(name);
+  std::string error;
+  EXPECT_TRUE(vorpa::host::SaveDocumentFile(GetActiveDocument(), saved, &error)) << error;
+  BaseDocument* loaded = vorpa::host::LoadDocumentFile(saved, &error);
+  EXPECT_NE(loaded, nullptr) << error;
+  if (loaded == nullptr) return nullptr;
+  BaseDocument* previous = GetActiveDocument();
+  InsertBaseDocument(loaded);
+  SetActiveDocument(loaded);
+  KillDocument(previous);
+  return loaded;
+}
+
+// The saved object at the path of names from the top level; null json when there is none.
+json At(const json& doc, const std::vector<std::string>& names) {
+  const json* list = &doc["objects"];
+  const json* found = nullptr;
+  for (const std::string& name : names) {
+    found = nullptr;
+    for (const json& op : *list)
+      if (op["name"] == name) {
+        found = &op;
+        break;
+      }
+    if (found == nullptr) return json();
+    list = &(*found)["children"];
+  }
+  return found != nullptr ? *found : json();
+}
+
+// The object in the document at the path of names from the top level, or null.
+BaseObject* Find(BaseDocument* doc, const std::vector<std::string>& names) {
+  BaseObject* op = doc->GetFirstObject();
+  BaseObject* found = nullptr;
+  for (const std::string& name : names) {
+    for (found = op; found != nullptr && found->GetName().GetUtf8() != name;)
+      found = found->GetNext();
+    if (found == nullptr) return nullptr;
+    op = found->GetDown();
+  }
+  return found;
+}
+
+void CollectPaths(const json& list, const std::string& parent, std::set<std::string>& paths) {
+  for (const json& op : list) {
+    const std::string path = parent + "/" + op["name"].get<std::string>();
+    paths.insert(path);
+    CollectPaths(op["children"], path, paths);
+  }
+}
+
+// The paths of the saved document's objects, by their names from the top level.
+std::set<std::string> ObjectPaths(const json& doc) {
+  std::set<std::string> paths;
+  CollectPaths(doc["objects"], "", paths);
+  return paths;
+}
+
+// The lowest and highest corner of a saved polygon object's points.
+std::pair<Vector, Vector> Extent(const json& op) {
+  Vector lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+  const json& points = op["points"];
+  for (size_t i = 0; i + 2 < points.size(); i += 3) {
+    const Vector p(points[i].get<double>(), points[i + 1].get<double>(),
+                   points[i + 2].get<double>());
+    lo = Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  }
+  return {lo, hi};
+}
+
+class UpdateIntegrity : public ::testing::Test {
+ protected:
+  ImportHost host;
+};
+
+// With every element as objects, and with windows and chairs as instances (the window master under
+// a no-update tag), so that an update refills the masters' polygon objects as well.
+TEST_F(UpdateIntegrity, AnUnchangedFileUpdatesToTheDocumentOneImportMade) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  for (const bool instances : {false, true}) {
+    SCOPED_TRACE(instances ? "instances" : "objects");
+    BaseDocument* doc = BaseDocument::Alloc();
+    ASSERT_NE(doc, nullptr);
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+    if (instances) {
+      std::string error;
+      ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
+          {"click": 20002, "row": "Window 120x140", "column": "cins"},
+          {"click": 20002, "row": "Window 120x140", "column": "cupd"},
+          {"click": 20002, "row": "Chair", "column": "cins"}, "ok"]})",
+                                                  &error))
+          << error;
+    }
+    ASSERT_TRUE(MenuImport(scene, doc));
+    const json once = Normalised(doc);
+    ASSERT_TRUE(At(once, {"house", "Lights"}).is_object());
+    ASSERT_TRUE(At(once, {"house", "Cameras"}).is_object());
+    ASSERT_EQ(At(once, {"house", "Masters"}).is_object(), instances);
+    ASSERT_FALSE(once["materials"].empty());
+    // The update over the document as saved and opened again, then once more over that one.
+    doc = Reopened(host, "once.json");
+    ASSERT_NE(doc, nullptr);
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      vorpa::host::ClearRecording();
+      ASSERT_TRUE(MenuImport(scene, doc));
+      EXPECT_EQ(CountLines("0 Object Deleted"), 0);  // the lights and cameras were replaced
+      EXPECT_EQ(Normalised(doc), once);
+      EXPECT_EQ(CountTagsBelow(doc->GetFirstObject(), kMarkerTag), 0);
+    }
+  }
+}
+
+// The indices of the element's polygons in the scene, highest first.
+std::vector<size_t> PolygonsOf(const vtest::SceneDesc& scene, size_t element) {
+  std::vector<size_t> found;
+  for (size_t i = scene.polygons.size(); i-- > 0;)
+    if (scene.polygons[i].element == static_cast<int32_t>(element)) found.push_back(i);
+  return found;
+}
+
+// Moves the element's points along the file's first axis.
+void MoveElement(vtest::SceneDesc& scene, size_t element, double by) {
+  std::set<int32_t> points;
+  for (size_t i : PolygonsOf(scene, element))
+    points.insert(scene.polygons[i].points.begin(), scene.polygons[i].points.end());
+  for (int32_t p : points) scene.points[static_cast<size_t>(p)].a += by;
+}
+
+// Removes the element's polygons and their Uvw records.
+void DropElement(vtest::SceneDesc& scene, size_t element) {
+  for (size_t i : PolygonsOf(scene, element)) {
+    scene.polygons.erase(scene.polygons.begin() + static_cast<std::ptrdiff_t>(i));
+    scene.uvws.erase(scene.uvws.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+// A new element on the first layer, class and story with one quad in a new shader.
+void AddElement(vtest::SceneDesc& scene, const char* shader) {
+  scene.shaders.push_back({shader, 20, 1, 0.7, 0.45, 0.2});
+  scene.shaderInternals.emplace_back();
+  scene.shaderC4d.emplace_back();
+  vtest::WElement element;
+  scene.elements.push_back(element);
+  const int32_t first = static_cast<int32_t>(scene.points.size());
+  scene.points.insert(scene.points.end(),
+                      {{700, 300, 600}, {760, 300, 600}, {760, 360, 600}, {700, 360, 600}});
+  scene.uvws.push_back({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}});
+  scene.polygons.push_back({static_cast<int32_t>(scene.shaders.size() - 1),
+                            static_cast<int32_t>(scene.elements.size() - 1),
+                            {first, first + 1, first + 2, first + 3},
+                            {}});
+}
+
+// The first element that pick answers true for.
+template <typename Pick>
+size_t ElementWhere(const vtest::SceneDesc& scene, Pick pick) {
+  for (size_t i = 0; i < scene.elements.size(); ++i)
+    if (pick(scene.elements[i])) return i;
+  ADD_FAILURE() << "no such element";
+  return 0;
+}
+
+TEST_F(UpdateIntegrity, AProtectedBranchKeepsTheUsersChangesAndTheRestFollowsTheFile) {
+  vtest::SceneDesc house = vtest::HouseScene();
+  const std::string scene = host.Scene(house);
+  ASSERT_TRUE(MenuImport(scene));
+  BaseDocument* doc = Reopened(host, "first.json");
+  ASSERT_NE(doc, nullptr);
+  const json before = Normalised(doc);
+
+  // The user protects the oak branch, moves one object in it and changes a phong angle in it, and
+  // protects the camera set with a camera moved in it.
+  const std::vector<std::string> oak = {"house", "Oak"};
+  const std::vector<std::string> cameraSet = {"house", "Cameras", "Walkthrough"};
+  for (const auto& branch : {oak, cameraSet}) {
+    BaseObject* op = Find(doc, branch);
+    ASSERT_NE(op, nullptr);
+    ASSERT_NE(op->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+  }
+  BaseObject* interior = Find(doc, {"house", "Oak", "Interior :: Oak"});
+  BaseObject* openings = Find(doc, {"house", "Oak", "Openings :: Oak"});
+  BaseObject* entrance = Find(doc, {"house", "Cameras", "Walkthrough", "Entrance :: 1"});
+  ASSERT_NE(interior, nullptr);
+  ASSERT_NE(openings, nullptr);
+  ASSERT_NE(entrance, nullptr);
+  interior->SetRelPos(Vector(10, 20, 30));
+  entrance->SetRelPos(Vector(400, -700, 170));
+  BaseTag* phong = openings->GetTag(Tphong);
+  ASSERT_NE(phong, nullptr);
+  phong->GetDataInstance()->SetFloat(PHONGTAG_PHONG_ANGLE, 1.0);
+  const json edited = Normalised(doc);
+
+  // The file changes: the sofa (plaster), the table (oak) and two cameras move, the roof and the
+  // garden spot are gone, a copper element and a garden camera are new.
+  const auto sofa = [](const vtest::WElement& e) { return !e.hasTransform && e.layer == 2; };
+  const auto table = [](const vtest::WElement& e) { return e.name.text == "Table"; };
+  const auto roof = [](const vtest::WElement& e) { return e.cls == 2; };
+  MoveElement(house, ElementWhere(house, sofa), 100);
+  MoveElement(house, ElementWhere(house, table), 100);
+  DropElement(house, ElementWhere(house, roof));
+  house.lights.pop_back();  // the garden spot
+  house.cameras[0].position = {-900, -1300, 1000};
+  house.cameras[1].position = {500, -650, 160};
+  AddElement(house, "Copper");
+  vtest::WCamera garden = house.cameras.front();
+  garden.name = garden.secondName = "Garden";
+  garden.position = {1500, -500, 200};
+  house.cameras.push_back(garden);
+  ASSERT_EQ(host.Scene(house), scene);
+
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json after = Normalised(doc);
+  for (const auto& branch : {oak, cameraSet}) {
+    ASSERT_TRUE(At(edited, branch).is_object());
+    EXPECT_EQ(At(after, branch), At(edited, branch));
+  }
+  EXPECT_EQ(CountTagsBelow(doc->GetFirstObject(), kMarkerTag), 0);
+
+  // The moved sofa's geometry moved with it, whole.
+  const std::vector<std::string> plaster = {"house", "Plaster", "Interior :: Plaster"};
+  ASSERT_TRUE(At(before, plaster).is_object());
+  ASSERT_TRUE(At(after, plaster).is_object());
+  const auto [lo0, hi0] = Extent(At(before, plaster));
+  const auto [lo1, hi1] = Extent(At(after, plaster));
+  for (const Vector& shift : {lo1 - lo0, hi1 - hi0}) {
+    EXPECT_NEAR(shift.x, 100.0, 1e-9);
+    EXPECT_NEAR(shift.y, 0.0, 1e-9);
+    EXPECT_NEAR(shift.z, 0.0, 1e-9);
+  }
+  // The roof's geometry and the garden spot are gone (the nulls they left stay, as every null of
+  // an update does); the copper element and the garden camera are there.
+  const std::set<std::string> objects = ObjectPaths(after);
+  EXPECT_EQ(ObjectPaths(before).count("/house/Roof tiles/Structure :: Roof tiles"), 1u);
+  EXPECT_EQ(objects.count("/house/Roof tiles/Structure :: Roof tiles"), 0u);
+  EXPECT_EQ(ObjectPaths(before).count("/house/Lights/Garden spot :: 1"), 1u);
+  EXPECT_EQ(objects.count("/house/Lights/Garden spot :: 1"), 0u);
+  EXPECT_EQ(objects.count("/house/Cameras/Garden"), 1u);
+  ASSERT_TRUE(At(after, {"house", "Cameras", "ACCamera_0"}).is_object());
+  EXPECT_EQ(At(after, {"house", "Cameras", "ACCamera_0"})["position"],
+            json::parse("[-900.0, -1300.0, 1000.0]"));
+  const json copper = At(after, {"house", "Copper", "Structure :: Copper"});
+  ASSERT_TRUE(copper.is_object());
+  const auto [lo, hi] = Extent(copper);
+  EXPECT_EQ(lo, Vector(700, 300, 600));
+  EXPECT_EQ(hi, Vector(760, 360, 600));
+}
+
+}  // namespace
