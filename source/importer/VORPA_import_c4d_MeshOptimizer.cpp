@@ -56,9 +56,12 @@ Int32 MeshOptimizer::RunModelingCommand217(BaseObject* op) {
 Bool MeshOptimizer::AddPhong(BaseObject* op) {
   // A phong tag that cannot be made is a failed step, like a failed command.
   if (!op->SetPhong(true, true, settings->phongAngle)) return false;
-  if (settings->phongCommand && !SendCommand(settings->document, MCOMMAND_BREAKPHONG, op, nullptr))
-    return false;
-  return true;
+  return RefreshPhongEdges(op);
+}
+
+Bool MeshOptimizer::RefreshPhongEdges(BaseObject* op) {
+  return !settings->phongCommand ||
+         SendCommand(settings->document, MCOMMAND_BREAKPHONG, op, nullptr);
 }
 
 Int32 MeshOptimizer::RunMeshPostProcess(BaseObject* root, Int32 total) {

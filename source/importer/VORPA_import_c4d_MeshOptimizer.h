@@ -18,6 +18,9 @@ class MeshOptimizer {
   Int32 RunModelingCommand217(BaseObject* op);
   // The phong tag, and command 255 when the settings ask for it; false when that failed.
   Bool AddPhong(BaseObject* op);
+  // Command 255 again on an object that has its phong tag, when the settings ask for it; false
+  // when it failed.
+  Bool RefreshPhongEdges(BaseObject* op);
   // The final pass over the import root: untriangulate and optimise each polygon object.
   Int32 RunMeshPostProcess(BaseObject* root, Int32 total);
   Int32 PostProcessBranch(BaseObject* op);

@@ -161,6 +161,9 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
           settings->nestedMode == 1 && material >= 0) {
         if (const Int32 status = attrib->ApplyMaterial(op, material)) return status;
       }
+    } else if (settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {
+      // A refilled object keeps its phong tag, but its marked edges belong to the new polygons.
+      return kStatusPhongFailed;
     }
     if (!layerName.IsEmpty() && settings->groupByLayer && !master) {
       if (const Int32 status = attrib->AssignLayer(op, layerName)) return status;
