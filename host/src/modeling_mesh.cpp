@@ -87,10 +87,44 @@ std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings) {
       edges.push_back(e);
     }
   }
-  std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
-    return x.key != y.key ? x.key < y.key : x.poly < y.poly;
-  });
+  SortEdgeUses(edges);
   return edges;
+}
+
+void SortEdgeUses(std::vector<EdgeUse>& edges) {
+  // The uses come in rising polygon order, so a stable sort by key alone orders them by key, then
+  // polygon: a least-significant-digit radix sort over the bits the point numbers take.
+  std::uint32_t high = 0;
+  for (const EdgeUse& e : edges) high |= static_cast<std::uint32_t>(e.key >> 32 | e.key);
+  int bits = 0;
+  while (bits < 32 && (high >> bits) != 0) ++bits;
+  const bool ordered =
+      std::is_sorted(edges.begin(), edges.end(),
+                     [](const EdgeUse& x, const EdgeUse& y) { return x.poly < y.poly; });
+  if (!ordered || edges.size() < kRadixMinimum) {
+    std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
+      return x.key != y.key ? x.key < y.key : x.poly < y.poly;
+    });
+    return;
+  }
+  const auto packed = [bits](const EdgeUse& e) {
+    return (e.key >> 32) << bits | (e.key & 0xFFFFFFFFull);
+  };
+  std::vector<EdgeUse> other(edges.size());
+  std::vector<std::size_t> count(std::size_t{1} << kRadixBits);
+  for (int shift = 0; shift < 2 * bits; shift += kRadixBits) {
+    std::fill(count.begin(), count.end(), 0);
+    const std::uint64_t mask = (std::uint64_t{1} << kRadixBits) - 1;
+    for (const EdgeUse& e : edges) ++count[(packed(e) >> shift) & mask];
+    std::size_t at = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = at;
+      at += here;
+    }
+    for (const EdgeUse& e : edges) other[count[(packed(e) >> shift) & mask]++] = e;
+    edges.swap(other);
+  }
 }
 
 NewPolygon FromRing(Int32 poly, const Ring& r, const int* order, const int* edgeFrom) {
