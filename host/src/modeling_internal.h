@@ -91,6 +91,10 @@ struct PolygonRewrite {
   bool hasEdges = false;
   std::vector<UChar> edges;
 };
+// Exchange a UVW tag's corners or an object's polygons with the vector, without allocating (the
+// vector's length becomes the tag's or the object's count).
+void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners);
+void SwapPolygons(PolygonObject& op, std::vector<CPolygon>& polygons);
 // Builds the rewrite without changing the object (this is where it allocates).
 PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& polys);
 // Puts the rewrite in place: the polygons, every UVW tag (each ends with one entry per polygon)

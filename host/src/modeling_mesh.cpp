@@ -176,15 +176,15 @@ const Vector& CornerOf(const UVWStruct& s, int slot) {
 
 PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& polys) {
   PolygonRewrite out;
-  out.polygons.resize(polys.size());
-  for (std::size_t i = 0; i < polys.size(); ++i) out.polygons[i] = polys[i].polygon;
+  out.polygons.reserve(polys.size());
+  for (const NewPolygon& p : polys) out.polygons.push_back(p.polygon);
   out.tags = UvwTagsOf(op);
   out.uv.resize(out.tags.size());
   for (std::size_t t = 0; t < out.tags.size(); ++t) {
     ConstUVWHandle handle = out.tags[t]->GetDataAddressR();
     const Int32 oldCount = out.tags[t]->GetDataCount();
     std::vector<UVWStruct>& uv = out.uv[t];
-    uv.resize(polys.size());
+    uv.reserve(polys.size());
     for (std::size_t i = 0; i < polys.size(); ++i) {
       Vector corner[4];
       Int32 loaded = -1;
@@ -198,7 +198,7 @@ PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& 
         }
         corner[k] = CornerOf(s, ref.slot);
       }
-      uv[i] = UVWStruct(corner[0], corner[1], corner[2], corner[3]);
+      uv.emplace_back(corner[0], corner[1], corner[2], corner[3]);
     }
   }
   const std::vector<UChar>& oldEdges = op.GetBrokenPhongEdges();
@@ -220,15 +220,10 @@ PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& 
 
 void CommitRewrite(PolygonObject& op, PolygonRewrite& rewrite) {
   const auto count = static_cast<Int32>(rewrite.polygons.size());
-  for (std::size_t t = 0; t < rewrite.tags.size(); ++t) {
-    rewrite.tags[t]->Resize(count);
-    UVWHandle handle = rewrite.tags[t]->GetDataAddressW();
-    for (Int32 i = 0; i < count; ++i)
-      UVWTag::SetSlow(handle, i, rewrite.uv[t][static_cast<std::size_t>(i)]);
-  }
+  for (std::size_t t = 0; t < rewrite.tags.size(); ++t)
+    SwapUvwCorners(*rewrite.tags[t], rewrite.uv[t]);
+  SwapPolygons(op, rewrite.polygons);
   op.ResizeObject(op.GetPointCount(), count);
-  CPolygon* dst = op.GetPolygonW();
-  for (Int32 i = 0; i < count; ++i) dst[i] = rewrite.polygons[static_cast<std::size_t>(i)];
   if (rewrite.hasEdges) op.SetBrokenPhongEdges(std::move(rewrite.edges));
 }
 
