@@ -61,7 +61,7 @@ std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings);
 // Sorts edge uses by key, then polygon.
 void SortEdgeUses(std::vector<EdgeUse>& edges);
 // Edge lists shorter than this are sorted by comparison; longer ones by radix, this many bits a pass.
-constexpr std::size_t kRadixMinimum = 4096;
+constexpr std::size_t kRadixMinimum = std::size_t{1} << 16;
 constexpr int kRadixBits = 11;
 
 // Where a corner or an edge of a rewritten polygon comes from: a corner or edge slot of an

@@ -211,13 +211,13 @@ TEST(HostModelingUntriangulate, EmptyObjectsSucceedAndBadRequestsFailUnchanged) 
   BaseObject::Free(null);
 }
 
-// A large grid of split quads (tens of thousands of edges) joins back into the same quads, in the
-// same order.
+// A large grid of split quads (over seventy thousand edge uses) joins back into the same quads,
+// in the same order.
 TEST(HostModelingUntriangulate, LargeMeshesJoinBackIntoTheirQuads) {
   host::Session session;
   std::vector<Vector> points;
   std::vector<CPolygon> quads;
-  modeling_test::FlatGrid(80, points, quads);
+  modeling_test::FlatGrid(110, points, quads);
   std::vector<CPolygon> split;
   for (const CPolygon& q : quads) {
     split.emplace_back(q.a, q.b, q.c);
