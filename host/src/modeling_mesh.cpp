@@ -87,7 +87,9 @@ std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings) {
       edges.push_back(e);
     }
   }
-  SortEdgeUses(edges);
+  std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
+    return x.key != y.key ? x.key < y.key : x.poly < y.poly;
+  });
   return edges;
 }
 
