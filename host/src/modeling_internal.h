@@ -3,6 +3,7 @@
 // normals, the edge list and the rewrite of polygons with their UVW tags and phong break edges.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct EdgeUse {
 // The edges of all proper faces (IsFace), sorted by key then polygon, so that the uses of one
 // edge lie together.
 std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings);
+// Sorts edge uses by key, then polygon.
+void SortEdgeUses(std::vector<EdgeUse>& edges);
+// Edge lists shorter than this are sorted by comparison; longer ones by radix, this many bits a pass.
+constexpr std::size_t kRadixMinimum = std::size_t{1} << 16;
+constexpr int kRadixBits = 11;
 
 // Where a corner or an edge of a rewritten polygon comes from: a corner or edge slot of an
 // old polygon (poly < 0: none, zero UVW / unmarked edge).
@@ -85,6 +91,10 @@ struct PolygonRewrite {
   bool hasEdges = false;
   std::vector<UChar> edges;
 };
+// Exchange a UVW tag's corners or an object's polygons with the vector, without allocating (the
+// vector's length becomes the tag's or the object's count).
+void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners);
+void SwapPolygons(PolygonObject& op, std::vector<CPolygon>& polygons);
 // Builds the rewrite without changing the object (this is where it allocates).
 PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& polys);
 // Puts the rewrite in place: the polygons, every UVW tag (each ends with one entry per polygon)

@@ -93,6 +93,42 @@ std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings) {
   return edges;
 }
 
+void SortEdgeUses(std::vector<EdgeUse>& edges) {
+  // The uses come in rising polygon order, so a stable sort by key alone orders them by key, then
+  // polygon: a least-significant-digit radix sort over the bits the point numbers take.
+  std::uint32_t high = 0;
+  for (const EdgeUse& e : edges) high |= static_cast<std::uint32_t>(e.key >> 32 | e.key);
+  int bits = 0;
+  while (bits < 32 && (high >> bits) != 0) ++bits;
+  const bool ordered =
+      std::is_sorted(edges.begin(), edges.end(),
+                     [](const EdgeUse& x, const EdgeUse& y) { return x.poly < y.poly; });
+  if (!ordered || edges.size() < kRadixMinimum) {
+    std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
+      return x.key != y.key ? x.key < y.key : x.poly < y.poly;
+    });
+    return;
+  }
+  const auto packed = [bits](const EdgeUse& e) {
+    return (e.key >> 32) << bits | (e.key & 0xFFFFFFFFull);
+  };
+  std::vector<EdgeUse> other(edges.size());
+  std::vector<std::size_t> count(std::size_t{1} << kRadixBits);
+  for (int shift = 0; shift < 2 * bits; shift += kRadixBits) {
+    std::fill(count.begin(), count.end(), 0);
+    const std::uint64_t mask = (std::uint64_t{1} << kRadixBits) - 1;
+    for (const EdgeUse& e : edges) ++count[(packed(e) >> shift) & mask];
+    std::size_t at = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = at;
+      at += here;
+    }
+    for (const EdgeUse& e : edges) other[count[(packed(e) >> shift) & mask]++] = e;
+    edges.swap(other);
+  }
+}
+
 NewPolygon FromRing(Int32 poly, const Ring& r, const int* order, const int* edgeFrom) {
   NewPolygon out;
   Int32 corner[4] = {};
@@ -142,15 +178,15 @@ const Vector& CornerOf(const UVWStruct& s, int slot) {
 
 PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& polys) {
   PolygonRewrite out;
-  out.polygons.resize(polys.size());
-  for (std::size_t i = 0; i < polys.size(); ++i) out.polygons[i] = polys[i].polygon;
+  out.polygons.reserve(polys.size());
+  for (const NewPolygon& p : polys) out.polygons.push_back(p.polygon);
   out.tags = UvwTagsOf(op);
   out.uv.resize(out.tags.size());
   for (std::size_t t = 0; t < out.tags.size(); ++t) {
     ConstUVWHandle handle = out.tags[t]->GetDataAddressR();
     const Int32 oldCount = out.tags[t]->GetDataCount();
     std::vector<UVWStruct>& uv = out.uv[t];
-    uv.resize(polys.size());
+    uv.reserve(polys.size());
     for (std::size_t i = 0; i < polys.size(); ++i) {
       Vector corner[4];
       Int32 loaded = -1;
@@ -164,7 +200,7 @@ PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& 
         }
         corner[k] = CornerOf(s, ref.slot);
       }
-      uv[i] = UVWStruct(corner[0], corner[1], corner[2], corner[3]);
+      uv.emplace_back(corner[0], corner[1], corner[2], corner[3]);
     }
   }
   const std::vector<UChar>& oldEdges = op.GetBrokenPhongEdges();
@@ -186,15 +222,10 @@ PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& 
 
 void CommitRewrite(PolygonObject& op, PolygonRewrite& rewrite) {
   const auto count = static_cast<Int32>(rewrite.polygons.size());
-  for (std::size_t t = 0; t < rewrite.tags.size(); ++t) {
-    rewrite.tags[t]->Resize(count);
-    UVWHandle handle = rewrite.tags[t]->GetDataAddressW();
-    for (Int32 i = 0; i < count; ++i)
-      UVWTag::SetSlow(handle, i, rewrite.uv[t][static_cast<std::size_t>(i)]);
-  }
+  for (std::size_t t = 0; t < rewrite.tags.size(); ++t)
+    SwapUvwCorners(*rewrite.tags[t], rewrite.uv[t]);
+  SwapPolygons(op, rewrite.polygons);
   op.ResizeObject(op.GetPointCount(), count);
-  CPolygon* dst = op.GetPolygonW();
-  for (Int32 i = 0; i < count; ++i) dst[i] = rewrite.polygons[static_cast<std::size_t>(i)];
   if (rewrite.hasEdges) op.SetBrokenPhongEdges(std::move(rewrite.edges));
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -29,11 +30,18 @@ struct Pair {
   UChar secondEntry;
 };
 
-bool SameUv(const std::vector<std::vector<UVWStruct>>& uv, Int32 p, int slotP, Int32 q, int slotQ) {
-  for (const std::vector<UVWStruct>& tag : uv) {
+// The UVWs of a tag as they stand before the command changes anything.
+struct UvwSource {
+  ConstUVWHandle data;
+  Int32 count;
+};
+
+bool SameUv(const std::vector<UvwSource>& uv, Int32 p, int slotP, Int32 q, int slotQ) {
+  for (const UvwSource& tag : uv) {
     const auto at = [&](Int32 poly, int slot) -> Vector {
-      if (static_cast<std::size_t>(poly) >= tag.size()) return Vector();
-      const UVWStruct& s = tag[static_cast<std::size_t>(poly)];
+      if (poly < 0 || poly >= tag.count) return Vector();
+      UVWStruct s;
+      UVWTag::GetSlow(tag.data, poly, s);
       return slot == 0 ? s.a : slot == 1 ? s.b : slot == 2 ? s.c : s.d;
     };
     if (at(p, slotP) != at(q, slotQ)) return false;
@@ -79,6 +87,86 @@ NewPolygon Join(Int32 t1, const Ring& r1, int j, Int32 t2, const Ring& r2, int k
   return out;
 }
 
+// The uses of the edges that exactly two proper faces share, both of them triangles (the only
+// edges a pair can join across), sorted by key then polygon. Only triangle edges are sorted; the
+// other faces are checked against the candidates in a flat table.
+std::vector<EdgeUse> PairedTriangleEdges(const std::vector<Ring>& rings) {
+  std::vector<EdgeUse> edges;
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    const Ring& r = rings[i];
+    if (r.count != 3 || !IsFace(r)) continue;
+    for (int j = 0; j < 3; ++j) {
+      const auto from = static_cast<std::uint32_t>(r.point[j]);
+      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % 3]);
+      EdgeUse e;
+      e.key = from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
+      e.poly = static_cast<Int32>(i);
+      e.entry = static_cast<UChar>(j);
+      e.reversed = from > to;
+      edges.push_back(e);
+    }
+  }
+  if (edges.empty()) return edges;
+  SortEdgeUses(edges);
+  // Keep the edges with exactly two triangle uses.
+  std::size_t kept = 0;
+  for (std::size_t e = 0; e < edges.size();) {
+    std::size_t end = e + 1;
+    while (end < edges.size() && edges[end].key == edges[e].key) ++end;
+    if (end - e == 2) {
+      edges[kept++] = edges[e];
+      edges[kept++] = edges[e + 1];
+    }
+    e = end;
+  }
+  edges.resize(kept);
+  if (edges.empty()) return edges;
+
+  // A flat table of the candidate keys; an edge of any other face rules its key out.
+  int bits = 4;
+  while ((std::size_t{1} << bits) < edges.size() * 2) ++bits;
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  const auto slotOf = [&](std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
+  constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no edge has equal ends of all ones
+  std::vector<std::uint64_t> table(mask + 1, kEmpty);
+  std::vector<unsigned char> shared(mask + 1, 0);
+  for (std::size_t e = 0; e < edges.size(); e += 2) {
+    std::size_t pos = slotOf(edges[e].key);
+    while (table[pos] != kEmpty) pos = (pos + 1) & mask;
+    table[pos] = edges[e].key;
+  }
+  bool any = false;
+  for (const Ring& r : rings) {
+    if (r.count == 3 || !IsFace(r)) continue;
+    for (int j = 0; j < r.count; ++j) {
+      const auto from = static_cast<std::uint32_t>(r.point[j]);
+      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % r.count]);
+      const std::uint64_t key =
+          from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
+      for (std::size_t pos = slotOf(key); table[pos] != kEmpty; pos = (pos + 1) & mask) {
+        if (table[pos] == key) {
+          shared[pos] = 1;
+          any = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!any) return edges;
+  kept = 0;
+  for (std::size_t e = 0; e < edges.size(); e += 2) {
+    std::size_t pos = slotOf(edges[e].key);
+    while (table[pos] != edges[e].key) pos = (pos + 1) & mask;
+    if (shared[pos]) continue;
+    edges[kept++] = edges[e];
+    edges[kept++] = edges[e + 1];
+  }
+  edges.resize(kept);
+  return edges;
+}
+
 Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
   const bool useAngle =
       bc ? bc->GetBool(MDATA_UNTRIANGULATE_ANGLE, kDefaultUseAngle) : kDefaultUseAngle;
@@ -93,15 +181,12 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
   const CPolygon* polys = op.GetPolygonR();
   std::vector<Ring> rings(static_cast<std::size_t>(m));
   for (Int32 i = 0; i < m; ++i) rings[static_cast<std::size_t>(i)] = RingOf(polys[i]);
-  std::vector<UVWTag*> tags = UvwTagsOf(op);
-  std::vector<std::vector<UVWStruct>> uv(tags.size());
-  for (std::size_t t = 0; t < tags.size(); ++t) {
-    uv[t].resize(static_cast<std::size_t>(tags[t]->GetDataCount()));
-    for (std::size_t i = 0; i < uv[t].size(); ++i)
-      UVWTag::GetSlow(tags[t]->GetDataAddressR(), static_cast<Int32>(i), uv[t][i]);
-  }
+  const std::vector<EdgeUse> edges = PairedTriangleEdges(rings);
+  if (edges.empty()) return true;
+  std::vector<UvwSource> uv;
+  for (UVWTag* tag : UvwTagsOf(op))
+    uv.push_back(UvwSource{tag->GetDataAddressR(), tag->GetDataCount()});
 
-  const std::vector<EdgeUse> edges = SortedEdges(rings);
   std::vector<Pair> pairs;
   for (std::size_t e = 0; e < edges.size();) {
     std::size_t end = e + 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "c4d_objects.h"
+#include "modeling_internal.h"
 #include "runtime_internal.h"
 
 namespace vorpa::host::detail {
@@ -48,6 +49,14 @@ UvwData* DataOf(const UVWTag* tag) {
 }
 
 }  // namespace
+
+void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners) {
+  if (auto* d = DataOf(&tag)) d->corners.swap(corners);
+}
+void SwapPolygons(PolygonObject& op, std::vector<CPolygon>& polygons) {
+  if (auto* d = DataOf(&op)) d->polygons.swap(polygons);
+}
+
 }  // namespace vorpa::host::detail
 
 using vorpa::host::detail::DataOf;

@@ -82,6 +82,13 @@ TEST(HostModelingUntriangulate, JoinsTrianglePairsWithinTheAngleWhereTheQuadIsSo
        0.0,
        false,
        false},
+      {"edge of two triangles and a quad",
+       {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 1, 1}, {0, -1, 1}},
+       {CPolygon(0, 1, 2), CPolygon(0, 2, 3), CPolygon(2, 0, 5, 4)},
+       false,
+       0.0,
+       false,
+       false},
       {"quads stay", Kite(0), {CPolygon(0, 1, 2, 3)}, false, 0.0, false, false},
   };
   for (const Case& c : cases) {
@@ -202,6 +209,24 @@ TEST(HostModelingUntriangulate, EmptyObjectsSucceedAndBadRequestsFailUnchanged) 
   BaseObject* null = BaseObject::Alloc(Onull);
   EXPECT_FALSE(Command(MCOMMAND_UNTRIANGULATE, null, &bc));
   BaseObject::Free(null);
+}
+
+// A large grid of split quads (over seventy thousand edge uses) joins back into the same quads,
+// in the same order.
+TEST(HostModelingUntriangulate, LargeMeshesJoinBackIntoTheirQuads) {
+  host::Session session;
+  std::vector<Vector> points;
+  std::vector<CPolygon> quads;
+  modeling_test::FlatGrid(110, points, quads);
+  std::vector<CPolygon> split;
+  for (const CPolygon& q : quads) {
+    split.emplace_back(q.a, q.b, q.c);
+    split.emplace_back(q.a, q.c, q.d);
+  }
+  Mesh mesh(points, split);
+  BaseContainer bc = Settings(false, 0.0);
+  ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, mesh.get(), &bc));
+  EXPECT_EQ(mesh.Polygons(), quads);
 }
 
 }  // namespace
