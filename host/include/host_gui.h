@@ -53,7 +53,7 @@ std::string DescribeDrawing(const std::vector<DrawCall>& calls, size_t from = 0,
 // A tree view as it was last drawn (c4d_treeview.h).
 struct TreeRowSeen {
   std::string name;  // GetName
-  int depth = 0;     // 0: a row of the first level
+  int depth = 0;     // how deep the row is nested; rows of the first level are at depth 0
   bool selected = false;
   std::vector<std::string> cells;  // per column: what the cell showed (DescribeDrawing)
 };

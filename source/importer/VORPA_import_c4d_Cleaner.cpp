@@ -22,11 +22,16 @@ Bool RegisterCleaner() {
   return RegisterModuleCommand(row, MakeCommandData<Cleaner>);
 }
 
-Bool HasSelectedObject(BaseDocument* doc) {
-  if (doc == nullptr) return false;
+AtomArray* SelectedObjects(BaseDocument* doc) {
+  if (doc == nullptr) return nullptr;
   AtomArray* selection = AtomArray::Alloc();
+  if (selection != nullptr) doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS::NONE);
+  return selection;
+}
+
+Bool HasSelectedObject(BaseDocument* doc) {
+  AtomArray* selection = SelectedObjects(doc);
   if (selection == nullptr) return false;
-  doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS::NONE);
   const Bool any = selection->GetCount() > 0;
   AtomArray::Free(selection);
   return any;
@@ -42,11 +47,10 @@ Bool ExecuteCleaner(BaseDocument* doc) {
   ObjectCleaner cleaner;
   cleaner.document = doc;
 
-  AtomArray* selection = AtomArray::Alloc();
-  if (selection == nullptr) return false;
   // Selected objects below a selected object are not listed, so no listed object lies in the
   // branch of another and every one is still alive when its turn comes.
-  doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS::NONE);
+  AtomArray* selection = SelectedObjects(doc);
+  if (selection == nullptr) return false;
   const Int32 count = selection->GetCount();
   if (count > 0) {
     SetMousePointer(MOUSE_BUSY);

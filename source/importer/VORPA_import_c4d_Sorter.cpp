@@ -173,9 +173,8 @@ Bool ExecuteSorter(BaseDocument* doc) {
   SortState state;
   InitSortState(state, doc, false);
 
-  AtomArray* selection = AtomArray::Alloc();
+  AtomArray* selection = SelectedObjects(doc);
   if (selection == nullptr) return false;
-  doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS::NONE);
   const Int32 count = selection->GetCount();
   if (count > 0) {
     SetMousePointer(MOUSE_BUSY);

@@ -1,11 +1,9 @@
 // The instance dialog played from the host program's script file: the README's sample script
 // chooses instances for one name and objects for another, and the program prints the rows of the
 // dialog's tree view as the user last saw them.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "host_program.h"
 #include "import_support.h"
 
 namespace {
@@ -16,19 +14,11 @@ TEST(InstanceCli, TheSampleScriptChoosesAndThePrintedRowsShowTheChoices) {
   vtest::TempFolder dir;
   const std::string scene = dir.File("house.VORPA");
   ASSERT_TRUE(vtest::WriteSceneFile(vtest::HouseScene(), scene));
-  const std::string out = dir.File("stdout.txt");
-  const std::string command =
-      "\"" + std::string(VORPA_BINARY_DIR) + "/host/vorpa-host\" --plugins \"" +
-      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
-      "\" --temp-dir \"" + dir.Path().string() + "\" --script \"" + VORPA_SOURCE_DIR +
-      "/samples/instances.json\" open \"" + scene + "\" > \"" + out + "\" 2>&1 < /dev/null";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  std::ifstream in(out);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string output = text.str();
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  const host_program::HostRun run =
+      host_program::RunHost(dir, "--script \"" + std::string(VORPA_SOURCE_DIR) +
+                                     "/samples/instances.json\" open \"" + scene + "\"");
+  const std::string output = run.out + run.err;
+  EXPECT_EQ(run.code, 0) << output;
   // Sorted by count, descending, names ascending among equal counts; the windows are instances
   // whose master keeps its no-update marker, the chairs objects.
   const std::string table =

@@ -9,43 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "host_program.h"
 #include "import_support.h"
 
 namespace {
 
 using namespace import_test;
 
-struct HostRun {
-  int code = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs vorpa-host on the built plug-in folder with folders of the test; an update check finds no
-// server (never the network).
-HostRun RunHost(const vtest::TempFolder& dir, const std::string& arguments) {
-  const std::string out = dir.File("stdout.txt");
-  const std::string err = dir.File("stderr.txt");
-  const std::string command = "VORPA_UPDATE_SERVER=file:///nonexistent/vorpa-update-server \"" +
-                              std::string(VORPA_BINARY_DIR) + "/host/vorpa-host\" --plugins \"" +
-                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() +
-                              "\" --user-dir \"" + dir.Path().string() + "\" --temp-dir \"" +
-                              dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2> \"" +
-                              err + "\" < /dev/null";
-  const int status = std::system(command.c_str());
-  HostRun run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadAll(out);
-  run.err = ReadAll(err);
-  return run;
-}
+using host_program::HostRun;
+using host_program::RunHost;
 
 const std::map<Int32, std::string>& Strings() {
   static const std::map<Int32, std::string> strings =

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ObjectTrees.h"
+#include "host_program.h"
 #include "import_support.h"
 
 namespace {
@@ -17,35 +18,8 @@ using hierarchy_test::Add;
 using hierarchy_test::Null;
 using hierarchy_test::TopLevel;
 
-struct HostRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-HostRun RunHost(const vtest::TempFolder& dir, const std::string& arguments) {
-  const std::string out = dir.File("stdout.txt");
-  const std::string err = dir.File("stderr.txt");
-  const std::string command = "VORPA_UPDATE_SERVER=file:///nonexistent/vorpa-update-server \"" +
-                              std::string(VORPA_BINARY_DIR) + "/host/vorpa-host\" --plugins \"" +
-                              fs::path(VORPA_PLUGIN_DIR).parent_path().string() +
-                              "\" --user-dir \"" + dir.Path().string() + "\" --temp-dir \"" +
-                              dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2> \"" +
-                              err + "\" < /dev/null";
-  const int status = std::system(command.c_str());
-  HostRun run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadAll(out);
-  run.err = ReadAll(err);
-  return run;
-}
+using host_program::HostRun;
+using host_program::RunHost;
 
 // Saves a document that build fills; answers the file.
 std::string SaveDocument(const vtest::TempFolder& dir,
