@@ -55,6 +55,19 @@ struct EdgeUse {
   UChar entry = 0;
   bool reversed = false;
 };
+// The key of the edge between two point numbers, whichever way it runs.
+inline std::uint64_t EdgeKey(std::uint32_t from, std::uint32_t to) {
+  return from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
+}
+// The use of the edge from corner entry of polygon poly to the next corner.
+inline EdgeUse MakeEdgeUse(std::uint32_t from, std::uint32_t to, Int32 poly, int entry) {
+  EdgeUse e;
+  e.key = EdgeKey(from, to);
+  e.poly = poly;
+  e.entry = static_cast<UChar>(entry);
+  e.reversed = from > to;
+  return e;
+}
 // The edges of all proper faces (IsFace), sorted by key then polygon, so that the uses of one
 // edge lie together.
 std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings);

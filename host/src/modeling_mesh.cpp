@@ -79,12 +79,7 @@ std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings) {
     for (int j = 0; j < r.count; ++j) {
       const auto from = static_cast<std::uint32_t>(r.point[j]);
       const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % r.count]);
-      EdgeUse e;
-      e.key = from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
-      e.poly = static_cast<Int32>(i);
-      e.entry = static_cast<UChar>(j);
-      e.reversed = from > to;
-      edges.push_back(e);
+      edges.push_back(MakeEdgeUse(from, to, static_cast<Int32>(i), j));
     }
   }
   std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {

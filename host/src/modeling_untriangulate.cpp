@@ -98,12 +98,7 @@ std::vector<EdgeUse> PairedTriangleEdges(const std::vector<Ring>& rings) {
     for (int j = 0; j < 3; ++j) {
       const auto from = static_cast<std::uint32_t>(r.point[j]);
       const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % 3]);
-      EdgeUse e;
-      e.key = from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
-      e.poly = static_cast<Int32>(i);
-      e.entry = static_cast<UChar>(j);
-      e.reversed = from > to;
-      edges.push_back(e);
+      edges.push_back(MakeEdgeUse(from, to, static_cast<Int32>(i), j));
     }
   }
   if (edges.empty()) return edges;
@@ -143,8 +138,7 @@ std::vector<EdgeUse> PairedTriangleEdges(const std::vector<Ring>& rings) {
     for (int j = 0; j < r.count; ++j) {
       const auto from = static_cast<std::uint32_t>(r.point[j]);
       const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % r.count]);
-      const std::uint64_t key =
-          from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
+      const std::uint64_t key = EdgeKey(from, to);
       for (std::size_t pos = slotOf(key); table[pos] != kEmpty; pos = (pos + 1) & mask) {
         if (table[pos] == key) {
           shared[pos] = 1;
