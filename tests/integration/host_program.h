@@ -1,0 +1,48 @@
+// Runs the host program as a person does: the built vorpa-host on the built plug-in folder, with
+// the folders of a test, its two output streams kept apart.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TempFolder.h"
+
+namespace host_program {
+
+struct HostRun {
+  int code = -1;    // exit status, -1 when the program did not exit
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs vorpa-host with the arguments; an update check finds no server (never the network).
+inline HostRun RunHost(const vtest::TempFolder& dir, const std::string& arguments) {
+  const std::string out = dir.File("stdout.txt");
+  const std::string err = dir.File("stderr.txt");
+  const std::string folder = dir.Path().string();
+  const std::string command = "VORPA_UPDATE_SERVER=file:///nonexistent/vorpa-update-server \"" +
+                              std::string(VORPA_BINARY_DIR) + "/host/vorpa-host\" --plugins \"" +
+                              std::filesystem::path(VORPA_PLUGIN_DIR).parent_path().string() +
+                              "\" --user-dir \"" + folder + "\" --temp-dir \"" + folder + "\" " +
+                              arguments + " > \"" + out + "\" 2> \"" + err + "\" < /dev/null";
+  const int status = std::system(command.c_str());
+  HostRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
+  return run;
+}
+
+}  // namespace host_program
