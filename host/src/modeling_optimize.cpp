@@ -225,20 +225,38 @@ bool PlaceOf(const Vector& p, const Vector& origin, Float width, GridPlace& out)
   return true;
 }
 
-// Merges the distinct positions (numbered by MergeEqual) that lie within the tolerance of an
-// earlier kept position: each goes to the earliest kept position within the tolerance, found in
-// the cells around it. remap is renumbered to the kept positions; answers their count.
-//
-// The cell table is hashed by blocks of 4 x 4 x 4 cells with the cells of a block side by side,
-// so that the neighbours of a cell mostly share its cache lines.
-Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float tolerance) {
-  const auto count = static_cast<std::size_t>(distinct);
-  // The first point of every distinct position.
-  auto first = MakeWorkArray<Int32>(count);
-  Int32 next = 0;
-  for (Int32 i = 0; i < n; ++i)
-    if (remap[i] == next) first[static_cast<std::size_t>(next++)] = i;
+// What the close merge of the distinct positions works with: the first point of each position,
+// the grid and the distance limits.
+struct CloseGrid {
+  const Vector* pts = nullptr;
+  std::size_t count = 0;   // distinct positions
+  WorkArray<Int32> first;  // the first point of every distinct position
+  Vector origin;
+  Float width = 0;   // cell width
+  Float limit2 = 0;  // squared tolerance
+  Float reach2 = 0;  // squared tolerance with the cells' widening
+  const Vector& Position(std::size_t u) const { return pts[first[u]]; }
+};
 
+// Among the kept positions r in the chain from head (latest first), the earliest within the
+// tolerance of p, or best when that one is earlier.
+inline Int32 EarliestClose(const CloseGrid& g, const Int32* chain, Int32 head, const Vector& p,
+                           Int32 best) {
+  for (Int32 r = head; r >= 0; r = chain[static_cast<std::size_t>(r)]) {
+    if (best >= 0 && r > best) continue;
+    const Vector d = g.Position(static_cast<std::size_t>(r)) - p;
+    if (d.GetSquaredLength() <= g.limit2) best = r;
+  }
+  return best;
+}
+
+// The close merge with a hashed cell table, for grids whose cell numbers do not fit one 64-bit
+// key: fills kept[u] with the new number of each distinct position, answers the count kept.
+//
+// Cells pair up per axis into blocks of 2 x 2 x 2 whose eight slots fill one cache line, so
+// the 27 cells around a position lie in eight cache lines.
+Int32 KeepWithHashedCells(const CloseGrid& g, Int32* kept) {
+  const std::size_t count = g.count;
   // A slot: a tag of the cell and 1 + the latest kept position in it (0: empty).
   struct CellSlot {
     std::uint32_t tag;
@@ -249,28 +267,7 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
   const int shift = 64 - bits;
   auto slots = MakeWorkArray<CellSlot>(std::size_t{1} << bits);
   auto chain = MakeWorkArray<Int32>(count);  // next kept position in the same cell, -1 ends
-  auto kept = MakeWorkArray<Int32>(count);   // new number of each distinct position
-  const Float width = tolerance * kCellWidening;
-  const Float limit2 = tolerance * tolerance;
-  const Float reach2 = limit2 * kCellWidening * kCellWidening * kCellWidening * kCellWidening;
-  // The grid starts on a multiple of the cell width at or below the lowest position, so that the
-  // cell numbers stay small for objects far from the origin.
-  Vector low(std::numeric_limits<Float>::infinity());
-  for (std::size_t u = 0; u < count; ++u) {
-    const Vector& p = pts[first[u]];
-    if (!IsFinite(p)) continue;
-    low = Vector(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-  }
-  Vector origin;
-  if (std::isfinite(low.x)) {
-    origin = Vector(std::floor(low.x / width) * width, std::floor(low.y / width) * width,
-                    std::floor(low.z / width) * width);
-    if (!IsFinite(origin)) origin = low;
-  }
-
-  // Cells pair up per axis into blocks of 2 x 2 x 2 whose eight slots fill one cache line, so
-  // the 27 cells around a position lie in eight cache lines. A cell's tag is its block's hash
-  // with its place in the block.
+  // A cell's tag is its block's hash with its place in the block.
   struct Where {
     std::size_t pos;
     std::uint32_t tag;
@@ -289,26 +286,26 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
       CellSlot& s = slots[pos];
       if (s.head == 0) return s;
       if (s.tag == w.tag) {
-        GridPlace g;
-        PlaceOf(pts[first[static_cast<std::size_t>(s.head - 1)]], origin, width, g);
-        if (g.cell[0] == x && g.cell[1] == y && g.cell[2] == z) return s;
+        GridPlace at;
+        PlaceOf(g.Position(static_cast<std::size_t>(s.head - 1)), g.origin, g.width, at);
+        if (at.cell[0] == x && at.cell[1] == y && at.cell[2] == z) return s;
       }
       pos = (pos + 1) & mask;
     }
   };
   Int32 keptCount = 0;
   for (std::size_t u = 0; u < count; ++u) {
-    const Vector& p = pts[first[u]];
-    GridPlace g;
-    if (!PlaceOf(p, origin, width, g)) {
+    const Vector& p = g.Position(u);
+    GridPlace at;
+    if (!PlaceOf(p, g.origin, g.width, at)) {
       kept[u] = keptCount++;
       continue;
     }
     // Squared distance from the position to the cells one step down, level and one step up.
     Float gap[3][3];
     for (int k = 0; k < 3; ++k) {
-      const Float down = g.inside[k] * width;
-      const Float up = (1.0 - g.inside[k]) * width;
+      const Float down = at.inside[k] * g.width;
+      const Float up = (1.0 - at.inside[k]) * g.width;
       gap[k][0] = down * down;
       gap[k][1] = 0.0;
       gap[k][2] = up * up;
@@ -317,24 +314,188 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
     for (int dx = 0; dx < 3; ++dx)
       for (int dy = 0; dy < 3; ++dy)
         for (int dz = 0; dz < 3; ++dz) {
-          if (gap[0][dx] + gap[1][dy] + gap[2][dz] > reach2) continue;
-          const CellSlot& c = find(g.cell[0] + dx - 1, g.cell[1] + dy - 1, g.cell[2] + dz - 1);
-          for (Int32 r = c.head - 1; r >= 0; r = chain[static_cast<std::size_t>(r)]) {
-            if (best >= 0 && r > best) continue;
-            const Vector d = pts[first[static_cast<std::size_t>(r)]] - p;
-            if (d.GetSquaredLength() <= limit2) best = r;
-          }
+          if (gap[0][dx] + gap[1][dy] + gap[2][dz] > g.reach2) continue;
+          const CellSlot& c = find(at.cell[0] + dx - 1, at.cell[1] + dy - 1, at.cell[2] + dz - 1);
+          best = EarliestClose(g, chain.get(), c.head - 1, p, best);
         }
     if (best >= 0) {
       kept[u] = kept[static_cast<std::size_t>(best)];
       continue;
     }
     kept[u] = keptCount++;
-    CellSlot& c = find(g.cell[0], g.cell[1], g.cell[2]);
-    if (c.head == 0) c.tag = where(g.cell[0], g.cell[1], g.cell[2]).tag;
+    CellSlot& c = find(at.cell[0], at.cell[1], at.cell[2]);
+    if (c.head == 0) c.tag = where(at.cell[0], at.cell[1], at.cell[2]).tag;
     chain[u] = c.head - 1;
     c.head = static_cast<Int32>(u) + 1;
   }
+  return keptCount;
+}
+
+// A position's cell key: the three cell numbers, each one up so that the cell below stays at 0
+// or more, side by side (x highest, z lowest).
+struct KeyedPosition {
+  std::uint64_t key;
+  Int32 position;
+};
+
+// Sorts by key, keeping the order of equal keys: a least-significant-digit radix sort over the
+// key's low bits (the others are 0). Digits every entry shares are skipped.
+void SortByKey(WorkArray<KeyedPosition>& entries, std::size_t size, int bits) {
+  if (size < 2) return;
+  auto other = MakeWorkArray<KeyedPosition>(size);
+  std::vector<std::size_t> counts(std::size_t{1} << kRadixBits);
+  const std::uint64_t mask = (std::uint64_t{1} << kRadixBits) - 1;
+  for (int shift = 0; shift < bits; shift += kRadixBits) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (std::size_t i = 0; i < size; ++i) ++counts[(entries[i].key >> shift) & mask];
+    if (counts[(entries[0].key >> shift) & mask] == size) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : counts) {
+      const std::size_t here = c;
+      c = at;
+      at += here;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+      const KeyedPosition& e = entries[i];
+      other[counts[(e.key >> shift) & mask]++] = e;
+    }
+    std::swap(entries, other);
+  }
+}
+
+// The close merge with the occupied cells numbered in key order, for grids whose cell numbers fit
+// one 64-bit key with the given bits per axis (x, y, z); off-grid positions have no cell. The
+// cells' neighbour lists and chain heads are then small dense arrays instead of a hash table, and
+// positions near each other in space are near each other in them. Same results as the hashed
+// table.
+Int32 KeepWithSortedCells(const CloseGrid& g, const int* bits, Int32* kept) {
+  const std::size_t count = g.count;
+  const int total = bits[0] + bits[1] + bits[2];
+  const std::uint64_t stepX = std::uint64_t{1} << (bits[1] + bits[2]);
+  const std::uint64_t stepY = std::uint64_t{1} << bits[2];
+
+  // The positions on the grid, sorted by cell.
+  auto entries = MakeWorkArray<KeyedPosition>(count);
+  std::size_t onGrid = 0;
+  for (std::size_t u = 0; u < count; ++u) {
+    GridPlace at;
+    if (!PlaceOf(g.Position(u), g.origin, g.width, at)) continue;
+    const auto x = static_cast<std::uint64_t>(at.cell[0] + 1);
+    const auto y = static_cast<std::uint64_t>(at.cell[1] + 1);
+    const auto z = static_cast<std::uint64_t>(at.cell[2] + 1);
+    entries[onGrid++] = KeyedPosition{x * stepX + y * stepY + z, static_cast<Int32>(u)};
+  }
+  SortByKey(entries, onGrid, total);
+
+  // Number the occupied cells in key order; cellOf[u] is -1 off the grid.
+  auto cellOf = MakeWorkArray<Int32>(count);
+  std::fill(cellOf.get(), cellOf.get() + count, -1);
+  std::vector<std::uint64_t> cellKey;
+  for (std::size_t i = 0; i < onGrid; ++i) {
+    if (cellKey.empty() || cellKey.back() != entries[i].key) cellKey.push_back(entries[i].key);
+    cellOf[static_cast<std::size_t>(entries[i].position)] = static_cast<Int32>(cellKey.size() - 1);
+  }
+  entries.reset();
+  const std::size_t cells = cellKey.size();
+
+  // The occupied cells around every cell, itself included. For each of the nine columns of
+  // neighbours (x and y one down, level or up) the key of the lowest one grows with the cell's
+  // key, so one cursor per column walks forward through the sorted keys.
+  std::vector<std::size_t> around(cells + 1);
+  std::vector<Int32> neighbours;
+  neighbours.reserve(cells * 2);
+  std::size_t cursor[9] = {};
+  for (std::size_t c = 0; c < cells; ++c) {
+    around[c] = neighbours.size();
+    int column = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy, ++column) {
+        const std::uint64_t low = cellKey[c] + static_cast<std::uint64_t>(dx) * stepX +
+                                  static_cast<std::uint64_t>(dy) * stepY - 1;
+        std::size_t& q = cursor[column];
+        while (q < cells && cellKey[q] < low) ++q;
+        for (std::size_t r = q; r < cells && cellKey[r] <= low + 2; ++r)
+          neighbours.push_back(static_cast<Int32>(r));
+      }
+  }
+  around[cells] = neighbours.size();
+
+  // Every position in first-use order goes to the earliest kept position within the tolerance in
+  // the cells around it, or is kept and joins its cell's chain.
+  std::vector<Int32> head(cells, -1);
+  auto chain = MakeWorkArray<Int32>(count);  // next kept position in the same cell, -1 ends
+  Int32 keptCount = 0;
+  for (std::size_t u = 0; u < count; ++u) {
+    const Int32 cell = cellOf[u];
+    if (cell < 0) {
+      kept[u] = keptCount++;
+      continue;
+    }
+    const auto c = static_cast<std::size_t>(cell);
+    const Vector& p = g.Position(u);
+    Int32 best = -1;
+    for (std::size_t k = around[c]; k < around[c + 1]; ++k)
+      best = EarliestClose(g, chain.get(), head[static_cast<std::size_t>(neighbours[k])], p, best);
+    if (best >= 0) {
+      kept[u] = kept[static_cast<std::size_t>(best)];
+      continue;
+    }
+    kept[u] = keptCount++;
+    chain[u] = head[c];
+    head[c] = static_cast<Int32>(u);
+  }
+  return keptCount;
+}
+
+// Merges the distinct positions (numbered by MergeEqual) that lie within the tolerance of an
+// earlier kept position: each goes to the earliest kept position within the tolerance, found in
+// the cells around it. remap is renumbered to the kept positions; answers their count.
+Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float tolerance) {
+  CloseGrid g;
+  g.pts = pts;
+  g.count = static_cast<std::size_t>(distinct);
+  g.first = MakeWorkArray<Int32>(g.count);
+  Int32 next = 0;
+  for (Int32 i = 0; i < n; ++i)
+    if (remap[i] == next) g.first[static_cast<std::size_t>(next++)] = i;
+  g.width = tolerance * kCellWidening;
+  g.limit2 = tolerance * tolerance;
+  g.reach2 = g.limit2 * kCellWidening * kCellWidening * kCellWidening * kCellWidening;
+
+  // The grid starts on a multiple of the cell width at or below the lowest position, so that the
+  // cell numbers stay small for objects far from the origin.
+  Vector low(std::numeric_limits<Float>::infinity());
+  for (std::size_t u = 0; u < g.count; ++u) {
+    const Vector& p = g.Position(u);
+    if (!IsFinite(p)) continue;
+    low = Vector(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+  }
+  if (std::isfinite(low.x)) {
+    g.origin = Vector(std::floor(low.x / g.width) * g.width, std::floor(low.y / g.width) * g.width,
+                      std::floor(low.z / g.width) * g.width);
+    if (!IsFinite(g.origin)) g.origin = low;
+  }
+
+  // The bits each axis's cell numbers take, with room for the cells one below and one above.
+  // The grid starts at or below every position, so cell numbers are never negative; should
+  // rounding say otherwise, the hashed table takes over.
+  std::int64_t lowest = 0, highest[3] = {0, 0, 0};
+  for (std::size_t u = 0; u < g.count; ++u) {
+    GridPlace at;
+    if (!PlaceOf(g.Position(u), g.origin, g.width, at)) continue;
+    for (int k = 0; k < 3; ++k) {
+      lowest = std::min(lowest, at.cell[k]);
+      highest[k] = std::max(highest[k], at.cell[k]);
+    }
+  }
+  int bits[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k)
+    while ((std::int64_t{1} << bits[k]) <= highest[k] + 2) ++bits[k];
+  const bool sortable = lowest >= 0 && bits[0] + bits[1] + bits[2] <= 64;
+
+  auto kept = MakeWorkArray<Int32>(g.count);  // new number of each distinct position
+  const Int32 keptCount =
+      sortable ? KeepWithSortedCells(g, bits, kept.get()) : KeepWithHashedCells(g, kept.get());
   for (Int32 i = 0; i < n; ++i) remap[i] = kept[static_cast<std::size_t>(remap[i])];
   return keptCount;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -131,6 +132,61 @@ TEST(HostModelingOptimize, CloseChainsMergeIntoTheEarliestKeptPoint) {
   ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, mesh.get(), &bc));
   EXPECT_EQ(mesh.Points(), (std::vector<Vector>{{0, 0, 0}, {1.2, 0, 0}, {5, 5, 0}}));
   EXPECT_EQ(mesh.Polygons(), (std::vector<CPolygon>{CPolygon(0, 0, 2), CPolygon(1, 1, 2)}));
+}
+
+// The close merge by plain search: each position, in order of first use, goes to the earliest
+// kept position within the tolerance, or is kept.
+std::vector<Vector> KeptByPlainSearch(const std::vector<Vector>& points, Float tolerance) {
+  std::vector<Vector> kept;
+  for (const Vector& p : points) {
+    bool merged = false;
+    for (const Vector& k : kept)
+      if ((k - p).GetSquaredLength() <= tolerance * tolerance) {
+        merged = true;
+        break;
+      }
+    if (!merged) kept.push_back(p);
+  }
+  return kept;
+}
+
+TEST(HostModelingOptimize, ClusteredPointsMergeAsAPlainSearchWouldInCompactAndWideObjects) {
+  host::Session session;
+  // Clusters of points with chains of close neighbours across cell borders: a lattice 0.012 apart
+  // with every point moved by up to 0.009 per axis, merged at tolerance 0.01.
+  std::vector<Vector> cloud;
+  std::uint32_t seed = 7;
+  auto jitter = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return 0.018 * (static_cast<Float>(seed >> 8) / static_cast<Float>(1u << 24) - 0.5);
+  };
+  for (int i = 0; i < 3000; ++i)
+    cloud.push_back(Vector((i % 10) * 0.012 + jitter(), (i / 10 % 10) * 0.012 + jitter(),
+                           (i / 100) * 0.012 + jitter()));
+  // A far point makes the second object too wide for one key per grid cell.
+  for (const Vector& far : {Vector(0.5, 0.5, 0.5), Vector(1e7, -1e7, 1e7)}) {
+    SCOPED_TRACE(far.x);
+    std::vector<Vector> points = cloud;
+    points.push_back(far);
+    points.push_back(far);
+    points.push_back(far);
+    std::vector<CPolygon> polys;
+    for (Int32 i = 0; i + 2 < static_cast<Int32>(points.size()); i += 3)
+      polys.emplace_back(i, i + 1, i + 2);
+    Mesh mesh(points, polys);
+    BaseContainer bc = Settings(0.01, true, false, true);
+    ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, mesh.get(), &bc));
+    const std::vector<Vector> kept = KeptByPlainSearch(points, 0.01);
+    EXPECT_LT(kept.size(), cloud.size() * 9 / 10);  // the test has merges to check
+    EXPECT_EQ(mesh.Points(), kept);
+    // Every corner sits on the kept position its point merged into.
+    for (Int32 i = 0; i < mesh->GetPolygonCount(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        const Vector before = points[static_cast<std::size_t>(i * 3 + k)];
+        const Vector after = mesh.Corner(i, k);
+        ASSERT_LE((after - before).GetSquaredLength(), 0.01 * 0.01) << i << " " << k;
+      }
+  }
 }
 
 TEST(HostModelingOptimize, CollapsedAndDoublePolygonsGoWithTheirUvw) {
