@@ -10,7 +10,9 @@
 //     the bytes of the objects it built;
 //   - `assimp dump FILE.obj /dev/null -b -jiv`, which imports the OBJ file with the one
 //     post-processing step JoinIdenticalVertices, reports its import time, and writes a binary dump
-//     to /dev/null.
+//     to /dev/null;
+//   - the same assimp run with the host program's allocator settings (GLIBC_TUNABLES from
+//     vorpa::host::HostMemoryTunables), which the import runs with: shown for comparison.
 // Every run is a process of its own, so that its peak resident memory (the child's maxrss from
 // wait4) is its own. The scene is written in a child too (--generate), which also reads it once to
 // size the reader's tables.
@@ -312,12 +314,21 @@ struct SizeResult {
   int64_t fileBytes = 0, objBytes = 0;
   int64_t readerTables = 0, objectTables = 0, polygonObjects = 0;
   std::vector<std::pair<std::string, double>> phases;  // medians, in report order
-  double importMs = 0, importWallMs = 0, assimpMs = 0, assimpWallMs = 0;
+  double importMs = 0, importWallMs = 0, assimpMs = 0, assimpWallMs = 0, assimpTunedMs = 0;
   int64_t importPeak = 0, assimpPeak = 0;
 };
 
 std::string Self() {
   return fs::read_symlink("/proc/self/exe").string();
+}
+
+// The import time assimp reports ("import took approx. SECONDS"), in ms.
+bool AssimpImportMs(const ChildRun& run, double& ms) {
+  const char* const label = "import took approx.";
+  const size_t at = run.out.find(label);
+  if (at == std::string::npos) return false;
+  ms = std::atof(run.out.c_str() + at + std::strlen(label)) * 1e3;
+  return true;
 }
 
 bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
@@ -343,7 +354,8 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
 
   std::map<std::string, std::vector<double>> phases;
   std::vector<std::string> order;
-  std::vector<double> importMs, importWall, assimpMs, assimpWall, importPeak, assimpPeak;
+  std::vector<double> importMs, importWall, assimpMs, assimpWall, importPeak, assimpPeak,
+      assimpTunedMs;
   for (int round = 0; round < Rounds(); ++round) {
     const std::string work = folder + "/work";
     fs::remove_all(work);
@@ -365,11 +377,18 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
 
     const ChildRun as = Run({"assimp", "dump", obj, "/dev/null", "-b", "-jiv"}, out, err);
     if (as.exitCode != 0) return failed("assimp", as);
-    const size_t at = as.out.find("import took approx.");
-    if (at == std::string::npos) return failed("reading assimp's import time", as);
-    assimpMs.push_back(std::atof(as.out.c_str() + at + std::strlen("import took approx.")) * 1e3);
+    double reported = 0;
+    if (!AssimpImportMs(as, reported)) return failed("reading assimp's import time", as);
+    assimpMs.push_back(reported);
     assimpWall.push_back(as.wallMs);
     assimpPeak.push_back(double(as.peakBytes));
+
+    const ChildRun tuned = Run({"env", "GLIBC_TUNABLES=" + vorpa::host::HostMemoryTunables(nullptr),
+                                "assimp", "dump", obj, "/dev/null", "-b", "-jiv"},
+                               out, err);
+    if (tuned.exitCode != 0) return failed("assimp with the host's allocator settings", tuned);
+    if (!AssimpImportMs(tuned, reported)) return failed("reading assimp's import time", tuned);
+    assimpTunedMs.push_back(reported);
   }
   for (const std::string& label : order) r.phases.push_back({label, Median(phases[label])});
   r.importMs = Median(importMs);
@@ -378,6 +397,7 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
   r.assimpMs = Median(assimpMs);
   r.assimpWallMs = Median(assimpWall);
   r.assimpPeak = static_cast<int64_t>(Median(assimpPeak));
+  r.assimpTunedMs = Median(assimpTunedMs);
   fs::remove(scene);
   fs::remove(obj);
   return true;
@@ -396,6 +416,8 @@ void Print(const SizeResult& r) {
   for (const auto& [label, ms] : r.phases) std::printf(" %s %.0f;", label.c_str(), ms);
   std::printf("\n  import %.0f ms (process %.0f ms), assimp import %.0f ms (process %.0f ms)\n",
               r.importMs, r.importWallMs, r.assimpMs, r.assimpWallMs);
+  std::printf("  assimp import with the host's allocator settings %.0f ms (assimp / import %.2f)\n",
+              r.assimpTunedMs, r.importMs > 0 ? r.assimpTunedMs / r.importMs : 0);
   std::printf(
       "  tables %.1f MB (reader %.1f MB, objects %.1f MB); peak memory: import %.1f MB, "
       "assimp %.1f MB\n",
@@ -458,7 +480,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 4 && args[0] == "--generate")
     return Generate(std::atoll(args[1].c_str()), args[2], args[3]);
-  if (args.size() == 3 && args[0] == "--import") return Import(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "--import") {
+    // The import runs as in the host program, with the host's allocator settings.
+    vorpa::host::UseHostMemorySettings(argv);
+    return Import(args[1], args[2]);
+  }
   if (!args.empty()) {
     std::fprintf(stderr,
                  "usage: import_bench   (VORPA_BENCH_SIZES=2,4 VORPA_BENCH_ROUNDS=1; needs "

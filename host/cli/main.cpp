@@ -297,6 +297,7 @@ int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::c
 }  // namespace
 
 int main(int argc, char** argv) {
+  vorpa::host::UseHostMemorySettings(argv);
   ProgramOptions o;
   if (!ParseOptions(argc, argv, &o)) return 2;
   if (o.help) {

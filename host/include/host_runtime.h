@@ -39,6 +39,19 @@ struct SessionOptions {
   bool echo = false;      // echo console lines to stdout
 };
 
+// The host's memory settings for the C library's allocator: large blocks on huge pages, no
+// separate mapping per large block, and freed memory kept for the next allocation rather than
+// handed back to the system. An import allocates and frees arrays of hundreds of megabytes, and
+// every first touch of a fresh small page costs a page fault.
+//
+// The value of GLIBC_TUNABLES that adds these settings to current (null: unset); empty when
+// current already holds allocator settings, which are then kept as they are.
+std::string HostMemoryTunables(const char* current);
+// The allocator reads its settings when the process starts: when they are missing, starts the
+// program again (this executable, with argv) with them. Returns when they are set, when they cannot
+// be set here, or when starting again failed.
+void UseHostMemorySettings(char** argv);
+
 // Resets the host into a fresh session; ends it at destruction.
 class Session {
  public:

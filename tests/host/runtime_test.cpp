@@ -285,3 +285,14 @@ TEST(Icons, AModuleMayRegisterItsOwnIconAgainButNotAnotherModules) {
 }
 
 }  // namespace
+
+TEST(HostMemorySettings, AddTheAllocatorSettingsUnlessSomeAreGiven) {
+  const std::string ours = vorpa::host::HostMemoryTunables(nullptr);
+  EXPECT_NE(ours.find("glibc.malloc.hugetlb=1"), std::string::npos);
+  EXPECT_NE(ours.find("glibc.malloc.mmap_max=0"), std::string::npos);
+  EXPECT_EQ(vorpa::host::HostMemoryTunables(""), ours);
+  // Other tunables stay, the allocator's are added.
+  EXPECT_EQ(vorpa::host::HostMemoryTunables("glibc.rtld.nns=8"), "glibc.rtld.nns=8:" + ours);
+  // Allocator settings of the user's own are kept as they are.
+  EXPECT_EQ(vorpa::host::HostMemoryTunables("glibc.malloc.hugetlb=0"), "");
+}
