@@ -16,10 +16,6 @@
 #include <new>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "modeling_internal.h"
 
 namespace vorpa::host::detail {
@@ -44,46 +40,21 @@ constexpr Float kGridShift = 0.3819660112501051;
 constexpr Float kCellWidening = 1.0 + 1.0 / (1 << 16);
 // Positions more cells than this from the grid origin merge only with equal ones.
 constexpr Float kMaxCell = static_cast<Float>(1u << 31);
-// Size of a huge memory page.
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
-// Frees a work array: an anonymous mapping of the given length, or (length 0) heap memory.
+// A zero-filled work array from the heap. The host's allocator keeps freed memory for the next
+// allocation, so the arrays of one command reuse the pages of the last one instead of faulting in
+// fresh ones.
 struct WorkDeleter {
-  void* base = nullptr;
-  std::size_t length = 0;
-  void operator()(void* p) const {
-    if (!p) return;
-#if defined(__linux__)
-    if (length != 0) {
-      munmap(base, length);
-      return;
-    }
-#endif
-    std::free(p);
-  }
+  void operator()(void* p) const { std::free(p); }
 };
 template <typename T>
 using WorkArray = std::unique_ptr<T[], WorkDeleter>;
 
-// A zero-filled work array. Large ones are mapped on huge pages where the system offers them:
-// the tables are read at random, and with small pages every access pays a page walk and every
-// first touch a page fault.
 template <typename T>
 WorkArray<T> MakeWorkArray(std::size_t count) {
-  const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(T);
-#if defined(__linux__)
-  if (bytes >= kHugePage) {
-    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    const auto at = (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
-    madvise(reinterpret_cast<void*>(at), length - kHugePage, MADV_HUGEPAGE);
-    return WorkArray<T>(reinterpret_cast<T*>(at), WorkDeleter{base, length});
-  }
-#endif
-  void* p = std::calloc(1, bytes);
+  void* p = std::calloc(count == 0 ? 1 : count, sizeof(T));
   if (!p) throw std::bad_alloc();
-  return WorkArray<T>(static_cast<T*>(p), WorkDeleter{});
+  return WorkArray<T>(static_cast<T*>(p));
 }
 
 std::uint64_t BitsOf(double v) {
@@ -522,22 +493,58 @@ std::uint64_t HashKey(const PolygonKey& k) {
   return Mix(HashCell(k.c[0], k.c[1], k.c[2]) ^ static_cast<std::uint64_t>(k.c[3]));
 }
 
-// The polygons that stay after merging: proper faces only (a polygon that kept three distinct
-// corners in a row becomes a triangle), each cycle of points once (the first one stays).
-std::vector<NewPolygon> KeptFaces(const CPolygon* polys, Int32 count, const Int32* remap) {
-  std::vector<NewPolygon> out;
-  std::vector<PolygonKey> keys;
-  out.reserve(static_cast<std::size_t>(count));
+// What merging does to the polygons: which stay (proper faces only, each cycle of points once, the
+// first one staying) and whether the rewrite of the kept ones would change more than their point
+// numbers.
+struct FacePlan {
+  std::vector<unsigned char> keep;  // 1: polygon i stays
+  bool rewrite = false;             // some polygon goes or changes shape
+};
+
+// True when the rewrite leaves polygon i, merged into ring r, as it is apart from its point
+// numbers: four distinct corners in order, or a triangle (last corner repeated) whose last corner
+// already has the third one's UVW in every tag and no break mark on its empty edge.
+bool StaysAsItIs(const Ring& r, const CPolygon& merged, Int32 i,
+                 const std::vector<ConstUVWHandle>& uvw, const std::vector<UChar>& edges) {
+  if (r.count == 4) return true;
+  if (r.count != 3 || merged.c != merged.d || merged.a == merged.d) return false;
+  if (!edges.empty() && (edges[static_cast<std::size_t>(i)] >> 2 & 1)) return false;
+  for (const ConstUVWHandle handle : uvw) {
+    UVWStruct s;
+    UVWTag::GetSlow(handle, i, s);
+    if (!(s.c == s.d)) return false;
+  }
+  return true;
+}
+
+FacePlan PlanFaces(PolygonObject& op, const Int32* remap) {
+  const CPolygon* polys = op.GetPolygonR();
+  const Int32 count = op.GetPolygonCount();
+  FacePlan plan;
+  plan.keep.assign(static_cast<std::size_t>(count), 0);
+  // Tags or break edges of another length are brought to one entry per polygon by the rewrite.
+  std::vector<ConstUVWHandle> uvw;
+  for (UVWTag* tag : UvwTagsOf(op)) {
+    if (tag->GetDataCount() != count) plan.rewrite = true;
+    uvw.push_back(tag->GetDataAddressR());
+  }
+  const std::vector<UChar>& edges = op.GetBrokenPhongEdges();
+  if (!edges.empty() && edges.size() != static_cast<std::size_t>(count)) plan.rewrite = true;
+
+  std::vector<PolygonKey> keys;  // of the kept polygons
   keys.reserve(static_cast<std::size_t>(count));
   const int bits = BitsFor(static_cast<std::size_t>(count) * 2 + 16);
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   const int shift = 64 - bits;
-  auto table = MakeWorkArray<Int32>(std::size_t{1} << bits);  // 1 + index into out; 0 is empty
-  static constexpr int kOrder[4] = {0, 1, 2, 3};
+  auto table = MakeWorkArray<Int32>(std::size_t{1} << bits);  // 1 + index into keys; 0 is empty
   for (Int32 i = 0; i < count; ++i) {
     const CPolygon& p = polys[i];
-    const Ring r = RingOf(CPolygon(remap[p.a], remap[p.b], remap[p.c], remap[p.d]));
-    if (!IsFace(r)) continue;
+    const CPolygon merged(remap[p.a], remap[p.b], remap[p.c], remap[p.d]);
+    const Ring r = RingOf(merged);
+    if (!IsFace(r)) {
+      plan.rewrite = true;
+      continue;
+    }
     const PolygonKey key = KeyOf(r);
     std::size_t pos = HashKey(key) >> shift;
     bool twin = false;
@@ -548,9 +555,28 @@ std::vector<NewPolygon> KeptFaces(const CPolygon* polys, Int32 count, const Int3
       }
       pos = (pos + 1) & mask;
     }
-    if (twin) continue;
-    table[pos] = static_cast<Int32>(out.size()) + 1;
+    if (twin) {
+      plan.rewrite = true;
+      continue;
+    }
+    table[pos] = static_cast<Int32>(keys.size()) + 1;
     keys.push_back(key);
+    plan.keep[static_cast<std::size_t>(i)] = 1;
+    if (!plan.rewrite && !StaysAsItIs(r, merged, i, uvw, edges)) plan.rewrite = true;
+  }
+  return plan;
+}
+
+// The kept polygons as the rewrite makes them: each one's merged ring, from its first corner.
+std::vector<NewPolygon> KeptFaces(const CPolygon* polys, Int32 count, const Int32* remap,
+                                  const FacePlan& plan) {
+  static constexpr int kOrder[4] = {0, 1, 2, 3};
+  std::vector<NewPolygon> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (Int32 i = 0; i < count; ++i) {
+    if (!plan.keep[static_cast<std::size_t>(i)]) continue;
+    const CPolygon& p = polys[i];
+    const Ring r = RingOf(CPolygon(remap[p.a], remap[p.b], remap[p.c], remap[p.d]));
     out.push_back(FromRing(i, r, kOrder, kOrder));
   }
   return out;
@@ -584,13 +610,20 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
     for (Int32 i = 0; i < n; ++i) remap[i] = i;
   }
 
+  // Polygons go or change shape only through the rewrite, which carries their UVWs and break
+  // edges along; when every polygon stays as it is, only point numbers change, in place.
   const CPolygon* polys = op.GetPolygonR();
+  bool rewriting = false;
   std::vector<NewPolygon> faces;
-  if (dropPolygons) faces = KeptFaces(polys, m, remap.get());
+  if (dropPolygons) {
+    const FacePlan plan = PlanFaces(op, remap.get());
+    rewriting = plan.rewrite;
+    if (rewriting) faces = KeptFaces(polys, m, remap.get(), plan);
+  }
 
   if (dropUnused) {
     auto used = MakeWorkArray<unsigned char>(static_cast<std::size_t>(distinct));
-    if (dropPolygons) {
+    if (rewriting) {
       for (const NewPolygon& f : faces) {
         used[f.polygon.a] = used[f.polygon.b] = used[f.polygon.c] = used[f.polygon.d] = 1;
       }
@@ -615,14 +648,14 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
     }
   }
   PolygonRewrite rewrite;
-  if (dropPolygons) rewrite = PrepareRewrite(op, faces);
+  if (rewriting) rewrite = PrepareRewrite(op, faces);
 
   // Numbers rise with the first point of each kept position, so the points move down in place.
   Vector* wpts = op.GetPointW();
   Int32 next = 0;
   for (Int32 i = 0; i < n && next < distinct; ++i)
     if (remap[i] == next) wpts[next++] = wpts[i];
-  if (dropPolygons) {
+  if (rewriting) {
     CommitRewrite(op, rewrite);
   } else {
     CPolygon* wpolys = op.GetPolygonW();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "c4d.h"
@@ -284,6 +285,37 @@ TEST(HostModelingOptimize, PhongBreakEdgesFollowTheKeptPolygons) {
   ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, mesh.get(), &bc));
   ASSERT_EQ(mesh.Polygons(), (std::vector<CPolygon>{CPolygon(1, 2, 3, 0)}));
   EXPECT_EQ(mesh->GetBrokenPhongEdges(), (std::vector<UChar>{0x2 | 0x8}));
+}
+
+TEST(HostModelingOptimize, ATrianglesRepeatedCornerFollowsItsThirdWhetherOrNotAnythingGoes) {
+  host::Session session;
+  // A triangle's fourth corner repeats its third: the polygon switch gives it the third corner's
+  // UVW and no break mark on its empty edge, also when nothing else changes. Other polygons keep
+  // everything.
+  const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+  for (const auto& [merging, marked] : {std::pair{false, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(testing::Message() << "merging " << merging << ", marked " << marked);
+    const std::vector<CPolygon> polygons = {CPolygon(0, 1, 2, 3), CPolygon(1, 2, 3)};
+    std::vector<UVWStruct> uvw = {
+        UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(3, 0, 0)),
+        UVWStruct(Vector(4, 0, 0), Vector(5, 0, 0), Vector(6, 0, 0), Vector(7, 0, 0))};
+    std::vector<CPolygon> all = polygons;
+    if (merging) all.push_back(CPolygon(0, 4, 2));  // collapses and goes
+    if (merging) uvw.push_back(UVWStruct());
+    Mesh mesh(points, all);
+    mesh.AddUvw(uvw);
+    if (marked) mesh->SetBrokenPhongEdges(std::vector<UChar>(all.size(), 0xF));
+    BaseContainer bc = Settings(0.0, true, true, false);
+    ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, mesh.get(), &bc));
+    EXPECT_EQ(mesh.Polygons(), polygons);
+    const std::vector<UVWStruct> now = mesh.Uvw();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].d, uvw[0].d);
+    EXPECT_EQ(now[1].c, uvw[1].c);
+    EXPECT_EQ(now[1].d, uvw[1].c);
+    const std::vector<UChar> marks = marked ? std::vector<UChar>{0xF, 0xB} : std::vector<UChar>{};
+    EXPECT_EQ(mesh->GetBrokenPhongEdges(), marks);
+  }
 }
 
 TEST(HostModelingOptimize, EmptyObjectsSucceedUnchanged) {
