@@ -533,36 +533,61 @@ FacePlan PlanFaces(PolygonObject& op, const Int32* remap) {
 
   std::vector<PolygonKey> keys;  // of the kept polygons
   keys.reserve(static_cast<std::size_t>(count));
+  // A slot: the low half of the key's hash and 1 + the index into keys; 0 is empty.
+  struct FaceSlot {
+    std::uint32_t tag;
+    Int32 face;
+  };
   const int bits = BitsFor(static_cast<std::size_t>(count) * 2 + 16);
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   const int shift = 64 - bits;
-  auto table = MakeWorkArray<Int32>(std::size_t{1} << bits);  // 1 + index into keys; 0 is empty
-  for (Int32 i = 0; i < count; ++i) {
+  auto table = MakeWorkArray<FaceSlot>(std::size_t{1} << bits);
+  // Each polygon's merged ring and key are worked out kAhead polygons early, and its slot is
+  // prefetched then, so that the table's cache misses overlap.
+  struct Pending {
+    CPolygon merged;
+    Ring ring;
+    PolygonKey key;
+    std::uint64_t hash;
+    bool face;
+  };
+  const auto prepare = [&](Int32 i, Pending& e) {
     const CPolygon& p = polys[i];
-    const CPolygon merged(remap[p.a], remap[p.b], remap[p.c], remap[p.d]);
-    const Ring r = RingOf(merged);
-    if (!IsFace(r)) {
+    e.merged = CPolygon(remap[p.a], remap[p.b], remap[p.c], remap[p.d]);
+    e.ring = RingOf(e.merged);
+    e.face = IsFace(e.ring);
+    if (!e.face) return;
+    e.key = KeyOf(e.ring);
+    e.hash = HashKey(e.key);
+    __builtin_prefetch(&table[e.hash >> shift]);
+  };
+  Pending ahead[kAhead];
+  for (Int32 i = 0; i < std::min(count, kAhead); ++i) prepare(i, ahead[i]);
+  for (Int32 i = 0; i < count; ++i) {
+    Pending& slot = ahead[i & (kAhead - 1)];
+    const Pending e = slot;
+    if (i + kAhead < count) prepare(i + kAhead, slot);
+    if (!e.face) {
       plan.rewrite = true;
       continue;
     }
-    const PolygonKey key = KeyOf(r);
-    std::size_t pos = HashKey(key) >> shift;
+    const auto tag = static_cast<std::uint32_t>(e.hash);
+    std::size_t pos = e.hash >> shift;
     bool twin = false;
-    while (table[pos] != 0) {
-      if (keys[static_cast<std::size_t>(table[pos] - 1)] == key) {
+    for (; table[pos].face != 0; pos = (pos + 1) & mask) {
+      if (table[pos].tag == tag && keys[static_cast<std::size_t>(table[pos].face - 1)] == e.key) {
         twin = true;
         break;
       }
-      pos = (pos + 1) & mask;
     }
     if (twin) {
       plan.rewrite = true;
       continue;
     }
-    table[pos] = static_cast<Int32>(keys.size()) + 1;
-    keys.push_back(key);
+    table[pos] = FaceSlot{tag, static_cast<Int32>(keys.size()) + 1};
+    keys.push_back(e.key);
     plan.keep[static_cast<std::size_t>(i)] = 1;
-    if (!plan.rewrite && !StaysAsItIs(r, merged, i, uvw, edges)) plan.rewrite = true;
+    if (!plan.rewrite && !StaysAsItIs(e.ring, e.merged, i, uvw, edges)) plan.rewrite = true;
   }
   return plan;
 }

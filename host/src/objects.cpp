@@ -117,6 +117,17 @@ Bool PolygonObject::ResizeObject(Int32 pcnt, Int32 vcnt) {
   d->points.resize(static_cast<std::size_t>(pcnt));
   d->polygons.resize(static_cast<std::size_t>(vcnt));
   if (!d->brokenPhongEdges.empty()) d->brokenPhongEdges.resize(static_cast<std::size_t>(vcnt));
+  // An array that shrank to less than three quarters of its room gives the rest back (the merge of an object's
+  // per-corner points does that); without memory for the smaller copy it keeps its room.
+  const auto fit = [](auto& array) {
+    if (array.capacity() - array.size() <= array.capacity() / 4) return;
+    try {
+      array.shrink_to_fit();
+    } catch (const std::bad_alloc&) {}
+  };
+  fit(d->points);
+  fit(d->polygons);
+  fit(d->brokenPhongEdges);
   return true;
 }
 

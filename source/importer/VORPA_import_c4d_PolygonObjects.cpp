@@ -38,9 +38,17 @@ Float SizeRatio(Float numerator, Float denominator) {
 // The gathered polygons.
 
 Int32 PolygonData::Allocate(Int32 pointCap, Int32 polygonCap) {
-  Clear();
   if (pointCap < 0) pointCap = 0;
   if (polygonCap < 0) polygonCap = 0;
+  // The room of the last object is used again when it is large enough: every object of an import
+  // is gathered into it in turn, and its pages are then touched only as far as objects fill them.
+  if (pointRefs && polygons && pointCap <= pointRoom && polygonCap <= polygonRoom) {
+    pointRefCount = polygonCount = 0;
+    pointCapacity = pointCap;
+    polygonCapacity = polygonCap;
+    return 0;
+  }
+  Clear();
   pointRefs = NewMemClear(Int32, pointCap);
   polygons = NewMemClear(PolygonEntry, polygonCap);
   if (!pointRefs || !polygons) {
@@ -48,8 +56,8 @@ Int32 PolygonData::Allocate(Int32 pointCap, Int32 polygonCap) {
     GeOutOfMemoryReport("the points and polygons of a polygon object");
     return kStatusOutOfMemory;
   }
-  pointCapacity = pointCap;
-  polygonCapacity = polygonCap;
+  pointCapacity = pointRoom = pointCap;
+  polygonCapacity = polygonRoom = polygonCap;
   return 0;
 }
 
@@ -58,6 +66,7 @@ void PolygonData::Clear() {
   DeleteMem(polygons);
   pointRefCount = polygonCount = 0;
   pointCapacity = polygonCapacity = 0;
+  pointRoom = polygonRoom = 0;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -221,6 +230,7 @@ void PolygonBuilder::AddPolygon(Int32 scenePolygon) {
       corners > data->pointCapacity - data->pointRefCount)
     return;
   PolygonEntry& entry = data->polygons[data->polygonCount++];
+  entry = PolygonEntry{};  // the room is reused from earlier objects
   entry.scenePolygon = scenePolygon;
   entry.cornerCount = corners;
   entry.material = record.shaderIndex;

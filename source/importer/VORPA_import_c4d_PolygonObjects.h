@@ -39,12 +39,15 @@ struct PolygonData {
   PolygonData(const PolygonData&) = delete;
   PolygonData& operator=(const PolygonData&) = delete;
   ~PolygonData() { Clear(); }
-  // Frees what was there and allocates room for the capacities; 0 or 10005.
+  // Empties the data and makes room for the capacities (reusing the room there is when it is
+  // large enough); 0 or 10005.
   Int32 Allocate(Int32 pointCapacity, Int32 polygonCapacity);
   void Clear();
 
-  Int32 pointCapacity = 0;
+  Int32 pointCapacity = 0;  // what the current object may gather
   Int32 polygonCapacity = 0;
+  Int32 pointRoom = 0;  // what the arrays hold, kept from object to object
+  Int32 polygonRoom = 0;
 };
 
 // Places an object at an element: position (less the scene centre when the offset applies),
