@@ -103,4 +103,12 @@ BENCHMARK(BM_OptimizeToleranceJittered)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The command runs with the host program's allocator settings, as in an import.
+int main(int argc, char** argv) {
+  vorpa::host::UseHostMemorySettings(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
