@@ -421,7 +421,14 @@ Int32 KeepWithSortedCells(const CloseGrid& g, const int* bits, Int32* kept) {
 // Merges the distinct positions (numbered by MergeEqual) that lie within the tolerance of an
 // earlier kept position: each goes to the earliest kept position within the tolerance, found in
 // the cells around it. remap is renumbered to the kept positions; answers their count.
-Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float tolerance) {
+//
+// Equal points lie within any tolerance of each other, so the merge also takes every point as a
+// position of its own (remap numbering the points 0 .. n-1, distinct n) and then does the equal
+// merge too, with the same result. It does so only on a grid whose cells fit one key and that
+// holds every finite point: otherwise (points too far out merge only when equal) it answers -1
+// and leaves remap as it was, for the equal merge to run first.
+Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float tolerance,
+                 bool everyPoint) {
   CloseGrid g;
   g.pts = pts;
   g.count = static_cast<std::size_t>(distinct);
@@ -451,9 +458,13 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
   // The grid starts at or below every position, so cell numbers are never negative; should
   // rounding say otherwise, the hashed table takes over.
   std::int64_t lowest = 0, highest[3] = {0, 0, 0};
+  bool finiteOffGrid = false;
   for (std::size_t u = 0; u < g.count; ++u) {
     GridPlace at;
-    if (!PlaceOf(g.Position(u), g.origin, g.width, at)) continue;
+    if (!PlaceOf(g.Position(u), g.origin, g.width, at)) {
+      finiteOffGrid = finiteOffGrid || IsFinite(g.Position(u));
+      continue;
+    }
     for (int k = 0; k < 3; ++k) {
       lowest = std::min(lowest, at.cell[k]);
       highest[k] = std::max(highest[k], at.cell[k]);
@@ -463,6 +474,7 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
   for (int k = 0; k < 3; ++k)
     while ((std::int64_t{1} << bits[k]) <= highest[k] + 2) ++bits[k];
   const bool sortable = lowest >= 0 && bits[0] + bits[1] + bits[2] <= 64;
+  if (everyPoint && (!sortable || finiteOffGrid)) return -1;
 
   auto kept = MakeWorkArray<Int32>(g.count);  // new number of each distinct position
   const Int32 keptCount =
@@ -629,8 +641,15 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
   auto remap = MakeWorkArray<Int32>(static_cast<std::size_t>(n));
   Int32 distinct = n;
   if (mergePoints) {
-    distinct = MergeEqual(pts, n, remap.get());
-    if (tolerance > 0.0) distinct = MergeClose(pts, n, remap.get(), distinct, tolerance);
+    distinct = -1;
+    if (tolerance > 0.0) {
+      for (Int32 i = 0; i < n; ++i) remap[i] = i;
+      distinct = MergeClose(pts, n, remap.get(), n, tolerance, true);
+    }
+    if (distinct < 0) {
+      distinct = MergeEqual(pts, n, remap.get());
+      if (tolerance > 0.0) distinct = MergeClose(pts, n, remap.get(), distinct, tolerance, false);
+    }
   } else {
     for (Int32 i = 0; i < n; ++i) remap[i] = i;
   }

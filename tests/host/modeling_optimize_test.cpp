@@ -107,6 +107,8 @@ TEST(HostModelingOptimize, AToleranceMergesAcrossRoundCoordinatesButNotFarther) 
       {"exactly the tolerance apart", {0.25, 0, 0}, {0.5, 0, 0}, 0.25, true},
       {"a little more than the tolerance", {0.25, 0, 0}, {0.5001, 0, 0}, 0.25, false},
       {"far from the origin", {1000.0000004, -2000, 0}, {999.9999996, -2000, 0}, 1e-6, true},
+      {"equal but too far out for the grid", {1e5, 0, 0}, {1e5, 0, 0}, 1e-6, true},
+      {"close but too far out for the grid", {1e5, 0, 0}, {1e5 + 1e-7, 0, 0}, 1e-6, false},
       {"equal at tolerance 0", {1, 2, 3}, {1, 2, 3}, 0.0, true},
       {"minus zero equals zero", {0, -0.0, 1}, {-0.0, 0, 1}, 0.0, true},
       {"close at tolerance 0", {1, 2, 3}, {1, 2, 3.0000000001}, 0.0, false},
