@@ -358,38 +358,55 @@ Int32 KeepWithSortedCells(const CloseGrid& g, const int* bits, Int32* kept) {
   }
   SortByKey(entries, onGrid, total);
 
-  // Number the occupied cells in key order; cellOf[u] is -1 off the grid.
-  auto cellOf = MakeWorkArray<Int32>(count);
-  std::fill(cellOf.get(), cellOf.get() + count, -1);
+  // The occupied cells in key order, each with where its positions start among the entries.
   std::vector<std::uint64_t> cellKey;
+  std::vector<std::size_t> cellStart;
+  cellKey.reserve(onGrid);
+  cellStart.reserve(onGrid + 1);
   for (std::size_t i = 0; i < onGrid; ++i) {
-    if (cellKey.empty() || cellKey.back() != entries[i].key) cellKey.push_back(entries[i].key);
-    cellOf[static_cast<std::size_t>(entries[i].position)] = static_cast<Int32>(cellKey.size() - 1);
+    if (cellKey.empty() || cellKey.back() != entries[i].key) {
+      cellKey.push_back(entries[i].key);
+      cellStart.push_back(i);
+    }
   }
-  entries.reset();
+  cellStart.push_back(onGrid);
   const std::size_t cells = cellKey.size();
 
   // The occupied cells around every cell, itself included. For each of the nine columns of
   // neighbours (x and y one down, level or up) the key of the lowest one grows with the cell's
-  // key, so one cursor per column walks forward through the sorted keys.
+  // key, so one cursor per column walks forward through the sorted keys. A cell that holds one
+  // position and has no occupied neighbour keeps its position and is never looked at again: it
+  // gets no list, and its position no cell (cellOf[u] -1, as off the grid). In most objects that
+  // is nearly every cell, so the merge below visits only the few crowded ones.
+  auto cellOf = MakeWorkArray<Int32>(count);
+  std::fill(cellOf.get(), cellOf.get() + count, -1);
   std::vector<std::size_t> around(cells + 1);
   std::vector<Int32> neighbours;
   neighbours.reserve(cells * 2);
   std::size_t cursor[9] = {};
+  // The column offsets of the lowest neighbour's key (x and y one down, level or up, z one down).
+  std::uint64_t offset[9];
+  for (int column = 0; column < 9; ++column)
+    offset[column] = static_cast<std::uint64_t>(column / 3 - 1) * stepX +
+                     static_cast<std::uint64_t>(column % 3 - 1) * stepY - 1;
   for (std::size_t c = 0; c < cells; ++c) {
     around[c] = neighbours.size();
-    int column = 0;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy, ++column) {
-        const std::uint64_t low = cellKey[c] + static_cast<std::uint64_t>(dx) * stepX +
-                                  static_cast<std::uint64_t>(dy) * stepY - 1;
-        std::size_t& q = cursor[column];
-        while (q < cells && cellKey[q] < low) ++q;
-        for (std::size_t r = q; r < cells && cellKey[r] <= low + 2; ++r)
-          neighbours.push_back(static_cast<Int32>(r));
-      }
+    Int32 found[27];
+    int foundCount = 0;
+    for (int column = 0; column < 9; ++column) {
+      const std::uint64_t low = cellKey[c] + offset[column];
+      std::size_t& q = cursor[column];
+      while (q < cells && cellKey[q] < low) ++q;
+      for (std::size_t r = q; r < cells && cellKey[r] <= low + 2; ++r)
+        found[foundCount++] = static_cast<Int32>(r);
+    }
+    if (foundCount == 1 && cellStart[c + 1] - cellStart[c] == 1) continue;  // alone
+    neighbours.insert(neighbours.end(), found, found + foundCount);
+    for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
+      cellOf[static_cast<std::size_t>(entries[i].position)] = static_cast<Int32>(c);
   }
   around[cells] = neighbours.size();
+  entries.reset();
 
   // Every position in first-use order goes to the earliest kept position within the tolerance in
   // the cells around it, or is kept and joins its cell's chain.
