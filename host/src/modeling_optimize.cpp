@@ -91,9 +91,9 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
     std::uint32_t tag;
     std::uint32_t point;
   };
-  // Most imports repeat each position several times: start at about half the point count and
-  // double when the table is half full.
-  int bits = BitsFor(static_cast<std::size_t>(n) / 2 + 16);
+  // Imports repeat most positions: a slot per point is half full when half the points are
+  // distinct, so the table seldom grows; it doubles when it is half full.
+  int bits = BitsFor(static_cast<std::size_t>(n) + 16);
   auto slots = MakeWorkArray<Slot>(std::size_t{1} << bits);
   std::size_t mask = (std::size_t{1} << bits) - 1;
   int shift = 64 - bits;
