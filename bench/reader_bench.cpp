@@ -12,7 +12,8 @@
 // is the rise of the process's resident high-water mark during one read, with freed memory handed
 // back to the system first. At the end the goals are printed: the reader at most 1.3 times the floor
 // at 2 million polygons, the cost per million polygons flat within 10% over the sizes, and peak
-// memory at most 1.1 times the tables.
+// memory at most 1.1 times the tables. The program runs with the host program's allocator settings
+// (vorpa::host::UseHostMemorySettings), as the reader does in an import.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -280,6 +281,8 @@ void PrintGoals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The reader runs with the host program's allocator settings, as in an import.
+  vorpa::host::UseHostMemorySettings(argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
