@@ -29,6 +29,8 @@ constexpr bool kDefaultDropUnusedPoints = true;
 
 // How many points ahead the equal-point table is prefetched (a power of two).
 constexpr Int32 kAhead = 16;
+// Points sampled from the start of an object to see whether it repeats positions often.
+constexpr Int32 kRepeatSample = 4096;
 // Entries of the cache of recently seen positions (a power of two).
 constexpr std::size_t kRecent = 8192;
 // Grid cells sit this fraction of a cell off the origin, so that round coordinates fall inside
@@ -170,6 +172,30 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
     }
   }
   return distinct;
+}
+
+// True when the first points repeat positions often (one in eight or more), as an object with a
+// point per polygon corner does: merging the equal points first then leaves the close merge a
+// fraction of the work. Without repeats, one close merge over every point does both merges.
+bool RepeatsOften(const Vector* pts, Int32 n) {
+  const Int32 sample = std::min(n, kRepeatSample);
+  const int bits = BitsFor(static_cast<std::size_t>(sample) * 2 + 16);
+  std::vector<Int32> table(std::size_t{1} << bits, -1);
+  const std::size_t mask = table.size() - 1;
+  Int32 repeats = 0;
+  for (Int32 i = 0; i < sample; ++i) {
+    for (std::size_t pos = HashPoint(pts[i]) >> (64 - bits);; pos = (pos + 1) & mask) {
+      if (table[pos] < 0) {
+        table[pos] = i;
+        break;
+      }
+      if (pts[table[pos]] == pts[i]) {
+        ++repeats;
+        break;
+      }
+    }
+  }
+  return repeats * 8 >= sample && repeats > 0;
 }
 
 std::uint64_t HashCell(std::int64_t x, std::int64_t y, std::int64_t z) {
@@ -659,7 +685,7 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
   Int32 distinct = n;
   if (mergePoints) {
     distinct = -1;
-    if (tolerance > 0.0) {
+    if (tolerance > 0.0 && !RepeatsOften(pts, n)) {
       for (Int32 i = 0; i < n; ++i) remap[i] = i;
       distinct = MergeClose(pts, n, remap.get(), n, tolerance, true);
     }

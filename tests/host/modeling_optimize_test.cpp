@@ -166,10 +166,17 @@ TEST(HostModelingOptimize, ClusteredPointsMergeAsAPlainSearchWouldInCompactAndWi
   for (int i = 0; i < 3000; ++i)
     cloud.push_back(Vector((i % 10) * 0.012 + jitter(), (i / 10 % 10) * 0.012 + jitter(),
                            (i / 100) * 0.012 + jitter()));
-  // A far point makes the second object too wide for one key per grid cell.
-  for (const Vector& far : {Vector(0.5, 0.5, 0.5), Vector(1e7, -1e7, 1e7)}) {
-    SCOPED_TRACE(far.x);
-    std::vector<Vector> points = cloud;
+  // A far point makes an object too wide for one key per grid cell; a point per corner repeats
+  // every position, as before the importer's own merge.
+  for (const auto& [far, perCorner] : {std::pair{Vector(0.5, 0.5, 0.5), false},
+                                       {Vector(1e7, -1e7, 1e7), false},
+                                       {Vector(0.5, 0.5, 0.5), true}}) {
+    SCOPED_TRACE(testing::Message() << "far " << far.x << ", per corner " << perCorner);
+    std::vector<Vector> points;
+    for (const Vector& p : cloud) {
+      points.push_back(p);
+      if (perCorner) points.push_back(p);
+    }
     points.push_back(far);
     points.push_back(far);
     points.push_back(far);
@@ -180,7 +187,7 @@ TEST(HostModelingOptimize, ClusteredPointsMergeAsAPlainSearchWouldInCompactAndWi
     BaseContainer bc = Settings(0.01, true, false, true);
     ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, mesh.get(), &bc));
     const std::vector<Vector> kept = KeptByPlainSearch(points, 0.01);
-    EXPECT_LT(kept.size(), cloud.size() * 9 / 10);  // the test has merges to check
+    EXPECT_LT(kept.size(), cloud.size() * 9 / 10);  // the test has close merges to check
     EXPECT_EQ(mesh.Points(), kept);
     // Every corner sits on the kept position its point merged into.
     for (Int32 i = 0; i < mesh->GetPolygonCount(); ++i)
