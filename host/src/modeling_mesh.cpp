@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "modeling_internal.h"
@@ -28,6 +29,30 @@ bool CornersInRange(const PolygonObject& op) {
 Ring RingOf(const CPolygon& p) {
   const Int32 c[4] = {p.a, p.b, p.c, p.d};
   Ring r;
+  // The common cases first: a triangle of three distinct points, a quad without repeats.
+  if (p.a != p.b && p.b != p.c && p.c != p.a) {
+    r.point[0] = p.a;
+    r.point[1] = p.b;
+    r.point[2] = p.c;
+    r.uvSlot[0] = 0;
+    r.uvSlot[1] = 1;
+    r.uvSlot[2] = 2;
+    r.edgeSlot[0] = 0;
+    r.edgeSlot[1] = 1;
+    if (p.d == p.c) {
+      r.count = 3;
+      r.edgeSlot[2] = 3;
+      return r;
+    }
+    if (p.d != p.a) {
+      r.count = 4;
+      r.point[3] = p.d;
+      r.uvSlot[3] = 3;
+      r.edgeSlot[2] = 2;
+      r.edgeSlot[3] = 3;
+      return r;
+    }
+  }
   for (int k = 0; k < 4; ++k) {
     if (c[k] == c[(k + 3) & 3]) continue;
     r.point[r.count] = c[k];
@@ -67,60 +92,75 @@ Vector RingNormal(const Vector* points, const Ring& r) {
   return n;
 }
 
-std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings) {
+std::vector<Ring> RingsOf(const PolygonObject& op) {
+  const CPolygon* polys = op.GetPolygonR();
+  const auto count = static_cast<std::size_t>(op.GetPolygonCount());
+  std::vector<Ring> rings;
+  rings.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) rings.push_back(RingOf(polys[i]));
+  return rings;
+}
+
+EdgeGroups::EdgeGroups(const std::vector<Ring>& rings, std::size_t pointCount) {
+  if (rings.size() > kMaxPolygons) throw std::bad_alloc();
+  // The uses per lower point number, then where each point's bucket starts.
+  std::vector<std::uint32_t> bucket(pointCount + 1, 0);
   std::size_t total = 0;
-  for (const Ring& r : rings)
-    if (IsFace(r)) total += static_cast<std::size_t>(r.count);
-  std::vector<EdgeUse> edges;
-  edges.reserve(total);
+  for (const Ring& r : rings) {
+    if (!IsFace(r)) continue;
+    for (int j = 0; j < r.count; ++j) {
+      const auto from = static_cast<std::uint32_t>(r.point[j]);
+      const auto to = static_cast<std::uint32_t>(r.point[j + 1 == r.count ? 0 : j + 1]);
+      ++bucket[std::min(from, to)];
+    }
+    total += static_cast<std::size_t>(r.count);
+  }
+  std::uint32_t at = 0;
+  for (std::uint32_t& b : bucket) {
+    const std::uint32_t here = b;
+    b = at;
+    at += here;
+  }
+  // Uses in polygon order into their buckets; afterwards bucket[p] is where p's bucket ends.
+  m_uses.reset(new Use[total]);
+  m_count = total;
+  Use* uses = m_uses.get();
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const Ring& r = rings[i];
     if (!IsFace(r)) continue;
     for (int j = 0; j < r.count; ++j) {
       const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % r.count]);
-      edges.push_back(MakeEdgeUse(from, to, static_cast<Int32>(i), j));
+      const auto to = static_cast<std::uint32_t>(r.point[j + 1 == r.count ? 0 : j + 1]);
+      const std::uint32_t code = static_cast<std::uint32_t>(i) << 3 |
+                                 static_cast<std::uint32_t>(from > to) << 2 |
+                                 static_cast<std::uint32_t>(j);
+      uses[bucket[std::min(from, to)]++] = Use{std::max(from, to), code};
     }
   }
-  std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
-    return x.key != y.key ? x.key < y.key : x.poly < y.poly;
-  });
-  return edges;
-}
-
-void SortEdgeUses(std::vector<EdgeUse>& edges) {
-  // The uses come in rising polygon order, so a stable sort by key alone orders them by key, then
-  // polygon: a least-significant-digit radix sort over the bits the point numbers take.
-  std::uint32_t high = 0;
-  for (const EdgeUse& e : edges) high |= static_cast<std::uint32_t>(e.key >> 32 | e.key);
-  int bits = 0;
-  while (bits < 32 && (high >> bits) != 0) ++bits;
-  const bool ordered =
-      std::is_sorted(edges.begin(), edges.end(),
-                     [](const EdgeUse& x, const EdgeUse& y) { return x.poly < y.poly; });
-  if (!ordered || edges.size() < kRadixMinimum) {
-    std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
-      return x.key != y.key ? x.key < y.key : x.poly < y.poly;
-    });
-    return;
-  }
-  const auto packed = [bits](const EdgeUse& e) {
-    return (e.key >> 32) << bits | (e.key & 0xFFFFFFFFull);
-  };
-  std::vector<EdgeUse> other(edges.size());
-  std::vector<std::size_t> count(std::size_t{1} << kRadixBits);
-  for (int shift = 0; shift < 2 * bits; shift += kRadixBits) {
-    std::fill(count.begin(), count.end(), 0);
-    const std::uint64_t mask = (std::uint64_t{1} << kRadixBits) - 1;
-    for (const EdgeUse& e : edges) ++count[(packed(e) >> shift) & mask];
-    std::size_t at = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = at;
-      at += here;
+  // Each bucket by higher point number, keeping polygon order, and the first use of each edge
+  // marked.
+  const auto byHigh = [](const Use& x, const Use& y) { return x.high < y.high; };
+  std::size_t begin = 0;
+  for (std::size_t p = 0; p < pointCount; ++p) {
+    const std::size_t end = bucket[p];
+    if (end - begin > 16) {
+      std::stable_sort(uses + begin, uses + end, byHigh);
+    } else {
+      for (std::size_t k = begin + 1; k < end; ++k) {
+        const Use u = uses[k];
+        std::size_t to = k;
+        for (; to > begin && uses[to - 1].high > u.high; --to) uses[to] = uses[to - 1];
+        uses[to] = u;
+      }
     }
-    for (const EdgeUse& e : edges) other[count[(packed(e) >> shift) & mask]++] = e;
-    edges.swap(other);
+    std::uint32_t last = kFirst;  // no point number
+    for (std::size_t k = begin; k < end; ++k) {
+      if (uses[k].high != last) {
+        last = uses[k].high;
+        uses[k].high |= kFirst;
+      }
+    }
+    begin = end;
   }
 }
 
@@ -222,6 +262,60 @@ void CommitRewrite(PolygonObject& op, PolygonRewrite& rewrite) {
   SwapPolygons(op, rewrite.polygons);
   op.ResizeObject(op.GetPointCount(), count);
   if (rewrite.hasEdges) op.SetBrokenPhongEdges(std::move(rewrite.edges));
+}
+
+InPlaceRewrite::InPlaceRewrite(PolygonObject& op)
+    : m_op(op),
+      m_polygons(op.GetPolygonW()),
+      m_count(static_cast<std::size_t>(op.GetPolygonCount())),
+      m_tags(UvwTagsOf(op)),
+      m_edges(op.GetBrokenPhongEdges()) {
+  m_fits = m_edges.empty() || m_edges.size() == m_count;
+  for (UVWTag* tag : m_tags) {
+    m_fits = m_fits && static_cast<std::size_t>(tag->GetDataCount()) == m_count;
+    m_uv.push_back(UvwCornersW(*tag));
+  }
+}
+
+void InPlaceRewrite::Put(std::size_t at, const NewPolygon& p) {
+  // Everything is read before anything is written: the sources may include polygon at.
+  for (UVWStruct* uv : m_uv) {
+    Vector corner[4];
+    for (int k = 0; k < 4; ++k) {
+      const SlotRef& ref = p.uv[k];
+      if (ref.poly < 0 || static_cast<std::size_t>(ref.poly) >= m_count) continue;
+      corner[k] = CornerOf(uv[ref.poly], ref.slot);
+    }
+    uv[at] = UVWStruct(corner[0], corner[1], corner[2], corner[3]);
+  }
+  if (!m_edges.empty()) {
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const SlotRef& ref = p.edge[k];
+      if (ref.poly < 0 || static_cast<std::size_t>(ref.poly) >= m_count) continue;
+      if (m_edges[static_cast<std::size_t>(ref.poly)] >> ref.slot & 1) bits |= 1u << k;
+    }
+    m_edges[at] = static_cast<UChar>(bits);
+  }
+  m_polygons[at] = p.polygon;
+}
+
+void InPlaceRewrite::Move(std::size_t at, std::size_t from) {
+  for (UVWStruct* uv : m_uv) uv[at] = uv[from];
+  if (!m_edges.empty()) m_edges[at] = m_edges[from];
+  m_polygons[at] = m_polygons[from];
+}
+
+void InPlaceRewrite::Finish(std::size_t count) {
+  const auto polygons = static_cast<Int32>(count);
+  for (UVWTag* tag : m_tags) tag->Resize(polygons);
+  if (!m_edges.empty()) {
+    // A rewrite keeps the four edge bits only.
+    m_edges.resize(count);
+    for (UChar& e : m_edges) e &= 0x0F;
+    m_op.SetBrokenPhongEdges(std::move(m_edges));
+  }
+  m_op.ResizeObject(m_op.GetPointCount(), polygons);
 }
 
 }  // namespace vorpa::host::detail

@@ -87,80 +87,6 @@ NewPolygon Join(Int32 t1, const Ring& r1, int j, Int32 t2, const Ring& r2, int k
   return out;
 }
 
-// The uses of the edges that exactly two proper faces share, both of them triangles (the only
-// edges a pair can join across), sorted by key then polygon. Only triangle edges are sorted; the
-// other faces are checked against the candidates in a flat table.
-std::vector<EdgeUse> PairedTriangleEdges(const std::vector<Ring>& rings) {
-  std::vector<EdgeUse> edges;
-  for (std::size_t i = 0; i < rings.size(); ++i) {
-    const Ring& r = rings[i];
-    if (r.count != 3 || !IsFace(r)) continue;
-    for (int j = 0; j < 3; ++j) {
-      const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % 3]);
-      edges.push_back(MakeEdgeUse(from, to, static_cast<Int32>(i), j));
-    }
-  }
-  if (edges.empty()) return edges;
-  SortEdgeUses(edges);
-  // Keep the edges with exactly two triangle uses.
-  std::size_t kept = 0;
-  for (std::size_t e = 0; e < edges.size();) {
-    std::size_t end = e + 1;
-    while (end < edges.size() && edges[end].key == edges[e].key) ++end;
-    if (end - e == 2) {
-      edges[kept++] = edges[e];
-      edges[kept++] = edges[e + 1];
-    }
-    e = end;
-  }
-  edges.resize(kept);
-  if (edges.empty()) return edges;
-
-  // A flat table of the candidate keys; an edge of any other face rules its key out.
-  int bits = 4;
-  while ((std::size_t{1} << bits) < edges.size() * 2) ++bits;
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
-  const auto slotOf = [&](std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-  };
-  constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no edge has equal ends of all ones
-  std::vector<std::uint64_t> table(mask + 1, kEmpty);
-  std::vector<unsigned char> shared(mask + 1, 0);
-  for (std::size_t e = 0; e < edges.size(); e += 2) {
-    std::size_t pos = slotOf(edges[e].key);
-    while (table[pos] != kEmpty) pos = (pos + 1) & mask;
-    table[pos] = edges[e].key;
-  }
-  bool any = false;
-  for (const Ring& r : rings) {
-    if (r.count == 3 || !IsFace(r)) continue;
-    for (int j = 0; j < r.count; ++j) {
-      const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % r.count]);
-      const std::uint64_t key = EdgeKey(from, to);
-      for (std::size_t pos = slotOf(key); table[pos] != kEmpty; pos = (pos + 1) & mask) {
-        if (table[pos] == key) {
-          shared[pos] = 1;
-          any = true;
-          break;
-        }
-      }
-    }
-  }
-  if (!any) return edges;
-  kept = 0;
-  for (std::size_t e = 0; e < edges.size(); e += 2) {
-    std::size_t pos = slotOf(edges[e].key);
-    while (table[pos] != edges[e].key) pos = (pos + 1) & mask;
-    if (shared[pos]) continue;
-    edges[kept++] = edges[e];
-    edges[kept++] = edges[e + 1];
-  }
-  edges.resize(kept);
-  return edges;
-}
-
 Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
   const bool useAngle =
       bc ? bc->GetBool(MDATA_UNTRIANGULATE_ANGLE, kDefaultUseAngle) : kDefaultUseAngle;
@@ -173,45 +99,41 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
 
   const Vector* pts = op.GetPointR();
   const CPolygon* polys = op.GetPolygonR();
-  std::vector<Ring> rings(static_cast<std::size_t>(m));
-  for (Int32 i = 0; i < m; ++i) rings[static_cast<std::size_t>(i)] = RingOf(polys[i]);
-  const std::vector<EdgeUse> edges = PairedTriangleEdges(rings);
-  if (edges.empty()) return true;
+  const std::vector<Ring> rings = RingsOf(op);
   std::vector<UvwSource> uv;
   for (UVWTag* tag : UvwTagsOf(op))
     uv.push_back(UvwSource{tag->GetDataAddressR(), tag->GetDataCount()});
 
+  // Candidates: edges of exactly two proper faces, both of them triangles.
   std::vector<Pair> pairs;
-  for (std::size_t e = 0; e < edges.size();) {
-    std::size_t end = e + 1;
-    while (end < edges.size() && edges[end].key == edges[e].key) ++end;
-    const std::size_t uses = end - e;
-    const EdgeUse x = edges[e];
-    const EdgeUse y = edges[e + (uses > 1 ? 1 : 0)];
-    e = end;
-    if (uses != 2 || x.poly == y.poly || x.reversed == y.reversed) continue;
-    const Ring& r1 = rings[static_cast<std::size_t>(x.poly)];
-    const Ring& r2 = rings[static_cast<std::size_t>(y.poly)];
-    if (r1.count != 3 || r2.count != 3) continue;
-    const int j = x.entry;
-    const int k = y.entry;
+  const EdgeGroups edges(rings, static_cast<std::size_t>(op.GetPointCount()));
+  edges.ForEach([&](const EdgeGroups::Use* uses, std::size_t n) {
+    if (n != 2) return;
+    const EdgeGroups::Use x = uses[0];
+    const EdgeGroups::Use y = uses[1];
+    if (x.poly() == y.poly() || x.reversed() == y.reversed()) return;
+    const Ring& r1 = rings[static_cast<std::size_t>(x.poly())];
+    const Ring& r2 = rings[static_cast<std::size_t>(y.poly())];
+    if (r1.count != 3 || r2.count != 3) return;
+    const int j = x.entry();
+    const int k = y.entry();
     const Int32 far2 = r2.point[(k + 2) % 3];
-    if (far2 == r1.point[(j + 2) % 3]) continue;  // the same three points twice
+    if (far2 == r1.point[(j + 2) % 3]) return;  // the same three points twice
     const Vector n1 = RingNormal(pts, r1);
     const Vector n2 = RingNormal(pts, r2);
-    if (n1.GetSquaredLength() == 0.0 || n2.GetSquaredLength() == 0.0) continue;
+    if (n1.GetSquaredLength() == 0.0 || n2.GetSquaredLength() == 0.0) return;
     const Float angle = AngleBetween(n1, n2);
-    if (!std::isfinite(angle) || (useAngle && !(angle <= limit + kAngleSlack))) continue;
-    const NewPolygon quad = Join(x.poly, r1, j, y.poly, r2, k);
+    if (!std::isfinite(angle) || (useAngle && !(angle <= limit + kAngleSlack))) return;
+    const NewPolygon quad = Join(x.poly(), r1, j, y.poly(), r2, k);
     const Int32 corner[4] = {quad.polygon.a, quad.polygon.b, quad.polygon.c, quad.polygon.d};
-    if (!IsConvex(pts, corner, n1.GetNormalized() + n2.GetNormalized())) continue;
+    if (!IsConvex(pts, corner, n1.GetNormalized() + n2.GetNormalized())) return;
     // The shared corners must carry the same UVWs in both triangles.
     const int uAt2 = (k + 1) % 3;
-    if (!SameUv(uv, x.poly, r1.uvSlot[j], y.poly, r2.uvSlot[uAt2]) ||
-        !SameUv(uv, x.poly, r1.uvSlot[(j + 1) % 3], y.poly, r2.uvSlot[k]))
-      continue;
-    pairs.push_back(Pair{angle, x.poly, y.poly, static_cast<UChar>(j), static_cast<UChar>(k)});
-  }
+    if (!SameUv(uv, x.poly(), r1.uvSlot[j], y.poly(), r2.uvSlot[uAt2]) ||
+        !SameUv(uv, x.poly(), r1.uvSlot[(j + 1) % 3], y.poly(), r2.uvSlot[k]))
+      return;
+    pairs.push_back(Pair{angle, x.poly(), y.poly(), static_cast<UChar>(j), static_cast<UChar>(k)});
+  });
   if (pairs.empty()) return true;
   std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) {
     if (p.angle != q.angle) return p.angle < q.angle;
@@ -232,18 +154,34 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
   }
   if (!joined) return true;
 
+  const auto joinOf = [&](const Pair& p) {
+    return Join(p.first, rings[static_cast<std::size_t>(p.first)], p.firstEntry, p.second,
+                rings[static_cast<std::size_t>(p.second)], p.secondEntry);
+  };
+  // Written in place where it can be: each output polygon reads only its own old polygon and
+  // later ones.
+  InPlaceRewrite inPlace(op);
+  if (inPlace.Fits()) {
+    std::size_t at = 0;
+    for (Int32 i = 0; i < m; ++i) {
+      const Int32 f = fate[static_cast<std::size_t>(i)];
+      if (f == -2) continue;
+      if (f == -1) {
+        if (at != static_cast<std::size_t>(i)) inPlace.Move(at, static_cast<std::size_t>(i));
+      } else {
+        inPlace.Put(at, joinOf(pairs[static_cast<std::size_t>(f)]));
+      }
+      ++at;
+    }
+    inPlace.Finish(at);
+    return true;
+  }
   std::vector<NewPolygon> out;
   out.reserve(static_cast<std::size_t>(m));
   for (Int32 i = 0; i < m; ++i) {
     const Int32 f = fate[static_cast<std::size_t>(i)];
     if (f == -2) continue;
-    if (f == -1) {
-      out.push_back(Unchanged(i, polys[i]));
-      continue;
-    }
-    const Pair& p = pairs[static_cast<std::size_t>(f)];
-    out.push_back(Join(p.first, rings[static_cast<std::size_t>(p.first)], p.firstEntry, p.second,
-                       rings[static_cast<std::size_t>(p.second)], p.secondEntry));
+    out.push_back(f == -1 ? Unchanged(i, polys[i]) : joinOf(pairs[static_cast<std::size_t>(f)]));
   }
   PolygonRewrite rewrite = PrepareRewrite(op, out);
   CommitRewrite(op, rewrite);
