@@ -22,14 +22,14 @@ Bool AlignNormals(PolygonObject& op) {
   if (op.GetPointCount() == 0 || m == 0) return true;
   if (!CornersInRange(op)) return false;
   const auto count = static_cast<std::size_t>(m);
-  const std::vector<Ring> rings = RingsOf(op);
+  const CPolygon* polys = op.GetPolygonR();
 
   // Neighbours over edges shared by exactly two polygons, as a compact adjacency list; a
   // neighbour's low bit says whether it runs along the edge the same way (disagrees).
   std::vector<std::uint32_t> start(count + 1, 0);
   std::vector<std::uint32_t> links;
   {
-    const EdgeGroups edges(rings, static_cast<std::size_t>(op.GetPointCount()));
+    const EdgeGroups edges(polys, count, static_cast<std::size_t>(op.GetPointCount()));
     auto forEachLink = [&](auto&& visit) {
       edges.ForEach([&](const EdgeGroups::Use* u, std::size_t n) {
         if (n == 2 && u[0].poly() != u[1].poly()) visit(u[0], u[1]);
@@ -58,7 +58,7 @@ Bool AlignNormals(PolygonObject& op) {
   std::vector<Int32> part;
   bool any = false;
   for (std::size_t seed = 0; seed < count; ++seed) {
-    if (side[seed] >= 0 || !IsFace(rings[seed])) continue;
+    if (side[seed] >= 0 || !IsFace(RingOf(polys[seed]))) continue;
     part.clear();
     part.push_back(static_cast<Int32>(seed));
     side[seed] = 0;
@@ -86,7 +86,7 @@ Bool AlignNormals(PolygonObject& op) {
   // Backwards from the first corner; the edge leaving a corner backwards is the edge that
   // arrived at it.
   const auto reversed = [&](std::size_t i) {
-    const Ring& r = rings[i];
+    const Ring r = RingOf(polys[i]);
     const int n = r.count;
     int order[4];
     int edgeFrom[4];
@@ -103,7 +103,6 @@ Bool AlignNormals(PolygonObject& op) {
     inPlace.Finish(count);
     return true;
   }
-  const CPolygon* polys = op.GetPolygonR();
   std::vector<NewPolygon> out;
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i)

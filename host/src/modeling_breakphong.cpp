@@ -59,10 +59,10 @@ Bool BreakPhong(PolygonObject& op) {
 
   const Vector* pts = op.GetPointR();
   const auto count = static_cast<std::size_t>(m);
-  const std::vector<Ring> rings = RingsOf(op);
+  const CPolygon* polys = op.GetPolygonR();
   std::vector<Vector> normals;
   normals.reserve(count);
-  for (const Ring& r : rings) normals.push_back(RingNormal(pts, r));
+  for (std::size_t i = 0; i < count; ++i) normals.push_back(RingNormal(pts, RingOf(polys[i])));
   const auto hasArea = [&](Int32 poly) {
     const Float l = normals[static_cast<std::size_t>(poly)].GetSquaredLength();
     return l > 0.0 && std::isfinite(l);
@@ -70,7 +70,7 @@ Bool BreakPhong(PolygonObject& op) {
   const SharpTest sharpTest(limit + kAngleSlack);
 
   std::vector<UChar> marks(count, 0);
-  const EdgeGroups edges(rings, static_cast<std::size_t>(op.GetPointCount()));
+  const EdgeGroups edges(polys, count, static_cast<std::size_t>(op.GetPointCount()));
   edges.ForEach([&](const EdgeGroups::Use* uses, std::size_t n) {
     if (n < 2) return;
     const Vector* reference = nullptr;
@@ -86,7 +86,7 @@ Bool BreakPhong(PolygonObject& op) {
     if (!sharp) return;
     for (std::size_t u = 0; u < n; ++u) {
       const auto poly = static_cast<std::size_t>(uses[u].poly());
-      marks[poly] |= static_cast<UChar>(1u << rings[poly].edgeSlot[uses[u].entry()]);
+      marks[poly] |= static_cast<UChar>(1u << RingOf(polys[poly]).edgeSlot[uses[u].entry()]);
     }
   });
   op.SetBrokenPhongEdges(std::move(marks));

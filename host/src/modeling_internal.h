@@ -32,9 +32,53 @@ struct Ring {
   UChar uvSlot[4] = {};
   UChar edgeSlot[4] = {};
 };
-Ring RingOf(const CPolygon& p);
+// The ring of a polygon.
+inline Ring RingOf(const CPolygon& p) {
+  const Int32 c[4] = {p.a, p.b, p.c, p.d};
+  Ring r;
+  // The common cases first: a triangle of three distinct points, a quad without repeats.
+  if (p.a != p.b && p.b != p.c && p.c != p.a) {
+    r.point[0] = p.a;
+    r.point[1] = p.b;
+    r.point[2] = p.c;
+    r.uvSlot[0] = 0;
+    r.uvSlot[1] = 1;
+    r.uvSlot[2] = 2;
+    r.edgeSlot[0] = 0;
+    r.edgeSlot[1] = 1;
+    if (p.d == p.c) {
+      r.count = 3;
+      r.edgeSlot[2] = 3;
+      return r;
+    }
+    if (p.d != p.a) {
+      r.count = 4;
+      r.point[3] = p.d;
+      r.uvSlot[3] = 3;
+      r.edgeSlot[2] = 2;
+      r.edgeSlot[3] = 3;
+      return r;
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (c[k] == c[(k + 3) & 3]) continue;
+    r.point[r.count] = c[k];
+    r.uvSlot[r.count] = static_cast<UChar>(k);
+    // The edge that leaves a run of equal corners is the one at the run's last slot.
+    int last = k;
+    while (c[(last + 1) & 3] == c[k]) last = (last + 1) & 3;
+    r.edgeSlot[r.count] = static_cast<UChar>(last);
+    ++r.count;
+  }
+  return r;
+}
+
 // True when the ring is a proper face: three distinct corners, or four distinct ones.
-bool IsFace(const Ring& r);
+inline bool IsFace(const Ring& r) {
+  if (r.count == 3) return true;  // neighbours differ, so all three do
+  return r.count == 4 && r.point[0] != r.point[2] && r.point[1] != r.point[3];
+}
+
 // The ring as a polygon (three entries: a triangle with d = c).
 CPolygon PolygonOf(const Ring& r);
 // Phong break edge bit of ring entry j of a ring with n entries in the polygon made by PolygonOf.
@@ -48,7 +92,7 @@ Float AngleBetween(const Vector& a, const Vector& b);
 // The face normal of a ring (Newell's sum, not normalised; zero for a face without area).
 Vector RingNormal(const Vector* points, const Ring& r);
 
-// The uses of the edges of all proper faces (IsFace) of a ring list, grouped by edge: the edges
+// The uses of the edges of all proper faces (IsFace) among polygons, grouped by edge: the edges
 // in key order (lower point number, then higher), the uses of one edge in polygon order. Built by
 // a counting sort on the lower point number, each bucket then ordered by the higher one.
 class EdgeGroups {
@@ -66,8 +110,9 @@ class EdgeGroups {
   // Polygons a use can name; more throw std::bad_alloc.
   static constexpr std::size_t kMaxPolygons = std::size_t{1} << 29;
 
-  // Every ring point must lie below pointCount (CornersInRange).
-  EdgeGroups(const std::vector<Ring>& rings, std::size_t pointCount);
+  // The groups of count polygons; every corner must lie below pointCount
+  // (CornersInRange).
+  EdgeGroups(const CPolygon* polys, std::size_t count, std::size_t pointCount);
 
   // Calls visit(uses, n) for every edge in key order with its n uses in polygon order.
   template <class Visit>
@@ -85,8 +130,6 @@ class EdgeGroups {
   std::unique_ptr<Use[]> m_uses;
   std::size_t m_count = 0;
 };
-// The rings of an object's polygons.
-std::vector<Ring> RingsOf(const PolygonObject& op);
 
 // Where a corner or an edge of a rewritten polygon comes from: a corner or edge slot of an
 // old polygon (poly < 0: none, zero UVW / unmarked edge).

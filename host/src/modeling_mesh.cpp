@@ -26,51 +26,6 @@ bool CornersInRange(const PolygonObject& op) {
   return bad == 0;
 }
 
-Ring RingOf(const CPolygon& p) {
-  const Int32 c[4] = {p.a, p.b, p.c, p.d};
-  Ring r;
-  // The common cases first: a triangle of three distinct points, a quad without repeats.
-  if (p.a != p.b && p.b != p.c && p.c != p.a) {
-    r.point[0] = p.a;
-    r.point[1] = p.b;
-    r.point[2] = p.c;
-    r.uvSlot[0] = 0;
-    r.uvSlot[1] = 1;
-    r.uvSlot[2] = 2;
-    r.edgeSlot[0] = 0;
-    r.edgeSlot[1] = 1;
-    if (p.d == p.c) {
-      r.count = 3;
-      r.edgeSlot[2] = 3;
-      return r;
-    }
-    if (p.d != p.a) {
-      r.count = 4;
-      r.point[3] = p.d;
-      r.uvSlot[3] = 3;
-      r.edgeSlot[2] = 2;
-      r.edgeSlot[3] = 3;
-      return r;
-    }
-  }
-  for (int k = 0; k < 4; ++k) {
-    if (c[k] == c[(k + 3) & 3]) continue;
-    r.point[r.count] = c[k];
-    r.uvSlot[r.count] = static_cast<UChar>(k);
-    // The edge that leaves a run of equal corners is the one at the run's last slot.
-    int last = k;
-    while (c[(last + 1) & 3] == c[k]) last = (last + 1) & 3;
-    r.edgeSlot[r.count] = static_cast<UChar>(last);
-    ++r.count;
-  }
-  return r;
-}
-
-bool IsFace(const Ring& r) {
-  if (r.count == 3) return true;  // neighbours differ, so all three do
-  return r.count == 4 && r.point[0] != r.point[2] && r.point[1] != r.point[3];
-}
-
 CPolygon PolygonOf(const Ring& r) {
   if (r.count == 3) return CPolygon(r.point[0], r.point[1], r.point[2]);
   return CPolygon(r.point[0], r.point[1], r.point[2], r.point[3]);
@@ -92,21 +47,13 @@ Vector RingNormal(const Vector* points, const Ring& r) {
   return n;
 }
 
-std::vector<Ring> RingsOf(const PolygonObject& op) {
-  const CPolygon* polys = op.GetPolygonR();
-  const auto count = static_cast<std::size_t>(op.GetPolygonCount());
-  std::vector<Ring> rings;
-  rings.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) rings.push_back(RingOf(polys[i]));
-  return rings;
-}
-
-EdgeGroups::EdgeGroups(const std::vector<Ring>& rings, std::size_t pointCount) {
-  if (rings.size() > kMaxPolygons) throw std::bad_alloc();
+EdgeGroups::EdgeGroups(const CPolygon* polys, std::size_t count, std::size_t pointCount) {
+  if (count > kMaxPolygons) throw std::bad_alloc();
   // The uses per lower point number, then where each point's bucket starts.
   std::vector<std::uint32_t> bucket(pointCount + 1, 0);
   std::size_t total = 0;
-  for (const Ring& r : rings) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Ring r = RingOf(polys[i]);
     if (!IsFace(r)) continue;
     for (int j = 0; j < r.count; ++j) {
       const auto from = static_cast<std::uint32_t>(r.point[j]);
@@ -125,8 +72,8 @@ EdgeGroups::EdgeGroups(const std::vector<Ring>& rings, std::size_t pointCount) {
   m_uses.reset(new Use[total]);
   m_count = total;
   Use* uses = m_uses.get();
-  for (std::size_t i = 0; i < rings.size(); ++i) {
-    const Ring& r = rings[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const Ring r = RingOf(polys[i]);
     if (!IsFace(r)) continue;
     for (int j = 0; j < r.count; ++j) {
       const auto from = static_cast<std::uint32_t>(r.point[j]);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -22,13 +23,26 @@ constexpr Float kDefaultAngle = 0.0;
 // Room for rounding when two normals are compared with the angle.
 constexpr Float kAngleSlack = 1e-9;
 
+// A candidate pair, ordered flattest first, then by polygon numbers.
 struct Pair {
-  Float angle;
-  Int32 first;   // lower polygon number
-  Int32 second;  // higher polygon number
-  UChar firstEntry;
-  UChar secondEntry;
+  std::uint64_t angle;  // the bits of the angle, which is never negative: ordered as the angle
+  std::uint64_t ends;   // first << 35 | second << 6 | firstEntry << 2 | secondEntry
+  Int32 first() const { return static_cast<Int32>(ends >> 35); }
+  Int32 second() const { return static_cast<Int32>(ends >> 6 & kPolygonMask); }
+  int firstEntry() const { return static_cast<int>(ends >> 2 & 3); }
+  int secondEntry() const { return static_cast<int>(ends & 3); }
+  bool operator<(const Pair& o) const { return angle != o.angle ? angle < o.angle : ends < o.ends; }
+  static constexpr std::uint64_t kPolygonMask = (std::uint64_t{1} << 29) - 1;
 };
+static_assert(EdgeGroups::kMaxPolygons - 1 == Pair::kPolygonMask);
+
+Pair MakePair(Float angle, Int32 first, Int32 second, int firstEntry, int secondEntry) {
+  Pair p;
+  std::memcpy(&p.angle, &angle, sizeof angle);
+  p.ends = static_cast<std::uint64_t>(first) << 35 | static_cast<std::uint64_t>(second) << 6 |
+           static_cast<std::uint64_t>(firstEntry) << 2 | static_cast<std::uint64_t>(secondEntry);
+  return p;
+}
 
 // The UVWs of a tag as they stand before the command changes anything.
 struct UvwSource {
@@ -99,21 +113,21 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
 
   const Vector* pts = op.GetPointR();
   const CPolygon* polys = op.GetPolygonR();
-  const std::vector<Ring> rings = RingsOf(op);
+  const auto count = static_cast<std::size_t>(m);
   std::vector<UvwSource> uv;
   for (UVWTag* tag : UvwTagsOf(op))
     uv.push_back(UvwSource{tag->GetDataAddressR(), tag->GetDataCount()});
 
   // Candidates: edges of exactly two proper faces, both of them triangles.
   std::vector<Pair> pairs;
-  const EdgeGroups edges(rings, static_cast<std::size_t>(op.GetPointCount()));
+  const EdgeGroups edges(polys, count, static_cast<std::size_t>(op.GetPointCount()));
   edges.ForEach([&](const EdgeGroups::Use* uses, std::size_t n) {
     if (n != 2) return;
     const EdgeGroups::Use x = uses[0];
     const EdgeGroups::Use y = uses[1];
     if (x.poly() == y.poly() || x.reversed() == y.reversed()) return;
-    const Ring& r1 = rings[static_cast<std::size_t>(x.poly())];
-    const Ring& r2 = rings[static_cast<std::size_t>(y.poly())];
+    const Ring r1 = RingOf(polys[x.poly()]);
+    const Ring r2 = RingOf(polys[y.poly()]);
     if (r1.count != 3 || r2.count != 3) return;
     const int j = x.entry();
     const int k = y.entry();
@@ -132,31 +146,33 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
     if (!SameUv(uv, x.poly(), r1.uvSlot[j], y.poly(), r2.uvSlot[uAt2]) ||
         !SameUv(uv, x.poly(), r1.uvSlot[(j + 1) % 3], y.poly(), r2.uvSlot[k]))
       return;
-    pairs.push_back(Pair{angle, x.poly(), y.poly(), static_cast<UChar>(j), static_cast<UChar>(k)});
+    pairs.push_back(MakePair(angle, x.poly(), y.poly(), j, k));
   });
   if (pairs.empty()) return true;
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) {
-    if (p.angle != q.angle) return p.angle < q.angle;
-    return p.first != q.first ? p.first < q.first : p.second < q.second;
-  });
+  std::sort(pairs.begin(), pairs.end());
 
-  // For each polygon: -1 stays as it is, -2 is joined into another, else the pair that replaces it.
-  std::vector<Int32> fate(static_cast<std::size_t>(m), -1);
+  // For each polygon: -1 stays as it is, -2 is joined into another, else the polygon it is joined
+  // with (its entries in entries[]).
+  std::vector<Int32> fate(count, -1);
+  std::vector<UChar> entries(count);
   bool joined = false;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const Pair& p = pairs[i];
-    if (fate[static_cast<std::size_t>(p.first)] != -1 ||
-        fate[static_cast<std::size_t>(p.second)] != -1)
-      continue;
-    fate[static_cast<std::size_t>(p.first)] = static_cast<Int32>(i);
-    fate[static_cast<std::size_t>(p.second)] = -2;
+  for (const Pair& p : pairs) {
+    const auto first = static_cast<std::size_t>(p.first());
+    const auto second = static_cast<std::size_t>(p.second());
+    if (fate[first] != -1 || fate[second] != -1) continue;
+    fate[first] = p.second();
+    fate[second] = -2;
+    entries[first] = static_cast<UChar>(p.firstEntry() << 2 | p.secondEntry());
     joined = true;
   }
   if (!joined) return true;
+  std::vector<Pair>().swap(pairs);
 
-  const auto joinOf = [&](const Pair& p) {
-    return Join(p.first, rings[static_cast<std::size_t>(p.first)], p.firstEntry, p.second,
-                rings[static_cast<std::size_t>(p.second)], p.secondEntry);
+  // The quad of polygon i and the polygon it is joined with.
+  const auto joinOf = [&](Int32 i) {
+    const Int32 f = fate[static_cast<std::size_t>(i)];
+    const UChar e = entries[static_cast<std::size_t>(i)];
+    return Join(i, RingOf(polys[i]), e >> 2, f, RingOf(polys[f]), e & 3);
   };
   // Written in place where it can be: each output polygon reads only its own old polygon and
   // later ones.
@@ -169,7 +185,7 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
       if (f == -1) {
         if (at != static_cast<std::size_t>(i)) inPlace.Move(at, static_cast<std::size_t>(i));
       } else {
-        inPlace.Put(at, joinOf(pairs[static_cast<std::size_t>(f)]));
+        inPlace.Put(at, joinOf(i));
       }
       ++at;
     }
@@ -181,7 +197,7 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
   for (Int32 i = 0; i < m; ++i) {
     const Int32 f = fate[static_cast<std::size_t>(i)];
     if (f == -2) continue;
-    out.push_back(f == -1 ? Unchanged(i, polys[i]) : joinOf(pairs[static_cast<std::size_t>(f)]));
+    out.push_back(f == -1 ? Unchanged(i, polys[i]) : joinOf(i));
   }
   PolygonRewrite rewrite = PrepareRewrite(op, out);
   CommitRewrite(op, rewrite);
