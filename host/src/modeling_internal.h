@@ -162,8 +162,8 @@ struct PolygonRewrite {
 // vector's length becomes the tag's or the object's count).
 void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners);
 void SwapPolygons(PolygonObject& op, std::vector<CPolygon>& polygons);
-// The corners of a UVW tag for writing (null when it has none).
-UVWStruct* UvwCornersW(UVWTag& tag);
+// The corners of a UVW tag, one entry per polygon (null when it has none).
+UVWStruct* UvwCornersOf(UVWTag& tag);
 // Builds the rewrite without changing the object (this is where it allocates).
 PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& polys);
 // Puts the rewrite in place: the polygons, every UVW tag (each ends with one entry per polygon)

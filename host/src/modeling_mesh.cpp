@@ -39,7 +39,7 @@ Vector RingNormal(const Vector* points, const Ring& r) {
   Vector n;
   for (int j = 0; j < r.count; ++j) {
     const Vector& p = points[r.point[j]];
-    const Vector& q = points[r.point[(j + 1) % r.count]];
+    const Vector& q = points[r.point[j + 1 == r.count ? 0 : j + 1]];
     n.x += (p.y - q.y) * (p.z + q.z);
     n.y += (p.z - q.z) * (p.x + q.x);
     n.z += (p.x - q.x) * (p.y + q.y);
@@ -220,7 +220,7 @@ InPlaceRewrite::InPlaceRewrite(PolygonObject& op)
   m_fits = m_edges.empty() || m_edges.size() == m_count;
   for (UVWTag* tag : m_tags) {
     m_fits = m_fits && static_cast<std::size_t>(tag->GetDataCount()) == m_count;
-    m_uv.push_back(UvwCornersW(*tag));
+    m_uv.push_back(UvwCornersOf(*tag));
   }
 }
 

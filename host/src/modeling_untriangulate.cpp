@@ -46,7 +46,7 @@ Pair MakePair(Float angle, Int32 first, Int32 second, int firstEntry, int second
 
 // The UVWs of a tag as they stand before the command changes anything.
 struct UvwSource {
-  ConstUVWHandle data;
+  const UVWStruct* corners;
   Int32 count;
 };
 
@@ -54,8 +54,7 @@ bool SameUv(const std::vector<UvwSource>& uv, Int32 p, int slotP, Int32 q, int s
   for (const UvwSource& tag : uv) {
     const auto at = [&](Int32 poly, int slot) -> Vector {
       if (poly < 0 || poly >= tag.count) return Vector();
-      UVWStruct s;
-      UVWTag::GetSlow(tag.data, poly, s);
+      const UVWStruct& s = tag.corners[poly];
       return slot == 0 ? s.a : slot == 1 ? s.b : slot == 2 ? s.c : s.d;
     };
     if (at(p, slotP) != at(q, slotQ)) return false;
@@ -116,7 +115,7 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
   const auto count = static_cast<std::size_t>(m);
   std::vector<UvwSource> uv;
   for (UVWTag* tag : UvwTagsOf(op))
-    uv.push_back(UvwSource{tag->GetDataAddressR(), tag->GetDataCount()});
+    uv.push_back(UvwSource{UvwCornersOf(*tag), tag->GetDataCount()});
 
   // Candidates: edges of exactly two proper faces, both of them triangles.
   std::vector<Pair> pairs;

@@ -53,7 +53,7 @@ UvwData* DataOf(const UVWTag* tag) {
 void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners) {
   if (auto* d = DataOf(&tag)) d->corners.swap(corners);
 }
-UVWStruct* UvwCornersW(UVWTag& tag) {
+UVWStruct* UvwCornersOf(UVWTag& tag) {
   auto* d = DataOf(&tag);
   return d && !d->corners.empty() ? d->corners.data() : nullptr;
 }
