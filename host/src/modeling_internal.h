@@ -1,6 +1,6 @@
 // The modeling commands, one source file each; SendModelingCommand (modeling.cpp) dispatches.
 // modeling_mesh.cpp holds what several commands share: the corner check, polygon rings, face
-// normals, the edge list and the rewrite of polygons with their UVW tags and phong break edges.
+// normals, the edge groups and the rewrite of polygons with their UVW tags and phong break edges.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,6 @@ struct Ring {
 };
 // The ring of a polygon.
 inline Ring RingOf(const CPolygon& p) {
-  const Int32 c[4] = {p.a, p.b, p.c, p.d};
   Ring r;
   // The common cases first: a triangle of three distinct points, a quad without repeats.
   if (p.a != p.b && p.b != p.c && p.c != p.a) {
@@ -60,6 +59,7 @@ inline Ring RingOf(const CPolygon& p) {
       return r;
     }
   }
+  const Int32 c[4] = {p.a, p.b, p.c, p.d};
   for (int k = 0; k < 4; ++k) {
     if (c[k] == c[(k + 3) & 3]) continue;
     r.point[r.count] = c[k];

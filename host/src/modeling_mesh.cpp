@@ -1,5 +1,5 @@
-// What the modeling commands share: the corner check, polygon rings and normals, the sorted edge
-// list, and the rewrite of an object's polygons with its UVW tags and phong break edges.
+// What the modeling commands share: the corner check, polygon rings and normals, the edge groups,
+// and the rewrite of an object's polygons with its UVW tags and phong break edges.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -47,21 +47,30 @@ Vector RingNormal(const Vector* points, const Ring& r) {
   return n;
 }
 
+namespace {
+// Buckets of edge uses up to this size are ordered by insertion, larger ones by a merge sort.
+constexpr std::size_t kInsertionSortMaximum = 16;
+}  // namespace
+
 EdgeGroups::EdgeGroups(const CPolygon* polys, std::size_t count, std::size_t pointCount) {
   if (count > kMaxPolygons) throw std::bad_alloc();
+  // Calls visit(polygon, entry, from, to) for every edge of every proper face in polygon order.
+  const auto forEachEdge = [&](auto&& visit) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Ring r = RingOf(polys[i]);
+      if (!IsFace(r)) continue;
+      for (int j = 0; j < r.count; ++j)
+        visit(i, j, static_cast<std::uint32_t>(r.point[j]),
+              static_cast<std::uint32_t>(r.point[j + 1 == r.count ? 0 : j + 1]));
+    }
+  };
   // The uses per lower point number, then where each point's bucket starts.
   std::vector<std::uint32_t> bucket(pointCount + 1, 0);
   std::size_t total = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Ring r = RingOf(polys[i]);
-    if (!IsFace(r)) continue;
-    for (int j = 0; j < r.count; ++j) {
-      const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[j + 1 == r.count ? 0 : j + 1]);
-      ++bucket[std::min(from, to)];
-    }
-    total += static_cast<std::size_t>(r.count);
-  }
+  forEachEdge([&](std::size_t, int, std::uint32_t from, std::uint32_t to) {
+    ++bucket[std::min(from, to)];
+    ++total;
+  });
   std::uint32_t at = 0;
   for (std::uint32_t& b : bucket) {
     const std::uint32_t here = b;
@@ -72,25 +81,19 @@ EdgeGroups::EdgeGroups(const CPolygon* polys, std::size_t count, std::size_t poi
   m_uses.reset(new Use[total]);
   m_count = total;
   Use* uses = m_uses.get();
-  for (std::size_t i = 0; i < count; ++i) {
-    const Ring r = RingOf(polys[i]);
-    if (!IsFace(r)) continue;
-    for (int j = 0; j < r.count; ++j) {
-      const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[j + 1 == r.count ? 0 : j + 1]);
-      const std::uint32_t code = static_cast<std::uint32_t>(i) << 3 |
-                                 static_cast<std::uint32_t>(from > to) << 2 |
-                                 static_cast<std::uint32_t>(j);
-      uses[bucket[std::min(from, to)]++] = Use{std::max(from, to), code};
-    }
-  }
+  forEachEdge([&](std::size_t i, int j, std::uint32_t from, std::uint32_t to) {
+    const std::uint32_t code = static_cast<std::uint32_t>(i) << 3 |
+                               static_cast<std::uint32_t>(from > to) << 2 |
+                               static_cast<std::uint32_t>(j);
+    uses[bucket[std::min(from, to)]++] = Use{std::max(from, to), code};
+  });
   // Each bucket by higher point number, keeping polygon order, and the first use of each edge
   // marked.
   const auto byHigh = [](const Use& x, const Use& y) { return x.high < y.high; };
   std::size_t begin = 0;
   for (std::size_t p = 0; p < pointCount; ++p) {
     const std::size_t end = bucket[p];
-    if (end - begin > 16) {
+    if (end - begin > kInsertionSortMaximum) {
       std::stable_sort(uses + begin, uses + end, byHigh);
     } else {
       for (std::size_t k = begin + 1; k < end; ++k) {
