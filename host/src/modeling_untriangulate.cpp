@@ -100,6 +100,76 @@ NewPolygon Join(Int32 t1, const Ring& r1, int j, Int32 t2, const Ring& r2, int k
   return out;
 }
 
+// Takes the pairs flattest first, each polygon at most once: the same pairs as going through them
+// in order, without sorting them. A pair is taken once it comes first among the pairs left at
+// both its polygons (a pair is left while neither of its polygons is taken); whatever order such
+// pairs are found in, the result is the one of going through all in order. Marks fate (the
+// partner of a pair's first polygon, -2 for its second) and entries; true when any pair is taken.
+bool TakePairs(const std::vector<Pair>& pairs, std::vector<Int32>& fate,
+               std::vector<UChar>& entries) {
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  constexpr std::size_t kPerPolygon = 3;  // a triangle's edges
+  const std::size_t count = fate.size();
+  std::vector<std::uint32_t> at(count * kPerPolygon);
+  std::vector<UChar> degree(count, 0);
+  for (std::size_t p = 0; p < pairs.size(); ++p)
+    for (const auto poly : {pairs[p].first(), pairs[p].second()}) {
+      const auto t = static_cast<std::size_t>(poly);
+      at[t * kPerPolygon + degree[t]++] = static_cast<std::uint32_t>(p);
+    }
+  const auto isFree = [&](Int32 poly) { return fate[static_cast<std::size_t>(poly)] == -1; };
+  const auto otherOf = [&](std::uint32_t p, Int32 poly) {
+    return pairs[p].first() == poly ? pairs[p].second() : pairs[p].first();
+  };
+  // The first pair left at polygon t.
+  const auto firstLeft = [&](Int32 t) {
+    std::uint32_t best = kNone;
+    const auto base = static_cast<std::size_t>(t) * kPerPolygon;
+    for (std::size_t k = 0; k < degree[static_cast<std::size_t>(t)]; ++k) {
+      const std::uint32_t p = at[base + k];
+      if (isFree(otherOf(p, t)) && (best == kNone || pairs[p] < pairs[best])) best = p;
+    }
+    return best;
+  };
+  // For every free polygon with pairs: the first pair left at it.
+  std::vector<std::uint32_t> best(count, kNone);
+  for (std::size_t t = 0; t < count; ++t)
+    if (degree[t] != 0) best[t] = firstLeft(static_cast<Int32>(t));
+
+  bool any = false;
+  std::vector<std::uint32_t> pending;
+  for (std::size_t start = 0; start < pairs.size(); ++start) {
+    pending.push_back(static_cast<std::uint32_t>(start));
+    while (!pending.empty()) {
+      const std::uint32_t p = pending.back();
+      pending.pop_back();
+      const Int32 first = pairs[p].first();
+      const Int32 second = pairs[p].second();
+      if (!isFree(first) || !isFree(second) || best[static_cast<std::size_t>(first)] != p ||
+          best[static_cast<std::size_t>(second)] != p)
+        continue;
+      fate[static_cast<std::size_t>(first)] = second;
+      fate[static_cast<std::size_t>(second)] = -2;
+      entries[static_cast<std::size_t>(first)] =
+          static_cast<UChar>(pairs[p].firstEntry() << 2 | pairs[p].secondEntry());
+      any = true;
+      // The pairs of the two polygons are gone: their other polygons look again.
+      for (const Int32 taken : {first, second}) {
+        const auto base = static_cast<std::size_t>(taken) * kPerPolygon;
+        for (std::size_t k = 0; k < degree[static_cast<std::size_t>(taken)]; ++k) {
+          const std::uint32_t q = at[base + k];
+          const Int32 other = otherOf(q, taken);
+          if (!isFree(other) || best[static_cast<std::size_t>(other)] != q) continue;
+          best[static_cast<std::size_t>(other)] = firstLeft(other);
+          if (best[static_cast<std::size_t>(other)] != kNone)
+            pending.push_back(best[static_cast<std::size_t>(other)]);
+        }
+      }
+    }
+  }
+  return any;
+}
+
 Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
   const bool useAngle =
       bc ? bc->GetBool(MDATA_UNTRIANGULATE_ANGLE, kDefaultUseAngle) : kDefaultUseAngle;
@@ -148,23 +218,12 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
     pairs.push_back(MakePair(angle, x.poly(), y.poly(), j, k));
   });
   if (pairs.empty()) return true;
-  std::sort(pairs.begin(), pairs.end());
 
   // For each polygon: -1 stays as it is, -2 is joined into another, else the polygon it is joined
   // with (its entries in entries[]).
   std::vector<Int32> fate(count, -1);
   std::vector<UChar> entries(count);
-  bool joined = false;
-  for (const Pair& p : pairs) {
-    const auto first = static_cast<std::size_t>(p.first());
-    const auto second = static_cast<std::size_t>(p.second());
-    if (fate[first] != -1 || fate[second] != -1) continue;
-    fate[first] = p.second();
-    fate[second] = -2;
-    entries[first] = static_cast<UChar>(p.firstEntry() << 2 | p.secondEntry());
-    joined = true;
-  }
-  if (!joined) return true;
+  if (!TakePairs(pairs, fate, entries)) return true;
   std::vector<Pair>().swap(pairs);
 
   // The quad of polygon i and the polygon it is joined with.
