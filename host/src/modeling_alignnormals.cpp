@@ -21,37 +21,35 @@ Bool AlignNormals(PolygonObject& op) {
   const Int32 m = op.GetPolygonCount();
   if (op.GetPointCount() == 0 || m == 0) return true;
   if (!CornersInRange(op)) return false;
-  const CPolygon* polys = op.GetPolygonR();
   const auto count = static_cast<std::size_t>(m);
-  std::vector<Ring> rings(count);
-  for (std::size_t i = 0; i < count; ++i) rings[i] = RingOf(polys[i]);
+  const CPolygon* polys = op.GetPolygonR();
 
   // Neighbours over edges shared by exactly two polygons, as a compact adjacency list; a
   // neighbour's low bit says whether it runs along the edge the same way (disagrees).
-  const std::vector<EdgeUse> edges = SortedEdges(rings);
-  std::vector<std::size_t> start(count + 1, 0);
-  auto forEachLink = [&](auto&& visit) {
-    for (std::size_t e = 0; e < edges.size();) {
-      std::size_t end = e + 1;
-      while (end < edges.size() && edges[end].key == edges[e].key) ++end;
-      if (end - e == 2 && edges[e].poly != edges[e + 1].poly) visit(edges[e], edges[e + 1]);
-      e = end;
-    }
-  };
-  forEachLink([&](const EdgeUse& x, const EdgeUse& y) {
-    ++start[static_cast<std::size_t>(x.poly) + 1];
-    ++start[static_cast<std::size_t>(y.poly) + 1];
-  });
-  for (std::size_t i = 0; i < count; ++i) start[i + 1] += start[i];
-  std::vector<std::uint32_t> links(start[count]);
-  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-  forEachLink([&](const EdgeUse& x, const EdgeUse& y) {
-    const std::uint32_t disagree = x.reversed == y.reversed ? 1 : 0;
-    links[fill[static_cast<std::size_t>(x.poly)]++] =
-        static_cast<std::uint32_t>(y.poly) << 1 | disagree;
-    links[fill[static_cast<std::size_t>(y.poly)]++] =
-        static_cast<std::uint32_t>(x.poly) << 1 | disagree;
-  });
+  std::vector<std::uint32_t> start(count + 1, 0);
+  std::vector<std::uint32_t> links;
+  {
+    const EdgeGroups edges(polys, count, static_cast<std::size_t>(op.GetPointCount()));
+    auto forEachLink = [&](auto&& visit) {
+      edges.ForEach([&](const EdgeGroups::Use* u, std::size_t n) {
+        if (n == 2 && u[0].poly() != u[1].poly()) visit(u[0], u[1]);
+      });
+    };
+    forEachLink([&](const EdgeGroups::Use& x, const EdgeGroups::Use& y) {
+      ++start[static_cast<std::size_t>(x.poly()) + 1];
+      ++start[static_cast<std::size_t>(y.poly()) + 1];
+    });
+    for (std::size_t i = 0; i < count; ++i) start[i + 1] += start[i];
+    links.resize(start[count]);
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    forEachLink([&](const EdgeGroups::Use& x, const EdgeGroups::Use& y) {
+      const std::uint32_t disagree = x.reversed() == y.reversed() ? 1 : 0;
+      links[fill[static_cast<std::size_t>(x.poly())]++] =
+          static_cast<std::uint32_t>(y.poly()) << 1 | disagree;
+      links[fill[static_cast<std::size_t>(y.poly())]++] =
+          static_cast<std::uint32_t>(x.poly()) << 1 | disagree;
+    });
+  }
 
   // Facing of every polygon relative to the first polygon of its part: 0 agrees, 1 disagrees,
   // -1 not reached yet.
@@ -60,7 +58,7 @@ Bool AlignNormals(PolygonObject& op) {
   std::vector<Int32> part;
   bool any = false;
   for (std::size_t seed = 0; seed < count; ++seed) {
-    if (side[seed] >= 0 || !IsFace(rings[seed])) continue;
+    if (side[seed] >= 0 || !IsFace(RingOf(polys[seed]))) continue;
     part.clear();
     part.push_back(static_cast<Int32>(seed));
     side[seed] = 0;
@@ -85,17 +83,10 @@ Bool AlignNormals(PolygonObject& op) {
   }
   if (!any) return true;
 
-  std::vector<NewPolygon> out;
-  out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto poly = static_cast<Int32>(i);
-    if (!flip[i]) {
-      out.push_back(Unchanged(poly, polys[i]));
-      continue;
-    }
-    // Backwards from the first corner; the edge leaving a corner backwards is the edge that
-    // arrived at it.
-    const Ring& r = rings[i];
+  // Backwards from the first corner; the edge leaving a corner backwards is the edge that
+  // arrived at it.
+  const auto reversed = [&](std::size_t i) {
+    const Ring r = RingOf(polys[i]);
     const int n = r.count;
     int order[4];
     int edgeFrom[4];
@@ -103,8 +94,19 @@ Bool AlignNormals(PolygonObject& op) {
       order[j] = (n - j) % n;
       edgeFrom[j] = (order[j] + n - 1) % n;
     }
-    out.push_back(FromRing(poly, r, order, edgeFrom));
+    return FromRing(static_cast<Int32>(i), r, order, edgeFrom);
+  };
+  InPlaceRewrite inPlace(op);
+  if (inPlace.Fits()) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (flip[i]) inPlace.Put(i, reversed(i));
+    inPlace.Finish(count);
+    return true;
   }
+  std::vector<NewPolygon> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    out.push_back(flip[i] ? reversed(i) : Unchanged(static_cast<Int32>(i), polys[i]));
   PolygonRewrite rewrite = PrepareRewrite(op, out);
   CommitRewrite(op, rewrite);
   return true;

@@ -18,6 +18,36 @@ namespace {
 // Room for rounding when two normals are compared with the angle.
 constexpr Float kAngleSlack = 1e-9;
 
+// Whether the angle between two normals (AngleBetween) exceeds a limit. Where the angle is
+// clearly on one side, the sign of the sine of (angle - limit), from the cross and dot products,
+// decides without the arc tangent; near the limit, or beyond the range where the sign tells,
+// the angle itself is compared.
+class SharpTest {
+ public:
+  explicit SharpTest(Float limit)
+      : m_limit(limit), m_cos(std::cos(limit)), m_sin(std::sin(limit)), m_quick(limit <= 3.0) {}
+  bool operator()(const Vector& a, const Vector& b) const {
+    if (m_quick) {
+      const Float s = Cross(a, b).GetLength();
+      const Float c = Dot(a, b);
+      // sin(angle - limit) times the normals' length product; its rounding error is far below
+      // the margin (relative to that product, bounded by |s| + |c|).
+      const Float d = m_cos * s - m_sin * c;
+      const Float margin = kQuickMargin * (s + std::abs(c));
+      if (d > margin) return true;
+      if (d < -margin) return false;
+    }
+    return AngleBetween(a, b) > m_limit;
+  }
+
+ private:
+  static constexpr Float kQuickMargin = 1e-10;
+  Float m_limit;
+  Float m_cos;
+  Float m_sin;
+  bool m_quick;
+};
+
 Bool BreakPhong(PolygonObject& op) {
   const BaseTag* phong = op.GetTag(Tphong);
   if (!phong) return false;
@@ -28,44 +58,37 @@ Bool BreakPhong(PolygonObject& op) {
   if (!CornersInRange(op)) return false;
 
   const Vector* pts = op.GetPointR();
-  const CPolygon* polys = op.GetPolygonR();
   const auto count = static_cast<std::size_t>(m);
-  std::vector<Ring> rings(count);
-  std::vector<Vector> normals(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    rings[i] = RingOf(polys[i]);
-    normals[i] = RingNormal(pts, rings[i]);
-  }
+  const CPolygon* polys = op.GetPolygonR();
+  std::vector<Vector> normals;
+  normals.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) normals.push_back(RingNormal(pts, RingOf(polys[i])));
   const auto hasArea = [&](Int32 poly) {
     const Float l = normals[static_cast<std::size_t>(poly)].GetSquaredLength();
     return l > 0.0 && std::isfinite(l);
   };
+  const SharpTest sharpTest(limit + kAngleSlack);
 
   std::vector<UChar> marks(count, 0);
-  const std::vector<EdgeUse> edges = SortedEdges(rings);
-  for (std::size_t e = 0; e < edges.size();) {
-    std::size_t end = e + 1;
-    while (end < edges.size() && edges[end].key == edges[e].key) ++end;
+  const EdgeGroups edges(polys, count, static_cast<std::size_t>(op.GetPointCount()));
+  edges.ForEach([&](const EdgeGroups::Use* uses, std::size_t n) {
+    if (n < 2) return;
     const Vector* reference = nullptr;
     bool sharp = false;
-    for (std::size_t u = e; u < end && !sharp; ++u) {
-      if (!hasArea(edges[u].poly)) continue;
-      const Vector& n = normals[static_cast<std::size_t>(edges[u].poly)];
+    for (std::size_t u = 0; u < n && !sharp; ++u) {
+      if (!hasArea(uses[u].poly())) continue;
+      const Vector& normal = normals[static_cast<std::size_t>(uses[u].poly())];
       if (!reference)
-        reference = &n;
+        reference = &normal;
       else
-        sharp = AngleBetween(*reference, n) > limit + kAngleSlack;
+        sharp = sharpTest(*reference, normal);
     }
-    if (sharp) {
-      for (std::size_t u = e; u < end; ++u) {
-        const EdgeUse& use = edges[u];
-        const Ring& r = rings[static_cast<std::size_t>(use.poly)];
-        marks[static_cast<std::size_t>(use.poly)] |=
-            static_cast<UChar>(1u << r.edgeSlot[use.entry]);
-      }
+    if (!sharp) return;
+    for (std::size_t u = 0; u < n; ++u) {
+      const auto poly = static_cast<std::size_t>(uses[u].poly());
+      marks[poly] |= static_cast<UChar>(1u << RingOf(polys[poly]).edgeSlot[uses[u].entry()]);
     }
-    e = end;
-  }
+  });
   op.SetBrokenPhongEdges(std::move(marks));
   return true;
 }

@@ -1,10 +1,11 @@
 // The modeling commands, one source file each; SendModelingCommand (modeling.cpp) dispatches.
 // modeling_mesh.cpp holds what several commands share: the corner check, polygon rings, face
-// normals, the edge list and the rewrite of polygons with their UVW tags and phong break edges.
+// normals, the edge groups and the rewrite of polygons with their UVW tags and phong break edges.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "c4d_container.h"
@@ -31,9 +32,53 @@ struct Ring {
   UChar uvSlot[4] = {};
   UChar edgeSlot[4] = {};
 };
-Ring RingOf(const CPolygon& p);
+// The ring of a polygon.
+inline Ring RingOf(const CPolygon& p) {
+  Ring r;
+  // The common cases first: a triangle of three distinct points, a quad without repeats.
+  if (p.a != p.b && p.b != p.c && p.c != p.a) {
+    r.point[0] = p.a;
+    r.point[1] = p.b;
+    r.point[2] = p.c;
+    r.uvSlot[0] = 0;
+    r.uvSlot[1] = 1;
+    r.uvSlot[2] = 2;
+    r.edgeSlot[0] = 0;
+    r.edgeSlot[1] = 1;
+    if (p.d == p.c) {
+      r.count = 3;
+      r.edgeSlot[2] = 3;
+      return r;
+    }
+    if (p.d != p.a) {
+      r.count = 4;
+      r.point[3] = p.d;
+      r.uvSlot[3] = 3;
+      r.edgeSlot[2] = 2;
+      r.edgeSlot[3] = 3;
+      return r;
+    }
+  }
+  const Int32 c[4] = {p.a, p.b, p.c, p.d};
+  for (int k = 0; k < 4; ++k) {
+    if (c[k] == c[(k + 3) & 3]) continue;
+    r.point[r.count] = c[k];
+    r.uvSlot[r.count] = static_cast<UChar>(k);
+    // The edge that leaves a run of equal corners is the one at the run's last slot.
+    int last = k;
+    while (c[(last + 1) & 3] == c[k]) last = (last + 1) & 3;
+    r.edgeSlot[r.count] = static_cast<UChar>(last);
+    ++r.count;
+  }
+  return r;
+}
+
 // True when the ring is a proper face: three distinct corners, or four distinct ones.
-bool IsFace(const Ring& r);
+inline bool IsFace(const Ring& r) {
+  if (r.count == 3) return true;  // neighbours differ, so all three do
+  return r.count == 4 && r.point[0] != r.point[2] && r.point[1] != r.point[3];
+}
+
 // The ring as a polygon (three entries: a triangle with d = c).
 CPolygon PolygonOf(const Ring& r);
 // Phong break edge bit of ring entry j of a ring with n entries in the polygon made by PolygonOf.
@@ -47,35 +92,44 @@ Float AngleBetween(const Vector& a, const Vector& b);
 // The face normal of a ring (Newell's sum, not normalised; zero for a face without area).
 Vector RingNormal(const Vector* points, const Ring& r);
 
-// One use of an edge by a polygon: the edge joins ring entries j and j+1 of polygon poly;
-// reversed when it runs from the higher to the lower point number.
-struct EdgeUse {
-  std::uint64_t key = 0;  // lower point number << 32 | higher point number
-  Int32 poly = 0;
-  UChar entry = 0;
-  bool reversed = false;
+// The uses of the edges of all proper faces (IsFace) among polygons, grouped by edge: the edges
+// in key order (lower point number, then higher), the uses of one edge in polygon order. Built by
+// a counting sort on the lower point number, each bucket then ordered by the higher one.
+class EdgeGroups {
+ public:
+  // One use of an edge: it joins ring entries entry() and entry() + 1 of polygon poly(), and is
+  // reversed when it runs from the higher to the lower point number.
+  struct Use {
+    std::uint32_t high;  // the higher point number; kFirst set on the first use of an edge
+    std::uint32_t code;  // polygon << 3 | reversed << 2 | entry
+    Int32 poly() const { return static_cast<Int32>(code >> 3); }
+    int entry() const { return static_cast<int>(code & 3); }
+    bool reversed() const { return (code >> 2 & 1) != 0; }
+  };
+  static constexpr std::uint32_t kFirst = std::uint32_t{1} << 31;
+  // Polygons a use can name; more throw std::bad_alloc.
+  static constexpr std::size_t kMaxPolygons = std::size_t{1} << 29;
+
+  // The groups of count polygons; every corner must lie below pointCount
+  // (CornersInRange).
+  EdgeGroups(const CPolygon* polys, std::size_t count, std::size_t pointCount);
+
+  // Calls visit(uses, n) for every edge in key order with its n uses in polygon order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    const Use* u = m_uses.get();
+    for (std::size_t e = 0; e < m_count;) {
+      std::size_t end = e + 1;
+      while (end < m_count && !(u[end].high & kFirst)) ++end;
+      visit(u + e, end - e);
+      e = end;
+    }
+  }
+
+ private:
+  std::unique_ptr<Use[]> m_uses;
+  std::size_t m_count = 0;
 };
-// The key of the edge between two point numbers, whichever way it runs.
-inline std::uint64_t EdgeKey(std::uint32_t from, std::uint32_t to) {
-  return from < to ? (std::uint64_t{from} << 32 | to) : (std::uint64_t{to} << 32 | from);
-}
-// The use of the edge from corner entry of polygon poly to the next corner.
-inline EdgeUse MakeEdgeUse(std::uint32_t from, std::uint32_t to, Int32 poly, int entry) {
-  EdgeUse e;
-  e.key = EdgeKey(from, to);
-  e.poly = poly;
-  e.entry = static_cast<UChar>(entry);
-  e.reversed = from > to;
-  return e;
-}
-// The edges of all proper faces (IsFace), sorted by key then polygon, so that the uses of one
-// edge lie together.
-std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings);
-// Sorts edge uses by key, then polygon.
-void SortEdgeUses(std::vector<EdgeUse>& edges);
-// Edge lists shorter than this are sorted by comparison; longer ones by radix, this many bits a pass.
-constexpr std::size_t kRadixMinimum = std::size_t{1} << 16;
-constexpr int kRadixBits = 11;
 
 // Where a corner or an edge of a rewritten polygon comes from: a corner or edge slot of an
 // old polygon (poly < 0: none, zero UVW / unmarked edge).
@@ -108,6 +162,8 @@ struct PolygonRewrite {
 // vector's length becomes the tag's or the object's count).
 void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners);
 void SwapPolygons(PolygonObject& op, std::vector<CPolygon>& polygons);
+// The corners of a UVW tag, one entry per polygon (null when it has none).
+UVWStruct* UvwCornersOf(UVWTag& tag);
 // Builds the rewrite without changing the object (this is where it allocates).
 PolygonRewrite PrepareRewrite(PolygonObject& op, const std::vector<NewPolygon>& polys);
 // Puts the rewrite in place: the polygons, every UVW tag (each ends with one entry per polygon)
@@ -116,4 +172,27 @@ void CommitRewrite(PolygonObject& op, PolygonRewrite& rewrite);
 
 // The UVW tags of the object.
 std::vector<UVWTag*> UvwTagsOf(PolygonObject& op);
+
+// A rewrite done in place, with the result the same as PrepareRewrite and CommitRewrite give:
+// possible (Fits) when every UVW tag and the phong break edges, if there are any, hold one entry
+// per polygon. Allocates only when made; Put and Move write output polygon at, reading only
+// polygons that are not written yet (or at itself), and Finish cuts the object to count polygons.
+class InPlaceRewrite {
+ public:
+  explicit InPlaceRewrite(PolygonObject& op);
+  bool Fits() const { return m_fits; }
+  void Put(std::size_t at, const NewPolygon& p);
+  // Output polygon at is old polygon from as it is.
+  void Move(std::size_t at, std::size_t from);
+  void Finish(std::size_t count);
+
+ private:
+  PolygonObject& m_op;
+  CPolygon* m_polygons;
+  std::size_t m_count;
+  std::vector<UVWTag*> m_tags;
+  std::vector<UVWStruct*> m_uv;
+  std::vector<UChar> m_edges;
+  bool m_fits = true;
+};
 }  // namespace vorpa::host::detail

@@ -1,8 +1,9 @@
-// What the modeling commands share: the corner check, polygon rings and normals, the sorted edge
-// list, and the rewrite of an object's polygons with its UVW tags and phong break edges.
+// What the modeling commands share: the corner check, polygon rings and normals, the edge groups,
+// and the rewrite of an object's polygons with its UVW tags and phong break edges.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "modeling_internal.h"
@@ -25,27 +26,6 @@ bool CornersInRange(const PolygonObject& op) {
   return bad == 0;
 }
 
-Ring RingOf(const CPolygon& p) {
-  const Int32 c[4] = {p.a, p.b, p.c, p.d};
-  Ring r;
-  for (int k = 0; k < 4; ++k) {
-    if (c[k] == c[(k + 3) & 3]) continue;
-    r.point[r.count] = c[k];
-    r.uvSlot[r.count] = static_cast<UChar>(k);
-    // The edge that leaves a run of equal corners is the one at the run's last slot.
-    int last = k;
-    while (c[(last + 1) & 3] == c[k]) last = (last + 1) & 3;
-    r.edgeSlot[r.count] = static_cast<UChar>(last);
-    ++r.count;
-  }
-  return r;
-}
-
-bool IsFace(const Ring& r) {
-  if (r.count == 3) return true;  // neighbours differ, so all three do
-  return r.count == 4 && r.point[0] != r.point[2] && r.point[1] != r.point[3];
-}
-
 CPolygon PolygonOf(const Ring& r) {
   if (r.count == 3) return CPolygon(r.point[0], r.point[1], r.point[2]);
   return CPolygon(r.point[0], r.point[1], r.point[2], r.point[3]);
@@ -59,7 +39,7 @@ Vector RingNormal(const Vector* points, const Ring& r) {
   Vector n;
   for (int j = 0; j < r.count; ++j) {
     const Vector& p = points[r.point[j]];
-    const Vector& q = points[r.point[(j + 1) % r.count]];
+    const Vector& q = points[r.point[j + 1 == r.count ? 0 : j + 1]];
     n.x += (p.y - q.y) * (p.z + q.z);
     n.y += (p.z - q.z) * (p.x + q.x);
     n.z += (p.x - q.x) * (p.y + q.y);
@@ -67,60 +47,70 @@ Vector RingNormal(const Vector* points, const Ring& r) {
   return n;
 }
 
-std::vector<EdgeUse> SortedEdges(const std::vector<Ring>& rings) {
-  std::size_t total = 0;
-  for (const Ring& r : rings)
-    if (IsFace(r)) total += static_cast<std::size_t>(r.count);
-  std::vector<EdgeUse> edges;
-  edges.reserve(total);
-  for (std::size_t i = 0; i < rings.size(); ++i) {
-    const Ring& r = rings[i];
-    if (!IsFace(r)) continue;
-    for (int j = 0; j < r.count; ++j) {
-      const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % r.count]);
-      edges.push_back(MakeEdgeUse(from, to, static_cast<Int32>(i), j));
-    }
-  }
-  std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
-    return x.key != y.key ? x.key < y.key : x.poly < y.poly;
-  });
-  return edges;
-}
+namespace {
+// Buckets of edge uses up to this size are ordered by insertion, larger ones by a merge sort.
+constexpr std::size_t kInsertionSortMaximum = 16;
+}  // namespace
 
-void SortEdgeUses(std::vector<EdgeUse>& edges) {
-  // The uses come in rising polygon order, so a stable sort by key alone orders them by key, then
-  // polygon: a least-significant-digit radix sort over the bits the point numbers take.
-  std::uint32_t high = 0;
-  for (const EdgeUse& e : edges) high |= static_cast<std::uint32_t>(e.key >> 32 | e.key);
-  int bits = 0;
-  while (bits < 32 && (high >> bits) != 0) ++bits;
-  const bool ordered =
-      std::is_sorted(edges.begin(), edges.end(),
-                     [](const EdgeUse& x, const EdgeUse& y) { return x.poly < y.poly; });
-  if (!ordered || edges.size() < kRadixMinimum) {
-    std::sort(edges.begin(), edges.end(), [](const EdgeUse& x, const EdgeUse& y) {
-      return x.key != y.key ? x.key < y.key : x.poly < y.poly;
-    });
-    return;
-  }
-  const auto packed = [bits](const EdgeUse& e) {
-    return (e.key >> 32) << bits | (e.key & 0xFFFFFFFFull);
-  };
-  std::vector<EdgeUse> other(edges.size());
-  std::vector<std::size_t> count(std::size_t{1} << kRadixBits);
-  for (int shift = 0; shift < 2 * bits; shift += kRadixBits) {
-    std::fill(count.begin(), count.end(), 0);
-    const std::uint64_t mask = (std::uint64_t{1} << kRadixBits) - 1;
-    for (const EdgeUse& e : edges) ++count[(packed(e) >> shift) & mask];
-    std::size_t at = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = at;
-      at += here;
+EdgeGroups::EdgeGroups(const CPolygon* polys, std::size_t count, std::size_t pointCount) {
+  if (count > kMaxPolygons) throw std::bad_alloc();
+  // Calls visit(polygon, entry, from, to) for every edge of every proper face in polygon order.
+  const auto forEachEdge = [&](auto&& visit) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Ring r = RingOf(polys[i]);
+      if (!IsFace(r)) continue;
+      for (int j = 0; j < r.count; ++j)
+        visit(i, j, static_cast<std::uint32_t>(r.point[j]),
+              static_cast<std::uint32_t>(r.point[j + 1 == r.count ? 0 : j + 1]));
     }
-    for (const EdgeUse& e : edges) other[count[(packed(e) >> shift) & mask]++] = e;
-    edges.swap(other);
+  };
+  // The uses per lower point number, then where each point's bucket starts.
+  std::vector<std::uint32_t> bucket(pointCount + 1, 0);
+  std::size_t total = 0;
+  forEachEdge([&](std::size_t, int, std::uint32_t from, std::uint32_t to) {
+    ++bucket[std::min(from, to)];
+    ++total;
+  });
+  std::uint32_t at = 0;
+  for (std::uint32_t& b : bucket) {
+    const std::uint32_t here = b;
+    b = at;
+    at += here;
+  }
+  // Uses in polygon order into their buckets; afterwards bucket[p] is where p's bucket ends.
+  m_uses.reset(new Use[total]);
+  m_count = total;
+  Use* uses = m_uses.get();
+  forEachEdge([&](std::size_t i, int j, std::uint32_t from, std::uint32_t to) {
+    const std::uint32_t code = static_cast<std::uint32_t>(i) << 3 |
+                               static_cast<std::uint32_t>(from > to) << 2 |
+                               static_cast<std::uint32_t>(j);
+    uses[bucket[std::min(from, to)]++] = Use{std::max(from, to), code};
+  });
+  // Each bucket by higher point number, keeping polygon order, and the first use of each edge
+  // marked.
+  const auto byHigh = [](const Use& x, const Use& y) { return x.high < y.high; };
+  std::size_t begin = 0;
+  for (std::size_t p = 0; p < pointCount; ++p) {
+    const std::size_t end = bucket[p];
+    if (end - begin > kInsertionSortMaximum) {
+      std::stable_sort(uses + begin, uses + end, byHigh);
+    } else {
+      for (std::size_t k = begin + 1; k < end; ++k) {
+        const Use u = uses[k];
+        std::size_t to = k;
+        for (; to > begin && uses[to - 1].high > u.high; --to) uses[to] = uses[to - 1];
+        uses[to] = u;
+      }
+    }
+    std::uint32_t last = kFirst;  // no point number
+    for (std::size_t k = begin; k < end; ++k) {
+      if (uses[k].high != last) {
+        last = uses[k].high;
+        uses[k].high |= kFirst;
+      }
+    }
+    begin = end;
   }
 }
 
@@ -222,6 +212,60 @@ void CommitRewrite(PolygonObject& op, PolygonRewrite& rewrite) {
   SwapPolygons(op, rewrite.polygons);
   op.ResizeObject(op.GetPointCount(), count);
   if (rewrite.hasEdges) op.SetBrokenPhongEdges(std::move(rewrite.edges));
+}
+
+InPlaceRewrite::InPlaceRewrite(PolygonObject& op)
+    : m_op(op),
+      m_polygons(op.GetPolygonW()),
+      m_count(static_cast<std::size_t>(op.GetPolygonCount())),
+      m_tags(UvwTagsOf(op)),
+      m_edges(op.GetBrokenPhongEdges()) {
+  m_fits = m_edges.empty() || m_edges.size() == m_count;
+  for (UVWTag* tag : m_tags) {
+    m_fits = m_fits && static_cast<std::size_t>(tag->GetDataCount()) == m_count;
+    m_uv.push_back(UvwCornersOf(*tag));
+  }
+}
+
+void InPlaceRewrite::Put(std::size_t at, const NewPolygon& p) {
+  // Everything is read before anything is written: the sources may include polygon at.
+  for (UVWStruct* uv : m_uv) {
+    Vector corner[4];
+    for (int k = 0; k < 4; ++k) {
+      const SlotRef& ref = p.uv[k];
+      if (ref.poly < 0 || static_cast<std::size_t>(ref.poly) >= m_count) continue;
+      corner[k] = CornerOf(uv[ref.poly], ref.slot);
+    }
+    uv[at] = UVWStruct(corner[0], corner[1], corner[2], corner[3]);
+  }
+  if (!m_edges.empty()) {
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const SlotRef& ref = p.edge[k];
+      if (ref.poly < 0 || static_cast<std::size_t>(ref.poly) >= m_count) continue;
+      if (m_edges[static_cast<std::size_t>(ref.poly)] >> ref.slot & 1) bits |= 1u << k;
+    }
+    m_edges[at] = static_cast<UChar>(bits);
+  }
+  m_polygons[at] = p.polygon;
+}
+
+void InPlaceRewrite::Move(std::size_t at, std::size_t from) {
+  for (UVWStruct* uv : m_uv) uv[at] = uv[from];
+  if (!m_edges.empty()) m_edges[at] = m_edges[from];
+  m_polygons[at] = m_polygons[from];
+}
+
+void InPlaceRewrite::Finish(std::size_t count) {
+  const auto polygons = static_cast<Int32>(count);
+  for (UVWTag* tag : m_tags) tag->Resize(polygons);
+  if (!m_edges.empty()) {
+    // A rewrite keeps the four edge bits only.
+    m_edges.resize(count);
+    for (UChar& e : m_edges) e &= 0x0F;
+    m_op.SetBrokenPhongEdges(std::move(m_edges));
+  }
+  m_op.ResizeObject(m_op.GetPointCount(), polygons);
 }
 
 }  // namespace vorpa::host::detail

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -22,17 +23,30 @@ constexpr Float kDefaultAngle = 0.0;
 // Room for rounding when two normals are compared with the angle.
 constexpr Float kAngleSlack = 1e-9;
 
+// A candidate pair, ordered flattest first, then by polygon numbers.
 struct Pair {
-  Float angle;
-  Int32 first;   // lower polygon number
-  Int32 second;  // higher polygon number
-  UChar firstEntry;
-  UChar secondEntry;
+  std::uint64_t angle;  // the bits of the angle, which is never negative: ordered as the angle
+  std::uint64_t ends;   // first << 35 | second << 6 | firstEntry << 2 | secondEntry
+  Int32 first() const { return static_cast<Int32>(ends >> 35); }
+  Int32 second() const { return static_cast<Int32>(ends >> 6 & kPolygonMask); }
+  int firstEntry() const { return static_cast<int>(ends >> 2 & 3); }
+  int secondEntry() const { return static_cast<int>(ends & 3); }
+  bool operator<(const Pair& o) const { return angle != o.angle ? angle < o.angle : ends < o.ends; }
+  static constexpr std::uint64_t kPolygonMask = (std::uint64_t{1} << 29) - 1;
 };
+static_assert(EdgeGroups::kMaxPolygons - 1 == Pair::kPolygonMask);
+
+Pair MakePair(Float angle, Int32 first, Int32 second, int firstEntry, int secondEntry) {
+  Pair p;
+  std::memcpy(&p.angle, &angle, sizeof angle);
+  p.ends = static_cast<std::uint64_t>(first) << 35 | static_cast<std::uint64_t>(second) << 6 |
+           static_cast<std::uint64_t>(firstEntry) << 2 | static_cast<std::uint64_t>(secondEntry);
+  return p;
+}
 
 // The UVWs of a tag as they stand before the command changes anything.
 struct UvwSource {
-  ConstUVWHandle data;
+  const UVWStruct* corners;
   Int32 count;
 };
 
@@ -40,8 +54,7 @@ bool SameUv(const std::vector<UvwSource>& uv, Int32 p, int slotP, Int32 q, int s
   for (const UvwSource& tag : uv) {
     const auto at = [&](Int32 poly, int slot) -> Vector {
       if (poly < 0 || poly >= tag.count) return Vector();
-      UVWStruct s;
-      UVWTag::GetSlow(tag.data, poly, s);
+      const UVWStruct& s = tag.corners[poly];
       return slot == 0 ? s.a : slot == 1 ? s.b : slot == 2 ? s.c : s.d;
     };
     if (at(p, slotP) != at(q, slotQ)) return false;
@@ -87,78 +100,74 @@ NewPolygon Join(Int32 t1, const Ring& r1, int j, Int32 t2, const Ring& r2, int k
   return out;
 }
 
-// The uses of the edges that exactly two proper faces share, both of them triangles (the only
-// edges a pair can join across), sorted by key then polygon. Only triangle edges are sorted; the
-// other faces are checked against the candidates in a flat table.
-std::vector<EdgeUse> PairedTriangleEdges(const std::vector<Ring>& rings) {
-  std::vector<EdgeUse> edges;
-  for (std::size_t i = 0; i < rings.size(); ++i) {
-    const Ring& r = rings[i];
-    if (r.count != 3 || !IsFace(r)) continue;
-    for (int j = 0; j < 3; ++j) {
-      const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % 3]);
-      edges.push_back(MakeEdgeUse(from, to, static_cast<Int32>(i), j));
+// Takes the pairs flattest first, each polygon at most once: the same pairs as going through them
+// in order, without sorting them. A pair is taken once it comes first among the pairs left at
+// both its polygons (a pair is left while neither of its polygons is taken); whatever order such
+// pairs are found in, the result is the one of going through all in order. Marks fate (the
+// partner of a pair's first polygon, -2 for its second) and entries; true when any pair is taken.
+bool TakePairs(const std::vector<Pair>& pairs, std::vector<Int32>& fate,
+               std::vector<UChar>& entries) {
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  constexpr std::size_t kPerPolygon = 3;  // a triangle's edges
+  const std::size_t count = fate.size();
+  std::vector<std::uint32_t> at(count * kPerPolygon);
+  std::vector<UChar> degree(count, 0);
+  for (std::size_t p = 0; p < pairs.size(); ++p)
+    for (const auto poly : {pairs[p].first(), pairs[p].second()}) {
+      const auto t = static_cast<std::size_t>(poly);
+      at[t * kPerPolygon + degree[t]++] = static_cast<std::uint32_t>(p);
     }
-  }
-  if (edges.empty()) return edges;
-  SortEdgeUses(edges);
-  // Keep the edges with exactly two triangle uses.
-  std::size_t kept = 0;
-  for (std::size_t e = 0; e < edges.size();) {
-    std::size_t end = e + 1;
-    while (end < edges.size() && edges[end].key == edges[e].key) ++end;
-    if (end - e == 2) {
-      edges[kept++] = edges[e];
-      edges[kept++] = edges[e + 1];
-    }
-    e = end;
-  }
-  edges.resize(kept);
-  if (edges.empty()) return edges;
-
-  // A flat table of the candidate keys; an edge of any other face rules its key out.
-  int bits = 4;
-  while ((std::size_t{1} << bits) < edges.size() * 2) ++bits;
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
-  const auto slotOf = [&](std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  const auto isFree = [&](Int32 poly) { return fate[static_cast<std::size_t>(poly)] == -1; };
+  const auto otherOf = [&](std::uint32_t p, Int32 poly) {
+    return pairs[p].first() == poly ? pairs[p].second() : pairs[p].first();
   };
-  constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no edge has equal ends of all ones
-  std::vector<std::uint64_t> table(mask + 1, kEmpty);
-  std::vector<unsigned char> shared(mask + 1, 0);
-  for (std::size_t e = 0; e < edges.size(); e += 2) {
-    std::size_t pos = slotOf(edges[e].key);
-    while (table[pos] != kEmpty) pos = (pos + 1) & mask;
-    table[pos] = edges[e].key;
-  }
+  // The first pair left at polygon t.
+  const auto firstLeft = [&](Int32 t) {
+    std::uint32_t best = kNone;
+    const auto base = static_cast<std::size_t>(t) * kPerPolygon;
+    for (std::size_t k = 0; k < degree[static_cast<std::size_t>(t)]; ++k) {
+      const std::uint32_t p = at[base + k];
+      if (isFree(otherOf(p, t)) && (best == kNone || pairs[p] < pairs[best])) best = p;
+    }
+    return best;
+  };
+  // For every free polygon with pairs: the first pair left at it.
+  std::vector<std::uint32_t> best(count, kNone);
+  for (std::size_t t = 0; t < count; ++t)
+    if (degree[t] != 0) best[t] = firstLeft(static_cast<Int32>(t));
+
   bool any = false;
-  for (const Ring& r : rings) {
-    if (r.count == 3 || !IsFace(r)) continue;
-    for (int j = 0; j < r.count; ++j) {
-      const auto from = static_cast<std::uint32_t>(r.point[j]);
-      const auto to = static_cast<std::uint32_t>(r.point[(j + 1) % r.count]);
-      const std::uint64_t key = EdgeKey(from, to);
-      for (std::size_t pos = slotOf(key); table[pos] != kEmpty; pos = (pos + 1) & mask) {
-        if (table[pos] == key) {
-          shared[pos] = 1;
-          any = true;
-          break;
+  std::vector<std::uint32_t> pending;
+  for (std::size_t start = 0; start < pairs.size(); ++start) {
+    pending.push_back(static_cast<std::uint32_t>(start));
+    while (!pending.empty()) {
+      const std::uint32_t p = pending.back();
+      pending.pop_back();
+      const Int32 first = pairs[p].first();
+      const Int32 second = pairs[p].second();
+      if (!isFree(first) || !isFree(second) || best[static_cast<std::size_t>(first)] != p ||
+          best[static_cast<std::size_t>(second)] != p)
+        continue;
+      fate[static_cast<std::size_t>(first)] = second;
+      fate[static_cast<std::size_t>(second)] = -2;
+      entries[static_cast<std::size_t>(first)] =
+          static_cast<UChar>(pairs[p].firstEntry() << 2 | pairs[p].secondEntry());
+      any = true;
+      // The pairs of the two polygons are gone: their other polygons look again.
+      for (const Int32 taken : {first, second}) {
+        const auto base = static_cast<std::size_t>(taken) * kPerPolygon;
+        for (std::size_t k = 0; k < degree[static_cast<std::size_t>(taken)]; ++k) {
+          const std::uint32_t q = at[base + k];
+          const Int32 other = otherOf(q, taken);
+          if (!isFree(other) || best[static_cast<std::size_t>(other)] != q) continue;
+          best[static_cast<std::size_t>(other)] = firstLeft(other);
+          if (best[static_cast<std::size_t>(other)] != kNone)
+            pending.push_back(best[static_cast<std::size_t>(other)]);
         }
       }
     }
   }
-  if (!any) return edges;
-  kept = 0;
-  for (std::size_t e = 0; e < edges.size(); e += 2) {
-    std::size_t pos = slotOf(edges[e].key);
-    while (table[pos] != edges[e].key) pos = (pos + 1) & mask;
-    if (shared[pos]) continue;
-    edges[kept++] = edges[e];
-    edges[kept++] = edges[e + 1];
-  }
-  edges.resize(kept);
-  return edges;
+  return any;
 }
 
 Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
@@ -173,77 +182,80 @@ Bool Untriangulate(PolygonObject& op, const BaseContainer* bc) {
 
   const Vector* pts = op.GetPointR();
   const CPolygon* polys = op.GetPolygonR();
-  std::vector<Ring> rings(static_cast<std::size_t>(m));
-  for (Int32 i = 0; i < m; ++i) rings[static_cast<std::size_t>(i)] = RingOf(polys[i]);
-  const std::vector<EdgeUse> edges = PairedTriangleEdges(rings);
-  if (edges.empty()) return true;
+  const auto count = static_cast<std::size_t>(m);
   std::vector<UvwSource> uv;
   for (UVWTag* tag : UvwTagsOf(op))
-    uv.push_back(UvwSource{tag->GetDataAddressR(), tag->GetDataCount()});
+    uv.push_back(UvwSource{UvwCornersOf(*tag), tag->GetDataCount()});
 
+  // Candidates: edges of exactly two proper faces, both of them triangles.
   std::vector<Pair> pairs;
-  for (std::size_t e = 0; e < edges.size();) {
-    std::size_t end = e + 1;
-    while (end < edges.size() && edges[end].key == edges[e].key) ++end;
-    const std::size_t uses = end - e;
-    const EdgeUse x = edges[e];
-    const EdgeUse y = edges[e + (uses > 1 ? 1 : 0)];
-    e = end;
-    if (uses != 2 || x.poly == y.poly || x.reversed == y.reversed) continue;
-    const Ring& r1 = rings[static_cast<std::size_t>(x.poly)];
-    const Ring& r2 = rings[static_cast<std::size_t>(y.poly)];
-    if (r1.count != 3 || r2.count != 3) continue;
-    const int j = x.entry;
-    const int k = y.entry;
+  const EdgeGroups edges(polys, count, static_cast<std::size_t>(op.GetPointCount()));
+  edges.ForEach([&](const EdgeGroups::Use* uses, std::size_t n) {
+    if (n != 2) return;
+    const EdgeGroups::Use x = uses[0];
+    const EdgeGroups::Use y = uses[1];
+    if (x.poly() == y.poly() || x.reversed() == y.reversed()) return;
+    const Ring r1 = RingOf(polys[x.poly()]);
+    const Ring r2 = RingOf(polys[y.poly()]);
+    if (r1.count != 3 || r2.count != 3) return;
+    const int j = x.entry();
+    const int k = y.entry();
     const Int32 far2 = r2.point[(k + 2) % 3];
-    if (far2 == r1.point[(j + 2) % 3]) continue;  // the same three points twice
+    if (far2 == r1.point[(j + 2) % 3]) return;  // the same three points twice
     const Vector n1 = RingNormal(pts, r1);
     const Vector n2 = RingNormal(pts, r2);
-    if (n1.GetSquaredLength() == 0.0 || n2.GetSquaredLength() == 0.0) continue;
+    if (n1.GetSquaredLength() == 0.0 || n2.GetSquaredLength() == 0.0) return;
     const Float angle = AngleBetween(n1, n2);
-    if (!std::isfinite(angle) || (useAngle && !(angle <= limit + kAngleSlack))) continue;
-    const NewPolygon quad = Join(x.poly, r1, j, y.poly, r2, k);
+    if (!std::isfinite(angle) || (useAngle && !(angle <= limit + kAngleSlack))) return;
+    const NewPolygon quad = Join(x.poly(), r1, j, y.poly(), r2, k);
     const Int32 corner[4] = {quad.polygon.a, quad.polygon.b, quad.polygon.c, quad.polygon.d};
-    if (!IsConvex(pts, corner, n1.GetNormalized() + n2.GetNormalized())) continue;
+    if (!IsConvex(pts, corner, n1.GetNormalized() + n2.GetNormalized())) return;
     // The shared corners must carry the same UVWs in both triangles.
     const int uAt2 = (k + 1) % 3;
-    if (!SameUv(uv, x.poly, r1.uvSlot[j], y.poly, r2.uvSlot[uAt2]) ||
-        !SameUv(uv, x.poly, r1.uvSlot[(j + 1) % 3], y.poly, r2.uvSlot[k]))
-      continue;
-    pairs.push_back(Pair{angle, x.poly, y.poly, static_cast<UChar>(j), static_cast<UChar>(k)});
-  }
-  if (pairs.empty()) return true;
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) {
-    if (p.angle != q.angle) return p.angle < q.angle;
-    return p.first != q.first ? p.first < q.first : p.second < q.second;
+    if (!SameUv(uv, x.poly(), r1.uvSlot[j], y.poly(), r2.uvSlot[uAt2]) ||
+        !SameUv(uv, x.poly(), r1.uvSlot[(j + 1) % 3], y.poly(), r2.uvSlot[k]))
+      return;
+    pairs.push_back(MakePair(angle, x.poly(), y.poly(), j, k));
   });
+  if (pairs.empty()) return true;
 
-  // For each polygon: -1 stays as it is, -2 is joined into another, else the pair that replaces it.
-  std::vector<Int32> fate(static_cast<std::size_t>(m), -1);
-  bool joined = false;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const Pair& p = pairs[i];
-    if (fate[static_cast<std::size_t>(p.first)] != -1 ||
-        fate[static_cast<std::size_t>(p.second)] != -1)
-      continue;
-    fate[static_cast<std::size_t>(p.first)] = static_cast<Int32>(i);
-    fate[static_cast<std::size_t>(p.second)] = -2;
-    joined = true;
+  // For each polygon: -1 stays as it is, -2 is joined into another, else the polygon it is joined
+  // with (its entries in entries[]).
+  std::vector<Int32> fate(count, -1);
+  std::vector<UChar> entries(count);
+  if (!TakePairs(pairs, fate, entries)) return true;
+  std::vector<Pair>().swap(pairs);
+
+  // The quad of polygon i and the polygon it is joined with.
+  const auto joinOf = [&](Int32 i) {
+    const Int32 f = fate[static_cast<std::size_t>(i)];
+    const UChar e = entries[static_cast<std::size_t>(i)];
+    return Join(i, RingOf(polys[i]), e >> 2, f, RingOf(polys[f]), e & 3);
+  };
+  // Written in place where it can be: each output polygon reads only its own old polygon and
+  // later ones.
+  InPlaceRewrite inPlace(op);
+  if (inPlace.Fits()) {
+    std::size_t at = 0;
+    for (Int32 i = 0; i < m; ++i) {
+      const Int32 f = fate[static_cast<std::size_t>(i)];
+      if (f == -2) continue;
+      if (f == -1) {
+        if (at != static_cast<std::size_t>(i)) inPlace.Move(at, static_cast<std::size_t>(i));
+      } else {
+        inPlace.Put(at, joinOf(i));
+      }
+      ++at;
+    }
+    inPlace.Finish(at);
+    return true;
   }
-  if (!joined) return true;
-
   std::vector<NewPolygon> out;
   out.reserve(static_cast<std::size_t>(m));
   for (Int32 i = 0; i < m; ++i) {
     const Int32 f = fate[static_cast<std::size_t>(i)];
     if (f == -2) continue;
-    if (f == -1) {
-      out.push_back(Unchanged(i, polys[i]));
-      continue;
-    }
-    const Pair& p = pairs[static_cast<std::size_t>(f)];
-    out.push_back(Join(p.first, rings[static_cast<std::size_t>(p.first)], p.firstEntry, p.second,
-                       rings[static_cast<std::size_t>(p.second)], p.secondEntry));
+    out.push_back(f == -1 ? Unchanged(i, polys[i]) : joinOf(i));
   }
   PolygonRewrite rewrite = PrepareRewrite(op, out);
   CommitRewrite(op, rewrite);

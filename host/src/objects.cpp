@@ -53,6 +53,10 @@ UvwData* DataOf(const UVWTag* tag) {
 void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners) {
   if (auto* d = DataOf(&tag)) d->corners.swap(corners);
 }
+UVWStruct* UvwCornersOf(UVWTag& tag) {
+  auto* d = DataOf(&tag);
+  return d && !d->corners.empty() ? d->corners.data() : nullptr;
+}
 void SwapPolygons(PolygonObject& op, std::vector<CPolygon>& polygons) {
   if (auto* d = DataOf(&op)) d->polygons.swap(polygons);
 }

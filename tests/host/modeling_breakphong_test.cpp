@@ -2,6 +2,7 @@
 // polygon along them; a flat surface has none, and without a phong tag the command fails.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 #include <string>
@@ -63,6 +64,37 @@ TEST(HostModelingBreakPhong, MarksTheEdgesSharperThanThePhongAngle) {
     EXPECT_EQ(MarkedEdges(mesh).size(), c.edges);
     EXPECT_EQ(mesh.Polygons(), c.polygons);
   }
+}
+
+// A fan of forty triangles around point 0 (many more edges at one point than usual), folded by
+// 60 degrees along the edge 0-21: only that edge is marked, on both triangles along it.
+TEST(HostModelingBreakPhong, MarksTheFoldOfAFanAroundOnePoint) {
+  host::Session session;
+  constexpr int kRim = 41;
+  constexpr int kFold = 21;
+  const auto rim = [](int i) {
+    const Float t = 3.14159265358979323846 * (i - 1) / (kRim - 1);
+    return Vector(std::cos(t), std::sin(t), 0);
+  };
+  const Vector axis = rim(kFold);
+  std::vector<Vector> points = {Vector()};
+  for (int i = 1; i <= kRim; ++i) {
+    Vector p = rim(i);
+    if (i > kFold) {
+      const Vector along = axis * Dot(p, axis);
+      p = along + (p - along) * std::cos(60 * kDegree) + Cross(axis, p) * std::sin(60 * kDegree);
+    }
+    points.push_back(p);
+  }
+  std::vector<CPolygon> fan;
+  for (int i = 1; i < kRim; ++i) fan.emplace_back(0, i, i + 1);
+  Mesh mesh(points, fan);
+  ASSERT_TRUE(mesh->SetPhong(true, true, 30 * kDegree));
+  ASSERT_TRUE(Command(MCOMMAND_BREAKPHONG, mesh.get()));
+  std::vector<UChar> expected(fan.size(), 0);
+  expected[kFold - 2] = 0x8;  // triangle (0, 20, 21): edge c-a
+  expected[kFold - 1] = 0x1;  // triangle (0, 21, 22): edge a-b
+  EXPECT_EQ(mesh->GetBrokenPhongEdges(), expected);
 }
 
 TEST(HostModelingBreakPhong, ATrianglesEdgeFromCToAIsItsFourthBit) {

@@ -68,4 +68,72 @@ TEST(HostModelingCommands, RandomMeshesStaySound) {
   }
 }
 
+// The commands that rewrite polygons (align normals, untriangulate) give the same polygons, UVWs
+// and phong break edges whether the object's tags hold one entry per polygon or not (here a
+// second, shorter UVW tag). The meshes have a point that dozens of polygons share and edges of
+// many polygons.
+TEST(HostModelingCommands, ShortTagsDoNotChangeTheResult) {
+  host::Session session;
+  std::mt19937 random(4242);
+  // The corners of UVW tag nr.
+  const auto cornersOf = [](const Mesh& mesh, Int32 nr) {
+    std::vector<Vector> out;
+    auto* tag = static_cast<UVWTag*>(mesh->GetTag(Tuvw, nr));
+    for (Int32 i = 0; tag && i < tag->GetDataCount(); ++i) {
+      UVWStruct s;
+      UVWTag::GetSlow(tag->GetDataAddressR(), i, s);
+      out.insert(out.end(), {s.a, s.b, s.c, s.d});
+    }
+    return out;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int pointCount = 8 + static_cast<int>(random() % 40);
+    std::vector<Vector> points;
+    for (int i = 0; i < pointCount; ++i)
+      points.emplace_back(random() % 4, random() % 4, random() % 3 * 0.5);
+    std::vector<CPolygon> polys;
+    const int polyCount = 20 + static_cast<int>(random() % 200);
+    for (int i = 0; i < polyCount; ++i) {
+      auto corner = [&] {
+        return static_cast<Int32>(random() % static_cast<unsigned>(pointCount));
+      };
+      if (i % 3 == 0) {
+        // Around point 0, either way.
+        const Int32 b = 1 + static_cast<Int32>(random() % static_cast<unsigned>(pointCount - 2));
+        polys.push_back(random() % 2 ? CPolygon(0, b, b + 1) : CPolygon(0, b + 1, b));
+        continue;
+      }
+      const Int32 a = corner(), b = corner(), c = corner();
+      polys.push_back(random() % 2 ? CPolygon(a, b, c) : CPolygon(a, b, c, corner()));
+    }
+    std::vector<UChar> edges(polys.size());
+    for (UChar& e : edges) e = static_cast<UChar>(random());
+    Mesh fits(points, polys);
+    Mesh other(points, polys);
+    for (Mesh* mesh : {&fits, &other}) {
+      mesh->AddUvw(modeling_test::NamedUvw(polys));
+      (*mesh)->SetBrokenPhongEdges(edges);
+    }
+    std::vector<UVWStruct> shortTag = modeling_test::NamedUvw(polys);
+    shortTag.resize(shortTag.size() / 2);
+    other.AddUvw(shortTag);
+    // Where the full tag of the other mesh is.
+    const Int32 full = static_cast<UVWTag*>(other->GetTag(Tuvw, 0))->GetDataCount() ==
+                               static_cast<Int32>(polys.size())
+                           ? 0
+                           : 1;
+
+    BaseContainer untriangulate;
+    untriangulate.SetBool(MDATA_UNTRIANGULATE_ANGLE, round % 2 == 0);
+    untriangulate.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.5);
+    for (Int32 command : {MCOMMAND_ALIGNNORMALS, MCOMMAND_UNTRIANGULATE}) {
+      for (Mesh* mesh : {&fits, &other}) ASSERT_TRUE(Command(command, mesh->get(), &untriangulate));
+      EXPECT_EQ(fits.Polygons(), other.Polygons());
+      EXPECT_EQ(cornersOf(fits, 0), cornersOf(other, full));
+      EXPECT_EQ(fits->GetBrokenPhongEdges(), other->GetBrokenPhongEdges());
+    }
+  }
+}
+
 }  // namespace

@@ -2,9 +2,12 @@
 // angle, with their UVWs and phong break edges, and only where the quad is sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "c4d.h"
@@ -141,6 +144,53 @@ TEST(HostModelingUntriangulate, FlattestPairsGoFirstAndEachTriangleJoinsOnce) {
     EXPECT_EQ(out[0], CPolygon(0, 1, 2, 3));
     EXPECT_EQ(out[1], CPolygon(0, 3, 5));
   }
+}
+
+// A fan of forty triangles on an arc with rim points at random heights: every neighbouring pair
+// can join, and which ones do follows from taking the flattest pairs first (a choice that carries
+// along the fan), each triangle once.
+TEST(HostModelingUntriangulate, PairsAlongAFanAreTakenFlattestFirst) {
+  host::Session session;
+  constexpr int kTriangles = 40;
+  std::mt19937 random(99);
+  std::vector<Vector> points = {Vector()};
+  for (int i = 0; i <= kTriangles; ++i) {
+    const Float t = 3 * kDegree * i;
+    points.emplace_back(std::cos(t), std::sin(t), (random() % 1000) * 0.00002);
+  }
+  std::vector<CPolygon> fan;
+  for (int i = 1; i <= kTriangles; ++i) fan.emplace_back(0, i, i + 1);
+  // The pairs in order of their angle, taken greedily.
+  const auto normal = [&](int i) {
+    return Cross(points[static_cast<std::size_t>(i)], points[static_cast<std::size_t>(i) + 1]);
+  };
+  std::vector<std::pair<Float, int>> pairs;  // (angle, first triangle)
+  for (int i = 0; i + 1 < kTriangles; ++i) {
+    const Vector a = normal(i + 1);
+    const Vector b = normal(i + 2);
+    pairs.emplace_back(std::atan2(Cross(a, b).GetLength(), Dot(a, b)), i);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<int> partner(kTriangles, -1);
+  for (const auto& [angle, i] : pairs) {
+    if (partner[static_cast<std::size_t>(i)] != -1 ||
+        partner[static_cast<std::size_t>(i) + 1] != -1)
+      continue;
+    partner[static_cast<std::size_t>(i)] = i + 1;
+    partner[static_cast<std::size_t>(i) + 1] = i;
+  }
+  std::vector<CPolygon> expected;
+  for (int i = 0; i < kTriangles; ++i) {
+    const int other = partner[static_cast<std::size_t>(i)];
+    if (other == -1)
+      expected.push_back(fan[static_cast<std::size_t>(i)]);
+    else if (other > i)
+      expected.emplace_back(0, i + 1, i + 2, i + 3);
+  }
+  Mesh mesh(points, fan);
+  BaseContainer bc = Settings(false, 0.0);
+  ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, mesh.get(), &bc));
+  EXPECT_EQ(mesh.Polygons(), expected);
 }
 
 TEST(HostModelingUntriangulate, ATriangulatedGridBecomesQuadsAgain) {
