@@ -29,6 +29,8 @@ constexpr bool kDefaultDropUnusedPoints = true;
 
 // How many points ahead the equal-point table is prefetched (a power of two).
 constexpr Int32 kAhead = 16;
+// Bits of a cell key sorted in one pass of the radix sort.
+constexpr int kRadixBits = 11;
 // Points sampled from the start of an object to see whether it repeats positions often.
 constexpr Int32 kRepeatSample = 4096;
 // Entries of the cache of recently seen positions (a power of two).
