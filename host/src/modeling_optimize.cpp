@@ -229,12 +229,12 @@ bool PlaceOf(const Vector& p, const Vector& origin, Float width, GridPlace& out)
 struct CloseGrid {
   const Vector* pts = nullptr;
   std::size_t count = 0;   // distinct positions
-  WorkArray<Int32> first;  // the first point of every distinct position
+  WorkArray<Int32> first;  // the first point of every distinct position; none: every point
   Vector origin;
   Float width = 0;   // cell width
   Float limit2 = 0;  // squared tolerance
   Float reach2 = 0;  // squared tolerance with the cells' widening
-  const Vector& Position(std::size_t u) const { return pts[first[u]]; }
+  const Vector& Position(std::size_t u) const { return first ? pts[first[u]] : pts[u]; }
 };
 
 // Among the kept positions r in the chain from head (latest first), the earliest within the
@@ -388,16 +388,16 @@ Int32 KeepWithSortedCells(const CloseGrid& g, const int* bits, Int32* kept) {
 
   // The occupied cells in key order, each with where its positions start among the entries.
   std::vector<std::uint64_t> cellKey;
-  std::vector<std::size_t> cellStart;
+  std::vector<Int32> cellStart;
   cellKey.reserve(onGrid);
   cellStart.reserve(onGrid + 1);
   for (std::size_t i = 0; i < onGrid; ++i) {
     if (cellKey.empty() || cellKey.back() != entries[i].key) {
       cellKey.push_back(entries[i].key);
-      cellStart.push_back(i);
+      cellStart.push_back(static_cast<Int32>(i));
     }
   }
-  cellStart.push_back(onGrid);
+  cellStart.push_back(static_cast<Int32>(onGrid));
   const std::size_t cells = cellKey.size();
 
   // The occupied cells around every cell, itself included. For each of the nine columns of
@@ -430,7 +430,8 @@ Int32 KeepWithSortedCells(const CloseGrid& g, const int* bits, Int32* kept) {
     }
     if (foundCount == 1 && cellStart[c + 1] - cellStart[c] == 1) continue;  // alone
     neighbours.insert(neighbours.end(), found, found + foundCount);
-    for (std::size_t i = cellStart[c]; i < cellStart[c + 1]; ++i)
+    for (auto i = static_cast<std::size_t>(cellStart[c]);
+         i < static_cast<std::size_t>(cellStart[c + 1]); ++i)
       cellOf[static_cast<std::size_t>(entries[i].position)] = static_cast<Int32>(c);
   }
   around[cells] = neighbours.size();
@@ -477,10 +478,12 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
   CloseGrid g;
   g.pts = pts;
   g.count = static_cast<std::size_t>(distinct);
-  g.first = MakeWorkArray<Int32>(g.count);
-  Int32 next = 0;
-  for (Int32 i = 0; i < n; ++i)
-    if (remap[i] == next) g.first[static_cast<std::size_t>(next++)] = i;
+  if (!everyPoint) {
+    g.first = MakeWorkArray<Int32>(g.count);
+    Int32 next = 0;
+    for (Int32 i = 0; i < n; ++i)
+      if (remap[i] == next) g.first[static_cast<std::size_t>(next++)] = i;
+  }
   g.width = tolerance * kCellWidening;
   g.limit2 = tolerance * tolerance;
   g.reach2 = g.limit2 * kCellWidening * kCellWidening * kCellWidening * kCellWidening;
