@@ -17,12 +17,30 @@
 namespace vorpa::host::detail {
 namespace {
 
+// True when no point belongs to two polygons.
+bool NoSharedPoints(const CPolygon* polys, std::size_t count, std::size_t points) {
+  std::vector<Int32> owner(points, -1);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto self = static_cast<Int32>(i);
+    for (const Int32 corner : {polys[i].a, polys[i].b, polys[i].c, polys[i].d}) {
+      Int32& o = owner[static_cast<std::size_t>(corner)];
+      if (o >= 0 && o != self) return false;
+      o = self;
+    }
+  }
+  return true;
+}
+
 Bool AlignNormals(PolygonObject& op) {
   const Int32 m = op.GetPolygonCount();
   if (op.GetPointCount() == 0 || m == 0) return true;
   if (!CornersInRange(op)) return false;
   const auto count = static_cast<std::size_t>(m);
   const CPolygon* polys = op.GetPolygonR();
+  // Polygons that share no point share no edge: each is a part of its own and keeps its facing.
+  // An object with a point of its own for every polygon corner, as the importer builds them before
+  // it merges equal points, ends here.
+  if (NoSharedPoints(polys, count, static_cast<std::size_t>(op.GetPointCount()))) return true;
 
   // Neighbours over edges shared by exactly two polygons, as a compact adjacency list; a
   // neighbour's low bit says whether it runs along the edge the same way (disagrees).

@@ -83,6 +83,20 @@ TEST(HostModelingAlignNormals, PartsAreAlignedEachOnItsOwn) {
   EXPECT_EQ(now[3].b, uvw[3].b);
 }
 
+TEST(HostModelingAlignNormals, PolygonsWithoutACommonEdgeKeepTheirFacing) {
+  host::Session session;
+  // Opposite facings, first with a point of its own for every corner, then with one point shared.
+  const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0},
+                                      {1, 1, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (const std::vector<CPolygon>& input :
+       {std::vector<CPolygon>{CPolygon(0, 1, 2), CPolygon(3, 4, 5, 6)},
+        std::vector<CPolygon>{CPolygon(0, 1, 2), CPolygon(2, 4, 5, 6)}}) {
+    Mesh mesh(points, input);
+    ASSERT_TRUE(Command(MCOMMAND_ALIGNNORMALS, mesh.get()));
+    EXPECT_EQ(mesh.Polygons(), input);
+  }
+}
+
 TEST(HostModelingAlignNormals, PhongBreakEdgesFollowAFlippedPolygon) {
   host::Session session;
   const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},
