@@ -555,26 +555,40 @@ std::uint64_t HashKey(const PolygonKey& k) {
 
 // What merging does to the polygons: which stay (proper faces only, each cycle of points once, the
 // first one staying) and whether the rewrite of the kept ones would change more than their point
-// numbers.
+// numbers and their triangles' last corners.
 struct FacePlan {
   std::vector<unsigned char> keep;  // 1: polygon i stays
   bool rewrite = false;             // some polygon goes or changes shape
 };
 
-// True when the rewrite leaves polygon i, merged into ring r, as it is apart from its point
-// numbers: four distinct corners in order, or a triangle (last corner repeated) whose last corner
-// already has the third one's UVW in every tag and no break mark on its empty edge.
-bool StaysAsItIs(const Ring& r, const CPolygon& merged, Int32 i,
-                 const std::vector<ConstUVWHandle>& uvw, const std::vector<UChar>& edges) {
+// True when the rewrite gives polygon i, merged into ring r, the same corners in the same order:
+// four distinct corners, or a triangle (last corner repeated). The rewrite also gives such a
+// triangle's last corner the third one's UVW and takes the break mark off its empty edge, which
+// SettleTriangles does in place.
+bool KeepsItsCorners(const Ring& r, const CPolygon& merged) {
   if (r.count == 4) return true;
-  if (r.count != 3 || merged.c != merged.d || merged.a == merged.d) return false;
-  if (!edges.empty() && (edges[static_cast<std::size_t>(i)] >> 2 & 1)) return false;
-  for (const ConstUVWHandle handle : uvw) {
-    UVWStruct s;
-    UVWTag::GetSlow(handle, i, s);
-    if (!(s.c == s.d)) return false;
+  return r.count == 3 && merged.c == merged.d && merged.a != merged.d;
+}
+
+// What the rewrite does to the kept triangles, in place: the last corner takes the third one's UVW
+// in every tag, and the empty edge loses its break mark.
+void SettleTriangles(PolygonObject& op) {
+  const CPolygon* polys = op.GetPolygonR();
+  const auto count = static_cast<std::size_t>(op.GetPolygonCount());
+  for (UVWTag* tag : UvwTagsOf(op)) {
+    UVWStruct* uv = UvwCornersOf(*tag);
+    for (std::size_t i = 0; i < count; ++i)
+      if (polys[i].c == polys[i].d) uv[i].d = uv[i].c;
   }
-  return true;
+  std::vector<UChar> edges = op.GetBrokenPhongEdges();
+  if (edges.empty()) return;
+  bool changed = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (polys[i].c != polys[i].d || !(edges[i] & 4)) continue;
+    edges[i] = static_cast<UChar>(edges[i] & ~4);
+    changed = true;
+  }
+  if (changed) op.SetBrokenPhongEdges(std::move(edges));
 }
 
 FacePlan PlanFaces(PolygonObject& op, const Int32* remap) {
@@ -583,11 +597,8 @@ FacePlan PlanFaces(PolygonObject& op, const Int32* remap) {
   FacePlan plan;
   plan.keep.assign(static_cast<std::size_t>(count), 0);
   // Tags or break edges of another length are brought to one entry per polygon by the rewrite.
-  std::vector<ConstUVWHandle> uvw;
-  for (UVWTag* tag : UvwTagsOf(op)) {
+  for (UVWTag* tag : UvwTagsOf(op))
     if (tag->GetDataCount() != count) plan.rewrite = true;
-    uvw.push_back(tag->GetDataAddressR());
-  }
   const std::vector<UChar>& edges = op.GetBrokenPhongEdges();
   if (!edges.empty() && edges.size() != static_cast<std::size_t>(count)) plan.rewrite = true;
 
@@ -647,7 +658,7 @@ FacePlan PlanFaces(PolygonObject& op, const Int32* remap) {
     table[pos] = FaceSlot{tag, static_cast<Int32>(keys.size()) + 1};
     keys.push_back(e.key);
     plan.keep[static_cast<std::size_t>(i)] = 1;
-    if (!plan.rewrite && !StaysAsItIs(e.ring, e.merged, i, uvw, edges)) plan.rewrite = true;
+    if (!KeepsItsCorners(e.ring, e.merged)) plan.rewrite = true;
   }
   return plan;
 }
@@ -703,7 +714,8 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
   }
 
   // Polygons go or change shape only through the rewrite, which carries their UVWs and break
-  // edges along; when every polygon stays as it is, only point numbers change, in place.
+  // edges along; when every polygon keeps its corners, point numbers change in place and the
+  // triangles settle in place as the rewrite would settle them.
   const CPolygon* polys = op.GetPolygonR();
   bool rewriting = false;
   std::vector<NewPolygon> faces;
@@ -755,6 +767,7 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
       CPolygon& p = wpolys[i];
       p = CPolygon(remap[p.a], remap[p.b], remap[p.c], remap[p.d]);
     }
+    if (dropPolygons) SettleTriangles(op);
   }
   op.ResizeObject(distinct, op.GetPolygonCount());
   return true;
