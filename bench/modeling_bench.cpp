@@ -217,4 +217,12 @@ BENCHMARK(BM_Untriangulate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The commands run with the host program's allocator settings, as in an import.
+int main(int argc, char** argv) {
+  vorpa::host::UseHostMemorySettings(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
