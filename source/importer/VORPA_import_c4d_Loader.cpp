@@ -801,8 +801,10 @@ Int32 Loader::CloseWindow(Int64 at) {
 Bool Loader::WalkSkip(Int64& at, Int64 count) {
   if (count < 0 || count > std::max<Int64>(length - TrailerSize() - at, 0)) return false;
   at += count;
-  // Short stretches are read with the next records; longer ones are passed by a seek.
-  if (count <= kSkipBySeek) return true;
+  return count <= kSkipBySeek || SeekWindow(at);
+}
+
+Bool Loader::SeekWindow(Int64 at) {
   if (!file->Seek(at)) return false;
   windowStart_ = at;
   windowLength_ = 0;
@@ -825,7 +827,10 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Int32 headSize, Int32 co
     std::memcpy(&n, WindowAt(at) + headSize, sizeof(n));
     at += headBytes;
     const Int64 bytes = static_cast<Int64>(n) * cornerSize;
-    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0) || !WalkSkip(at, bytes)) return records;
+    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0)) return records;
+    // Short stretches are read with the next records; longer ones are passed by a seek.
+    at += bytes;
+    if (bytes > kSkipBySeek && !SeekWindow(at)) return records;
     records += SplitRecords(n);
   }
   complete = true;

@@ -368,6 +368,9 @@ class Loader {
   // Moves the walk's position count bytes on, inside the body; false when they are not there (or
   // the seek over a long stretch is refused).
   Bool WalkSkip(Int64& at, Int64 count);
+  // Moves the file to at, past the window, which starts there empty; false when the seek is
+  // refused.
+  Bool SeekWindow(Int64 at);
 
   // The geometry sections are parsed in memory: the window is a stretch of the file in the scratch
   // buffer, from windowStart_ on, and the file stands at its end. A section starts it at the file's
