@@ -814,26 +814,29 @@ Bool Loader::SeekWindow(Int64 at) {
 Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Int32 headSize, Int32 cornerSize,
                                 Bool& complete) {
   Int64 records = 0;
-  complete = false;
   // The head ends in the corner count, as the records are read below.
   const Int64 headBytes = headSize + 4;
   const Int64 bodyEnd = length - TrailerSize();
-  for (Int32 i = 0; i < count; ++i) {
-    if (!InWindow(at, headBytes)) {
+  // The position stays in a register while the records are walked.
+  Int64 walked = at;
+  Int32 i = 0;
+  for (; i < count; ++i) {
+    if (!InWindow(walked, headBytes)) {
       Bool present = false;
-      if (FillWindow(at, headBytes, present) != 0 || !present) return records;
+      if (FillWindow(walked, headBytes, present) != 0 || !present) break;
     }
     Int32 n = 0;
-    std::memcpy(&n, WindowAt(at) + headSize, sizeof(n));
-    at += headBytes;
+    std::memcpy(&n, WindowAt(walked) + headSize, sizeof(n));
+    walked += headBytes;
     const Int64 bytes = static_cast<Int64>(n) * cornerSize;
-    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0)) return records;
+    if (n < 0 || bytes > std::max<Int64>(bodyEnd - walked, 0)) break;
     // Short stretches are read with the next records; longer ones are passed by a seek.
-    at += bytes;
-    if (bytes > kSkipBySeek && !SeekWindow(at)) return records;
+    walked += bytes;
+    if (bytes > kSkipBySeek && !SeekWindow(walked)) break;
     records += SplitRecords(n);
   }
-  complete = true;
+  at = walked;
+  complete = i >= count;
   return records;
 }
 
