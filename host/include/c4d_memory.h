@@ -2,13 +2,16 @@
 //   NewObjClear<T>(args...)  Fault::NewObject, key = vorpa::host::TypeKey<T>(); the object's memory is
 //                            zeroed before its constructor runs
 //   NewMemClear(T, count)    Fault::NewMemory, key = vorpa::host::TypeKey<T>()
+//   NewMem(T, count)         the same, without zeroing: for blocks whose every byte is written
+//                            before it is read
 //   NewArrayClear<T>(count)  Fault::NewMemory, key = vorpa::host::TypeKey<T>(); count
 //                            value-initialised objects of any type (arrays of types that own memory)
 // Each returns null when the fault fires or the system allocator fails.
-// NewObjClear objects are freed with DeleteObj, NewMemClear blocks with DeleteMem, NewArrayClear
-// arrays with DeleteArray; each sets the pointer to null and accepts null.
+// NewObjClear objects are freed with DeleteObj, NewMemClear and NewMem blocks with DeleteMem,
+// NewArrayClear arrays with DeleteArray; each sets the pointer to null and accepts null.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -80,10 +83,21 @@ T* AllocMemClear(Int count) {
   if (ShouldFail(Fault::NewMemory, TypeKey<T>())) return nullptr;
   return static_cast<T*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(T)));
 }
+template <class T>
+T* AllocMem(Int count) {
+  static_assert(std::is_trivially_destructible_v<T>, "NewMem is for plain data");
+  if (count < 0) return nullptr;
+  if (ShouldFail(Fault::NewMemory, TypeKey<T>())) return nullptr;
+  const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 1;
+  if (n > SIZE_MAX / sizeof(T)) return nullptr;
+  return static_cast<T*>(std::malloc(n * sizeof(T)));
+}
 }  // namespace vorpa::host::detail
 
 // NewMemClear(T, count): count zeroed elements of the plain type T.
 #define NewMemClear(T, count) (::vorpa::host::detail::AllocMemClear<T>(static_cast<Int>(count)))
+// NewMem(T, count): count elements of the plain type T, not initialised.
+#define NewMem(T, count) (::vorpa::host::detail::AllocMem<T>(static_cast<Int>(count)))
 
 template <class T>
 void DeleteMem(T*& p) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr Int32 kSectionCheckInterval = 1000;
 
 // Longest stretch of the file that a walk over its records skips by reading instead of seeking.
 constexpr Int64 kSkipBySeek = 4096;
+
+// Bytes of the file that the geometry sections are read in at a time, to be parsed in memory.
+constexpr Int64 kWindowBytes = 256 * 1024;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
@@ -139,6 +143,7 @@ Int32 Loader::ReadSceneFile() {
   StatusClear();
   StatusSetText(GeLoadString(IDS_STATUS_READFILE));
   const Int32 status = ReadBody();
+  ClearUnwrittenGeometry();
   StatusClear();
   return status;
 }
@@ -401,11 +406,15 @@ Int32 Loader::ReadSectionCounts(Bool listing) {
 // Section checks.
 
 Int32 Loader::CheckSectionBoundary() {
+  return CheckSectionBoundary(file->GetPosition());
+}
+
+Int32 Loader::CheckSectionBoundary(Int64 at) {
   if (const Int32 status = FileStatus()) return status;
   if (CheckUserBreak()) return ToStatus(FILEERROR::USERBREAK);
   // A body that runs into the trailer ends the read; the margin is the trailer of this version
   // (60 bytes from 2.20 on), so that a body short by a few bytes is not taken from the counts.
-  position = file->GetPosition();
+  position = at;
   if (position > length - TrailerSize()) return ToStatus(FILEERROR::FILEEND);
   // The host's progress takes Int32 values; large files are shown in units that fit.
   Int64 done = position, total = length;
@@ -727,6 +736,8 @@ Int64 Loader::GeometryPlan::SplitBytes() const {
 }
 
 Int32 Loader::PrepareGeometry() {
+  // The walk and the reads below parse the sections in stretches held in the scratch buffer.
+  if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
   GeometryPlan plan;
   if (const Int32 status = PlanGeometry(plan)) return status;
   // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists;
@@ -735,26 +746,97 @@ Int32 Loader::PrepareGeometry() {
   return AllocateGeometry(plan);
 }
 
-Bool Loader::SkipBytes(Int64 count) {
-  if (count < 0 || count > BytesLeft()) return false;
-  if (count > kSkipBySeek) return file->Seek(file->GetPosition() + count);
-  char piece[kSkipBySeek];
-  return file->ReadBytes(piece, count) == count;
+void Loader::OpenWindow(Int64 limit) {
+  windowStart_ = file->GetPosition();
+  windowLength_ = 0;
+  windowLimit_ = limit;
 }
 
-Int64 Loader::CountSplitRecords(Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete) {
+Int32 Loader::FillWindow(Int64 at, Int64 need, Bool& present) {
+  present = false;
+  if (need > length - at) return 0;
+  // The file stands at the window's end. A position past it (bytes a walk passed over) is reached
+  // by reading the bytes between.
+  const Int64 end = windowStart_ + windowLength_;
+  const Int64 from = std::min(at, end);
+  const Int64 kept = end - from;
+  // The stretch ends at the limit, or at the file's end once a record runs past the limit.
+  const Int64 stop = windowLimit_ >= at + need ? windowLimit_ : length;
+  const Int64 size = std::max(at + need, std::min(from + kWindowBytes, stop)) - from;
+  if (size > scratchBytes_) {
+    UChar* larger = NewMem(UChar, size);
+    if (!larger) return ToStatus(FILEERROR::OUTOFMEMORY);
+    std::memcpy(larger, scratch_ + (from - windowStart_), static_cast<size_t>(kept));
+    DeleteMem(scratch_);
+    scratch_ = larger;
+    scratchBytes_ = size;
+  } else if (kept > 0 && from > windowStart_) {
+    std::memmove(scratch_, scratch_ + (from - windowStart_), static_cast<size_t>(kept));
+  }
+  windowStart_ = from;
+  windowLength_ = kept;
+  // A read that comes back short leaves the file's error as it was: the bytes are missing, as for
+  // a record that the file cuts off.
+  const FILEERROR error = file->GetError();
+  const Int more = static_cast<Int>(size - kept);
+  const Int got = file->ReadBytes(scratch_ + kept, more);
+  if (got != more) file->SetError(error);
+  windowLength_ += std::max<Int>(got, 0);
+  present = from + windowLength_ - at >= need;
+  return 0;
+}
+
+Int32 Loader::ReadIntoWindow(Int64 at, Int64 need) {
+  Bool present = false;
+  if (const Int32 status = FillWindow(at, need, present)) return status;
+  return present ? 0 : StopWith(FILEERROR::WRONG_VALUE);
+}
+
+Int32 Loader::CloseWindow(Int64 at) {
+  if (file->GetPosition() == at) return 0;
+  // A stretch read past the section's end: the file goes back to the section's end.
+  return file->Seek(at) ? 0 : FileStatus();
+}
+
+Bool Loader::WalkSkip(Int64& at, Int64 count) {
+  if (count < 0 || count > std::max<Int64>(length - TrailerSize() - at, 0)) return false;
+  at += count;
+  return count <= kSkipBySeek || SeekWindow(at);
+}
+
+Bool Loader::SeekWindow(Int64 at) {
+  if (!file->Seek(at)) return false;
+  windowStart_ = at;
+  windowLength_ = 0;
+  return true;
+}
+
+Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Int32 headSize, Int32 cornerSize,
+                                Bool& complete) {
   Int64 records = 0;
-  complete = false;
-  for (Int32 i = 0; i < count; ++i) {
-    // The head ends in the corner count, as the records are read below.
-    Int32 head[3] = {};
-    const Int bytes = headSize + 4;
-    if (file->ReadBytes(head, bytes) != bytes) return records;
-    const Int32 n = head[headSize / 4];
-    if (!Fits(n, cornerSize) || !SkipBytes(static_cast<Int64>(n) * cornerSize)) return records;
+  // The head ends in the corner count, as the records are read below.
+  const Int64 headBytes = headSize + 4;
+  const Int64 bodyEnd = length - TrailerSize();
+  // The position stays in a register while the records are walked.
+  Int64 walked = at;
+  Int32 i = 0;
+  for (; i < count; ++i) {
+    if (!InWindow(walked, headBytes)) {
+      Bool present = false;
+      if (FillWindow(walked, headBytes, present) != 0 || !present) break;
+    }
+    Int32 n = 0;
+    std::memcpy(&n, WindowAt(walked) + headSize, sizeof(n));
+    walked += headBytes;
+    const Int64 bytes = static_cast<Int64>(n) * cornerSize;
+    if (n < 0 || bytes > std::max<Int64>(bodyEnd - walked, 0)) break;
+    // Short stretches are read with the next records; longer ones are passed by a seek.
+    walked += bytes;
+    if (bytes > kSkipBySeek && !SeekWindow(walked)) break;
     records += SplitRecords(n);
   }
-  complete = true;
+  at = walked;
+  complete = i >= count;
   return records;
 }
 
@@ -764,14 +846,21 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   plan.normals = sectionCounts[SECTION_NORMAL];
   // Walks the sections as the reads below will, counting the records that the Uvw and Polygon
   // sections write after fans. Where the walk cannot go on, the reads stop too (at the same record
-  // or before), so the counts so far are all the tables need. The walk leaves the file's error as
-  // it was and goes back to where it started.
+  // or before), so the counts so far are all the tables need. The walk notes where the two
+  // sections end, leaves the file's error as it was and goes back to where it started.
   const Int64 start = file->GetPosition();
   const FILEERROR error = file->GetError();
-  Bool complete = SkipBytes(plan.points * 3 * f);
-  if (complete) plan.uvws = CountSplitRecords(sectionCounts[SECTION_UVW], 0, 2 * f, complete);
-  if (complete) complete = SkipBytes(plan.normals * 3 * f);
-  if (complete) plan.polygons = CountSplitRecords(sectionCounts[SECTION_POLYGON], 8, 4, complete);
+  OpenWindow(0);
+  Int64 at = start;
+  uvwEnd_ = 0;
+  polygonEnd_ = 0;
+  Bool complete = WalkSkip(at, plan.points * 3 * f);
+  if (complete) plan.uvws = CountSplitRecords(at, sectionCounts[SECTION_UVW], 0, 2 * f, complete);
+  if (complete) uvwEnd_ = at;
+  if (complete) complete = WalkSkip(at, plan.normals * 3 * f);
+  if (complete)
+    plan.polygons = CountSplitRecords(at, sectionCounts[SECTION_POLYGON], 8, 4, complete);
+  if (complete) polygonEnd_ = at;
   plan.uvws = std::min(plan.uvws, kMaxRecordsWritten);
   plan.polygons = std::min(plan.polygons, kMaxRecordsWritten);
   file->SetError(error);
@@ -780,17 +869,35 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
 }
 
 Int32 Loader::AllocateGeometry(const GeometryPlan& plan) {
+  // Every record is written before it is read; what a read leaves unwritten is cleared once it
+  // ends (ClearUnwrittenGeometry).
   const auto allocate = [](auto*& table, Int64 count) {
     using Record = std::remove_reference_t<decltype(*table)>;
-    if (count > 0) table = NewMemClear(Record, count);
+    if (count > 0) table = NewMem(Record, count);
     return count <= 0 || table != nullptr;
   };
+  allocated_[SECTION_POINT] = plan.points;
+  allocated_[SECTION_UVW] = plan.uvws;
+  allocated_[SECTION_NORMAL] = plan.normals;
+  allocated_[SECTION_POLYGON] = plan.polygons;
   if (!allocate(points, plan.points) || !allocate(uvws, plan.uvws) ||
       !allocate(normals, plan.normals) || !allocate(polygons, plan.polygons))
     return ToStatus(FILEERROR::OUTOFMEMORY);
   uvwCapacity = static_cast<Int32>(plan.uvws);
   polygonCapacity = static_cast<Int32>(plan.polygons);
   return 0;
+}
+
+void Loader::ClearUnwrittenGeometry() {
+  const auto clear = [](auto* table, Int64 written, Int64 size) {
+    if (table && written < size)
+      std::memset(static_cast<void*>(table + written), 0,
+                  static_cast<size_t>(size - written) * sizeof(*table));
+  };
+  clear(points, pointsRead, allocated_[SECTION_POINT]);
+  clear(uvws, uvwWritten, allocated_[SECTION_UVW]);
+  clear(normals, normalsRead, allocated_[SECTION_NORMAL]);
+  clear(polygons, polygonsWritten, allocated_[SECTION_POLYGON]);
 }
 
 Int32 Loader::EnsureScratch(Int64 bytes) {
@@ -807,18 +914,35 @@ Int32 Loader::EnsureScratch(Int64 bytes) {
 // Three Floats of the file's precision per record, scaled or as read.
 template <class F>
 Int32 Loader::ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled) {
-  for (Int32 i = 0; i < count; ++i) {
+  constexpr Int64 recordSize = 3 * sizeof(F);
+  const Float64 scale = scale_;
+  Int64 at = file->GetPosition();
+  OpenWindow(at + static_cast<Int64>(count) * recordSize);
+  for (Int32 i = 0; i < count;) {
     if (i % kSectionCheckInterval == 0) {
-      if (const Int32 status = CheckSectionBoundary()) return status;
+      if (const Int32 status = CheckSectionBoundary(at)) return status;
     }
-    F v[3];
-    if (file->ReadBytes(v, sizeof(v)) != static_cast<Int>(sizeof(v)))
-      return StopWith(FILEERROR::WRONG_VALUE);
-    table[i] = Vector(v[0], v[1], v[2]);
-    if (scaled) table[i] *= scale_;
-    ++read;
+    if (!InWindow(at, recordSize)) {
+      if (const Int32 status = ReadIntoWindow(at, recordSize)) return status;
+    }
+    // The records the window holds, up to the next section check.
+    const Int64 held = (windowStart_ + windowLength_ - at) / recordSize;
+    const Int32 run = static_cast<Int32>(
+        std::min<Int64>({held, count - i, kSectionCheckInterval - i % kSectionCheckInterval}));
+    const UChar* bytes = WindowAt(at);
+    Vector* out = table + i;
+    for (Int32 k = 0; k < run; ++k) {
+      F v[3];
+      std::memcpy(v, bytes + k * recordSize, sizeof(v));
+      Vector value(v[0], v[1], v[2]);
+      if (scaled) value *= scale;
+      out[k] = value;
+    }
+    at += run * recordSize;
+    i += run;
+    read += run;
   }
-  return 0;
+  return CloseWindow(at);
 }
 
 Int32 Loader::ReadPoints() {
@@ -837,48 +961,74 @@ Int32 Loader::ReadUvws() {
   return doublePrecision ? ReadUvwRecords<Float64>() : ReadUvwRecords<Float32>();
 }
 
+namespace {
+
+// Writes the corner count and the bytes between it and the corners, so that every byte of the
+// record is set.
+void SetUvwHead(UvwPolygonRecord& r, Int32 n) {
+  static_assert(offsetof(UvwPolygonRecord, corners) == 2 * sizeof(Int32));
+  const Int32 head[2] = {n, 0};
+  std::memcpy(static_cast<void*>(&r), head, sizeof(head));
+}
+
+}  // namespace
+
 template <class F>
 Int32 Loader::ReadUvwRecords() {
   constexpr Int64 pairSize = 2 * sizeof(F);
   const Float64 uScale = uvScale_, vScale = -uvScale_;
   const Int32 count = sectionCounts[SECTION_UVW];
+  const Int64 bodyEnd = length - TrailerSize();
+  const auto corner = [&](const UChar* bytes) {
+    F uv[2];
+    std::memcpy(uv, bytes, sizeof(uv));
+    return Vector(uv[0] * uScale, uv[1] * vScale, 0.0);
+  };
+  Int64 at = file->GetPosition();
+  OpenWindow(uvwEnd_);
   for (Int32 i = 0; i < count; ++i) {
     if (uvwWritten % kSectionCheckInterval == 0) {
-      if (const Int32 status = CheckSectionBoundary()) return status;
+      if (const Int32 status = CheckSectionBoundary(at)) return status;
+    }
+    if (!InWindow(at, 4)) {
+      if (const Int32 status = ReadIntoWindow(at, 4)) return status;
     }
     Int32 n = 0;
-    if (!file->ReadInt32(&n)) return StopWith(FILEERROR::WRONG_VALUE);
-    if (!Fits(n, pairSize)) return StopWith(FILEERROR::WRONG_VALUE);
+    std::memcpy(&n, WindowAt(at), sizeof(n));
+    at += 4;
+    const Int64 bytes = static_cast<Int64>(n) * pairSize;
+    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0)) return StopWith(FILEERROR::WRONG_VALUE);
     if (n == 0) continue;
-    const Int bytes = n * pairSize;
-    if (const Int32 status = EnsureScratch(bytes)) return status;
-    if (file->ReadBytes(scratch_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
+    if (!InWindow(at, bytes)) {
+      if (const Int32 status = ReadIntoWindow(at, bytes)) return status;
+    }
+    const UChar* c = WindowAt(at);
+    at += bytes;
     if (n < 3) continue;
     // The table holds what the walk before the section counted; a file that changed since then
     // has no room for more.
     if (SplitRecords(n) > uvwCapacity - uvwWritten) return StopWith(FILEERROR::WRONG_VALUE);
-    F uv[2];
-    const auto corner = [&](Int32 k) {
-      std::memcpy(uv, scratch_ + k * pairSize, sizeof(uv));
-      return Vector(uv[0] * uScale, uv[1] * vScale, 0.0);
-    };
     if (n <= 4) {
       UvwPolygonRecord& r = uvws[uvwWritten++];
-      r.cornerCount = n;
-      for (Int32 k = 0; k < n; ++k) r.corners[k] = corner(k);
+      SetUvwHead(r, n);
+      r.corners[0] = corner(c);
+      r.corners[1] = corner(c + pairSize);
+      r.corners[2] = corner(c + 2 * pairSize);
+      r.corners[3] = n == 4 ? corner(c + 3 * pairSize) : Vector();
       continue;
     }
-    const Vector first = corner(0);
-    Vector previous = corner(1);
+    const Vector first = corner(c);
+    Vector previous = corner(c + pairSize);
     for (Int32 k = 2; k < n; ++k) {
       UvwPolygonRecord& r = uvws[uvwWritten++];
-      r.cornerCount = 3;
+      SetUvwHead(r, 3);
       r.corners[0] = first;
       r.corners[1] = previous;
-      r.corners[2] = previous = corner(k);
+      r.corners[2] = previous = corner(c + k * pairSize);
+      r.corners[3] = Vector();
     }
   }
-  return 0;
+  return CloseWindow(at);
 }
 
 Int32 Loader::ReadPolygons() {
@@ -902,28 +1052,42 @@ Int32 Loader::ReadPolygons() {
 
 Int32 Loader::ReadPolygonRecords() {
   const Int32 count = sectionCounts[SECTION_POLYGON];
+  const Int64 bodyEnd = length - TrailerSize();
+  Int64 at = file->GetPosition();
+  OpenWindow(polygonEnd_);
   for (Int32 i = 0; i < count; ++i) {
     if (polygonsWritten % kSectionCheckInterval == 0) {
-      if (const Int32 status = CheckSectionBoundary()) return status;
+      if (const Int32 status = CheckSectionBoundary(at)) return status;
     }
-    Int32 head[3] = {};  // shader index, element index, corner count
-    if (file->ReadBytes(head, sizeof(head)) != static_cast<Int>(sizeof(head)))
-      return StopWith(FILEERROR::WRONG_VALUE);
+    constexpr Int64 headBytes = 3 * sizeof(Int32);
+    if (!InWindow(at, headBytes)) {
+      if (const Int32 status = ReadIntoWindow(at, headBytes)) return status;
+    }
+    Int32 head[3];  // shader index, element index, corner count
+    std::memcpy(head, WindowAt(at), sizeof(head));
+    at += headBytes;
     const Int32 shaderIndex = head[0], elementIndex = head[1], n = head[2];
-    if (!Fits(n, 4)) return StopWith(FILEERROR::WRONG_VALUE);
+    const Int64 bytes = static_cast<Int64>(n) * 4;
+    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0)) return StopWith(FILEERROR::WRONG_VALUE);
     if (n == 0) continue;
-    const Int bytes = static_cast<Int>(n) * 4;
-    if (const Int32 status = EnsureScratch(bytes)) return status;
-    if (file->ReadBytes(scratch_, bytes) != bytes) return StopWith(FILEERROR::WRONG_VALUE);
+    if (!InWindow(at, bytes)) {
+      if (const Int32 status = ReadIntoWindow(at, bytes)) return status;
+    }
+    const UChar* cornerBytes = WindowAt(at);
+    at += bytes;
     if (n < 3) continue;
-    const Int32* corners = reinterpret_cast<const Int32*>(scratch_);
+    const auto corner = [cornerBytes](Int32 k) {
+      Int32 index;
+      std::memcpy(&index, cornerBytes + 4 * k, sizeof(index));
+      return index;
+    };
     if (shaderIndex < 0 || shaderIndex >= shadersRead)
       return RefuseIndex("Polygon", i, "shader index", shaderIndex, shadersRead);
     if (elementIndex < 0 || elementIndex >= elementsRead)
       return RefuseIndex("Polygon", i, "element index", elementIndex, elementsRead);
     for (Int32 k = 0; k < n; ++k)
-      if (static_cast<UInt32>(corners[k]) >= static_cast<UInt32>(pointsRead))
-        return RefuseIndex("Polygon", i, "point index", corners[k], pointsRead);
+      if (static_cast<UInt32>(corner(k)) >= static_cast<UInt32>(pointsRead))
+        return RefuseIndex("Polygon", i, "point index", corner(k), pointsRead);
     const Int32 records = SplitRecords(n);
     if (records > polygonCapacity - polygonsWritten) return StopWith(FILEERROR::WRONG_VALUE);
 
@@ -933,16 +1097,21 @@ Int32 Loader::ReadPolygonRecords() {
       r.shaderIndex = shaderIndex;
       r.elementIndex = elementIndex;
       r.cornerCount = n;
-      std::memcpy(r.points, corners, static_cast<size_t>(n) * sizeof(Int32));
+      r.points[0] = corner(0);
+      r.points[1] = corner(1);
+      r.points[2] = corner(2);
+      r.points[3] = n == 4 ? corner(3) : 0;
     } else {
+      const Int32 first = corner(0);
       for (Int32 k = 2; k < n; ++k) {
         PolygonRecord& r = polygons[polygonsWritten++];
         r.shaderIndex = shaderIndex;
         r.elementIndex = elementIndex;
         r.cornerCount = 3;
-        r.points[0] = corners[0];
-        r.points[1] = corners[k - 1];
-        r.points[2] = corners[k];
+        r.points[0] = first;
+        r.points[1] = corner(k - 1);
+        r.points[2] = corner(k);
+        r.points[3] = 0;
       }
       fanTriangles += records;
       references = 3 * records;
@@ -955,7 +1124,7 @@ Int32 Loader::ReadPolygonRecords() {
     sh.polygonCount += records;
     sh.vertexRefCount += references;
   }
-  return 0;
+  return CloseWindow(at);
 }
 
 Int32 Loader::ReadLights() {

@@ -282,6 +282,8 @@ class Loader {
   Int32 ReadSectionCounts(Bool listing);
   Int32 ReadBody();
   Int32 CheckSectionBoundary();
+  // The same at a position inside a section being parsed in memory.
+  Int32 CheckSectionBoundary(Int64 at);
   Int32 ReadShaders();
   Int32 ReadTextures();
   Int32 ReadShaderInternals();
@@ -357,12 +359,33 @@ class Loader {
   };
   Int32 PlanGeometry(GeometryPlan& plan);
   Int32 AllocateGeometry(const GeometryPlan& plan);
+  // Clears the records of the geometry tables that the read left unwritten.
+  void ClearUnwrittenGeometry();
   // Walks count Uvw or Polygon records (headSize bytes, the corner count, cornerSize bytes per
-  // corner) from the current position; answers the records they write, and whether the walk got
-  // past them all.
-  Int64 CountSplitRecords(Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete);
-  // Moves count bytes on, inside the body; false when they are not there.
-  Bool SkipBytes(Int64 count);
+  // corner) from the position at, moving it on; answers the records they write, and whether the
+  // walk got past them all.
+  Int64 CountSplitRecords(Int64& at, Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete);
+  // Moves the walk's position count bytes on, inside the body; false when they are not there (or
+  // the seek over a long stretch is refused).
+  Bool WalkSkip(Int64& at, Int64 count);
+  // Moves the file to at, past the window, which starts there empty; false when the seek is
+  // refused.
+  Bool SeekWindow(Int64 at);
+
+  // The geometry sections are parsed in memory: the window is a stretch of the file in the scratch
+  // buffer, from windowStart_ on, and the file stands at its end. A section starts it at the file's
+  // position (OpenWindow, reading no further than limit while its records end there; 0: the file's
+  // end) and hands the file back at the section's end (CloseWindow).
+  void OpenWindow(Int64 limit);
+  Bool InWindow(Int64 at, Int64 need) const { return windowStart_ + windowLength_ - at >= need; }
+  const UChar* WindowAt(Int64 at) const { return scratch_ + (at - windowStart_); }
+  // Reads on so that the window holds the need bytes at the position at; present is false when
+  // the file does not hold them. Answers OUTOFMEMORY where a record does not fit the buffer and a
+  // larger one cannot be had.
+  Int32 FillWindow(Int64 at, Int64 need, Bool& present);
+  // The same for the reads: bytes the file does not hold end the read with WRONG_VALUE.
+  Int32 ReadIntoWindow(Int64 at, Int64 need);
+  Int32 CloseWindow(Int64 at);
   // Records a file record of n corners writes: one for 3 or 4, a fan of n - 2 triangles above,
   // none below.
   static constexpr Int32 SplitRecords(Int32 n) { return n < 3 ? 0 : n <= 4 ? 1 : n - 2; }
@@ -381,6 +404,11 @@ class Loader {
   Int64 allocated_[SECTION_COUNT] = {};  // records allocated per section table
   Int64 budget_ = 0;                     // bytes this read's tables may take
   Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
-  UChar* scratch_ = nullptr;             // the corners of one file Uvw or Polygon record
+  UChar* scratch_ = nullptr;             // the window over the geometry sections
   Int64 scratchBytes_ = 0;
+  Int64 windowStart_ = 0;   // file position of scratch_[0]
+  Int64 windowLength_ = 0;  // bytes of the file in the window
+  Int64 windowLimit_ = 0;   // where the stretches of this section end; 0: the file's end
+  Int64 uvwEnd_ = 0;        // where the walk found the Uvw section to end; 0: not known
+  Int64 polygonEnd_ = 0;    // the same for the Polygon section
 };

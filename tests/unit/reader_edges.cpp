@@ -1,8 +1,11 @@
 // The scene reader's edge cases: recognising files, the header's versions and texts, n-gons, UV
-// scale, angles, old lights, cancel at a section check, parameter names and tables, memory faults.
+// scale, angles, old lights, cancel at a section check, parameter names and tables, memory faults,
+// geometry sections larger than one read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -271,6 +274,57 @@ TEST_F(ReaderEdges, RefusedSeekEndsTheReadOrDoesNoHarm) {
   // A seek refused while the sections are walked to size the tables leaves them short; the read
   // stops at their end with -100.
   EXPECT_EQ(statuses.count(-100), 1u);
+}
+
+// Every byte of a geometry record is set as the record is written: the padding after a Uvw
+// record's corner count, and the unused fourth corner of a triangle.
+void ExpectWholeRecords(const Loader& l) {
+  const Vector none;
+  for (Int32 i = 0; i < l.uvwWritten; ++i) {
+    const UvwPolygonRecord& r = l.uvws[i];
+    Int32 padding = -1;
+    std::memcpy(&padding, reinterpret_cast<const char*>(&r) + sizeof(Int32), sizeof(padding));
+    ASSERT_EQ(padding, 0) << "Uvw record " << i;
+    if (r.cornerCount == 3) ASSERT_EQ(std::memcmp(&r.corners[3], &none, sizeof(Vector)), 0) << i;
+  }
+  for (Int32 i = 0; i < l.polygonsWritten; ++i)
+    if (l.polygons[i].cornerCount == 3) ASSERT_EQ(l.polygons[i].points[3], 0) << "Polygon " << i;
+}
+
+// Geometry sections of several MB are read in pieces: records that run across two pieces and an
+// n-gon larger than a piece are read as written. A read that stops inside such a section leaves
+// the records it did not write zero.
+TEST_F(ReaderEdges, LargeGeometrySectionsAreReadAsWritten) {
+  for (const bool doubles : {false, true}) {
+    SCOPED_TRACE(doubles);
+    SceneDesc s = ManyNgonScene(doubles, 30000);
+    vtest::WPolygon big{0, 0, {}, {}};
+    vtest::WUvw bigUvw;
+    for (int k = 0; k < 70000; ++k) {
+      big.points.push_back(k % 500);
+      bigUvw.corners.push_back({0.001 * k, 0.5});
+    }
+    s.polygons.insert(s.polygons.begin() + 9000, big);
+    s.uvws.insert(s.uvws.begin() + 9000, bigUvw);
+    {
+      SceneReading reading(vtest::WriteScene(s));
+      reading.settings.scale = 2.0;
+      reading.settings.uvScale = 0.5;
+      ASSERT_EQ(reading.Run(), 0);
+      vtest::ExpectLoaderHolds(s, reading.loader(), 2.0, 0.5);
+      ExpectWholeRecords(reading.loader());
+    }
+    s.polygons[20000].points[1] = 500;
+    SceneReading reading(vtest::WriteScene(s));
+    ASSERT_EQ(reading.Open(), 0);
+    EXPECT_EQ(reading.Read(), -100);
+    const Loader& l = reading.loader();
+    ASSERT_LT(l.polygonsWritten, l.polygonCapacity);
+    ExpectWholeRecords(l);
+    const auto* tail = reinterpret_cast<const unsigned char*>(l.polygons + l.polygonsWritten);
+    const size_t tailBytes = size_t(l.polygonCapacity - l.polygonsWritten) * sizeof(PolygonRecord);
+    EXPECT_EQ(std::count(tail, tail + tailBytes, 0), std::ptrdiff_t(tailBytes));
+  }
 }
 
 TEST_F(ReaderEdges, UvScaleAndAnglesAreApplied) {
