@@ -1,5 +1,5 @@
-// Pieces the benchmarks share: the byte sizes of the tables a scene read leaves in the Loader, and
-// the scene sizes a run measures.
+// Pieces the benchmarks share: the byte sizes of the tables a scene read leaves in the Loader, the
+// scene sizes a run measures, and running the registered benchmarks as the host program runs.
 #pragma once
 
 #include <algorithm>
@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Loader.h"
+#include "host_runtime.h"
 
 namespace bench {
 
@@ -58,6 +61,17 @@ inline std::vector<double> SizesInMillions(std::vector<double> defaults) {
     p = *end == ',' ? end + 1 : end;
   }
   return millions;
+}
+
+// Runs the registered benchmarks with the host program's allocator settings, as in an import;
+// false for arguments it does not know.
+inline bool RunAsHost(int argc, char** argv) {
+  vorpa::host::UseHostMemorySettings(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
 }
 
 }  // namespace bench

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "c4d.h"
 #include "host_runtime.h"
 
@@ -217,12 +218,6 @@ BENCHMARK(BM_Untriangulate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// The commands run with the host program's allocator settings, as in an import.
 int main(int argc, char** argv) {
-  vorpa::host::UseHostMemorySettings(argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAsHost(argc, argv) ? 0 : 1;
 }

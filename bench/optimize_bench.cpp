@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_support.h"
 #include "c4d.h"
 #include "host_runtime.h"
 
@@ -103,12 +104,6 @@ BENCHMARK(BM_OptimizeToleranceJittered)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-// The command runs with the host program's allocator settings, as in an import.
 int main(int argc, char** argv) {
-  vorpa::host::UseHostMemorySettings(argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAsHost(argc, argv) ? 0 : 1;
 }

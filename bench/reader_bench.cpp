@@ -281,12 +281,7 @@ void PrintGoals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The reader runs with the host program's allocator settings, as in an import.
-  vorpa::host::UseHostMemorySettings(argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunAsHost(argc, argv)) return 1;
   PrintGoals();
   return 0;
 }
