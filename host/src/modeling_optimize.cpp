@@ -557,7 +557,7 @@ std::uint64_t HashKey(const PolygonKey& k) {
 // first one staying) and whether the rewrite of the kept ones would change more than their point
 // numbers and their triangles' last corners.
 struct FacePlan {
-  std::vector<unsigned char> keep;  // 1: polygon i stays
+  std::vector<unsigned char> keep;  // per polygon: whether it stays
   bool rewrite = false;             // some polygon goes or changes shape
 };
 

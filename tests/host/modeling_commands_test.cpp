@@ -28,6 +28,29 @@ void ExpectSound(const Mesh& mesh) {
   EXPECT_EQ(mesh->GetBrokenPhongEdges().size(), static_cast<std::size_t>(mesh->GetPolygonCount()));
 }
 
+// count points drawn on a lattice of side x side positions and levels heights 0.5 apart, so that
+// points repeat.
+std::vector<Vector> LatticePoints(std::mt19937& random, int count, unsigned side, unsigned levels) {
+  std::vector<Vector> points;
+  for (int i = 0; i < count; ++i)
+    points.emplace_back(random() % side, random() % side, random() % levels * 0.5);
+  return points;
+}
+
+// A triangle or a quad of random corners among pointCount points; corners may repeat.
+CPolygon RandomPolygon(std::mt19937& random, int pointCount) {
+  auto corner = [&] { return static_cast<Int32>(random() % static_cast<unsigned>(pointCount)); };
+  const Int32 a = corner(), b = corner(), c = corner();
+  return random() % 2 ? CPolygon(a, b, c) : CPolygon(a, b, c, corner());
+}
+
+BaseContainer UntriangulateSettings(bool useAngle) {
+  BaseContainer bc;
+  bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, useAngle);
+  bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.5);
+  return bc;
+}
+
 TEST(HostModelingCommands, RandomMeshesStaySound) {
   host::Session session;
   std::mt19937 random(20261215);
@@ -35,26 +58,16 @@ TEST(HostModelingCommands, RandomMeshesStaySound) {
     SCOPED_TRACE(round);
     // Few distinct positions on a coarse lattice, so that points repeat and polygons collapse.
     const int pointCount = 3 + static_cast<int>(random() % 20);
-    std::vector<Vector> points;
-    for (int i = 0; i < pointCount; ++i)
-      points.emplace_back(random() % 3, random() % 3, random() % 2 * 0.5);
+    const std::vector<Vector> points = LatticePoints(random, pointCount, 3, 2);
     std::vector<CPolygon> polys;
     const int polyCount = 1 + static_cast<int>(random() % 30);
-    for (int i = 0; i < polyCount; ++i) {
-      auto corner = [&] {
-        return static_cast<Int32>(random() % static_cast<unsigned>(pointCount));
-      };
-      const Int32 a = corner(), b = corner(), c = corner();
-      polys.push_back(random() % 2 ? CPolygon(a, b, c) : CPolygon(a, b, c, corner()));
-    }
+    for (int i = 0; i < polyCount; ++i) polys.push_back(RandomPolygon(random, pointCount));
     Mesh mesh(points, polys);
     mesh.AddUvw(modeling_test::NamedUvw(polys));
     mesh->SetBrokenPhongEdges(std::vector<UChar>(polys.size(), 0x5));
     ASSERT_TRUE(mesh->SetPhong(true, true, 0.3));
 
-    BaseContainer untriangulate;
-    untriangulate.SetBool(MDATA_UNTRIANGULATE_ANGLE, round % 2 == 0);
-    untriangulate.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.5);
+    BaseContainer untriangulate = UntriangulateSettings(round % 2 == 0);
     BaseContainer optimize;
     optimize.SetFloat(MDATA_OPTIMIZE_TOLERANCE, round % 3 == 0 ? 0.0 : 0.6);
     EXPECT_TRUE(Command(MCOMMAND_ALIGNNORMALS, mesh.get()));
@@ -89,23 +102,17 @@ TEST(HostModelingCommands, ShortTagsDoNotChangeTheResult) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     const int pointCount = 8 + static_cast<int>(random() % 40);
-    std::vector<Vector> points;
-    for (int i = 0; i < pointCount; ++i)
-      points.emplace_back(random() % 4, random() % 4, random() % 3 * 0.5);
+    const std::vector<Vector> points = LatticePoints(random, pointCount, 4, 3);
     std::vector<CPolygon> polys;
     const int polyCount = 20 + static_cast<int>(random() % 200);
     for (int i = 0; i < polyCount; ++i) {
-      auto corner = [&] {
-        return static_cast<Int32>(random() % static_cast<unsigned>(pointCount));
-      };
       if (i % 3 == 0) {
         // Around point 0, either way.
         const Int32 b = 1 + static_cast<Int32>(random() % static_cast<unsigned>(pointCount - 2));
         polys.push_back(random() % 2 ? CPolygon(0, b, b + 1) : CPolygon(0, b + 1, b));
         continue;
       }
-      const Int32 a = corner(), b = corner(), c = corner();
-      polys.push_back(random() % 2 ? CPolygon(a, b, c) : CPolygon(a, b, c, corner()));
+      polys.push_back(RandomPolygon(random, pointCount));
     }
     std::vector<UChar> edges(polys.size());
     for (UChar& e : edges) e = static_cast<UChar>(random());
@@ -124,9 +131,7 @@ TEST(HostModelingCommands, ShortTagsDoNotChangeTheResult) {
                            ? 0
                            : 1;
 
-    BaseContainer untriangulate;
-    untriangulate.SetBool(MDATA_UNTRIANGULATE_ANGLE, round % 2 == 0);
-    untriangulate.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, 0.5);
+    BaseContainer untriangulate = UntriangulateSettings(round % 2 == 0);
     for (Int32 command : {MCOMMAND_ALIGNNORMALS, MCOMMAND_UNTRIANGULATE}) {
       for (Mesh* mesh : {&fits, &other}) ASSERT_TRUE(Command(command, mesh->get(), &untriangulate));
       EXPECT_EQ(fits.Polygons(), other.Polygons());

@@ -193,20 +193,30 @@ TEST(HostModelingUntriangulate, PairsAlongAFanAreTakenFlattestFirst) {
   EXPECT_EQ(mesh.Polygons(), expected);
 }
 
+// A triangulated grid joins back into the same quads, in the same order: a small one within an
+// angle limit, and a large one (over seventy thousand edge uses) without.
 TEST(HostModelingUntriangulate, ATriangulatedGridBecomesQuadsAgain) {
   host::Session session;
-  std::vector<Vector> points;
-  std::vector<CPolygon> quads;
-  modeling_test::FlatGrid(5, points, quads);
-  std::vector<CPolygon> tris;
-  for (const CPolygon& q : quads) {
-    tris.emplace_back(q.a, q.b, q.c);
-    tris.emplace_back(q.a, q.c, q.d);
+  struct Case {
+    int side;
+    bool useAngle;
+    Float angle;
+  };
+  for (const Case& c : {Case{5, true, 1 * kDegree}, Case{110, false, 0.0}}) {
+    SCOPED_TRACE(c.side);
+    std::vector<Vector> points;
+    std::vector<CPolygon> quads;
+    modeling_test::FlatGrid(c.side, points, quads);
+    std::vector<CPolygon> tris;
+    for (const CPolygon& q : quads) {
+      tris.emplace_back(q.a, q.b, q.c);
+      tris.emplace_back(q.a, q.c, q.d);
+    }
+    Mesh mesh(points, tris);
+    BaseContainer bc = Settings(c.useAngle, c.angle);
+    ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, mesh.get(), &bc));
+    EXPECT_EQ(mesh.Polygons(), quads);
   }
-  Mesh mesh(points, tris);
-  BaseContainer bc = Settings(true, 1 * kDegree);
-  ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, mesh.get(), &bc));
-  EXPECT_EQ(mesh.Polygons(), quads);
 }
 
 TEST(HostModelingUntriangulate, PhongBreakEdgesFollowTheQuad) {
@@ -259,24 +269,6 @@ TEST(HostModelingUntriangulate, EmptyObjectsSucceedAndBadRequestsFailUnchanged) 
   BaseObject* null = BaseObject::Alloc(Onull);
   EXPECT_FALSE(Command(MCOMMAND_UNTRIANGULATE, null, &bc));
   BaseObject::Free(null);
-}
-
-// A large grid of split quads (over seventy thousand edge uses) joins back into the same quads,
-// in the same order.
-TEST(HostModelingUntriangulate, LargeMeshesJoinBackIntoTheirQuads) {
-  host::Session session;
-  std::vector<Vector> points;
-  std::vector<CPolygon> quads;
-  modeling_test::FlatGrid(110, points, quads);
-  std::vector<CPolygon> split;
-  for (const CPolygon& q : quads) {
-    split.emplace_back(q.a, q.b, q.c);
-    split.emplace_back(q.a, q.c, q.d);
-  }
-  Mesh mesh(points, split);
-  BaseContainer bc = Settings(false, 0.0);
-  ASSERT_TRUE(Command(MCOMMAND_UNTRIANGULATE, mesh.get(), &bc));
-  EXPECT_EQ(mesh.Polygons(), quads);
 }
 
 }  // namespace
