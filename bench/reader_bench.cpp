@@ -4,9 +4,9 @@
 //
 // Scenes of 0.5, 1, 2 and 4 million polygons (Float32; quads, pentagons and hexagons over a grid of
 // points, with UVs and 20000 elements) are written once into a temporary folder; VORPA_BENCH_SIZES
-// replaces the sizes (millions of polygons, comma-separated). Each round runs the floor and then the
-// reader, so that drift in the machine's load reaches both alike; the figures are medians over the
-// rounds (VORPA_BENCH_ROUNDS, 7 by default). Both the wall-clock time and the thread's CPU time are
+// replaces the sizes (millions of polygons, comma-separated). Each round runs, size after size, the
+// floor and then the reader, so that drift in the machine's speed reaches both, and every size,
+// alike; the figures are medians over the rounds (VORPA_BENCH_ROUNDS, 7 by default). Both the wall-clock time and the thread's CPU time are
 // kept; the goals are judged on the CPU time, which leaves out the waits for a processor that other
 // programs on a busy machine cause (page faults are CPU time of the thread and stay in). Peak memory
 // is the rise of the process's resident high-water mark during one read, with freed memory handed
@@ -183,6 +183,8 @@ struct SizeResult {
   double readCpuMs = 0, floorCpuMs = 0;
   double ratio = 0;  // median of the rounds' reader / floor CPU times
   double peakToTables = 0;
+  int64_t fileBytes = 0, tableBytes = 0, peakBytes = 0;
+  double readFaults = 0, floorFaults = 0;  // medians of the minor page faults
 };
 std::vector<SizeResult> g_results;
 
@@ -191,62 +193,70 @@ int Rounds() {
   return env ? std::max(1, std::atoi(env)) : 7;
 }
 
-void BM_ReadSceneFile(benchmark::State& state) {
+// Every round runs the floor and the reader on each size in turn, so that a slower or faster
+// phase of the machine reaches all sizes alike; the figures are the medians over the rounds.
+void BM_ReadSceneFiles(benchmark::State& state) {
   vorpa::host::Session session;
-  const int64_t polygons = state.range(0);
-  const std::string& path = ScenePath(polygons);
-  const ReadResult warm = ReadOnce(path, false);  // brings the file into the page cache
-  FloorOnce(path, warm.tableSizes);
-  const ReadResult measured = ReadOnce(path, true);
-  std::vector<double> readWall, floorWall, readCpu, floorCpu, ratios, readFaults, floorFaults;
-  for (auto _ : state) {
-    Meter meter;
-    FloorOnce(path, warm.tableSizes);
-    const Meter::Span floor = meter.Lap();
-    ReadOnce(path, false);
-    const Meter::Span read = meter.Lap();
-    state.SetIterationTime((floor.wallMs + read.wallMs) / 1e3);
-    floorWall.push_back(floor.wallMs);
-    readWall.push_back(read.wallMs);
-    floorCpu.push_back(floor.cpuMs);
-    readCpu.push_back(read.cpuMs);
-    ratios.push_back(read.cpuMs / floor.cpuMs);
-    floorFaults.push_back(floor.faults);
-    readFaults.push_back(read.faults);
+  struct Size {
+    int64_t polygons = 0;
+    std::vector<int64_t> tableSizes;
+    ReadResult measured;
+    std::vector<double> readWall, floorWall, readCpu, floorCpu, ratios, readFaults, floorFaults;
+  };
+  std::vector<Size> sizes;
+  for (double m : bench::SizesInMillions({0.5, 1, 2, 4})) {
+    Size size;
+    size.polygons = static_cast<int64_t>(m * 1e6);
+    const std::string& path = ScenePath(size.polygons);
+    size.tableSizes = ReadOnce(path, false).tableSizes;  // brings the file into the page cache
+    FloorOnce(path, size.tableSizes);
+    size.measured = ReadOnce(path, true);
+    sizes.push_back(std::move(size));
   }
-  SizeResult r;
-  r.millions = double(polygons) / 1e6;
-  r.readWallMs = Median(readWall);
-  r.floorWallMs = Median(floorWall);
-  r.readCpuMs = Median(readCpu);
-  r.floorCpuMs = Median(floorCpu);
-  r.ratio = Median(ratios);
-  r.peakToTables = double(measured.peakBytes) / double(measured.tableBytes);
-  g_results.push_back(r);
-  state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
-  state.counters["tables_MB"] = double(measured.tableBytes) / 1e6;
-  state.counters["peak_MB"] = double(measured.peakBytes) / 1e6;
-  state.counters["read_cpu_ms"] = r.readCpuMs;
-  state.counters["floor_cpu_ms"] = r.floorCpuMs;
-  state.counters["ratio"] = r.ratio;
-  state.counters["read_faults"] = Median(readFaults);
-  state.counters["floor_faults"] = Median(floorFaults);
+  for (auto _ : state) {
+    double roundMs = 0;
+    for (Size& size : sizes) {
+      const std::string& path = ScenePath(size.polygons);
+      Meter meter;
+      FloorOnce(path, size.tableSizes);
+      const Meter::Span floor = meter.Lap();
+      ReadOnce(path, false);
+      const Meter::Span read = meter.Lap();
+      roundMs += floor.wallMs + read.wallMs;
+      size.floorWall.push_back(floor.wallMs);
+      size.readWall.push_back(read.wallMs);
+      size.floorCpu.push_back(floor.cpuMs);
+      size.readCpu.push_back(read.cpuMs);
+      size.ratios.push_back(read.cpuMs / floor.cpuMs);
+      size.floorFaults.push_back(floor.faults);
+      size.readFaults.push_back(read.faults);
+    }
+    state.SetIterationTime(roundMs / 1e3);
+  }
+  for (const Size& size : sizes) {
+    SizeResult r;
+    r.millions = double(size.polygons) / 1e6;
+    r.readWallMs = Median(size.readWall);
+    r.floorWallMs = Median(size.floorWall);
+    r.readCpuMs = Median(size.readCpu);
+    r.floorCpuMs = Median(size.floorCpu);
+    r.ratio = Median(size.ratios);
+    r.peakToTables = double(size.measured.peakBytes) / double(size.measured.tableBytes);
+    r.fileBytes = static_cast<int64_t>(std::filesystem::file_size(ScenePath(size.polygons)));
+    r.tableBytes = size.measured.tableBytes;
+    r.peakBytes = size.measured.peakBytes;
+    r.readFaults = Median(size.readFaults);
+    r.floorFaults = Median(size.floorFaults);
+    g_results.push_back(r);
+  }
 }
-
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (double m : bench::SizesInMillions({0.5, 1, 2, 4})) b->Arg(static_cast<int64_t>(m * 1e6));
-}
-BENCHMARK(BM_ReadSceneFile)
-    ->Apply(Sizes)
-    ->Iterations(Rounds())
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSceneFiles)->Iterations(Rounds())->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void PrintGoals() {
   if (g_results.empty()) return;
   std::printf(
-      "\nMedians of %d rounds (floor, then reader, in every round); ms of CPU time, wall "
-      "clock in brackets:\n",
+      "\nMedians of %d rounds (each size's floor, then its reader, in every round); ms of CPU "
+      "time, wall clock in brackets:\n",
       Rounds());
   double lowest = 1e300, highest = 0, floorLowest = 1e300, floorHighest = 0, worstMemory = 0;
   for (const SizeResult& r : g_results) {
@@ -257,10 +267,12 @@ void PrintGoals() {
     floorHighest = std::max(floorHighest, r.floorCpuMs / r.millions);
     worstMemory = std::max(worstMemory, r.peakToTables);
     std::printf(
-        "  %.2f M polygons: reader %.0f (%.0f), floor %.0f (%.0f), reader / floor %.2f, "
-        "%.0f per million polygons, peak memory %.3f x tables\n",
+        "  %.2f M polygons: reader %.1f (%.1f), floor %.1f (%.1f), reader / floor %.2f, "
+        "%.1f per million polygons, peak memory %.3f x tables\n"
+        "      file %.0f MB, tables %.0f MB, peak %.0f MB, page faults reader %.0f, floor %.0f\n",
         r.millions, r.readCpuMs, r.readWallMs, r.floorCpuMs, r.floorWallMs, r.ratio, perMillion,
-        r.peakToTables);
+        r.peakToTables, double(r.fileBytes) / 1e6, double(r.tableBytes) / 1e6,
+        double(r.peakBytes) / 1e6, r.readFaults, r.floorFaults);
   }
   std::printf("Goals:\n");
   for (const SizeResult& r : g_results)
@@ -269,10 +281,10 @@ void PrintGoals() {
                   kReferenceMillions, r.ratio, kRatioGoal,
                   r.ratio <= kRatioGoal ? "met" : "MISSED");
   const double spread = highest / lowest - 1.0;
-  std::printf("  cost per million polygons: %.0f to %.0f ms, spread %.1f%% (at most %.0f%%): %s\n",
+  std::printf("  cost per million polygons: %.1f to %.1f ms, spread %.1f%% (at most %.0f%%): %s\n",
               lowest, highest, spread * 100, kFlatnessGoal * 100,
               spread <= kFlatnessGoal ? "met" : "MISSED");
-  std::printf("    (the floor's own cost per million polygons: %.0f to %.0f ms, spread %.1f%%)\n",
+  std::printf("    (the floor's own cost per million polygons: %.1f to %.1f ms, spread %.1f%%)\n",
               floorLowest, floorHighest, (floorHighest / floorLowest - 1.0) * 100);
   std::printf("  peak memory / tables: at most %.3f (at most %.1f): %s\n", worstMemory, kMemoryGoal,
               worstMemory <= kMemoryGoal ? "met" : "MISSED");

@@ -14,9 +14,15 @@ namespace {
 constexpr Utf32Char kReplacement = 0xFFFD;
 
 void DecodeUtf8(const char* s, std::size_t n, std::u32string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  // Texts of ASCII alone, the usual names, widen in one pass.
+  const bool ascii = std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; });
+  if (ascii) {
+    out.assign(p, p + n);
+    return;
+  }
   out.clear();
   out.reserve(n);
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
   std::size_t i = 0;
   while (i < n) {
     const unsigned char c = p[i];
@@ -357,7 +363,7 @@ void String::SetCString(const Char* cstr, Int count, STRINGENCODING enc) {
   if (count < 0)
     n = std::strlen(cstr);
   else
-    while (n < static_cast<std::size_t>(count) && cstr[n] != 0) ++n;
+    n = strnlen(cstr, static_cast<std::size_t>(count));
   switch (enc) {
     case STRINGENCODING::XBIT:
       m_text.reserve(n);

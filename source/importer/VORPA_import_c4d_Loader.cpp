@@ -45,6 +45,14 @@ constexpr Int64 kSkipBySeek = 4096;
 // Bytes of the file that the geometry sections are read in at a time, to be parsed in memory.
 constexpr Int64 kWindowBytes = 256 * 1024;
 
+// Text buffers of the String reads: the long one in the header and with the long-string flag.
+constexpr Int32 kLongTextBufferBytes = 1024;
+constexpr Int32 kTextBufferBytes = 256;
+
+// Bytes of the file an element record takes at most when each of its texts fits the text buffer:
+// three indices, three texts with their counts, ten Floats of double precision, three Bools.
+constexpr Int64 kElementMostBytes = 3 * 4 + 3 * (4 + kLongTextBufferBytes - 1) + 10 * 8 + 3;
+
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
 
@@ -263,10 +271,10 @@ Bool Loader::ReadCharacters(Int32 count, char* buffer, Int32 bufferSize,
 
 Bool Loader::ReadString(String& value) {
   const Bool longBuffer = inHeader_ || longStrings;
-  const Int32 bufferSize = longBuffer ? 1024 : 256;
+  const Int32 bufferSize = longBuffer ? kLongTextBufferBytes : kTextBufferBytes;
   Int32 count = 0;
   if (!ReadInt32(count)) return false;
-  char buffer[1024];
+  char buffer[kLongTextBufferBytes];
   if (!ReadCharacters(count, buffer, bufferSize, !longBuffer)) return false;
   value.SetCString(buffer, static_cast<Int>(std::strlen(buffer)), STRINGENCODING::UTF8);
   return true;
@@ -671,56 +679,178 @@ Int32 Loader::ReadLayers() {
 
 Int32 Loader::ReadElements() {
   if (const Int32 status = AllocateSection(elements, SECTION_ELEMENT)) return status;
-  for (Int32 i = 0; i < sectionCounts[SECTION_ELEMENT]; ++i) {
-    ElementRecord& r = elements[i];
-    ReadInt32(r.layerIndex);
-    ReadInt32(r.classIndex);
-    ReadInt32(r.storyIndex);
-    if (version >= kSceneVersion250) ReadString(r.instanceName);
-    r.polygonCount = 0;
-    r.vertexRefCount = 0;
-    r.instanceGroup = -1;
-    ReadBool(r.hasTransform);
-    if (const Int32 status = FileStatus()) return status;
-    if (r.layerIndex < 0 || r.layerIndex >= layersRead)
-      return RefuseIndex("Element", i, "layer index", r.layerIndex, layersRead);
-    if (r.classIndex < 0 || r.classIndex >= classesRead)
-      return RefuseIndex("Element", i, "class index", r.classIndex, classesRead);
-    if (r.storyIndex < 0 || r.storyIndex >= storiesRead)
-      return RefuseIndex("Element", i, "story index", r.storyIndex, storiesRead);
-
-    if (r.hasTransform) {
-      ReadString(r.name);
-      Float64 p[3] = {};
-      for (Float64& v : p) ReadFloat(v);
-      r.position = Vector(p[0], p[2], p[1]) * scale_;
-      Float64 angle = 0.0;
-      ReadFloat(angle);
-      r.angle = angle * kDegreesToRadians;
-      ReadFloat(r.size1.x);
-      ReadFloat(r.size1.y);
-      ReadBool(r.mirror);
-      ReadFloat(r.size2.x);
-      ReadFloat(r.size2.y);
-      ReadFloat(r.size1.z);
-      ReadFloat(r.size2.z);
-      r.size1 *= scale_;
-      r.size2 *= scale_;
-      if (version >= kSceneVersion211 && version <= kSceneVersion220) ReadString(r.instanceName);
-      r.flag = true;
-      if (version >= kSceneVersion220) ReadBool(r.flag);
-      r.classFlag = false;
-      r.lightsFlag = false;
-      if (const Int32 status = FileStatus()) return status;
-    } else {
-      const Int32 classType = classes[r.classIndex].classType;
-      r.classFlag = classType == 4 || classType == 5 || classType == 44;
-      r.lightsFlag = classType == 7;
-      r.flag = false;
+  const Int32 count = sectionCounts[SECTION_ELEMENT];
+  if (count <= 0) return CheckSectionBoundary();
+  // The records are parsed in memory, as the geometry is; a record the window cannot settle is
+  // read field by field from the file, which gives the same record, status and console line.
+  if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
+  const Int64 bodyEnd = length - TrailerSize();
+  Int64 at = file->GetPosition();
+  OpenWindow(bodyEnd);
+  for (Int32 i = 0; i < count; ++i) {
+    const Int64 want = std::min(kElementMostBytes, bodyEnd - at);
+    if (want > 0 && !InWindow(at, want)) {
+      Bool present = false;
+      if (const Int32 status = FillWindow(at, want, present)) return status;
+    }
+    const Int32 parsed =
+        doublePrecision ? ParseElement<Float64>(i, at) : ParseElement<Float32>(i, at);
+    if (parsed == kParseInFile) {
+      if (const Int32 status = CloseWindow(at)) return status;
+      if (const Int32 status = ReadElementFields(i)) return status;
+      at = file->GetPosition();
+      OpenWindow(bodyEnd);
+    } else if (parsed != 0) {
+      return parsed;
     }
     ++elementsRead;
   }
+  if (const Int32 status = CloseWindow(at)) return status;
   return CheckSectionBoundary();
+}
+
+template <class F>
+Int32 Loader::ParseElement(Int32 i, Int64& at) {
+  ElementRecord& r = elements[i];
+  const UChar* const start = WindowAt(at);
+  const UChar* const end = scratch_ + windowLength_;
+  if (end < start) return kParseInFile;
+  const UChar* p = start;
+  const Int64 bodyLeft = length - TrailerSize() - at;
+  const Int32 textMost = (longStrings ? kLongTextBufferBytes : kTextBufferBytes) - 1;
+  // Each value the window does not hold clears ok; the record is then read from the file.
+  Bool ok = true;
+  const auto take = [&](auto& value) {
+    if (!ok || end - p < static_cast<std::ptrdiff_t>(sizeof(value))) {
+      ok = false;
+      return;
+    }
+    std::memcpy(&value, p, sizeof(value));
+    p += sizeof(value);
+  };
+  const auto flag = [&](Bool& value) {
+    UChar c = 0;
+    take(c);
+    if (ok) value = c != 0;
+  };
+  const auto real = [&](Float64& value) {
+    F f = 0;
+    take(f);
+    if (ok) value = f;
+  };
+  // Texts are taken whole: a count the field reads would refuse or cut short goes to them.
+  const auto text = [&](String& value) {
+    Int32 n = 0;
+    take(n);
+    if (!ok || n < 0 || n > textMost || n > end - p || n > bodyLeft - (p - start)) {
+      ok = false;
+      return;
+    }
+    value.SetCString(reinterpret_cast<const Char*>(p), n, STRINGENCODING::UTF8);
+    p += n;
+  };
+
+  Int32 indices[3] = {};
+  for (Int32& index : indices) take(index);
+  if (!ok) return kParseInFile;
+  r.layerIndex = indices[0];
+  r.classIndex = indices[1];
+  r.storyIndex = indices[2];
+  if (version >= kSceneVersion250) text(r.instanceName);
+  r.polygonCount = 0;
+  r.vertexRefCount = 0;
+  r.instanceGroup = -1;
+  flag(r.hasTransform);
+  if (!ok) return kParseInFile;
+  if (const Int32 status = CheckElementIndices(i, at + (p - start))) return status;
+
+  if (r.hasTransform) {
+    text(r.name);
+    Float64 v[10] = {};
+    for (Int32 k = 0; k < 6; ++k) real(v[k]);  // position, angle, size1 x and y
+    flag(r.mirror);
+    for (Int32 k = 6; k < 10; ++k) real(v[k]);  // size2 x and y, size1 z, size2 z
+    if (!ok) return kParseInFile;
+    r.position = Vector(v[0], v[2], v[1]) * scale_;
+    r.angle = v[3] * kDegreesToRadians;
+    r.size1 = Vector(v[4], v[5], v[8]) * scale_;
+    r.size2 = Vector(v[6], v[7], v[9]) * scale_;
+    if (version >= kSceneVersion211 && version <= kSceneVersion220) text(r.instanceName);
+    r.flag = true;
+    if (version >= kSceneVersion220) flag(r.flag);
+    if (!ok) return kParseInFile;
+    r.classFlag = false;
+    r.lightsFlag = false;
+  } else {
+    SetElementClassFlags(r);
+  }
+  at += p - start;
+  return 0;
+}
+
+Int32 Loader::CheckElementIndices(Int32 i, Int64 at) {
+  const ElementRecord& r = elements[i];
+  const auto refuse = [&](const char* field, Int32 index, Int32 limit) {
+    // The file stands where the field reads would have stopped.
+    if (file->GetPosition() != at) file->Seek(at);
+    return RefuseIndex("Element", i, field, index, limit);
+  };
+  if (r.layerIndex < 0 || r.layerIndex >= layersRead)
+    return refuse("layer index", r.layerIndex, layersRead);
+  if (r.classIndex < 0 || r.classIndex >= classesRead)
+    return refuse("class index", r.classIndex, classesRead);
+  if (r.storyIndex < 0 || r.storyIndex >= storiesRead)
+    return refuse("story index", r.storyIndex, storiesRead);
+  return 0;
+}
+
+void Loader::SetElementClassFlags(ElementRecord& r) const {
+  const Int32 classType = classes[r.classIndex].classType;
+  r.classFlag = classType == 4 || classType == 5 || classType == 44;
+  r.lightsFlag = classType == 7;
+  r.flag = false;
+}
+
+Int32 Loader::ReadElementFields(Int32 i) {
+  ElementRecord& r = elements[i];
+  ReadInt32(r.layerIndex);
+  ReadInt32(r.classIndex);
+  ReadInt32(r.storyIndex);
+  if (version >= kSceneVersion250) ReadString(r.instanceName);
+  r.polygonCount = 0;
+  r.vertexRefCount = 0;
+  r.instanceGroup = -1;
+  ReadBool(r.hasTransform);
+  if (const Int32 status = FileStatus()) return status;
+  if (const Int32 status = CheckElementIndices(i, file->GetPosition())) return status;
+
+  if (r.hasTransform) {
+    ReadString(r.name);
+    Float64 p[3] = {};
+    for (Float64& v : p) ReadFloat(v);
+    r.position = Vector(p[0], p[2], p[1]) * scale_;
+    Float64 angle = 0.0;
+    ReadFloat(angle);
+    r.angle = angle * kDegreesToRadians;
+    ReadFloat(r.size1.x);
+    ReadFloat(r.size1.y);
+    ReadBool(r.mirror);
+    ReadFloat(r.size2.x);
+    ReadFloat(r.size2.y);
+    ReadFloat(r.size1.z);
+    ReadFloat(r.size2.z);
+    r.size1 *= scale_;
+    r.size2 *= scale_;
+    if (version >= kSceneVersion211 && version <= kSceneVersion220) ReadString(r.instanceName);
+    r.flag = true;
+    if (version >= kSceneVersion220) ReadBool(r.flag);
+    r.classFlag = false;
+    r.lightsFlag = false;
+    if (const Int32 status = FileStatus()) return status;
+  } else {
+    SetElementClassFlags(r);
+  }
+  return 0;
 }
 
 // ------------------------------------------------------------------------------------------------

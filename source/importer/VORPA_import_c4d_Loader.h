@@ -292,6 +292,19 @@ class Loader {
   Int32 ReadStories();
   Int32 ReadLayers();
   Int32 ReadElements();
+  // Parses element record i from the window at the position at, moving it on: 0, a refusal's
+  // status, or kParseInFile where the window cannot settle the record (one it does not hold
+  // whole, or a text the field reads would refuse or cut short).
+  template <class F>
+  Int32 ParseElement(Int32 i, Int64& at);
+  static constexpr Int32 kParseInFile = -1;
+  // Reads element record i field by field from the file's position.
+  Int32 ReadElementFields(Int32 i);
+  // Refuses an element whose layer, class or story is outside its table; the file is moved to at,
+  // the end of the record's indices, flags and instance name.
+  Int32 CheckElementIndices(Int32 i, Int64 at);
+  // The flags of an element without a transform, from its class.
+  void SetElementClassFlags(ElementRecord& r) const;
   // Sizes and allocates the Point, Uvw, Normal and Polygon tables before their sections are read.
   Int32 PrepareGeometry();
   Int32 ReadPoints();

@@ -1,6 +1,6 @@
-// Tables of records in one block from the host allocator. The block is zeroed; records that hold
-// Strings are constructed in place, so that a table is usable as soon as it is made and can be freed
-// whatever was written into it.
+// Tables of records in one block from the host allocator. Every record is zeroed; records that hold
+// Strings are value-initialised in place (which zeroes them first), so that a table is usable as
+// soon as it is made and can be freed whatever was written into it.
 #pragma once
 
 #include <new>
@@ -18,7 +18,7 @@ T* NewRecordTable(Int64 count) {
   if constexpr (std::is_trivially_destructible_v<T>) {
     return NewMemClear(T, count);
   } else {
-    UChar* block = NewMemClear(UChar, count * static_cast<Int64>(sizeof(T)));
+    UChar* block = NewMem(UChar, count * static_cast<Int64>(sizeof(T)));
     if (!block) return nullptr;
     T* table = reinterpret_cast<T*>(block);
     for (Int64 i = 0; i < count; ++i) new (table + i) T();

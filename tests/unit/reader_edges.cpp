@@ -213,6 +213,39 @@ SceneDesc ManyNgonScene(bool doublePrecision, int polygonCount) {
   return s;
 }
 
+// An elements section larger than one read, of every version that places elements, in both
+// precisions and text buffers: records run across reads, and texts longer than the buffer (cut
+// there), with a zero byte inside or in UTF-8 are held as written.
+TEST_F(ReaderEdges, ElementsLargerThanOneReadAreHeldAsWritten) {
+  for (const int32_t version : {vtest::kVersion211, vtest::kVersion220, vtest::kVersion250})
+    for (const bool longStrings : {false, true}) {
+      SceneDesc s = vtest::SmallScene(version, !longStrings, longStrings);
+      const size_t longest = longStrings ? 1024 : 256;  // one byte over the buffer
+      for (int i = 0; i < 6000; ++i) {
+        vtest::WElement e = s.elements[static_cast<size_t>(i) % s.elements.size()];
+        if (e.hasTransform) {
+          e.name = "Element " + std::to_string(i) + std::string(static_cast<size_t>(i % 40), 'x');
+          e.position = {double(i), -double(i), 0.5 * i};
+          e.angle = i % 360;
+          e.mirror = i % 2 == 0;
+          e.flag = i % 3 != 0;
+          if (i % 997 == 0) e.name = std::string(longest, 'L');
+          if (i % 1009 == 0) e.name = std::string("Zero\0after", 10);
+          if (i % 1013 == 0)
+            e.name =
+                "M\xc3\xb6"
+                "bel \xe2\x86\x92 Stuhl";
+        }
+        e.instanceName =
+            i % 1021 == 0 ? std::string(longest, 'I') : "Type " + std::to_string(i % 7);
+        s.elements.push_back(e);
+      }
+      SceneReading reading(vtest::WriteScene(s));
+      ASSERT_EQ(reading.Run(), 0) << version << (longStrings ? " long" : " short");
+      vtest::ExpectLoaderHolds(s, reading.loader(), 1.0, 1.0);
+    }
+}
+
 // The Uvw and Polygon tables are sized before their sections are read: they hold exactly the
 // records written, n-gon fans included, also when the two sections disagree.
 TEST_F(ReaderEdges, SplitTablesHoldExactlyTheRecordsWritten) {
