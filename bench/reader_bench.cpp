@@ -132,7 +132,7 @@ void FloorOnce(const std::string& path, const std::vector<int64_t>& tableSizes) 
   BaseFile::Free(file);
   std::vector<UChar*> tables;
   for (int64_t size : tableSizes) {
-    tables.push_back(NewMemClear(UChar, size));
+    tables.push_back(NewMem(UChar, size));
     if (!tables.back()) std::abort();
     std::memset(tables.back(), 1, static_cast<size_t>(size));
   }

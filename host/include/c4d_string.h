@@ -30,13 +30,18 @@
 
 #include "c4d_memory.h"
 #include "c4d_types.h"
+#include "host_small_blocks.h"
+
+// The code points of a String, in the host's small blocks.
+using Utf32Text = std::basic_string<char32_t, std::char_traits<char32_t>,
+                                    vorpa::host::SmallBlockAllocator<char32_t>>;
 
 class String {
  public:
   String() = default;
   String(const char* utf8);         // NOLINT: implicit like the host's
   String(const std::string& utf8);  // NOLINT
-  explicit String(std::u32string text) : m_text(std::move(text)) {}
+  explicit String(Utf32Text text) : m_text(std::move(text)) {}
   String(Int count, Utf32Char fill);
   String(const String&) = default;
   String(String&&) noexcept = default;
@@ -106,7 +111,7 @@ class String {
   // Bytes needed without the terminator.
   Int GetCStringLen(STRINGENCODING enc = STRINGENCODING::UTF8) const;
   std::string GetUtf8() const;
-  const std::u32string& GetUtf32() const { return m_text; }
+  const Utf32Text& GetUtf32() const { return m_text; }
 
   // Numbers.
   static String IntToString(Int32 v);
@@ -120,7 +125,7 @@ class String {
   Int64 ToInt64(Bool* error = nullptr) const;
 
  private:
-  std::u32string m_text;
+  Utf32Text m_text;
 };
 
 // A path. Both '/' and '\' separate components; joining uses '/'.

@@ -13,7 +13,7 @@ namespace {
 
 constexpr Utf32Char kReplacement = 0xFFFD;
 
-void DecodeUtf8(const char* s, std::size_t n, std::u32string& out) {
+void DecodeUtf8(const char* s, std::size_t n, Utf32Text& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   // Texts of ASCII alone, the usual names, widen in one pass.
   const bool ascii = std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; });
@@ -94,7 +94,7 @@ int HexValue(char c) {
   return -1;
 }
 
-void DecodeBit7Hex(const char* s, std::size_t n, std::u32string& out) {
+void DecodeBit7Hex(const char* s, std::size_t n, Utf32Text& out) {
   out.clear();
   out.reserve(n);
   std::size_t i = 0;
@@ -125,7 +125,7 @@ void DecodeBit7Hex(const char* s, std::size_t n, std::u32string& out) {
   }
 }
 
-std::string Encode(const std::u32string& text, STRINGENCODING enc) {
+std::string Encode(const Utf32Text& text, STRINGENCODING enc) {
   std::string out;
   out.reserve(text.size());
   switch (enc) {
@@ -179,7 +179,7 @@ bool IsBlank(char32_t c) {
 }
 
 // Compares runs of digits by value. Answers <0, 0, >0.
-int CompareNumbers(const std::u32string& a, const std::u32string& b) {
+int CompareNumbers(const Utf32Text& a, const Utf32Text& b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (IsDigit(a[i]) && IsDigit(b[j])) {
@@ -205,7 +205,7 @@ int CompareNumbers(const std::u32string& a, const std::u32string& b) {
 }
 
 // Trims blanks; answers the UTF-8 text of the rest, or false when it holds non-ASCII.
-bool TrimmedAscii(const std::u32string& text, std::string& out) {
+bool TrimmedAscii(const Utf32Text& text, std::string& out) {
   std::size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
   while (e > b && IsBlank(text[e - 1])) --e;
@@ -292,7 +292,7 @@ COMPARERESULT String::Compare(const String& s, STRINGCOMPARISON mode) const {
 Bool String::FindFirst(const String& s, Int32* pos, Int32 start) const {
   if (start < 0 || static_cast<std::size_t>(start) > m_text.size()) return false;
   const std::size_t p = m_text.find(s.m_text, static_cast<std::size_t>(start));
-  if (p == std::u32string::npos) return false;
+  if (p == Utf32Text::npos) return false;
   if (pos) *pos = static_cast<Int32>(p);
   return true;
 }
@@ -300,23 +300,23 @@ Bool String::FindFirst(const String& s, Int32* pos, Int32 start) const {
 Bool String::FindFirst(Utf32Char c, Int32* pos, Int32 start) const {
   if (start < 0 || static_cast<std::size_t>(start) > m_text.size()) return false;
   const std::size_t p = m_text.find(c, static_cast<std::size_t>(start));
-  if (p == std::u32string::npos) return false;
+  if (p == Utf32Text::npos) return false;
   if (pos) *pos = static_cast<Int32>(p);
   return true;
 }
 
 Bool String::FindLast(const String& s, Int32* pos, Int32 start) const {
-  const std::size_t from = start < 0 ? std::u32string::npos : static_cast<std::size_t>(start);
+  const std::size_t from = start < 0 ? Utf32Text::npos : static_cast<std::size_t>(start);
   const std::size_t p = m_text.rfind(s.m_text, from);
-  if (p == std::u32string::npos) return false;
+  if (p == Utf32Text::npos) return false;
   if (pos) *pos = static_cast<Int32>(p);
   return true;
 }
 
 Bool String::FindLast(Utf32Char c, Int32* pos, Int32 start) const {
-  const std::size_t from = start < 0 ? std::u32string::npos : static_cast<std::size_t>(start);
+  const std::size_t from = start < 0 ? Utf32Text::npos : static_cast<std::size_t>(start);
   const std::size_t p = m_text.rfind(c, from);
-  if (p == std::u32string::npos) return false;
+  if (p == Utf32Text::npos) return false;
   if (pos) *pos = static_cast<Int32>(p);
   return true;
 }
@@ -345,13 +345,13 @@ void String::Insert(Int pos, const String& s) {
 }
 
 String String::ToUpper() const {
-  std::u32string t(m_text);
+  Utf32Text t(m_text);
   for (char32_t& c : t) c = UpperOf(c);
   return String(std::move(t));
 }
 
 String String::ToLower() const {
-  std::u32string t(m_text);
+  Utf32Text t(m_text);
   for (char32_t& c : t) c = LowerOf(c);
   return String(std::move(t));
 }

@@ -60,6 +60,7 @@ constexpr Int32 ToStatus(FILEERROR error) {
   return static_cast<Int32>(error);
 }
 
+
 void FreeParamList(XmlParamList& list) {
   if (list.records) {
     for (Int64 i = 0; i < list.recordCount; ++i) DeleteMem(list.records[i].items);
@@ -941,29 +942,51 @@ Bool Loader::SeekWindow(Int64 at) {
   return true;
 }
 
-Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Int32 headSize, Int32 cornerSize,
-                                Bool& complete) {
-  Int64 records = 0;
+template <Int32 kHeadSize, Int32 kCornerSize>
+Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
   // The head ends in the corner count, as the records are read below.
-  const Int64 headBytes = headSize + 4;
+  constexpr Int64 headBytes = kHeadSize + 4;
   const Int64 bodyEnd = length - TrailerSize();
-  // The position stays in a register while the records are walked.
+  Int64 records = 0;
   Int64 walked = at;
   Int32 i = 0;
-  for (; i < count; ++i) {
+  Bool stopped = false;
+  while (i < count && !stopped) {
     if (!InWindow(walked, headBytes)) {
       Bool present = false;
       if (FillWindow(walked, headBytes, present) != 0 || !present) break;
     }
-    Int32 n = 0;
-    std::memcpy(&n, WindowAt(walked) + headSize, sizeof(n));
-    walked += headBytes;
-    const Int64 bytes = static_cast<Int64>(n) * cornerSize;
-    if (n < 0 || bytes > std::max<Int64>(bodyEnd - walked, 0)) break;
-    // Short stretches are read with the next records; longer ones are passed by a seek.
-    walked += bytes;
-    if (bytes > kSkipBySeek && !SeekWindow(walked)) break;
-    records += SplitRecords(n);
+    // The records whose heads the window holds, walked by their offset in it: the next record's
+    // place hangs on this one's corner count, and nothing else is in the way.
+    const UChar* const window = scratch_;
+    const Int64 start = windowStart_;
+    const Int64 lastHead = windowLength_ - headBytes;
+    const Int64 bodyEndOffset = bodyEnd - start;
+    Int64 offset = walked - start;
+    while (i < count && offset <= lastHead) {
+      Int32 n = 0;
+      std::memcpy(&n, window + offset + kHeadSize, sizeof(n));
+      offset += headBytes;
+      const Int64 bytes = static_cast<Int64>(n) * kCornerSize;
+      if (n < 0 || bytes > std::max<Int64>(bodyEndOffset - offset, 0)) {
+        stopped = true;
+        break;
+      }
+      offset += bytes;
+      // Short stretches are read with the next records; longer ones are passed by a seek.
+      if (bytes > kSkipBySeek) {
+        if (!SeekWindow(start + offset)) {
+          stopped = true;
+          break;
+        }
+        records += SplitRecords(n);
+        ++i;
+        break;
+      }
+      records += SplitRecords(n);
+      ++i;
+    }
+    walked = start + offset;
   }
   at = walked;
   complete = i >= count;
@@ -985,11 +1008,13 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   uvwEnd_ = 0;
   polygonEnd_ = 0;
   Bool complete = WalkSkip(at, plan.points * 3 * f);
-  if (complete) plan.uvws = CountSplitRecords(at, sectionCounts[SECTION_UVW], 0, 2 * f, complete);
+  if (complete)
+    plan.uvws = doublePrecision ? CountSplitRecords<0, 16>(at, sectionCounts[SECTION_UVW], complete)
+                                : CountSplitRecords<0, 8>(at, sectionCounts[SECTION_UVW], complete);
   if (complete) uvwEnd_ = at;
   if (complete) complete = WalkSkip(at, plan.normals * 3 * f);
   if (complete)
-    plan.polygons = CountSplitRecords(at, sectionCounts[SECTION_POLYGON], 8, 4, complete);
+    plan.polygons = CountSplitRecords<8, 4>(at, sectionCounts[SECTION_POLYGON], complete);
   if (complete) polygonEnd_ = at;
   plan.uvws = std::min(plan.uvws, kMaxRecordsWritten);
   plan.polygons = std::min(plan.polygons, kMaxRecordsWritten);

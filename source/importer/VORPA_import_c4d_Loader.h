@@ -374,10 +374,11 @@ class Loader {
   Int32 AllocateGeometry(const GeometryPlan& plan);
   // Clears the records of the geometry tables that the read left unwritten.
   void ClearUnwrittenGeometry();
-  // Walks count Uvw or Polygon records (headSize bytes, the corner count, cornerSize bytes per
+  // Walks count Uvw or Polygon records (kHeadSize bytes, the corner count, kCornerSize bytes per
   // corner) from the position at, moving it on; answers the records they write, and whether the
   // walk got past them all.
-  Int64 CountSplitRecords(Int64& at, Int32 count, Int32 headSize, Int32 cornerSize, Bool& complete);
+  template <Int32 kHeadSize, Int32 kCornerSize>
+  Int64 CountSplitRecords(Int64& at, Int32 count, Bool& complete);
   // Moves the walk's position count bytes on, inside the body; false when they are not there (or
   // the seek over a long stretch is refused).
   Bool WalkSkip(Int64& at, Int64 count);
