@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -963,10 +964,22 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
     const Int64 lastHead = windowLength_ - headBytes;
     const Int64 bodyEndOffset = bodyEnd - start;
     Int64 offset = walked - start;
+    // The corner count of the record before, with its bytes and records once it passed the checks
+    // below; the first record of a stretch takes the checks.
+    Int32 last = -1;
+    Int64 lastBytes = std::numeric_limits<Int64>::max(), lastRecords = 0;
     while (i < count && offset <= lastHead) {
       Int32 n = 0;
       std::memcpy(&n, window + offset + kHeadSize, sizeof(n));
       offset += headBytes;
+      // Most records have the corner count of the one before; for them the walk takes the same
+      // steps, and the processor goes on to the next record before this one's count is in.
+      if (n == last && lastBytes <= bodyEndOffset - offset) {
+        offset += lastBytes;
+        records += lastRecords;
+        ++i;
+        continue;
+      }
       const Int64 bytes = static_cast<Int64>(n) * kCornerSize;
       if (n < 0 || bytes > std::max<Int64>(bodyEndOffset - offset, 0)) {
         stopped = true;
@@ -983,7 +996,10 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
         ++i;
         break;
       }
-      records += SplitRecords(n);
+      last = n;
+      lastBytes = bytes;
+      lastRecords = SplitRecords(n);
+      records += lastRecords;
       ++i;
     }
     walked = start + offset;
