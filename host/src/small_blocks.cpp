@@ -63,6 +63,11 @@ struct ThreadLists {
   FreeBlock* lists[kClasses];
   bool closed;
 };
+// The host library is loaded with the program, so its thread's data can sit in the block every
+// thread starts with, reached without a call.
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
 thread_local ThreadLists t_lists{};
 
 // Hands the thread's lists to the orphans when the thread ends.
