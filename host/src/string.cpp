@@ -18,7 +18,11 @@ void DecodeUtf8(const char* s, std::size_t n, Utf32Text& out) {
   // Texts of ASCII alone, the usual names, widen in one pass.
   const bool ascii = std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; });
   if (ascii) {
-    out.assign(p, p + n);
+    // Sized first, so that the text takes one block (an assignment from bytes would make a
+    // temporary text of its own).
+    out.clear();
+    out.resize(n);
+    std::copy(p, p + n, out.begin());
     return;
   }
   out.clear();
