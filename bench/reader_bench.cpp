@@ -6,9 +6,10 @@
 // points, with UVs and 20000 elements) are written once into a temporary folder; VORPA_BENCH_SIZES
 // replaces the sizes (millions of polygons, comma-separated). Each round runs, size after size, the
 // floor and then the reader, so that drift in the machine's speed reaches both, and every size,
-// alike; the figures are medians over the rounds (VORPA_BENCH_ROUNDS, 7 by default). Both the wall-clock time and the thread's CPU time are
-// kept; the goals are judged on the CPU time, which leaves out the waits for a processor that other
-// programs on a busy machine cause (page faults are CPU time of the thread and stay in). Peak memory
+// alike; the figures are medians over the rounds (VORPA_BENCH_ROUNDS, 7 by default). Both the
+// wall-clock time and the thread's CPU time are kept; the goals are judged on the CPU time, which
+// leaves out the waits for a processor that other programs on a busy machine cause (page faults
+// are CPU time of the thread and stay in). Peak memory
 // is the rise of the process's resident high-water mark during one read, with freed memory handed
 // back to the system first. At the end the goals are printed: the reader at most 1.3 times the floor
 // at 2 million polygons, the cost per million polygons flat within 10% over the sizes, and peak
@@ -182,7 +183,6 @@ struct SizeResult {
   double readWallMs = 0, floorWallMs = 0;
   double readCpuMs = 0, floorCpuMs = 0;
   double ratio = 0;  // median of the rounds' reader / floor CPU times
-  double peakToTables = 0;
   int64_t fileBytes = 0, tableBytes = 0, peakBytes = 0;
   double readFaults = 0, floorFaults = 0;  // medians of the minor page faults
 };
@@ -241,7 +241,6 @@ void BM_ReadSceneFiles(benchmark::State& state) {
     r.readCpuMs = Median(size.readCpu);
     r.floorCpuMs = Median(size.floorCpu);
     r.ratio = Median(size.ratios);
-    r.peakToTables = double(size.measured.peakBytes) / double(size.measured.tableBytes);
     r.fileBytes = static_cast<int64_t>(std::filesystem::file_size(ScenePath(size.polygons)));
     r.tableBytes = size.measured.tableBytes;
     r.peakBytes = size.measured.peakBytes;
@@ -265,13 +264,14 @@ void PrintGoals() {
     highest = std::max(highest, perMillion);
     floorLowest = std::min(floorLowest, r.floorCpuMs / r.millions);
     floorHighest = std::max(floorHighest, r.floorCpuMs / r.millions);
-    worstMemory = std::max(worstMemory, r.peakToTables);
+    const double peakToTables = double(r.peakBytes) / double(r.tableBytes);
+    worstMemory = std::max(worstMemory, peakToTables);
     std::printf(
         "  %.2f M polygons: reader %.1f (%.1f), floor %.1f (%.1f), reader / floor %.2f, "
         "%.1f per million polygons, peak memory %.3f x tables\n"
         "      file %.0f MB, tables %.0f MB, peak %.0f MB, page faults reader %.0f, floor %.0f\n",
         r.millions, r.readCpuMs, r.readWallMs, r.floorCpuMs, r.floorWallMs, r.ratio, perMillion,
-        r.peakToTables, double(r.fileBytes) / 1e6, double(r.tableBytes) / 1e6,
+        peakToTables, double(r.fileBytes) / 1e6, double(r.tableBytes) / 1e6,
         double(r.peakBytes) / 1e6, r.readFaults, r.floorFaults);
   }
   std::printf("Goals:\n");

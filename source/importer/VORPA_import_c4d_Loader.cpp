@@ -50,9 +50,14 @@ constexpr Int64 kWindowBytes = 256 * 1024;
 constexpr Int32 kLongTextBufferBytes = 1024;
 constexpr Int32 kTextBufferBytes = 256;
 
+// The Floats of an element's transform (see Loader::SetElementTransform).
+constexpr Int32 kElementTransformFloats = 10;
+
 // Bytes of the file an element record takes at most when each of its texts fits the text buffer:
-// three indices, three texts with their counts, ten Floats of double precision, three Bools.
-constexpr Int64 kElementMostBytes = 3 * 4 + 3 * (4 + kLongTextBufferBytes - 1) + 10 * 8 + 3;
+// three indices, three texts with their counts, the transform's Floats in double precision, three
+// Bools.
+constexpr Int64 kElementMostBytes =
+    3 * 4 + 3 * (4 + kLongTextBufferBytes - 1) + kElementTransformFloats * 8 + 3;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
@@ -60,7 +65,6 @@ constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
 constexpr Int32 ToStatus(FILEERROR error) {
   return static_cast<Int32>(error);
 }
-
 
 void FreeParamList(XmlParamList& list) {
   if (list.records) {
@@ -768,15 +772,12 @@ Int32 Loader::ParseElement(Int32 i, Int64& at) {
 
   if (r.hasTransform) {
     text(r.name);
-    Float64 v[10] = {};
-    for (Int32 k = 0; k < 6; ++k) real(v[k]);  // position, angle, size1 x and y
+    Float64 v[kElementTransformFloats] = {};
+    for (Int32 k = 0; k < 6; ++k) real(v[k]);
     flag(r.mirror);
-    for (Int32 k = 6; k < 10; ++k) real(v[k]);  // size2 x and y, size1 z, size2 z
+    for (Int32 k = 6; k < kElementTransformFloats; ++k) real(v[k]);
     if (!ok) return kParseInFile;
-    r.position = Vector(v[0], v[2], v[1]) * scale_;
-    r.angle = v[3] * kDegreesToRadians;
-    r.size1 = Vector(v[4], v[5], v[8]) * scale_;
-    r.size2 = Vector(v[6], v[7], v[9]) * scale_;
+    SetElementTransform(r, v);
     if (version >= kSceneVersion211 && version <= kSceneVersion220) text(r.instanceName);
     r.flag = true;
     if (version >= kSceneVersion220) flag(r.flag);
@@ -806,6 +807,13 @@ Int32 Loader::CheckElementIndices(Int32 i, Int64 at) {
   return 0;
 }
 
+void Loader::SetElementTransform(ElementRecord& r, const Float64* v) const {
+  r.position = Vector(v[0], v[2], v[1]) * scale_;
+  r.angle = v[3] * kDegreesToRadians;
+  r.size1 = Vector(v[4], v[5], v[8]) * scale_;
+  r.size2 = Vector(v[6], v[7], v[9]) * scale_;
+}
+
 void Loader::SetElementClassFlags(ElementRecord& r) const {
   const Int32 classType = classes[r.classIndex].classType;
   r.classFlag = classType == 4 || classType == 5 || classType == 44;
@@ -828,21 +836,11 @@ Int32 Loader::ReadElementFields(Int32 i) {
 
   if (r.hasTransform) {
     ReadString(r.name);
-    Float64 p[3] = {};
-    for (Float64& v : p) ReadFloat(v);
-    r.position = Vector(p[0], p[2], p[1]) * scale_;
-    Float64 angle = 0.0;
-    ReadFloat(angle);
-    r.angle = angle * kDegreesToRadians;
-    ReadFloat(r.size1.x);
-    ReadFloat(r.size1.y);
+    Float64 v[kElementTransformFloats] = {};
+    for (Int32 k = 0; k < 6; ++k) ReadFloat(v[k]);
     ReadBool(r.mirror);
-    ReadFloat(r.size2.x);
-    ReadFloat(r.size2.y);
-    ReadFloat(r.size1.z);
-    ReadFloat(r.size2.z);
-    r.size1 *= scale_;
-    r.size2 *= scale_;
+    for (Int32 k = 6; k < kElementTransformFloats; ++k) ReadFloat(v[k]);
+    SetElementTransform(r, v);
     if (version >= kSceneVersion211 && version <= kSceneVersion220) ReadString(r.instanceName);
     r.flag = true;
     if (version >= kSceneVersion220) ReadBool(r.flag);
@@ -986,14 +984,11 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
         break;
       }
       offset += bytes;
-      // Short stretches are read with the next records; longer ones are passed by a seek.
-      if (bytes > kSkipBySeek) {
-        if (!SeekWindow(start + offset)) {
-          stopped = true;
-          break;
-        }
-        records += SplitRecords(n);
-        ++i;
+      // Short stretches are read with the next records; longer ones are passed by a seek, after
+      // which the window starts anew.
+      const Bool seek = bytes > kSkipBySeek;
+      if (seek && !SeekWindow(start + offset)) {
+        stopped = true;
         break;
       }
       last = n;
@@ -1001,6 +996,7 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
       lastRecords = SplitRecords(n);
       records += lastRecords;
       ++i;
+      if (seek) break;
     }
     walked = start + offset;
   }

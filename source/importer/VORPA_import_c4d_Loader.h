@@ -303,6 +303,10 @@ class Loader {
   // Refuses an element whose layer, class or story is outside its table; the file is moved to at,
   // the end of the record's indices, flags and instance name.
   Int32 CheckElementIndices(Int32 i, Int64 at);
+  // Sets the position, angle and sizes of an element, scaled and in the table's order, from the
+  // Floats of its transform in file order: position (three), angle (degrees), first size x and y
+  // (the mirror flag comes here in the file), second size x and y, first size z, second size z.
+  void SetElementTransform(ElementRecord& r, const Float64* v) const;
   // The flags of an element without a transform, from its class.
   void SetElementClassFlags(ElementRecord& r) const;
   // Sizes and allocates the Point, Uvw, Normal and Polygon tables before their sections are read.
@@ -386,8 +390,8 @@ class Loader {
   // refused.
   Bool SeekWindow(Int64 at);
 
-  // The geometry sections are parsed in memory: the window is a stretch of the file in the scratch
-  // buffer, from windowStart_ on, and the file stands at its end. A section starts it at the file's
+  // The element and geometry sections are parsed in memory: the window is a stretch of the file in
+  // the scratch buffer, from windowStart_ on, and the file stands at its end. A section starts it at the file's
   // position (OpenWindow, reading no further than limit while its records end there; 0: the file's
   // end) and hands the file back at the section's end (CloseWindow).
   void OpenWindow(Int64 limit);
@@ -418,7 +422,7 @@ class Loader {
   Int64 allocated_[SECTION_COUNT] = {};  // records allocated per section table
   Int64 budget_ = 0;                     // bytes this read's tables may take
   Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
-  UChar* scratch_ = nullptr;             // the window over the geometry sections
+  UChar* scratch_ = nullptr;             // the window over the section being parsed
   Int64 scratchBytes_ = 0;
   Int64 windowStart_ = 0;   // file position of scratch_[0]
   Int64 windowLength_ = 0;  // bytes of the file in the window
