@@ -62,6 +62,10 @@ constexpr Int64 kElementMostBytes =
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
 
+// Fewest bytes of the Polygon section behind one record written: a fan triangle beyond the first
+// takes one more point index.
+constexpr Int64 kPolygonBytesPerRecordWritten = 4;
+
 constexpr Int32 ToStatus(FILEERROR error) {
   return static_cast<Int32>(error);
 }
@@ -870,6 +874,13 @@ Int32 Loader::PrepareGeometry() {
   if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
   GeometryPlan plan;
   if (const Int32 status = PlanGeometry(plan)) return status;
+  // A Polygon table sized by the Uvw section that would go over the budget is sized by its own
+  // section first, so that a refusal states what the file's Polygon records need (and a section
+  // that writes fewer records is not refused for the Uvw section's count).
+  if (polygonsSizedByUvw_ && plan.SplitBytes() > budget_ - reserved_) {
+    if (const Int32 status = CountPolygonRecords(plan.polygons)) return status;
+    polygonsSizedByUvw_ = false;
+  }
   // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists;
   // the Point and Normal tables are within the budget since the section counts were read.
   if (const Int32 status = ReserveTables(plan.SplitBytes())) return status;
@@ -1009,29 +1020,83 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   const Int64 f = FloatSize();
   plan.points = sectionCounts[SECTION_POINT];
   plan.normals = sectionCounts[SECTION_NORMAL];
-  // Walks the sections as the reads below will, counting the records that the Uvw and Polygon
-  // sections write after fans. Where the walk cannot go on, the reads stop too (at the same record
-  // or before), so the counts so far are all the tables need. The walk notes where the two
-  // sections end, leaves the file's error as it was and goes back to where it started.
+  // Walks the sections as the reads below will, counting the records that the Uvw section writes
+  // after fans. Where the walk cannot go on, the reads stop too (at the same record or before), so
+  // the count so far is all the table needs. The walk notes where the Uvw section ends and the
+  // Polygon section starts, leaves the file's error as it was and goes back to where it started.
   const Int64 start = file->GetPosition();
   const FILEERROR error = file->GetError();
   OpenWindow(0);
   Int64 at = start;
   uvwEnd_ = 0;
+  polygonStart_ = 0;
   polygonEnd_ = 0;
+  polygonsSizedByUvw_ = false;
   Bool complete = WalkSkip(at, plan.points * 3 * f);
   if (complete)
     plan.uvws = doublePrecision ? CountSplitRecords<0, 16>(at, sectionCounts[SECTION_UVW], complete)
                                 : CountSplitRecords<0, 8>(at, sectionCounts[SECTION_UVW], complete);
   if (complete) uvwEnd_ = at;
   if (complete) complete = WalkSkip(at, plan.normals * 3 * f);
-  if (complete)
-    plan.polygons = CountSplitRecords<8, 4>(at, sectionCounts[SECTION_POLYGON], complete);
-  if (complete) polygonEnd_ = at;
   plan.uvws = std::min(plan.uvws, kMaxRecordsWritten);
-  plan.polygons = std::min(plan.polygons, kMaxRecordsWritten);
+  // Every Polygon record has the corner count of the Uvw record of its index in a file that can
+  // be imported (the import ends where the two tables differ), so the Polygon table takes the Uvw
+  // section's records, no more than the bytes left behind the Normal section can hold. A Polygon
+  // section that writes more has its table sized again by a walk of its own (ReadPolygons).
+  if (complete) {
+    polygonStart_ = at;
+    plan.polygons =
+        std::min(plan.uvws, (length - TrailerSize() - at) / kPolygonBytesPerRecordWritten);
+    polygonsSizedByUvw_ = true;
+  }
   file->SetError(error);
   if (!file->Seek(start)) return FileStatus();
+  return 0;
+}
+
+Int32 Loader::CountPolygonRecords(Int64& records) {
+  // The walk over the Polygon section, from where the walk over the geometry found it to start;
+  // the file's error and position stay as they were.
+  const Int64 start = file->GetPosition();
+  const FILEERROR error = file->GetError();
+  records = 0;
+  Int64 at = polygonStart_;
+  if (SeekWindow(at)) {
+    windowLimit_ = 0;
+    Bool complete = false;
+    records = CountSplitRecords<8, 4>(at, sectionCounts[SECTION_POLYGON], complete);
+    if (complete) polygonEnd_ = at;
+  }
+  records = std::min(records, kMaxRecordsWritten);
+  file->SetError(error);
+  if (!file->Seek(start)) return FileStatus();
+  return 0;
+}
+
+Int32 Loader::SizePolygonTableBySection() {
+  // The table sized by the Uvw section goes, with the counts of what was written into it; the
+  // read starts again into a table sized by the Polygon section's own records.
+  reserved_ -= allocated_[SECTION_POLYGON] * static_cast<Int64>(sizeof(PolygonRecord));
+  DeleteMem(polygons);
+  allocated_[SECTION_POLYGON] = 0;
+  polygonCapacity = 0;
+  polygonsSizedByUvw_ = false;
+  polygonsWritten = 0;
+  fanTriangles = 0;
+  vertexReferences = 0;
+  for (Int32 i = 0; i < elementsRead; ++i)
+    elements[i].polygonCount = elements[i].vertexRefCount = 0;
+  for (Int32 i = 0; i < shadersRead; ++i) shaders[i].polygonCount = shaders[i].vertexRefCount = 0;
+  Int64 records = 0;
+  if (const Int32 status = CountPolygonRecords(records)) return status;
+  if (const Int32 status = ReserveTables(records * static_cast<Int64>(sizeof(PolygonRecord))))
+    return status;
+  if (records > 0) {
+    polygons = NewMem(PolygonRecord, records);
+    if (!polygons) return ToStatus(FILEERROR::OUTOFMEMORY);
+  }
+  allocated_[SECTION_POLYGON] = records;
+  polygonCapacity = static_cast<Int32>(records);
   return 0;
 }
 
@@ -1199,7 +1264,12 @@ Int32 Loader::ReadUvwRecords() {
 }
 
 Int32 Loader::ReadPolygons() {
-  const Int32 status = ReadPolygonRecords();
+  const Int64 start = file->GetPosition();
+  Int32 status = ReadPolygonRecords();
+  if (status == kPolygonTableShort) {
+    status = SizePolygonTableBySection();
+    if (status == 0) status = file->Seek(start) ? ReadPolygonRecords() : FileStatus();
+  }
   // The polygons of an element count for its class, story and layer as well.
   for (Int32 i = 0; i < elementsRead; ++i) {
     const ElementRecord& e = elements[i];
@@ -1256,7 +1326,12 @@ Int32 Loader::ReadPolygonRecords() {
       if (static_cast<UInt32>(corner(k)) >= static_cast<UInt32>(pointsRead))
         return RefuseIndex("Polygon", i, "point index", corner(k), pointsRead);
     const Int32 records = SplitRecords(n);
-    if (records > polygonCapacity - polygonsWritten) return StopWith(FILEERROR::WRONG_VALUE);
+    if (records > polygonCapacity - polygonsWritten) {
+      if (polygonsSizedByUvw_) return kPolygonTableShort;
+      // The table holds what the walk over this section counted; a file that changed since then
+      // has no room for more.
+      return StopWith(FILEERROR::WRONG_VALUE);
+    }
 
     Int32 references = n;
     if (n <= 4) {

@@ -1,6 +1,7 @@
-// Tables of records in one block from the host allocator. Every record is zeroed; records that hold
-// Strings are value-initialised in place (which zeroes them first), so that a table is usable as
-// soon as it is made and can be freed whatever was written into it.
+// Tables of records in one block from the host allocator. Every member of every record is zero and
+// every String empty: records that hold Strings are copied in place from one value-initialised
+// record (member by member, which is quicker than clearing each record's bytes first), so that a
+// table is usable as soon as it is made and can be freed whatever was written into it.
 #pragma once
 
 #include <new>
@@ -21,7 +22,8 @@ T* NewRecordTable(Int64 count) {
     UChar* block = NewMem(UChar, count * static_cast<Int64>(sizeof(T)));
     if (!block) return nullptr;
     T* table = reinterpret_cast<T*>(block);
-    for (Int64 i = 0; i < count; ++i) new (table + i) T();
+    const T zero{};
+    for (Int64 i = 0; i < count; ++i) new (table + i) T(zero);
     return table;
   }
 }

@@ -99,6 +99,23 @@ TEST_F(ReaderBudget, TablesOverALoweredBudgetGiveOutOfMemoryAndTheirSize) {
   }
 }
 
+// The Polygon table is sized by the Uvw section's records; where those would go over the budget
+// but the Polygon section's own records do not, the read goes on.
+TEST_F(ReaderBudget, AUvwSectionBeyondThePolygonsIsNotRefusedForThePolygonTable) {
+  ScopedEnv limit("VORPA_MEMORY_LIMIT_MB", "1");
+  SceneDesc scene = vtest::SmallScene(vtest::kVersion250);
+  // About 0.94 MB of Uvw table; as many Polygon records would add 0.25 MB. The Polygon records of
+  // two corners write nothing, but their bytes could hold that many.
+  for (int i = 0; i < 9000; ++i) scene.uvws.push_back({{{0, 0}, {1, 0}, {1, 1}}, {}});
+  for (int i = 0; i < 3000; ++i) scene.polygons.push_back({0, 0, {0, 1}, {}});
+  SceneReading reading(vtest::WriteScene(scene));
+  ASSERT_EQ(reading.Open(), 0);
+  vorpa::host::ClearRecording();
+  EXPECT_EQ(reading.Read(), 0);
+  EXPECT_TRUE(BudgetLines().empty());
+  EXPECT_EQ(reading.loader().polygonCapacity, reading.loader().polygonsWritten);
+}
+
 TEST_F(ReaderBudget, CountsOverTheBudgetStopTheReadBeforeAnyTable) {
   ScopedEnv limit("VORPA_MEMORY_LIMIT_MB", "1");
   SceneDesc scene = vtest::SmallScene(vtest::kVersion250);

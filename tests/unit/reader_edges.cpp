@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <utility>
 #include <string>
@@ -247,7 +248,8 @@ TEST_F(ReaderEdges, ElementsLargerThanOneReadAreHeldAsWritten) {
 }
 
 // The Uvw and Polygon tables are sized before their sections are read: they hold exactly the
-// records written, n-gon fans included, also when the two sections disagree.
+// records written, n-gon fans included; where the two sections disagree, the Polygon table holds
+// the Uvw section's records.
 TEST_F(ReaderEdges, SplitTablesHoldExactlyTheRecordsWritten) {
   std::vector<std::pair<std::string, SceneDesc>> scenes;
   for (int32_t version : vtest::kAcceptedVersions)
@@ -273,10 +275,80 @@ TEST_F(ReaderEdges, SplitTablesHoldExactlyTheRecordsWritten) {
     EXPECT_EQ(l.uvwWritten, uvwRecords);
     EXPECT_EQ(l.polygonsWritten, polygonRecords);
     EXPECT_EQ(l.uvwCapacity, l.uvwWritten);
-    EXPECT_EQ(l.polygonCapacity, l.polygonsWritten);
     if (what != "Uvw and Polygon sections disagree") {
+      EXPECT_EQ(l.polygonCapacity, l.polygonsWritten);
       vtest::ExpectLoaderHolds(scene, l, 1.0, 1.0);
+    } else {
+      // The Polygon table takes the Uvw section's records; those the Polygon section leaves
+      // unwritten are cleared.
+      EXPECT_EQ(l.polygonCapacity, l.uvwWritten);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(l.polygons + l.polygonsWritten);
+      const size_t unwritten = (l.polygonCapacity - l.polygonsWritten) * sizeof(PolygonRecord);
+      EXPECT_TRUE(std::all_of(bytes, bytes + unwritten, [](unsigned char b) { return b == 0; }));
     }
+  }
+}
+
+// A Polygon section that writes more records than the Uvw section (which sizes its table) is read
+// again into a table of its own size: the polygons, their counts and those of the elements and
+// shaders are those of the same section read with a matching Uvw section, and a refusal after the
+// table was sized again is said once.
+TEST_F(ReaderEdges, PolygonsBeyondTheUvwRecordsAreReadIntoATableOfTheirOwnSize) {
+  const SceneDesc matching = ManyNgonScene(false, 2500);
+  struct Case {
+    const char* what;
+    std::function<void(SceneDesc&)> change;
+    Int32 status;
+  };
+  const Case cases[] = {
+      {"Uvw records of three corners",
+       [](SceneDesc& s) {
+         for (vtest::WUvw& u : s.uvws) u.corners.resize(3);
+       },
+       0},
+      {"no Uvw records", [](SceneDesc& s) { s.uvws.clear(); }, 0},
+      {"only the last polygon more",
+       [](SceneDesc& s) { s.polygons.back().points = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }, 0},
+      {"a refused point index after the Uvw records ran out",
+       [](SceneDesc& s) {
+         for (vtest::WUvw& u : s.uvws) u.corners.resize(3);
+         s.polygons[2000].points[1] = 500;
+       },
+       -100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneDesc changed = matching;
+    c.change(changed);
+    SceneDesc expected = changed;
+    expected.uvws.clear();
+    for (const vtest::WPolygon& p : changed.polygons) {
+      vtest::WUvw u;
+      u.corners.resize(p.points.size());
+      expected.uvws.push_back(u);
+    }
+    SceneReading reference(vtest::WriteScene(expected));
+    ASSERT_EQ(reference.Open(), 0);
+    ASSERT_EQ(reference.Read(), c.status);
+    SceneReading reading(vtest::WriteScene(changed));
+    ASSERT_EQ(reading.Open(), 0);
+    vorpa::host::ClearRecording();
+    ASSERT_EQ(reading.Read(), c.status);
+    EXPECT_EQ(vorpa::host::ConsoleTexts().size(), c.status == 0 ? 0u : 1u);
+    const Loader& got = reading.loader();
+    const Loader& want = reference.loader();
+    ASSERT_EQ(got.polygonsWritten, want.polygonsWritten);
+    EXPECT_EQ(got.polygonCapacity, want.polygonCapacity);
+    EXPECT_EQ(got.fanTriangles, want.fanTriangles);
+    EXPECT_EQ(got.vertexReferences, want.vertexReferences);
+    EXPECT_EQ(std::memcmp(got.polygons, want.polygons,
+                          sizeof(PolygonRecord) * static_cast<size_t>(want.polygonsWritten)),
+              0);
+    EXPECT_EQ(got.elements[0].polygonCount, want.elements[0].polygonCount);
+    EXPECT_EQ(got.elements[0].vertexRefCount, want.elements[0].vertexRefCount);
+    EXPECT_EQ(got.shaders[0].polygonCount, want.shaders[0].polygonCount);
+    EXPECT_EQ(got.shaders[0].vertexRefCount, want.shaders[0].vertexRefCount);
+    if (c.status == 0) EXPECT_EQ(got.classes[0].polygonCount, want.classes[0].polygonCount);
   }
 }
 
