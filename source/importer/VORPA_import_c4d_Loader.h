@@ -23,9 +23,11 @@
 //   - the runtime polygon and vertex-reference counts of shaders, elements, classes, stories and
 //     layers count exactly the Polygon records that name them.
 // Counts, lengths and sizes from the file are checked against the bytes the file holds before
-// anything is allocated with them. Every table is allocated once at the size it ends with: the Uvw
-// and Polygon tables, which n-gon fans make longer than their sections, are sized by a walk over
-// the geometry sections before these are read.
+// anything is allocated with them. Every table is allocated once, before its section is read: the
+// Uvw table, which n-gon fans make longer than its section, is sized by a walk over the geometry
+// sections; the Polygon table takes as many records, since the two sections agree in every file
+// that can be imported. A Polygon section that writes more is walked and read again into a table
+// of its own size (in a file that writes fewer, the table keeps the records it does not use).
 // The tables of one read stay within a memory budget (ReaderMemoryBudget): the tables the section
 // counts ask for are added up before the first of them is allocated, and every table sized by a
 // record (parameter records and their items, image blocks, the n-gon tables) is added before it is
