@@ -1267,6 +1267,8 @@ Int32 Loader::ReadPolygons() {
   const Int64 start = file->GetPosition();
   Int32 status = ReadPolygonRecords();
   if (status == kPolygonTableShort) {
+    // The walk starts where this read did, so that it counts the records read again below.
+    polygonStart_ = start;
     status = SizePolygonTableBySection();
     if (status == 0) status = file->Seek(start) ? ReadPolygonRecords() : FileStatus();
   }
