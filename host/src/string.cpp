@@ -364,6 +364,22 @@ void String::SetCString(const Char* cstr, Int count, STRINGENCODING enc) {
   m_text.clear();
   if (!cstr) return;
   std::size_t n = 0;
+  if (count >= 0 && enc == STRINGENCODING::UTF8) {
+    // ASCII up to the count or a zero byte, the usual names: widened in one pass over the bytes,
+    // into the text's own room or into one block made at its length.
+    const auto* p = reinterpret_cast<const unsigned char*>(cstr);
+    const std::size_t most = static_cast<std::size_t>(count);
+    while (n < most && p[n] != 0 && p[n] < 0x80) ++n;
+    if (n == most || p[n] == 0) {
+      if (n <= m_text.capacity()) {
+        m_text.resize(n);
+        std::copy(p, p + n, m_text.begin());
+      } else {
+        m_text = Utf32Text(p, p + n);
+      }
+      return;
+    }
+  }
   if (count < 0)
     n = std::strlen(cstr);
   else

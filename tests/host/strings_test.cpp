@@ -136,6 +136,37 @@ TEST(Strings, EncodingsInAndOut) {
   EXPECT_EQ(String("straße é").ToUpper().GetUtf8(), "STRAßE É");
 }
 
+// UTF-8 bytes with a count: the text ends at the count or at a zero byte before it, whatever the
+// text held before (shorter, longer, empty) and whether the bytes are ASCII or not.
+TEST(Strings, Utf8WithACountEndsAtTheCountOrAZeroByte) {
+  struct Case {
+    const char* bytes;
+    Int count;
+    const char* expected;  // as UTF-8
+  };
+  const Case cases[] = {
+      {"Wall", 4, "Wall"},
+      {"Wall", 2, "Wa"},
+      {"Wall", 0, ""},
+      {"Wa\0ll", 5, "Wa"},
+      {"A longer element name than fits", 31, "A longer element name than fits"},
+      {"M\xC3\xB6"
+       "bel 3",
+       8,
+       "M\xC3\xB6"
+       "bel 3"},
+      {"Ab\xC3\xB6", 3, "Ab\xEF\xBF\xBD"},  // the count cuts a character: replaced
+      {"\xE2\x86\x92\0x", 5, "\xE2\x86\x92"},
+  };
+  for (const char* before : {"", "Old", "An old text longer than the new ones"}) {
+    for (const Case& c : cases) {
+      String s(before);
+      s.SetCString(c.bytes, c.count, STRINGENCODING::UTF8);
+      EXPECT_EQ(s.GetUtf8(), c.expected) << '"' << before << "\" then " << c.bytes;
+    }
+  }
+}
+
 TEST(Strings, SearchAndSubstrings) {
   const String s("a_b__c_");
   Int32 pos = -1;
