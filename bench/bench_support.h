@@ -2,9 +2,16 @@
 // scene sizes a run measures, and running the registered benchmarks as the host program runs.
 #pragma once
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -61,6 +68,31 @@ inline std::vector<double> SizesInMillions(std::vector<double> defaults) {
     p = *end == ',' ? end + 1 : end;
   }
   return millions;
+}
+
+// A new folder "<name>-<process id>-XXXXXX" in the temporary directory for a run's files, or ""
+// when it cannot be made; the run removes it when it ends. Folders of this name left by runs whose
+// process is gone (one that was killed cannot remove its folder, and a scene folder holds hundreds
+// of MB) are removed first.
+inline std::string ScratchFolder(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return {};
+  const std::string prefix = name + "-";
+  for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.rfind(prefix, 0) != 0) continue;
+    char* after = nullptr;
+    const long pid = std::strtol(entry.c_str() + prefix.size(), &after, 10);
+    if (pid <= 0 || after == entry.c_str() + prefix.size() || *after != '-') continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+  std::string pattern = (temp / (prefix + std::to_string(getpid()) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 // Runs the registered benchmarks with the host program's allocator settings, as in an import;

@@ -451,9 +451,9 @@ void PrintGoals(const std::vector<SizeResult>& results) {
 }
 
 int Drive() {
-  std::string pattern = (fs::temp_directory_path() / "vorpa-import-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::perror("import_bench: mkdtemp");
+  const std::string pattern = bench::ScratchFolder("vorpa-import-bench");
+  if (pattern.empty()) {
+    std::perror("import_bench: no temporary folder");
     return 1;
   }
   std::vector<SizeResult> results;

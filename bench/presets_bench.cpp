@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -26,9 +27,9 @@ namespace fs = std::filesystem;
 class ModuleHost {
  public:
   ModuleHost() {
-    std::string pattern = (fs::temp_directory_path() / "vorpa-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    m_root = pattern;
+    const std::string scratch = bench::ScratchFolder("vorpa-presets-bench");
+    if (scratch.empty()) std::abort();
+    m_root = scratch;
     const fs::path folder = m_root / "VORPA_import_2025";
     fs::create_directories(folder / "res");
     fs::copy(fs::path(VORPA_SOURCE_DIR) / "res", folder / "res",

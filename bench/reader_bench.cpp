@@ -47,14 +47,17 @@ constexpr double kReferenceMillions = 2.0;  // the size the ratio goal holds for
 constexpr double kFlatnessGoal = 0.10;      // spread of the cost per million polygons
 constexpr double kMemoryGoal = 1.1;         // peak memory / tables
 
-std::string TempFolder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorpa-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
+// The folder of the scene files, removed when the program ends. The name is never destroyed, so
+// that the removal at exit still has it.
+const std::string& TempFolder() {
+  static const std::string* const folder = [] {
+    const std::string made = bench::ScratchFolder("vorpa-reader-bench");
+    if (made.empty()) std::abort();
+    auto* name = new std::string(made);
     std::atexit([] { std::filesystem::remove_all(TempFolder()); });
-    return pattern;
+    return name;
   }();
-  return folder;
+  return *folder;
 }
 
 // The scene file of a size, written at its first use.
