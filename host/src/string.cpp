@@ -13,16 +13,21 @@ namespace {
 
 constexpr Utf32Char kReplacement = 0xFFFD;
 
-void DecodeUtf8(const char* s, std::size_t n, Utf32Text& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  // Texts of ASCII alone, the usual names, widen in one pass.
-  const bool ascii = std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; });
-  if (ascii) {
-    // Sized first, so that the text takes one block (an assignment from bytes would make a
-    // temporary text of its own).
-    out.clear();
+// Widens n ASCII bytes, the usual names, into out: into its own room, or into one block made at
+// their length.
+void WidenAscii(const unsigned char* p, std::size_t n, Utf32Text& out) {
+  if (n <= out.capacity()) {
     out.resize(n);
     std::copy(p, p + n, out.begin());
+  } else {
+    out = Utf32Text(p, p + n);
+  }
+}
+
+void DecodeUtf8(const char* s, std::size_t n, Utf32Text& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  if (std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; })) {
+    WidenAscii(p, n, out);
     return;
   }
   out.clear();
@@ -365,18 +370,12 @@ void String::SetCString(const Char* cstr, Int count, STRINGENCODING enc) {
   if (!cstr) return;
   std::size_t n = 0;
   if (count >= 0 && enc == STRINGENCODING::UTF8) {
-    // ASCII up to the count or a zero byte, the usual names: widened in one pass over the bytes,
-    // into the text's own room or into one block made at its length.
+    // ASCII up to the count or a zero byte is found and widened without a second pass.
     const auto* p = reinterpret_cast<const unsigned char*>(cstr);
     const std::size_t most = static_cast<std::size_t>(count);
     while (n < most && p[n] != 0 && p[n] < 0x80) ++n;
     if (n == most || p[n] == 0) {
-      if (n <= m_text.capacity()) {
-        m_text.resize(n);
-        std::copy(p, p + n, m_text.begin());
-      } else {
-        m_text = Utf32Text(p, p + n);
-      }
+      WidenAscii(p, n, m_text);
       return;
     }
   }

@@ -878,7 +878,7 @@ Int32 Loader::PrepareGeometry() {
   // section first, so that a refusal states what the file's Polygon records need (and a section
   // that writes fewer records is not refused for the Uvw section's count).
   if (polygonsSizedByUvw_ && plan.SplitBytes() > budget_ - reserved_) {
-    if (const Int32 status = CountPolygonRecords(plan.polygons)) return status;
+    if (const Int32 status = CountPolygonRecords(plan.polygonStart, plan.polygons)) return status;
     polygonsSizedByUvw_ = false;
   }
   // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists;
@@ -1029,7 +1029,6 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   OpenWindow(0);
   Int64 at = start;
   uvwEnd_ = 0;
-  polygonStart_ = 0;
   polygonEnd_ = 0;
   polygonsSizedByUvw_ = false;
   Bool complete = WalkSkip(at, plan.points * 3 * f);
@@ -1044,7 +1043,7 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   // section's records, no more than the bytes left behind the Normal section can hold. A Polygon
   // section that writes more has its table sized again by a walk of its own (ReadPolygons).
   if (complete) {
-    polygonStart_ = at;
+    plan.polygonStart = at;
     plan.polygons =
         std::min(plan.uvws, (length - TrailerSize() - at) / kPolygonBytesPerRecordWritten);
     polygonsSizedByUvw_ = true;
@@ -1054,13 +1053,12 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   return 0;
 }
 
-Int32 Loader::CountPolygonRecords(Int64& records) {
-  // The walk over the Polygon section, from where the walk over the geometry found it to start;
-  // the file's error and position stay as they were.
+Int32 Loader::CountPolygonRecords(Int64 from, Int64& records) {
+  // The file's error and position stay as they were.
   const Int64 start = file->GetPosition();
   const FILEERROR error = file->GetError();
   records = 0;
-  Int64 at = polygonStart_;
+  Int64 at = from;
   if (SeekWindow(at)) {
     windowLimit_ = 0;
     Bool complete = false;
@@ -1073,7 +1071,7 @@ Int32 Loader::CountPolygonRecords(Int64& records) {
   return 0;
 }
 
-Int32 Loader::SizePolygonTableBySection() {
+Int32 Loader::SizePolygonTableBySection(Int64 from) {
   // The table sized by the Uvw section goes, with the counts of what was written into it; the
   // read starts again into a table sized by the Polygon section's own records.
   reserved_ -= allocated_[SECTION_POLYGON] * static_cast<Int64>(sizeof(PolygonRecord));
@@ -1088,7 +1086,7 @@ Int32 Loader::SizePolygonTableBySection() {
     elements[i].polygonCount = elements[i].vertexRefCount = 0;
   for (Int32 i = 0; i < shadersRead; ++i) shaders[i].polygonCount = shaders[i].vertexRefCount = 0;
   Int64 records = 0;
-  if (const Int32 status = CountPolygonRecords(records)) return status;
+  if (const Int32 status = CountPolygonRecords(from, records)) return status;
   if (const Int32 status = ReserveTables(records * static_cast<Int64>(sizeof(PolygonRecord))))
     return status;
   if (records > 0) {
@@ -1268,8 +1266,7 @@ Int32 Loader::ReadPolygons() {
   Int32 status = ReadPolygonRecords();
   if (status == kPolygonTableShort) {
     // The walk starts where this read did, so that it counts the records read again below.
-    polygonStart_ = start;
-    status = SizePolygonTableBySection();
+    status = SizePolygonTableBySection(start);
     if (status == 0) status = file->Seek(start) ? ReadPolygonRecords() : FileStatus();
   }
   // The polygons of an element count for its class, story and layer as well.

@@ -372,17 +372,19 @@ class Loader {
     Int64 points = 0;
     Int64 uvws = 0;  // after fans
     Int64 normals = 0;
-    Int64 polygons = 0;  // after fans
+    Int64 polygons = 0;      // after fans
+    Int64 polygonStart = 0;  // where the walk found the Polygon section to start; 0: not known
     Int64 Bytes() const;
     Int64 SplitBytes() const;  // the Uvw and Polygon tables alone
   };
   Int32 PlanGeometry(GeometryPlan& plan);
-  // Walks the Polygon section from polygonStart_ and sets records to what it writes after fans;
-  // notes where the section ends.
-  Int32 CountPolygonRecords(Int64& records);
+  // Walks the Polygon section from the position from and sets records to what it writes after
+  // fans; notes where the section ends.
+  Int32 CountPolygonRecords(Int64 from, Int64& records);
   // Replaces the Polygon table sized by the Uvw section with one sized by the Polygon section's
-  // own records, and sets the counts of what was read into the old one back to 0.
-  Int32 SizePolygonTableBySection();
+  // own records from the position from, and sets the counts of what was read into the old one
+  // back to 0.
+  Int32 SizePolygonTableBySection(Int64 from);
   // What ReadPolygonRecords answers where a table sized by the Uvw section has no room left.
   static constexpr Int32 kPolygonTableShort = 1;
   Int32 AllocateGeometry(const GeometryPlan& plan);
@@ -434,11 +436,10 @@ class Loader {
   Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
   UChar* scratch_ = nullptr;             // the window over the section being parsed
   Int64 scratchBytes_ = 0;
-  Int64 windowStart_ = 0;   // file position of scratch_[0]
-  Int64 windowLength_ = 0;  // bytes of the file in the window
-  Int64 windowLimit_ = 0;   // where the stretches of this section end; 0: the file's end
-  Int64 uvwEnd_ = 0;        // where the walk found the Uvw section to end; 0: not known
-  Int64 polygonStart_ = 0;  // where the walk found the Polygon section to start; 0: not known
-  Int64 polygonEnd_ = 0;    // where a walk found the Polygon section to end; 0: not known
+  Int64 windowStart_ = 0;            // file position of scratch_[0]
+  Int64 windowLength_ = 0;           // bytes of the file in the window
+  Int64 windowLimit_ = 0;            // where the stretches of this section end; 0: the file's end
+  Int64 uvwEnd_ = 0;                 // where the walk found the Uvw section to end; 0: not known
+  Int64 polygonEnd_ = 0;             // where a walk found the Polygon section to end; 0: not known
   Bool polygonsSizedByUvw_ = false;  // the Polygon table holds the Uvw section's records
 };
