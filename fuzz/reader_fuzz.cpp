@@ -14,7 +14,16 @@
 
 namespace {
 
+// The input file, in a folder of this run's own; both are removed when the fuzzer exits. Held on the
+// heap so that the exit handler still finds them after static objects are destroyed.
+std::string* g_folder = nullptr;
 std::string g_path;
+
+void RemoveFolder() {
+  if (!g_folder) return;
+  std::remove((*g_folder + "/input.VORPA").c_str());
+  std::remove(g_folder->c_str());
+}
 
 void Require(bool condition) {
   if (!condition) __builtin_trap();
@@ -60,7 +69,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static vorpa::host::Session session;
   char pattern[] = "/tmp/vorpa-fuzz-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
-  g_path = std::string(pattern) + "/input.VORPA";
+  g_folder = new std::string(pattern);
+  std::atexit(RemoveFolder);
+  g_path = *g_folder + "/input.VORPA";
   return 0;
 }
 
