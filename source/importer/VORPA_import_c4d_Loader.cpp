@@ -743,11 +743,6 @@ Int32 Loader::ParseElement(Int32 i, Int64& at) {
     take(c);
     if (ok) value = c != 0;
   };
-  const auto real = [&](Float64& value) {
-    F f = 0;
-    take(f);
-    if (ok) value = f;
-  };
   // Texts are taken whole: a count the field reads would refuse or cut short goes to them.
   const auto text = [&](String& value) {
     Int32 n = 0;
@@ -760,12 +755,12 @@ Int32 Loader::ParseElement(Int32 i, Int64& at) {
     p += n;
   };
 
-  Int32 indices[3] = {};
-  for (Int32& index : indices) take(index);
+  // Each value goes straight into its field: a value staged in a local array and read back
+  // wider than it was written stalls the processor.
+  take(r.layerIndex);
+  take(r.classIndex);
+  take(r.storyIndex);
   if (!ok) return kParseInFile;
-  r.layerIndex = indices[0];
-  r.classIndex = indices[1];
-  r.storyIndex = indices[2];
   if (version >= kSceneVersion250) text(r.instanceName);
   r.polygonCount = 0;
   r.vertexRefCount = 0;
@@ -776,12 +771,17 @@ Int32 Loader::ParseElement(Int32 i, Int64& at) {
 
   if (r.hasTransform) {
     text(r.name);
-    Float64 v[kElementTransformFloats] = {};
-    for (Int32 k = 0; k < 6; ++k) real(v[k]);
-    flag(r.mirror);
-    for (Int32 k = 6; k < kElementTransformFloats; ++k) real(v[k]);
-    if (!ok) return kParseInFile;
-    SetElementTransform(r, v);
+    // The transform's Floats, with the mirror flag after the sixth, are taken from the window.
+    constexpr Int32 kFloatBytes = static_cast<Int32>(sizeof(F));
+    if (!ok || end - p < kElementTransformFloats * kFloatBytes + 1) return kParseInFile;
+    const UChar* const floats = p;
+    SetElementTransform(r, [floats](Int32 k) {
+      F f;
+      std::memcpy(&f, floats + k * kFloatBytes + (k < 6 ? 0 : 1), sizeof(f));
+      return static_cast<Float64>(f);
+    });
+    r.mirror = floats[6 * kFloatBytes] != 0;
+    p += kElementTransformFloats * kFloatBytes + 1;
     if (version >= kSceneVersion211 && version <= kSceneVersion220) text(r.instanceName);
     r.flag = true;
     if (version >= kSceneVersion220) flag(r.flag);
@@ -811,11 +811,12 @@ Int32 Loader::CheckElementIndices(Int32 i, Int64 at) {
   return 0;
 }
 
-void Loader::SetElementTransform(ElementRecord& r, const Float64* v) const {
-  r.position = Vector(v[0], v[2], v[1]) * scale_;
-  r.angle = v[3] * kDegreesToRadians;
-  r.size1 = Vector(v[4], v[5], v[8]) * scale_;
-  r.size2 = Vector(v[6], v[7], v[9]) * scale_;
+template <class Get>
+void Loader::SetElementTransform(ElementRecord& r, Get v) const {
+  r.position = Vector(v(0), v(2), v(1)) * scale_;
+  r.angle = v(3) * kDegreesToRadians;
+  r.size1 = Vector(v(4), v(5), v(8)) * scale_;
+  r.size2 = Vector(v(6), v(7), v(9)) * scale_;
 }
 
 void Loader::SetElementClassFlags(ElementRecord& r) const {
@@ -844,7 +845,7 @@ Int32 Loader::ReadElementFields(Int32 i) {
     for (Int32 k = 0; k < 6; ++k) ReadFloat(v[k]);
     ReadBool(r.mirror);
     for (Int32 k = 6; k < kElementTransformFloats; ++k) ReadFloat(v[k]);
-    SetElementTransform(r, v);
+    SetElementTransform(r, [&v](Int32 k) { return v[k]; });
     if (version >= kSceneVersion211 && version <= kSceneVersion220) ReadString(r.instanceName);
     r.flag = true;
     if (version >= kSceneVersion220) ReadBool(r.flag);

@@ -307,8 +307,10 @@ class Loader {
   Int32 CheckElementIndices(Int32 i, Int64 at);
   // Sets the position, angle and sizes of an element, scaled and in the table's order, from the
   // Floats of its transform in file order: position (three), angle (degrees), first size x and y
-  // (the mirror flag comes here in the file), second size x and y, first size z, second size z.
-  void SetElementTransform(ElementRecord& r, const Float64* v) const;
+  // (the mirror flag comes here in the file), second size x and y, first size z, second size z;
+  // v(k) gives the k-th of them.
+  template <class Get>
+  void SetElementTransform(ElementRecord& r, Get v) const;
   // The flags of an element without a transform, from its class.
   void SetElementClassFlags(ElementRecord& r) const;
   // Sizes and allocates the Point, Uvw, Normal and Polygon tables before their sections are read.

@@ -348,7 +348,9 @@ TEST_F(ReaderEdges, PolygonsBeyondTheUvwRecordsAreReadIntoATableOfTheirOwnSize) 
     EXPECT_EQ(got.elements[0].vertexRefCount, want.elements[0].vertexRefCount);
     EXPECT_EQ(got.shaders[0].polygonCount, want.shaders[0].polygonCount);
     EXPECT_EQ(got.shaders[0].vertexRefCount, want.shaders[0].vertexRefCount);
-    if (c.status == 0) EXPECT_EQ(got.classes[0].polygonCount, want.classes[0].polygonCount);
+    if (c.status == 0) {
+      EXPECT_EQ(got.classes[0].polygonCount, want.classes[0].polygonCount);
+    }
   }
 }
 
@@ -390,10 +392,15 @@ void ExpectWholeRecords(const Loader& l) {
     Int32 padding = -1;
     std::memcpy(&padding, reinterpret_cast<const char*>(&r) + sizeof(Int32), sizeof(padding));
     ASSERT_EQ(padding, 0) << "Uvw record " << i;
-    if (r.cornerCount == 3) ASSERT_EQ(std::memcmp(&r.corners[3], &none, sizeof(Vector)), 0) << i;
+    if (r.cornerCount == 3) {
+      ASSERT_EQ(std::memcmp(&r.corners[3], &none, sizeof(Vector)), 0) << i;
+    }
   }
-  for (Int32 i = 0; i < l.polygonsWritten; ++i)
-    if (l.polygons[i].cornerCount == 3) ASSERT_EQ(l.polygons[i].points[3], 0) << "Polygon " << i;
+  for (Int32 i = 0; i < l.polygonsWritten; ++i) {
+    if (l.polygons[i].cornerCount == 3) {
+      ASSERT_EQ(l.polygons[i].points[3], 0) << "Polygon " << i;
+    }
+  }
 }
 
 // Geometry sections of several MB are read in pieces: records that run across two pieces and an
