@@ -755,19 +755,29 @@ Int32 Loader::ParseElement(Int32 i, Int64& at) {
     p += n;
   };
 
-  // Each value goes straight into its field: a value staged in a local array and read back
-  // wider than it was written stalls the processor.
-  take(r.layerIndex);
-  take(r.classIndex);
-  take(r.storyIndex);
+  // The values stay in locals or go straight into their fields: a value staged in a local array
+  // and read back wider than it was written stalls the processor. Indices inside their tables
+  // pass without a call; the refusal of the others is said by CheckElementIndices.
+  Int32 layer = 0, klass = 0, story = 0;
+  take(layer);
+  take(klass);
+  take(story);
   if (!ok) return kParseInFile;
+  r.layerIndex = layer;
+  r.classIndex = klass;
+  r.storyIndex = story;
   if (version >= kSceneVersion250) text(r.instanceName);
   r.polygonCount = 0;
   r.vertexRefCount = 0;
   r.instanceGroup = -1;
   flag(r.hasTransform);
   if (!ok) return kParseInFile;
-  if (const Int32 status = CheckElementIndices(i, at + (p - start))) return status;
+  const auto inside = [](Int32 index, Int32 limit) {
+    return static_cast<UInt32>(index) < static_cast<UInt32>(limit);
+  };
+  if (!inside(layer, layersRead) || !inside(klass, classesRead) || !inside(story, storiesRead)) {
+    if (const Int32 status = CheckElementIndices(i, at + (p - start))) return status;
+  }
 
   if (r.hasTransform) {
     text(r.name);
