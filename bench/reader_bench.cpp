@@ -9,11 +9,10 @@
 // alike; the figures are medians over the rounds (VORPA_BENCH_ROUNDS, 7 by default). Both the
 // wall-clock time and the thread's CPU time are kept; the goals are judged on the CPU time, which
 // leaves out the waits for a processor that other programs on a busy machine cause (page faults
-// are CPU time of the thread and stay in). Peak memory
-// is the rise of the process's resident high-water mark during one read, with freed memory handed
-// back to the system first. At the end the goals are printed: the reader at most 1.3 times the floor
-// at 2 million polygons, the cost per million polygons flat within 10% over the sizes, and peak
-// memory at most 1.1 times the tables. The program runs with the host program's allocator settings
+// are CPU time of the thread and stay in). Peak memory is the rise of the process's resident
+// high-water mark during one read, with freed memory handed back to the system first. At the end
+// the goals are printed: the reader at most 1.3 times the floor at 2 million polygons, the cost per
+// million polygons flat within 10% over the sizes, and peak memory at most 1.1 times the tables. The program runs with the host program's allocator settings
 // (vorpa::host::UseHostMemorySettings), as the reader does in an import.
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -14,15 +14,14 @@
 
 namespace {
 
-// The input file, in a folder of this run's own; both are removed when the fuzzer exits. Held on the
-// heap so that the exit handler still finds them after static objects are destroyed.
-std::string* g_folder = nullptr;
+// The input file, in a folder of this run's own; both are removed when the fuzzer exits (the
+// handler is registered after these names are made, so it runs before they are destroyed).
+std::string g_folder;
 std::string g_path;
 
 void RemoveFolder() {
-  if (!g_folder) return;
-  std::remove((*g_folder + "/input.VORPA").c_str());
-  std::remove(g_folder->c_str());
+  std::remove(g_path.c_str());
+  std::remove(g_folder.c_str());
 }
 
 void Require(bool condition) {
@@ -69,9 +68,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static vorpa::host::Session session;
   char pattern[] = "/tmp/vorpa-fuzz-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
-  g_folder = new std::string(pattern);
+  g_folder = pattern;
+  g_path = g_folder + "/input.VORPA";
   std::atexit(RemoveFolder);
-  g_path = *g_folder + "/input.VORPA";
   return 0;
 }
 

@@ -405,9 +405,9 @@ class Loader {
   Bool SeekWindow(Int64 at);
 
   // The element and geometry sections are parsed in memory: the window is a stretch of the file in
-  // the scratch buffer, from windowStart_ on, and the file stands at its end. A section starts it at the file's
-  // position (OpenWindow, reading no further than limit while its records end there; 0: the file's
-  // end) and hands the file back at the section's end (CloseWindow).
+  // the scratch buffer, from windowStart_ on, and the file stands at its end. A section starts it
+  // at the file's position (OpenWindow, reading no further than limit while its records end there;
+  // 0: the file's end) and hands the file back at the section's end (CloseWindow).
   void OpenWindow(Int64 limit);
   Bool InWindow(Int64 at, Int64 need) const { return windowStart_ + windowLength_ - at >= need; }
   const UChar* WindowAt(Int64 at) const { return scratch_ + (at - windowStart_); }
