@@ -1093,8 +1093,6 @@ Int32 Loader::SizePolygonTableBySection(Int64 from) {
   polygonsWritten = 0;
   fanTriangles = 0;
   vertexReferences = 0;
-  for (Int32 i = 0; i < elementsRead; ++i)
-    elements[i].polygonCount = elements[i].vertexRefCount = 0;
   for (Int32 i = 0; i < shadersRead; ++i) shaders[i].polygonCount = shaders[i].vertexRefCount = 0;
   Int64 records = 0;
   if (const Int32 status = CountPolygonRecords(from, records)) return status;
@@ -1227,30 +1225,37 @@ Int32 Loader::ReadUvwRecords() {
   };
   Int64 at = file->GetPosition();
   OpenWindow(uvwEnd_);
+  // The loop keeps the table, its limit and its count in locals, which the stores into the records
+  // cannot change; the member takes the count when the loop returns.
+  UvwPolygonRecord* const table = uvws;
+  const Int32 capacity = uvwCapacity;
+  Int32 written = uvwWritten;
+  const auto done = [&](Int32 status) {
+    uvwWritten = written;
+    return status;
+  };
+  WindowView window = View();
   for (Int32 i = 0; i < count; ++i) {
-    if (uvwWritten % kSectionCheckInterval == 0) {
-      if (const Int32 status = CheckSectionBoundary(at)) return status;
+    if (written % kSectionCheckInterval == 0) {
+      if (const Int32 status = CheckSectionBoundary(at)) return done(status);
     }
-    if (!InWindow(at, 4)) {
-      if (const Int32 status = ReadIntoWindow(at, 4)) return status;
-    }
+    if (const Int32 status = Fill(window, at, 4)) return done(status);
     Int32 n = 0;
-    std::memcpy(&n, WindowAt(at), sizeof(n));
+    std::memcpy(&n, window.At(at), sizeof(n));
     at += 4;
     const Int64 bytes = static_cast<Int64>(n) * pairSize;
-    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0)) return StopWith(FILEERROR::WRONG_VALUE);
+    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0))
+      return done(StopWith(FILEERROR::WRONG_VALUE));
     if (n == 0) continue;
-    if (!InWindow(at, bytes)) {
-      if (const Int32 status = ReadIntoWindow(at, bytes)) return status;
-    }
-    const UChar* c = WindowAt(at);
+    if (const Int32 status = Fill(window, at, bytes)) return done(status);
+    const UChar* c = window.At(at);
     at += bytes;
     if (n < 3) continue;
     // The table holds what the walk before the section counted; a file that changed since then
     // has no room for more.
-    if (SplitRecords(n) > uvwCapacity - uvwWritten) return StopWith(FILEERROR::WRONG_VALUE);
+    if (SplitRecords(n) > capacity - written) return done(StopWith(FILEERROR::WRONG_VALUE));
     if (n <= 4) {
-      UvwPolygonRecord& r = uvws[uvwWritten++];
+      UvwPolygonRecord& r = table[written++];
       SetUvwHead(r, n);
       r.corners[0] = corner(c);
       r.corners[1] = corner(c + pairSize);
@@ -1261,7 +1266,7 @@ Int32 Loader::ReadUvwRecords() {
     const Vector first = corner(c);
     Vector previous = corner(c + pairSize);
     for (Int32 k = 2; k < n; ++k) {
-      UvwPolygonRecord& r = uvws[uvwWritten++];
+      UvwPolygonRecord& r = table[written++];
       SetUvwHead(r, 3);
       r.corners[0] = first;
       r.corners[1] = previous;
@@ -1269,17 +1274,28 @@ Int32 Loader::ReadUvwRecords() {
       r.corners[3] = Vector();
     }
   }
-  return CloseWindow(at);
+  return done(CloseWindow(at));
 }
 
 Int32 Loader::ReadPolygons() {
   const Int64 start = file->GetPosition();
-  Int32 status = ReadPolygonRecords();
+  // The polygons of each element are tallied in a table of their own, which is small enough to
+  // stay in the processor's cache, and go into the element records once the section is read.
+  const Int32 tallies = std::max<Int32>(elementsRead, 1);
+  ElementTally* tally = NewMemClear(ElementTally, tallies);
+  if (!tally) return ToStatus(FILEERROR::OUTOFMEMORY);
+  Int32 status = ReadPolygonRecords(tally);
   if (status == kPolygonTableShort) {
     // The walk starts where this read did, so that it counts the records read again below.
+    std::memset(static_cast<void*>(tally), 0, static_cast<size_t>(tallies) * sizeof(*tally));
     status = SizePolygonTableBySection(start);
-    if (status == 0) status = file->Seek(start) ? ReadPolygonRecords() : FileStatus();
+    if (status == 0) status = file->Seek(start) ? ReadPolygonRecords(tally) : FileStatus();
   }
+  for (Int32 i = 0; i < elementsRead; ++i) {
+    elements[i].polygonCount += tally[i].polygons;
+    elements[i].vertexRefCount += tally[i].vertexRefs;
+  }
+  DeleteMem(tally);
   // The polygons of an element count for its class, story and layer as well.
   for (Int32 i = 0; i < elementsRead; ++i) {
     const ElementRecord& e = elements[i];
@@ -1297,30 +1313,41 @@ Int32 Loader::ReadPolygons() {
   return status;
 }
 
-Int32 Loader::ReadPolygonRecords() {
+Int32 Loader::ReadPolygonRecords(ElementTally* tally) {
   const Int32 count = sectionCounts[SECTION_POLYGON];
   const Int64 bodyEnd = length - TrailerSize();
   Int64 at = file->GetPosition();
   OpenWindow(polygonEnd_);
+  // The loop keeps the tables, their limits and its tallies in locals, which the stores into the
+  // records cannot change; the members take the tallies when the loop returns.
+  PolygonRecord* const table = polygons;
+  ShaderRecord* const shaderTable = shaders;
+  const Int32 capacity = polygonCapacity, pointLimit = pointsRead;
+  const Int32 shaderLimit = shadersRead, elementLimit = elementsRead;
+  Int32 written = polygonsWritten, fans = 0, references = 0;
+  const auto done = [&](Int32 status) {
+    polygonsWritten = written;
+    fanTriangles += fans;
+    vertexReferences += references;
+    return status;
+  };
+  WindowView window = View();
   for (Int32 i = 0; i < count; ++i) {
-    if (polygonsWritten % kSectionCheckInterval == 0) {
-      if (const Int32 status = CheckSectionBoundary(at)) return status;
+    if (written % kSectionCheckInterval == 0) {
+      if (const Int32 status = CheckSectionBoundary(at)) return done(status);
     }
     constexpr Int64 headBytes = 3 * sizeof(Int32);
-    if (!InWindow(at, headBytes)) {
-      if (const Int32 status = ReadIntoWindow(at, headBytes)) return status;
-    }
+    if (const Int32 status = Fill(window, at, headBytes)) return done(status);
     Int32 head[3];  // shader index, element index, corner count
-    std::memcpy(head, WindowAt(at), sizeof(head));
+    std::memcpy(head, window.At(at), sizeof(head));
     at += headBytes;
     const Int32 shaderIndex = head[0], elementIndex = head[1], n = head[2];
     const Int64 bytes = static_cast<Int64>(n) * 4;
-    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0)) return StopWith(FILEERROR::WRONG_VALUE);
+    if (n < 0 || bytes > std::max<Int64>(bodyEnd - at, 0))
+      return done(StopWith(FILEERROR::WRONG_VALUE));
     if (n == 0) continue;
-    if (!InWindow(at, bytes)) {
-      if (const Int32 status = ReadIntoWindow(at, bytes)) return status;
-    }
-    const UChar* cornerBytes = WindowAt(at);
+    if (const Int32 status = Fill(window, at, bytes)) return done(status);
+    const UChar* cornerBytes = window.At(at);
     at += bytes;
     if (n < 3) continue;
     const auto corner = [cornerBytes](Int32 k) {
@@ -1328,24 +1355,24 @@ Int32 Loader::ReadPolygonRecords() {
       std::memcpy(&index, cornerBytes + 4 * k, sizeof(index));
       return index;
     };
-    if (shaderIndex < 0 || shaderIndex >= shadersRead)
-      return RefuseIndex("Polygon", i, "shader index", shaderIndex, shadersRead);
-    if (elementIndex < 0 || elementIndex >= elementsRead)
-      return RefuseIndex("Polygon", i, "element index", elementIndex, elementsRead);
+    if (shaderIndex < 0 || shaderIndex >= shaderLimit)
+      return done(RefuseIndex("Polygon", i, "shader index", shaderIndex, shaderLimit));
+    if (elementIndex < 0 || elementIndex >= elementLimit)
+      return done(RefuseIndex("Polygon", i, "element index", elementIndex, elementLimit));
     for (Int32 k = 0; k < n; ++k)
-      if (static_cast<UInt32>(corner(k)) >= static_cast<UInt32>(pointsRead))
-        return RefuseIndex("Polygon", i, "point index", corner(k), pointsRead);
+      if (static_cast<UInt32>(corner(k)) >= static_cast<UInt32>(pointLimit))
+        return done(RefuseIndex("Polygon", i, "point index", corner(k), pointLimit));
     const Int32 records = SplitRecords(n);
-    if (records > polygonCapacity - polygonsWritten) {
-      if (polygonsSizedByUvw_) return kPolygonTableShort;
+    if (records > capacity - written) {
+      if (polygonsSizedByUvw_) return done(kPolygonTableShort);
       // The table holds what the walk over this section counted; a file that changed since then
       // has no room for more.
-      return StopWith(FILEERROR::WRONG_VALUE);
+      return done(StopWith(FILEERROR::WRONG_VALUE));
     }
 
-    Int32 references = n;
+    Int32 recordReferences = n;
     if (n <= 4) {
-      PolygonRecord& r = polygons[polygonsWritten++];
+      PolygonRecord& r = table[written++];
       r.shaderIndex = shaderIndex;
       r.elementIndex = elementIndex;
       r.cornerCount = n;
@@ -1356,7 +1383,7 @@ Int32 Loader::ReadPolygonRecords() {
     } else {
       const Int32 first = corner(0);
       for (Int32 k = 2; k < n; ++k) {
-        PolygonRecord& r = polygons[polygonsWritten++];
+        PolygonRecord& r = table[written++];
         r.shaderIndex = shaderIndex;
         r.elementIndex = elementIndex;
         r.cornerCount = 3;
@@ -1365,18 +1392,18 @@ Int32 Loader::ReadPolygonRecords() {
         r.points[2] = corner(k);
         r.points[3] = 0;
       }
-      fanTriangles += records;
-      references = 3 * records;
+      fans += records;
+      recordReferences = 3 * records;
     }
-    vertexReferences += references;
-    ElementRecord& e = elements[elementIndex];
-    e.polygonCount += records;
-    e.vertexRefCount += references;
-    ShaderRecord& sh = shaders[shaderIndex];
+    references += recordReferences;
+    ElementTally& e = tally[elementIndex];
+    e.polygons += records;
+    e.vertexRefs += recordReferences;
+    ShaderRecord& sh = shaderTable[shaderIndex];
     sh.polygonCount += records;
-    sh.vertexRefCount += references;
+    sh.vertexRefCount += recordReferences;
   }
-  return CloseWindow(at);
+  return done(CloseWindow(at));
 }
 
 Int32 Loader::ReadLights() {

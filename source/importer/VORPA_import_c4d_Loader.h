@@ -150,6 +150,12 @@ struct ElementRecord {
 };
 
 // One UV polygon: (u x s, v x -s, 0) per corner, s the UV scale. A triangle's fourth corner is unused.
+// Polygons and vertex references of one element, tallied while the Polygon section is read.
+struct ElementTally {
+  Int32 polygons;
+  Int32 vertexRefs;
+};
+
 struct UvwPolygonRecord {
   Int32 cornerCount;  // 3 or 4
   Vector corners[4];
@@ -411,6 +417,20 @@ class Loader {
   void OpenWindow(Int64 limit);
   Bool InWindow(Int64 at, Int64 need) const { return windowStart_ + windowLength_ - at >= need; }
   const UChar* WindowAt(Int64 at) const { return scratch_ + (at - windowStart_); }
+  // The window as a parse loop keeps it in locals, which the stores into the tables cannot change;
+  // Fill reads into the window when fewer than need bytes from at are in it, and takes it again.
+  struct WindowView {
+    const UChar* bytes;
+    Int64 start, end;
+    const UChar* At(Int64 at) const { return bytes + (at - start); }
+  };
+  WindowView View() const { return {scratch_, windowStart_, windowStart_ + windowLength_}; }
+  Int32 Fill(WindowView& view, Int64 at, Int64 need) {
+    if (view.end - at >= need) return 0;
+    const Int32 status = ReadIntoWindow(at, need);
+    view = View();
+    return status;
+  }
   // Reads on so that the window holds the need bytes at the position at; present is false when
   // the file does not hold them. Answers OUTOFMEMORY where a record does not fit the buffer and a
   // larger one cannot be had.
@@ -425,7 +445,7 @@ class Loader {
   Int32 ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled);
   template <class F>
   Int32 ReadUvwRecords();
-  Int32 ReadPolygonRecords();
+  Int32 ReadPolygonRecords(ElementTally* tally);
   Int32 EnsureScratch(Int64 bytes);
   void FreeTables();
 

@@ -673,12 +673,21 @@ TEST_F(ReaderEdges, OverLongStringsAreCutAndTheReadStaysInStep) {
 }
 
 TEST_F(ReaderEdges, FailedAllocationGivesOutOfMemory) {
+  {
+    SceneReading reading(vtest::WriteScene(vtest::SmallScene(vtest::kVersion250)));
+    ASSERT_EQ(reading.Open(), 0);
+    vorpa::host::InjectFault(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<Vector>());
+    EXPECT_EQ(reading.Read(), -7);
+    EXPECT_EQ(reading.loader().points, nullptr);
+    EXPECT_EQ(reading.loader().elementsRead, 3);  // what was read stays until the release
+  }
+  // The per-element polygon tally of the Polygon section: the read stops before any polygon.
   SceneReading reading(vtest::WriteScene(vtest::SmallScene(vtest::kVersion250)));
   ASSERT_EQ(reading.Open(), 0);
-  vorpa::host::InjectFault(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<Vector>());
+  vorpa::host::InjectFault(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<ElementTally>());
   EXPECT_EQ(reading.Read(), -7);
-  EXPECT_EQ(reading.loader().points, nullptr);
-  EXPECT_EQ(reading.loader().elementsRead, 3);  // what was read stays until the release
+  EXPECT_EQ(reading.loader().polygonsWritten, 0);
+  EXPECT_GT(reading.loader().pointsRead, 0);
 }
 
 }  // namespace
