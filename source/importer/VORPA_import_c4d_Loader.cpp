@@ -1291,14 +1291,12 @@ Int32 Loader::ReadPolygons() {
     status = SizePolygonTableBySection(start);
     if (status == 0) status = file->Seek(start) ? ReadPolygonRecords(tally) : FileStatus();
   }
+  // The polygons of an element go into its record and count for its class, story and layer as
+  // well.
   for (Int32 i = 0; i < elementsRead; ++i) {
-    elements[i].polygonCount += tally[i].polygons;
-    elements[i].vertexRefCount += tally[i].vertexRefs;
-  }
-  DeleteMem(tally);
-  // The polygons of an element count for its class, story and layer as well.
-  for (Int32 i = 0; i < elementsRead; ++i) {
-    const ElementRecord& e = elements[i];
+    ElementRecord& e = elements[i];
+    e.polygonCount += tally[i].polygons;
+    e.vertexRefCount += tally[i].vertexRefs;
     if (e.polygonCount == 0) continue;
     ClassRecord& c = classes[e.classIndex];
     c.polygonCount += e.polygonCount;
@@ -1310,6 +1308,7 @@ Int32 Loader::ReadPolygons() {
     l.polygonCount += e.polygonCount;
     l.vertexRefCount += e.vertexRefCount;
   }
+  DeleteMem(tally);
   return status;
 }
 
