@@ -149,13 +149,13 @@ struct ElementRecord {
   Vector size2;  // scaled, file order
 };
 
-// One UV polygon: (u x s, v x -s, 0) per corner, s the UV scale. A triangle's fourth corner is unused.
 // Polygons and vertex references of one element, tallied while the Polygon section is read.
 struct ElementTally {
   Int32 polygons;
   Int32 vertexRefs;
 };
 
+// One UV polygon: (u x s, v x -s, 0) per corner, s the UV scale. A triangle's fourth corner is unused.
 struct UvwPolygonRecord {
   Int32 cornerCount;  // 3 or 4
   Vector corners[4];
