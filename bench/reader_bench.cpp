@@ -1,6 +1,6 @@
 // Speed and memory of the scene reader on large generated scenes, against the floor of the same
-// work: the same file read through the same buffered host file reads the reader uses, and every byte
-// written of tables of the sizes the reader fills.
+// work: the same file read through the same buffered host file reads the reader uses, and every
+// byte written of tables of the sizes the reader fills.
 //
 // Scenes of 0.5, 1, 2 and 4 million polygons (Float32; quads, pentagons and hexagons over a grid of
 // points, with UVs and 20000 elements) are written once into a temporary folder; VORPA_BENCH_SIZES
@@ -12,8 +12,9 @@
 // are CPU time of the thread and stay in). Peak memory is the rise of the process's resident
 // high-water mark during one read, with freed memory handed back to the system first. At the end
 // the goals are printed: the reader at most 1.3 times the floor at 2 million polygons, the cost per
-// million polygons flat within 10% over the sizes, and peak memory at most 1.1 times the tables. The program runs with the host program's allocator settings
-// (vorpa::host::UseHostMemorySettings), as the reader does in an import.
+// million polygons flat within 10% over the sizes, and peak memory at most 1.1 times the tables.
+// The program runs with the host program's allocator settings (vorpa::host::UseHostMemorySettings),
+// as the reader does in an import.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>

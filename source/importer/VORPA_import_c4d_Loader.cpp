@@ -1157,18 +1157,17 @@ Int32 Loader::ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled) 
   const Float64 scale = scale_;
   Int64 at = file->GetPosition();
   OpenWindow(at + static_cast<Int64>(count) * recordSize);
+  WindowView window = View();
   for (Int32 i = 0; i < count;) {
     if (i % kSectionCheckInterval == 0) {
       if (const Int32 status = CheckSectionBoundary(at)) return status;
     }
-    if (!InWindow(at, recordSize)) {
-      if (const Int32 status = ReadIntoWindow(at, recordSize)) return status;
-    }
+    if (const Int32 status = Fill(window, at, recordSize)) return status;
     // The records the window holds, up to the next section check.
-    const Int64 held = (windowStart_ + windowLength_ - at) / recordSize;
+    const Int64 held = (window.end - at) / recordSize;
     const Int32 run = static_cast<Int32>(
         std::min<Int64>({held, count - i, kSectionCheckInterval - i % kSectionCheckInterval}));
-    const UChar* bytes = WindowAt(at);
+    const UChar* bytes = window.At(at);
     Vector* out = table + i;
     for (Int32 k = 0; k < run; ++k) {
       F v[3];

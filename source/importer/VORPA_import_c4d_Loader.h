@@ -381,7 +381,7 @@ class Loader {
     Int64 uvws = 0;  // after fans
     Int64 normals = 0;
     Int64 polygons = 0;      // after fans
-    Int64 polygonStart = 0;  // where the walk found the Polygon section to start; 0: not known
+    Int64 polygonStart = 0;  // where the walk found the Polygon section to start, 0 if not known
     Int64 Bytes() const;
     Int64 SplitBytes() const;  // the Uvw and Polygon tables alone
   };
@@ -412,8 +412,9 @@ class Loader {
 
   // The element and geometry sections are parsed in memory: the window is a stretch of the file in
   // the scratch buffer, from windowStart_ on, and the file stands at its end. A section starts it
-  // at the file's position (OpenWindow, reading no further than limit while its records end there;
-  // 0: the file's end) and hands the file back at the section's end (CloseWindow).
+  // at the file's position (OpenWindow, reading no further than limit while its records end there,
+  // or up to the file's end for a limit of 0) and hands the file back at the section's end
+  // (CloseWindow).
   void OpenWindow(Int64 limit);
   Bool InWindow(Int64 at, Int64 need) const { return windowStart_ + windowLength_ - at >= need; }
   const UChar* WindowAt(Int64 at) const { return scratch_ + (at - windowStart_); }
@@ -458,10 +459,10 @@ class Loader {
   Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
   UChar* scratch_ = nullptr;             // the window over the section being parsed
   Int64 scratchBytes_ = 0;
-  Int64 windowStart_ = 0;            // file position of scratch_[0]
-  Int64 windowLength_ = 0;           // bytes of the file in the window
-  Int64 windowLimit_ = 0;            // where the stretches of this section end; 0: the file's end
-  Int64 uvwEnd_ = 0;                 // where the walk found the Uvw section to end; 0: not known
-  Int64 polygonEnd_ = 0;             // where a walk found the Polygon section to end; 0: not known
+  Int64 windowStart_ = 0;   // file position of scratch_[0]
+  Int64 windowLength_ = 0;  // bytes of the file in the window
+  Int64 windowLimit_ = 0;   // where the stretches of this section end, 0 for the file's end
+  Int64 uvwEnd_ = 0;        // where the walk found the Uvw section to end, 0 if not known
+  Int64 polygonEnd_ = 0;    // where a walk found the Polygon section to end, 0 if not known
   Bool polygonsSizedByUvw_ = false;  // the Polygon table holds the Uvw section's records
 };
