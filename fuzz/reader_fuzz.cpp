@@ -11,18 +11,9 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "scene_input.h"
 
 namespace {
-
-// The input file, in a folder of this run's own; both are removed when the fuzzer exits (the
-// handler is registered after these names are made, so it runs before they are destroyed).
-std::string g_folder;
-std::string g_path;
-
-void RemoveFolder() {
-  std::remove(g_path.c_str());
-  std::remove(g_folder.c_str());
-}
 
 void Require(bool condition) {
   if (!condition) __builtin_trap();
@@ -66,22 +57,15 @@ void CheckLimits(const Loader& l) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static vorpa::host::Session session;
-  char pattern[] = "/tmp/vorpa-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  g_folder = pattern;
-  g_path = g_folder + "/input.VORPA";
-  std::atexit(RemoveFolder);
+  scene_input::Make("vorpa-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(g_path.c_str(), "wb");
-  if (!out) std::abort();
-  if (size > 0) std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  scene_input::Write(data, size);
 
   ImportSettings settings;
-  settings.sceneFile = Filename(String(g_path));
+  settings.sceneFile = Filename(String(scene_input::Path()));
   settings.scale = 2.0;
   settings.uvScale = 0.5;
   BaseFile* file = BaseFile::Alloc();
