@@ -1,8 +1,10 @@
-// libFuzzer harness of the whole import: every input is written to a scene file and opened as
-// File > Open opens it in the headless host with the module, so that a file the reader accepts
-// goes on through every pass that builds the scene. Whatever the file holds, the import must end
-// without a crash or a sanitizer report; the documents it made, and what the host recorded of it,
-// are freed after each input.
+// libFuzzer harness of the whole import: every input is written to a scene file and imported in
+// the headless host with the module, so that a file the reader accepts goes on through every pass
+// that builds the scene: once opened as a new document (File > Open), and once through the import
+// command over a document that holds an earlier import of the sample house under the same file
+// name, which the import updates. Whatever the file holds, the import must end without a crash or a
+// sanitizer report; the documents it made, and what the host recorded of it, are freed after each
+// input.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,11 @@ void FreeDocuments() {
   KillDocument(first);
 }
 
+// The document of the earlier import, as the host saves it.
+std::string g_earlier;
+// The input under the earlier import's file name, so that the import command updates it.
+std::string g_updatePath;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -47,6 +54,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static vorpa::host::Session session(options);
   vorpa::host::AddModule(c4d_main, VORPA_PLUGIN_DIR, "VORPA_import_2025");
   if (!vorpa::host::Start()) std::abort();
+  vorpa::host::OpenOptions open;
+  open.loadOnWorker = false;
+  const vorpa::host::OpenResult earlier = vorpa::host::OpenSceneFile(VORPA_SAMPLE_SCENE, open);
+  if (!earlier.document || !earlier.document->GetFirstObject()) std::abort();
+  g_earlier = vorpa::host::DocumentToJson(earlier.document);
+  if (g_earlier.empty()) std::abort();
+  g_updatePath =
+      scene_input::Folder() + "/" + std::filesystem::path(VORPA_SAMPLE_SCENE).filename().string();
+  FreeDocuments();
+  vorpa::host::ClearRecording();
+  vorpa::host::ResetDialogs();
   return 0;
 }
 
@@ -55,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vorpa::host::OpenOptions options;
   options.loadOnWorker = false;
   vorpa::host::OpenSceneFile(scene_input::Path(), options);
+  FreeDocuments();
+
+  std::filesystem::copy_file(scene_input::Path(), g_updatePath,
+                             std::filesystem::copy_options::overwrite_existing);
+  BaseDocument* doc = vorpa::host::DocumentFromJson(g_earlier);
+  if (!doc) std::abort();
+  SetActiveDocument(doc);
+  vorpa::host::QueueFileSelect(g_updatePath);
+  vorpa::host::ExecuteCommand(ID_VORPA_LOADERCOMMAND, doc);
   FreeDocuments();
   // What the host recorded of the import (console, boxes, dialogs) would otherwise pile up.
   vorpa::host::ClearRecording();
