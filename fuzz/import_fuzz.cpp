@@ -29,15 +29,22 @@ void FreeDocuments() {
   KillDocument(first);
 }
 
+// File > Open of a scene file, on this thread.
+vorpa::host::OpenResult Open(const std::string& path) {
+  vorpa::host::OpenOptions options;
+  options.loadOnWorker = false;
+  return vorpa::host::OpenSceneFile(path, options);
+}
+
 // The document of the earlier import, as the host saves it.
 std::string g_earlier;
-// The input under the earlier import's file name, so that the import command updates it.
-std::string g_updatePath;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scene_input::Make("vorpa-import-fuzz");
+  // The input takes the earlier import's file name, so that the import command updates it.
+  scene_input::Make("vorpa-import-fuzz",
+                    std::filesystem::path(VORPA_SAMPLE_SCENE).filename().string());
   // An import that meets a scene version it does not know starts the update check; it is served
   // this version from this run's folder, which has nothing newer to offer.
   const std::string server = scene_input::Folder() + "/server";
@@ -54,14 +61,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static vorpa::host::Session session(options);
   vorpa::host::AddModule(c4d_main, VORPA_PLUGIN_DIR, "VORPA_import_2025");
   if (!vorpa::host::Start()) std::abort();
-  vorpa::host::OpenOptions open;
-  open.loadOnWorker = false;
-  const vorpa::host::OpenResult earlier = vorpa::host::OpenSceneFile(VORPA_SAMPLE_SCENE, open);
+  const vorpa::host::OpenResult earlier = Open(VORPA_SAMPLE_SCENE);
   if (!earlier.document || !earlier.document->GetFirstObject()) std::abort();
   g_earlier = vorpa::host::DocumentToJson(earlier.document);
   if (g_earlier.empty()) std::abort();
-  g_updatePath =
-      scene_input::Folder() + "/" + std::filesystem::path(VORPA_SAMPLE_SCENE).filename().string();
   FreeDocuments();
   vorpa::host::ClearRecording();
   vorpa::host::ResetDialogs();
@@ -70,17 +73,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene_input::Write(data, size);
-  vorpa::host::OpenOptions options;
-  options.loadOnWorker = false;
-  vorpa::host::OpenSceneFile(scene_input::Path(), options);
+  Open(scene_input::Path());
   FreeDocuments();
 
-  std::filesystem::copy_file(scene_input::Path(), g_updatePath,
-                             std::filesystem::copy_options::overwrite_existing);
   BaseDocument* doc = vorpa::host::DocumentFromJson(g_earlier);
   if (!doc) std::abort();
   SetActiveDocument(doc);
-  vorpa::host::QueueFileSelect(g_updatePath);
+  vorpa::host::QueueFileSelect(scene_input::Path());
   vorpa::host::ExecuteCommand(ID_VORPA_LOADERCOMMAND, doc);
   FreeDocuments();
   // What the host recorded of the import (console, boxes, dialogs) would otherwise pile up.

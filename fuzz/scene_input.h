@@ -1,5 +1,6 @@
-// The input file of the scene harnesses: every input is written to "input.VORPA" in a folder of the
-// run's own, which is removed with everything in it when the fuzzer exits.
+// The input file of the scene harnesses: every input is written to one file (by default
+// "input.VORPA") in a folder of the run's own, which is removed with everything in it when the
+// fuzzer exits.
 #pragma once
 
 #include <stdlib.h>
@@ -22,13 +23,13 @@ inline std::string& Path() {
   return path;
 }
 
-// Makes the run's folder "/tmp/<prefix>-XXXXXX" (the handler that removes it is registered after
-// the names are made, so it runs before they are destroyed).
-inline void Make(const char* prefix) {
+// Makes the run's folder "/tmp/<prefix>-XXXXXX", with the input file fileName in it (the handler
+// that removes it is registered after the names are made, so it runs before they are destroyed).
+inline void Make(const char* prefix, const std::string& fileName = "input.VORPA") {
   std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
   Folder() = pattern;
-  Path() = pattern + "/input.VORPA";
+  Path() = pattern + "/" + fileName;
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(Folder(), ignored);
