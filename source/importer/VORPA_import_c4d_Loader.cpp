@@ -500,9 +500,9 @@ Int64 Loader::SectionTableBytes() const {
       sizeof(LayerRecord),
       sizeof(ElementRecord),
       sizeof(Vector),
-      0,  // Uvw: sized by the walk over the geometry
+      0,  // Uvw: sized with the geometry (PrepareGeometry)
       sizeof(Vector),
-      0,  // Polygon: sized by the walk over the geometry
+      0,  // Polygon: sized with the geometry
       sizeof(LightRecord),
       sizeof(String),
       sizeof(CameraRecord),
@@ -883,6 +883,27 @@ Int64 Loader::GeometryPlan::SplitBytes() const {
 Int32 Loader::PrepareGeometry() {
   // The walk and the reads below parse the sections in stretches held in the scratch buffer.
   if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
+  uvwEnd_ = 0;
+  polygonEnd_ = 0;
+  polygonsSizedByUvw_ = false;
+  uvwSizedByBytes_ = false;
+  uvwBoundBytes_ = 0;
+  // A Uvw table of as many records as the bytes behind the Point section can write is filled in
+  // one pass, with no walk before it; its pages that no record reaches are never touched. It takes
+  // that much address space, so only where the budget allows it (with a Polygon table of as many
+  // records) and the allocator gives it. Otherwise the walk below sizes the tables exactly.
+  GeometryPlan bound;
+  if (PlanGeometryByBytes(bound)) {
+    if (bound.uvws > 0) uvws = NewMem(UvwPolygonRecord, bound.uvws);
+    if (uvws || bound.uvws == 0) {
+      uvwSizedByBytes_ = true;
+      uvwBoundBytes_ = bound.SplitBytes();
+      reserved_ += uvwBoundBytes_;
+      // The Polygon table is made once the Uvw section is read (FitGeometryToUvws).
+      bound.polygons = 0;
+      return AllocateGeometry(bound);
+    }
+  }
   GeometryPlan plan;
   if (const Int32 status = PlanGeometry(plan)) return status;
   // A Polygon table sized by the Uvw section that would go over the budget is sized by its own
@@ -1027,6 +1048,43 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
   return records;
 }
 
+Bool Loader::PlanGeometryByBytes(GeometryPlan& plan) const {
+  const Int64 f = FloatSize();
+  plan.points = sectionCounts[SECTION_POINT];
+  plan.normals = sectionCounts[SECTION_NORMAL];
+  const Int64 uvwStart = file->GetPosition() + plan.points * 3 * f;
+  const Int64 bytes = length - TrailerSize() - uvwStart;
+  if (bytes < 0) return false;
+  // Each record written takes a corner of its own in the file, a pair of Floats: a fan triangle
+  // beyond the first takes one more corner, and a record of 3 or 4 corners is one record.
+  plan.uvws = std::min(bytes / (2 * f), kMaxRecordsWritten);
+  plan.polygons = std::min(plan.uvws, bytes / kPolygonBytesPerRecordWritten);
+  return plan.SplitBytes() <= budget_ - reserved_;
+}
+
+Int32 Loader::FitGeometryToUvws(Int32 uvwStatus) {
+  // What the walk would have sized: the Uvw table holds the records written, the Polygon table as
+  // many, no more than the bytes behind the Normal section can hold. The untouched rest of the Uvw
+  // table stays unused.
+  reserved_ -= uvwBoundBytes_;
+  uvwSizedByBytes_ = false;
+  uvwBoundBytes_ = 0;
+  allocated_[SECTION_UVW] = uvwWritten;
+  uvwCapacity = uvwWritten;
+  reserved_ += uvwWritten * static_cast<Int64>(sizeof(UvwPolygonRecord));
+  // A read that stopped in the Uvw section needs no Polygon table.
+  if (uvwStatus != 0) return uvwStatus;
+  const Int64 polygonStart = file->GetPosition() + sectionCounts[SECTION_NORMAL] * 3 * FloatSize();
+  const Int64 bodyEnd = length - TrailerSize();
+  Int64 records = 0;
+  if (polygonStart <= bodyEnd) {
+    records = std::min<Int64>(uvwWritten, (bodyEnd - polygonStart) / kPolygonBytesPerRecordWritten);
+    polygonsSizedByUvw_ = true;
+  }
+  // Within what the plan by bytes reserved, so never refused.
+  return MakePolygonTable(records);
+}
+
 Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   const Int64 f = FloatSize();
   plan.points = sectionCounts[SECTION_POINT];
@@ -1039,9 +1097,6 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   const FILEERROR error = file->GetError();
   OpenWindow(0);
   Int64 at = start;
-  uvwEnd_ = 0;
-  polygonEnd_ = 0;
-  polygonsSizedByUvw_ = false;
   Bool complete = WalkSkip(at, plan.points * 3 * f);
   if (complete)
     plan.uvws = doublePrecision ? CountSplitRecords<0, 16>(at, sectionCounts[SECTION_UVW], complete)
@@ -1096,6 +1151,10 @@ Int32 Loader::SizePolygonTableBySection(Int64 from) {
   for (Int32 i = 0; i < shadersRead; ++i) shaders[i].polygonCount = shaders[i].vertexRefCount = 0;
   Int64 records = 0;
   if (const Int32 status = CountPolygonRecords(from, records)) return status;
+  return MakePolygonTable(records);
+}
+
+Int32 Loader::MakePolygonTable(Int64 records) {
   if (const Int32 status = ReserveTables(records * static_cast<Int64>(sizeof(PolygonRecord))))
     return status;
   if (records > 0) {
@@ -1112,7 +1171,7 @@ Int32 Loader::AllocateGeometry(const GeometryPlan& plan) {
   // ends (ClearUnwrittenGeometry).
   const auto allocate = [](auto*& table, Int64 count) {
     using Record = std::remove_reference_t<decltype(*table)>;
-    if (count > 0) table = NewMem(Record, count);
+    if (count > 0 && !table) table = NewMem(Record, count);
     return count <= 0 || table != nullptr;
   };
   allocated_[SECTION_POINT] = plan.points;
@@ -1196,7 +1255,8 @@ Int32 Loader::ReadNormals() {
 }
 
 Int32 Loader::ReadUvws() {
-  return doublePrecision ? ReadUvwRecords<Float64>() : ReadUvwRecords<Float32>();
+  const Int32 status = doublePrecision ? ReadUvwRecords<Float64>() : ReadUvwRecords<Float32>();
+  return uvwSizedByBytes_ ? FitGeometryToUvws(status) : status;
 }
 
 namespace {
@@ -1250,8 +1310,8 @@ Int32 Loader::ReadUvwRecords() {
     const UChar* c = window.At(at);
     at += bytes;
     if (n < 3) continue;
-    // The table holds what the walk before the section counted; a file that changed since then
-    // has no room for more.
+    // The table holds what the walk before the section counted, or what the section's bytes can
+    // write at most; a file that changed since then has no room for more.
     if (SplitRecords(n) > capacity - written) return done(StopWith(FILEERROR::WRONG_VALUE));
     if (n <= 4) {
       UvwPolygonRecord& r = table[written++];

@@ -23,11 +23,14 @@
 //   - the runtime polygon and vertex-reference counts of shaders, elements, classes, stories and
 //     layers count exactly the Polygon records that name them.
 // Counts, lengths and sizes from the file are checked against the bytes the file holds before
-// anything is allocated with them. Every table is allocated once, before its section is read: the
-// Uvw table, which n-gon fans make longer than its section, is sized by a walk over the geometry
-// sections; the Polygon table takes as many records, since the two sections agree in every file
-// that can be imported. A Polygon section that writes more is walked and read again into a table
-// of its own size (in a file that writes fewer, the table keeps the records it does not use).
+// anything is allocated with them. Every table is allocated once, before its section is read. The
+// Uvw table, which n-gon fans make longer than its section, is made at the records that the bytes
+// behind the Point section can write at most; the records fill it from the start, and its pages
+// past the last record are never touched. Where a table that large does not fit the budget or
+// cannot be had, a walk over the geometry sections sizes it exactly first. The Polygon table takes
+// the Uvw section's records, since the two sections agree in every file that can be imported. A
+// Polygon section that writes more is walked and read again into a table of its own size (in a
+// file that writes fewer, the table keeps the records it does not use).
 // The tables of one read stay within a memory budget (ReaderMemoryBudget): the tables the section
 // counts ask for are added up before the first of them is allocated, and every table sized by a
 // record (parameter records and their items, image blocks, the n-gon tables) is added before it is
@@ -319,7 +322,8 @@ class Loader {
   void SetElementTransform(ElementRecord& r, Get v) const;
   // The flags of an element without a transform, from its class.
   void SetElementClassFlags(ElementRecord& r) const;
-  // Sizes and allocates the Point, Uvw, Normal and Polygon tables before their sections are read.
+  // Sizes and allocates the Point, Uvw and Normal tables before their sections are read, and the
+  // Polygon table too where a walk sized the Uvw table.
   Int32 PrepareGeometry();
   Int32 ReadPoints();
   Int32 ReadUvws();
@@ -385,6 +389,14 @@ class Loader {
     Int64 Bytes() const;
     Int64 SplitBytes() const;  // the Uvw and Polygon tables alone
   };
+  // Plans the Uvw table at the records that the bytes behind the Point section can write at most
+  // (and, for the budget, a Polygon table of as many): true when that fits the budget.
+  Bool PlanGeometryByBytes(GeometryPlan& plan) const;
+  // Once the Uvw section was read into a table planned by its bytes, with uvwStatus: the table
+  // counts the records written, and after a read that went through the Polygon table is made as
+  // PlanGeometry would have sized it. Answers uvwStatus, or the Polygon table's.
+  Int32 FitGeometryToUvws(Int32 uvwStatus);
+  // Walks the Uvw section to count its records after fans, and plans the tables at that.
   Int32 PlanGeometry(GeometryPlan& plan);
   // Walks the Polygon section from the position from and sets records to what it writes after
   // fans; notes where the section ends.
@@ -393,6 +405,8 @@ class Loader {
   // own records from the position from, and sets the counts of what was read into the old one
   // back to 0.
   Int32 SizePolygonTableBySection(Int64 from);
+  // Reserves and allocates a Polygon table of records records.
+  Int32 MakePolygonTable(Int64 records);
   // What ReadPolygonRecords answers where a table sized by the Uvw section has no room left.
   static constexpr Int32 kPolygonTableShort = 1;
   Int32 AllocateGeometry(const GeometryPlan& plan);
@@ -465,4 +479,6 @@ class Loader {
   Int64 uvwEnd_ = 0;        // where the walk found the Uvw section to end, 0 if not known
   Int64 polygonEnd_ = 0;    // where a walk found the Polygon section to end, 0 if not known
   Bool polygonsSizedByUvw_ = false;  // the Polygon table holds the Uvw section's records
+  Bool uvwSizedByBytes_ = false;     // the Uvw table was planned by its section's bytes
+  Int64 uvwBoundBytes_ = 0;          // what that plan reserved
 };

@@ -354,33 +354,140 @@ TEST_F(ReaderEdges, PolygonsBeyondTheUvwRecordsAreReadIntoATableOfTheirOwnSize) 
   }
 }
 
+// The Uvw table is made at what its section's bytes can write, unless that table cannot be had;
+// then a walk over the sections sizes the tables first. This makes the walk happen: the first Uvw
+// table asked for is refused.
+void SizeTablesByWalk() {
+  vorpa::host::InjectFault(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<UvwPolygonRecord>(),
+                           0, 1);
+}
+
 // A seek that the host refuses, wherever it falls in the second pass, either does no harm or ends
 // the read with a status; the tables are never written past their size (the sanitizer build shows
-// it).
+// it). The same with tables sized by the walk.
 TEST_F(ReaderEdges, RefusedSeekEndsTheReadOrDoesNoHarm) {
   const SceneDesc scene = ManyNgonScene(true, 300);
-  std::set<Int32> statuses;
-  int fired = 0;
-  for (int skip = 0; skip < 12; ++skip) {
-    SCOPED_TRACE(skip);
-    SceneReading reading(vtest::WriteScene(scene));
-    ASSERT_EQ(reading.Open(), 0);
-    vorpa::host::InjectFault(vorpa::host::Fault::FileSeek, "scene.VORPA", skip, 1);
-    const Int32 status = reading.Read();
-    fired += vorpa::host::FaultsFired(vorpa::host::Fault::FileSeek);
-    vorpa::host::ClearFaults();
-    if (status == 0) {
-      vtest::ExpectLoaderHolds(scene, reading.loader(), 1.0, 1.0);
-    } else {
-      EXPECT_LE(reading.loader().uvwWritten, reading.loader().uvwCapacity);
-      EXPECT_LE(reading.loader().polygonsWritten, reading.loader().polygonCapacity);
+  for (const bool walk : {false, true}) {
+    SCOPED_TRACE(walk ? "tables sized by the walk" : "Uvw table sized by its bytes");
+    std::set<Int32> statuses;
+    int fired = 0;
+    for (int skip = 0; skip < 12; ++skip) {
+      SCOPED_TRACE(skip);
+      SceneReading reading(vtest::WriteScene(scene));
+      ASSERT_EQ(reading.Open(), 0);
+      vorpa::host::InjectFault(vorpa::host::Fault::FileSeek, "scene.VORPA", skip, 1);
+      if (walk) SizeTablesByWalk();
+      const Int32 status = reading.Read();
+      fired += vorpa::host::FaultsFired(vorpa::host::Fault::FileSeek);
+      vorpa::host::ClearFaults();
+      if (status == 0) {
+        vtest::ExpectLoaderHolds(scene, reading.loader(), 1.0, 1.0);
+      } else {
+        EXPECT_LE(reading.loader().uvwWritten, reading.loader().uvwCapacity);
+        EXPECT_LE(reading.loader().polygonsWritten, reading.loader().polygonCapacity);
+      }
+      statuses.insert(status);
     }
-    statuses.insert(status);
+    EXPECT_GT(fired, 0);
+    // A seek refused while the sections are walked to size the tables leaves them short; the
+    // read stops at their end with -100.
+    if (walk) {
+      EXPECT_EQ(statuses.count(-100), 1u);
+    }
   }
-  EXPECT_GT(fired, 0);
-  // A seek refused while the sections are walked to size the tables leaves them short; the read
-  // stops at their end with -100.
-  EXPECT_EQ(statuses.count(-100), 1u);
+}
+
+// What a read leaves for the import: its status and console, its counts, and the records written.
+struct ReadOutcome {
+  Int32 status = 0;
+  std::vector<std::string> console;
+  std::vector<Int64> counts;
+  std::vector<Int64> capacities;  // of the Uvw and Polygon tables
+  std::string uvws, polygons;     // the bytes of the records written
+};
+
+ReadOutcome ReadScene(const std::vector<uint8_t>& bytes, const vtest::TempFolder& dir, bool walk) {
+  ReadOutcome o;
+  SceneReading reading(bytes, "scene.VORPA", &dir);
+  vorpa::host::ClearRecording();
+  o.status = reading.Open();
+  if (o.status == 0) {
+    if (walk) SizeTablesByWalk();
+    o.status = reading.Read();
+    vorpa::host::ClearFaults();
+  }
+  const Loader& l = reading.loader();
+  o.console = vorpa::host::ConsoleTexts();
+  o.counts = {l.pointsRead,      l.uvwWritten,   l.normalsRead,
+              l.polygonsWritten, l.fanTriangles, l.vertexReferences,
+              l.lightsRead,      l.camerasRead,  static_cast<Int64>(reading.file()->GetError())};
+  for (Int32 i = 0; i < l.elementsRead; ++i) o.counts.push_back(l.elements[i].polygonCount);
+  for (Int32 i = 0; i < l.shadersRead; ++i) o.counts.push_back(l.shaders[i].vertexRefCount);
+  o.capacities = {l.uvwCapacity, l.polygonCapacity};
+  o.uvws.assign(reinterpret_cast<const char*>(l.uvws), sizeof(UvwPolygonRecord) * l.uvwWritten);
+  o.polygons.assign(reinterpret_cast<const char*>(l.polygons),
+                    sizeof(PolygonRecord) * l.polygonsWritten);
+  EXPECT_LE(l.uvwWritten, l.uvwCapacity);
+  EXPECT_LE(l.polygonsWritten, l.polygonCapacity);
+  return o;
+}
+
+// A Uvw table made at what the section's bytes can write gives the read that tables sized by the
+// walk give: the same status, console, counts and records, and after a whole read the same table
+// sizes. The scenes have n-gons, Polygon sections beyond or short of the Uvw records, and cuts
+// anywhere in their bodies (with the trailer kept).
+TEST_F(ReaderEdges, UvwTableSizedByItsBytesReadsAsTheWalkSizesIt) {
+  std::vector<std::pair<std::string, SceneDesc>> scenes;
+  for (int32_t version : vtest::kAcceptedVersions)
+    scenes.emplace_back("small " + std::to_string(version), vtest::SmallScene(version));
+  scenes.emplace_back("many n-gons f32", ManyNgonScene(false, 2500));
+  scenes.emplace_back("many n-gons f64", ManyNgonScene(true, 2500));
+  SceneDesc beyond = ManyNgonScene(false, 2500);
+  for (vtest::WUvw& u : beyond.uvws) u.corners.resize(3);
+  scenes.emplace_back("polygons beyond the Uvw records", beyond);
+  SceneDesc shortOf = ManyNgonScene(false, 2500);
+  shortOf.polygons.resize(100);
+  scenes.emplace_back("polygons short of the Uvw records", shortOf);
+  SceneDesc noNormals = ManyNgonScene(true, 2500);
+  noNormals.normals.clear();
+  scenes.emplace_back("no normals", noNormals);
+  SceneDesc noUvws = ManyNgonScene(false, 300);
+  noUvws.uvws.clear();
+  scenes.emplace_back("no Uvw records", noUvws);
+  SceneDesc cancelled = ManyNgonScene(false, 2500);
+  cancelled.uvws[1700].declaredCount = -1;
+  scenes.emplace_back("a Uvw record refused after a thousand", cancelled);
+
+  const vtest::TempFolder dir;
+  const auto expectSame = [&](const std::vector<uint8_t>& bytes) {
+    const ReadOutcome byBytes = ReadScene(bytes, dir, false);
+    const ReadOutcome byWalk = ReadScene(bytes, dir, true);
+    EXPECT_EQ(byBytes.status, byWalk.status);
+    EXPECT_EQ(byBytes.console, byWalk.console);
+    EXPECT_EQ(byBytes.counts, byWalk.counts);
+    if (byBytes.status == 0) {
+      EXPECT_EQ(byBytes.capacities, byWalk.capacities);
+    }
+    EXPECT_TRUE(byBytes.uvws == byWalk.uvws);
+    EXPECT_TRUE(byBytes.polygons == byWalk.polygons);
+    return byBytes.status;
+  };
+  for (const auto& [what, scene] : scenes) {
+    SCOPED_TRACE(what);
+    expectSame(vtest::WriteScene(scene));
+  }
+  // Every cut of a body in its geometry sections, with the trailer kept.
+  const SceneDesc scene = ManyNgonScene(false, 60);
+  const std::vector<uint8_t> whole = vtest::WriteScene(scene);
+  constexpr size_t kTrailer = 60;
+  std::set<Int32> statuses;
+  for (size_t cut = whole.size() / 4; cut < whole.size() - kTrailer; ++cut) {
+    SCOPED_TRACE("body cut at " + std::to_string(cut));
+    std::vector<uint8_t> bytes(whole.begin(), whole.begin() + cut);
+    bytes.insert(bytes.end(), whole.end() - kTrailer, whole.end());
+    statuses.insert(expectSame(bytes));
+  }
+  EXPECT_GT(statuses.size(), 1u);
 }
 
 // Every byte of a geometry record is set as the record is written: the padding after a Uvw
