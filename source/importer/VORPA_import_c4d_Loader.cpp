@@ -161,6 +161,8 @@ Int32 Loader::ReadSceneFile() {
   StatusClear();
   StatusSetText(GeLoadString(IDS_STATUS_READFILE));
   const Int32 status = ReadBody();
+  // A read that stopped before the Uvw section leaves a table planned by bytes with no records.
+  if (uvwSizedByBytes_) FitUvwTable();
   ClearUnwrittenGeometry();
   StatusClear();
   return status;
@@ -899,9 +901,12 @@ Int32 Loader::PrepareGeometry() {
       uvwSizedByBytes_ = true;
       uvwBoundBytes_ = bound.SplitBytes();
       reserved_ += uvwBoundBytes_;
-      // The Polygon table is made once the Uvw section is read (FitGeometryToUvws).
+      // The Polygon table is made once the Uvw section is read (FitGeometryToUvws). The Uvw table
+      // counts no records until then, so that nothing clears the pages no record reached.
       bound.polygons = 0;
-      return AllocateGeometry(bound);
+      const Int32 status = AllocateGeometry(bound);
+      allocated_[SECTION_UVW] = 0;
+      return status;
     }
   }
   GeometryPlan plan;
@@ -1062,16 +1067,21 @@ Bool Loader::PlanGeometryByBytes(GeometryPlan& plan) const {
   return plan.SplitBytes() <= budget_ - reserved_;
 }
 
-Int32 Loader::FitGeometryToUvws(Int32 uvwStatus) {
-  // What the walk would have sized: the Uvw table holds the records written, the Polygon table as
-  // many, no more than the bytes behind the Normal section can hold. The untouched rest of the Uvw
-  // table stays unused.
+void Loader::FitUvwTable() {
+  // The table holds the records written; the untouched rest of it stays unused until the tables
+  // are freed.
   reserved_ -= uvwBoundBytes_;
   uvwSizedByBytes_ = false;
   uvwBoundBytes_ = 0;
   allocated_[SECTION_UVW] = uvwWritten;
   uvwCapacity = uvwWritten;
   reserved_ += uvwWritten * static_cast<Int64>(sizeof(UvwPolygonRecord));
+}
+
+Int32 Loader::FitGeometryToUvws(Int32 uvwStatus) {
+  // What the walk would have sized: the Uvw table holds the records written, the Polygon table as
+  // many, no more than the bytes behind the Normal section can hold.
+  FitUvwTable();
   // A read that stopped in the Uvw section needs no Polygon table.
   if (uvwStatus != 0) return uvwStatus;
   const Int64 polygonStart = file->GetPosition() + sectionCounts[SECTION_NORMAL] * 3 * FloatSize();
@@ -1110,8 +1120,8 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   // section that writes more has its table sized again by a walk of its own (ReadPolygons).
   if (complete) {
     plan.polygonStart = at;
-    plan.polygons =
-        std::min(plan.uvws, (length - TrailerSize() - at) / kPolygonBytesPerRecordWritten);
+    plan.polygons = std::min(
+        plan.uvws, std::max<Int64>(length - TrailerSize() - at, 0) / kPolygonBytesPerRecordWritten);
     polygonsSizedByUvw_ = true;
   }
   file->SetError(error);
@@ -1171,14 +1181,15 @@ Int32 Loader::AllocateGeometry(const GeometryPlan& plan) {
   // ends (ClearUnwrittenGeometry).
   const auto allocate = [](auto*& table, Int64 count) {
     using Record = std::remove_reference_t<decltype(*table)>;
-    if (count > 0 && !table) table = NewMem(Record, count);
+    if (count > 0) table = NewMem(Record, count);
     return count <= 0 || table != nullptr;
   };
   allocated_[SECTION_POINT] = plan.points;
   allocated_[SECTION_UVW] = plan.uvws;
   allocated_[SECTION_NORMAL] = plan.normals;
   allocated_[SECTION_POLYGON] = plan.polygons;
-  if (!allocate(points, plan.points) || !allocate(uvws, plan.uvws) ||
+  // A Uvw table planned by its section's bytes is there already.
+  if (!allocate(points, plan.points) || (!uvwSizedByBytes_ && !allocate(uvws, plan.uvws)) ||
       !allocate(normals, plan.normals) || !allocate(polygons, plan.polygons))
     return ToStatus(FILEERROR::OUTOFMEMORY);
   uvwCapacity = static_cast<Int32>(plan.uvws);
@@ -1310,8 +1321,8 @@ Int32 Loader::ReadUvwRecords() {
     const UChar* c = window.At(at);
     at += bytes;
     if (n < 3) continue;
-    // The table holds what the walk before the section counted, or what the section's bytes can
-    // write at most; a file that changed since then has no room for more.
+    // The table holds what the walk before the section counted (a file that changed since then
+    // has no room for more), or what the bytes behind the Point section can write at most.
     if (SplitRecords(n) > capacity - written) return done(StopWith(FILEERROR::WRONG_VALUE));
     if (n <= 4) {
       UvwPolygonRecord& r = table[written++];

@@ -26,8 +26,10 @@
 // anything is allocated with them. Every table is allocated once, before its section is read. The
 // Uvw table, which n-gon fans make longer than its section, is made at the records that the bytes
 // behind the Point section can write at most; the records fill it from the start, and its pages
-// past the last record are never touched. Where a table that large does not fit the budget or
-// cannot be had, a walk over the geometry sections sizes it exactly first. The Polygon table takes
+// past the last record are never touched. It keeps that size in address space until the tables
+// are freed, while the budget counts only its records once the section is read. Where a table that
+// large does not fit the budget or cannot be had, a walk over the geometry sections sizes it
+// exactly first. The Polygon table takes
 // the Uvw section's records, since the two sections agree in every file that can be imported. A
 // Polygon section that writes more is walked and read again into a table of its own size (in a
 // file that writes fewer, the table keeps the records it does not use).
@@ -393,9 +395,11 @@ class Loader {
   // (and, for the budget, a Polygon table of as many): true when that fits the budget.
   Bool PlanGeometryByBytes(GeometryPlan& plan) const;
   // Once the Uvw section was read into a table planned by its bytes, with uvwStatus: the table
-  // counts the records written, and after a read that went through the Polygon table is made as
+  // counts the records written, and after a read that went through, the Polygon table is made as
   // PlanGeometry would have sized it. Answers uvwStatus, or the Polygon table's.
   Int32 FitGeometryToUvws(Int32 uvwStatus);
+  // The Uvw table planned by bytes counts the records written, and the budget only them.
+  void FitUvwTable();
   // Walks the Uvw section to count its records after fans, and plans the tables at that.
   Int32 PlanGeometry(GeometryPlan& plan);
   // Walks the Polygon section from the position from and sets records to what it writes after

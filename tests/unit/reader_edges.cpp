@@ -16,6 +16,7 @@
 #include "SceneExpect.h"
 #include "SceneFixtures.h"
 #include "SceneReading.h"
+#include "ScopedEnv.h"
 #include "host_runtime.h"
 
 namespace {
@@ -406,13 +407,16 @@ struct ReadOutcome {
   std::string uvws, polygons;     // the bytes of the records written
 };
 
-ReadOutcome ReadScene(const std::vector<uint8_t>& bytes, const vtest::TempFolder& dir, bool walk) {
+// Reads the scene; before, when given, runs between the two passes.
+ReadOutcome ReadScene(const std::vector<uint8_t>& bytes, const vtest::TempFolder& dir, bool walk,
+                      const std::function<void()>& before) {
   ReadOutcome o;
   SceneReading reading(bytes, "scene.VORPA", &dir);
   vorpa::host::ClearRecording();
   o.status = reading.Open();
   if (o.status == 0) {
     if (walk) SizeTablesByWalk();
+    if (before) before();
     o.status = reading.Read();
     vorpa::host::ClearFaults();
   }
@@ -433,48 +437,79 @@ ReadOutcome ReadScene(const std::vector<uint8_t>& bytes, const vtest::TempFolder
 }
 
 // A Uvw table made at what the section's bytes can write gives the read that tables sized by the
-// walk give: the same status, console, counts and records, and after a whole read the same table
-// sizes. The scenes have n-gons, Polygon sections beyond or short of the Uvw records, and cuts
-// anywhere in their bodies (with the trailer kept).
+// walk give: the same status, console (a refusal over the budget states the same size), counts and
+// records, and after a whole read the same table sizes; a read that stops early leaves tables no
+// larger. The scenes have n-gons, Polygon sections beyond or short of the Uvw records, reads
+// stopped before the Uvw section, and cuts anywhere in their bodies (with the trailer kept).
 TEST_F(ReaderEdges, UvwTableSizedByItsBytesReadsAsTheWalkSizesIt) {
-  std::vector<std::pair<std::string, SceneDesc>> scenes;
+  struct Case {
+    std::string what;
+    SceneDesc scene;
+    std::function<void()> before;  // between the passes
+    const char* budgetMegabytes = nullptr;
+  };
+  std::vector<Case> cases;
   for (int32_t version : vtest::kAcceptedVersions)
-    scenes.emplace_back("small " + std::to_string(version), vtest::SmallScene(version));
-  scenes.emplace_back("many n-gons f32", ManyNgonScene(false, 2500));
-  scenes.emplace_back("many n-gons f64", ManyNgonScene(true, 2500));
+    cases.push_back({"small " + std::to_string(version), vtest::SmallScene(version), {}});
+  cases.push_back({"many n-gons f32", ManyNgonScene(false, 2500), {}});
+  cases.push_back({"many n-gons f64", ManyNgonScene(true, 2500), {}});
   SceneDesc beyond = ManyNgonScene(false, 2500);
   for (vtest::WUvw& u : beyond.uvws) u.corners.resize(3);
-  scenes.emplace_back("polygons beyond the Uvw records", beyond);
+  cases.push_back({"polygons beyond the Uvw records", beyond, {}});
   SceneDesc shortOf = ManyNgonScene(false, 2500);
   shortOf.polygons.resize(100);
-  scenes.emplace_back("polygons short of the Uvw records", shortOf);
+  cases.push_back({"polygons short of the Uvw records", shortOf, {}});
   SceneDesc noNormals = ManyNgonScene(true, 2500);
   noNormals.normals.clear();
-  scenes.emplace_back("no normals", noNormals);
+  cases.push_back({"no normals", noNormals, {}});
   SceneDesc noUvws = ManyNgonScene(false, 300);
   noUvws.uvws.clear();
-  scenes.emplace_back("no Uvw records", noUvws);
-  SceneDesc cancelled = ManyNgonScene(false, 2500);
-  cancelled.uvws[1700].declaredCount = -1;
-  scenes.emplace_back("a Uvw record refused after a thousand", cancelled);
+  cases.push_back({"no Uvw records", noUvws, {}});
+  SceneDesc refused = ManyNgonScene(false, 2500);
+  refused.uvws[1700].declaredCount = -1;
+  cases.push_back({"a Uvw record refused after a thousand", refused, {}});
+  // Section checks before the points: nine, then one before point 0 and one before point 1000.
+  SceneDesc manyPoints = ManyNgonScene(false, 2500);
+  for (int i = 500; i < 2500; ++i) manyPoints.points.push_back({double(i), 0, 0});
+  cases.push_back({"cancelled in the Point section", manyPoints, [] {
+                     vorpa::host::QueueKey(KEY_ESC, 10);
+                     vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
+                   }});
+  cases.push_back({"no Point table", ManyNgonScene(false, 300), [] {
+                     vorpa::host::InjectFault(vorpa::host::Fault::NewMemory,
+                                              vorpa::host::TypeKey<Vector>());
+                   }});
+  // A light's parameter table over the budget, read after the geometry.
+  SceneDesc overBudget = vtest::SmallScene(vtest::kVersion250);
+  overBudget.lights[0].params.params.push_back(
+      WParam::NumberTable("C4D_TABLE", 5000, 1, std::vector<double>(5000, 0.5)));
+  cases.push_back({"a light's table over the budget", overBudget, {}, "1"});
 
   const vtest::TempFolder dir;
-  const auto expectSame = [&](const std::vector<uint8_t>& bytes) {
-    const ReadOutcome byBytes = ReadScene(bytes, dir, false);
-    const ReadOutcome byWalk = ReadScene(bytes, dir, true);
+  const auto expectSame = [&](const std::vector<uint8_t>& bytes,
+                              const std::function<void()>& before) {
+    const ReadOutcome byBytes = ReadScene(bytes, dir, false, before);
+    const ReadOutcome byWalk = ReadScene(bytes, dir, true, before);
     EXPECT_EQ(byBytes.status, byWalk.status);
     EXPECT_EQ(byBytes.console, byWalk.console);
     EXPECT_EQ(byBytes.counts, byWalk.counts);
     if (byBytes.status == 0) {
       EXPECT_EQ(byBytes.capacities, byWalk.capacities);
+    } else {
+      EXPECT_LE(byBytes.capacities[0], byWalk.capacities[0]);
+      EXPECT_LE(byBytes.capacities[1], byWalk.capacities[1]);
     }
     EXPECT_TRUE(byBytes.uvws == byWalk.uvws);
     EXPECT_TRUE(byBytes.polygons == byWalk.polygons);
     return byBytes.status;
   };
-  for (const auto& [what, scene] : scenes) {
-    SCOPED_TRACE(what);
-    expectSame(vtest::WriteScene(scene));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vtest::ScopedEnv limit("VORPA_MEMORY_LIMIT_MB", c.budgetMegabytes);
+    const Int32 status = expectSame(vtest::WriteScene(c.scene), c.before);
+    if (c.before || c.budgetMegabytes) {
+      EXPECT_NE(status, 0);
+    }
   }
   // Every cut of a body in its geometry sections, with the trailer kept.
   const SceneDesc scene = ManyNgonScene(false, 60);
@@ -485,7 +520,7 @@ TEST_F(ReaderEdges, UvwTableSizedByItsBytesReadsAsTheWalkSizesIt) {
     SCOPED_TRACE("body cut at " + std::to_string(cut));
     std::vector<uint8_t> bytes(whole.begin(), whole.begin() + cut);
     bytes.insert(bytes.end(), whole.end() - kTrailer, whole.end());
-    statuses.insert(expectSame(bytes));
+    statuses.insert(expectSame(bytes, {}));
   }
   EXPECT_GT(statuses.size(), 1u);
 }
