@@ -1053,6 +1053,11 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
   return records;
 }
 
+Int64 Loader::PolygonRecordsByUvw(Int64 uvwRecords, Int64 polygonStart) const {
+  const Int64 bytes = std::max<Int64>(length - TrailerSize() - polygonStart, 0);
+  return std::min(uvwRecords, bytes / kPolygonBytesPerRecordWritten);
+}
+
 Bool Loader::PlanGeometryByBytes(GeometryPlan& plan) const {
   const Int64 f = FloatSize();
   plan.points = sectionCounts[SECTION_POINT];
@@ -1063,7 +1068,7 @@ Bool Loader::PlanGeometryByBytes(GeometryPlan& plan) const {
   // Each record written takes a corner of its own in the file, a pair of Floats: a fan triangle
   // beyond the first takes one more corner, and a record of 3 or 4 corners is one record.
   plan.uvws = std::min(bytes / (2 * f), kMaxRecordsWritten);
-  plan.polygons = std::min(plan.uvws, bytes / kPolygonBytesPerRecordWritten);
+  plan.polygons = PolygonRecordsByUvw(plan.uvws, uvwStart);
   return plan.SplitBytes() <= budget_ - reserved_;
 }
 
@@ -1085,10 +1090,9 @@ Int32 Loader::FitGeometryToUvws(Int32 uvwStatus) {
   // A read that stopped in the Uvw section needs no Polygon table.
   if (uvwStatus != 0) return uvwStatus;
   const Int64 polygonStart = file->GetPosition() + sectionCounts[SECTION_NORMAL] * 3 * FloatSize();
-  const Int64 bodyEnd = length - TrailerSize();
   Int64 records = 0;
-  if (polygonStart <= bodyEnd) {
-    records = std::min<Int64>(uvwWritten, (bodyEnd - polygonStart) / kPolygonBytesPerRecordWritten);
+  if (polygonStart <= length - TrailerSize()) {
+    records = PolygonRecordsByUvw(uvwWritten, polygonStart);
     polygonsSizedByUvw_ = true;
   }
   // Within what the plan by bytes reserved, so never refused.
@@ -1120,8 +1124,7 @@ Int32 Loader::PlanGeometry(GeometryPlan& plan) {
   // section that writes more has its table sized again by a walk of its own (ReadPolygons).
   if (complete) {
     plan.polygonStart = at;
-    plan.polygons = std::min(
-        plan.uvws, std::max<Int64>(length - TrailerSize() - at, 0) / kPolygonBytesPerRecordWritten);
+    plan.polygons = PolygonRecordsByUvw(plan.uvws, at);
     polygonsSizedByUvw_ = true;
   }
   file->SetError(error);

@@ -29,10 +29,10 @@
 // past the last record are never touched. It keeps that size in address space until the tables
 // are freed, while the budget counts only its records once the section is read. Where a table that
 // large does not fit the budget or cannot be had, a walk over the geometry sections sizes it
-// exactly first. The Polygon table takes
-// the Uvw section's records, since the two sections agree in every file that can be imported. A
-// Polygon section that writes more is walked and read again into a table of its own size (in a
-// file that writes fewer, the table keeps the records it does not use).
+// exactly first. The Polygon table takes the Uvw section's records, since the two sections agree
+// in every file that can be imported. A Polygon section that writes more is walked and read again
+// into a table of its own size (in a file that writes fewer, the table keeps the records it does
+// not use).
 // The tables of one read stay within a memory budget (ReaderMemoryBudget): the tables the section
 // counts ask for are added up before the first of them is allocated, and every table sized by a
 // record (parameter records and their items, image blocks, the n-gon tables) is added before it is
@@ -394,6 +394,9 @@ class Loader {
   // Plans the Uvw table at the records that the bytes behind the Point section can write at most
   // (and, for the budget, a Polygon table of as many): true when that fits the budget.
   Bool PlanGeometryByBytes(GeometryPlan& plan) const;
+  // The records of a Polygon table sized by the Uvw section: the Uvw records, no more than the
+  // bytes from polygonStart to the trailer can write.
+  Int64 PolygonRecordsByUvw(Int64 uvwRecords, Int64 polygonStart) const;
   // Once the Uvw section was read into a table planned by its bytes, with uvwStatus: the table
   // counts the records written, and after a read that went through, the Polygon table is made as
   // PlanGeometry would have sized it. Answers uvwStatus, or the Polygon table's.

@@ -53,6 +53,10 @@ bool HasLongTrailer(int32_t version) {
   return version >= kVersion220;
 }
 
+size_t TrailerBytes(int32_t version) {
+  return HasLongTrailer(version) ? 60 : 52;
+}
+
 namespace {
 
 // Little-endian byte sink with the file's primitive types.

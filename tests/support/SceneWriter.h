@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -227,6 +228,8 @@ struct SceneDesc {
 
 // True when the version's file carries 15 counts and the Shader C4D and CameraSet sections.
 bool HasLongTrailer(int32_t version);
+// The bytes of the version's trailer.
+size_t TrailerBytes(int32_t version);
 
 // The fifteen counts the writer puts in the trailer (before dropping the two of a 13-count file).
 std::array<int32_t, kSectionCount> TrailerCounts(const SceneDesc& scene);

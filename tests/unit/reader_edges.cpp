@@ -150,7 +150,7 @@ TEST_F(ReaderEdges, BodyMustEndWhereTheTrailerBegins) {
     SceneDesc scene = vtest::SmallScene(version);
     scene.cameraSets = {"A", "B", "C", "D", "E"};
     const std::vector<uint8_t> whole = vtest::WriteScene(scene);
-    const size_t trailer = vtest::HasLongTrailer(version) ? 60 : 52;
+    const size_t trailer = vtest::TrailerBytes(version);
     // The body four bytes short: its last bytes come from the trailer, which ends the read (also
     // for the 60-byte trailer of 2.20 and 2.50).
     std::vector<uint8_t> shortBody(whole.begin(), whole.end() - trailer - 4);
@@ -514,12 +514,12 @@ TEST_F(ReaderEdges, UvwTableSizedByItsBytesReadsAsTheWalkSizesIt) {
   // Every cut of a body in its geometry sections, with the trailer kept.
   const SceneDesc scene = ManyNgonScene(false, 60);
   const std::vector<uint8_t> whole = vtest::WriteScene(scene);
-  constexpr size_t kTrailer = 60;
+  const size_t trailer = vtest::TrailerBytes(scene.version);
   std::set<Int32> statuses;
-  for (size_t cut = whole.size() / 4; cut < whole.size() - kTrailer; ++cut) {
+  for (size_t cut = whole.size() / 4; cut < whole.size() - trailer; ++cut) {
     SCOPED_TRACE("body cut at " + std::to_string(cut));
     std::vector<uint8_t> bytes(whole.begin(), whole.begin() + cut);
-    bytes.insert(bytes.end(), whole.end() - kTrailer, whole.end());
+    bytes.insert(bytes.end(), whole.end() - trailer, whole.end());
     statuses.insert(expectSame(bytes, {}));
   }
   EXPECT_GT(statuses.size(), 1u);

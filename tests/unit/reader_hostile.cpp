@@ -178,7 +178,7 @@ TEST_P(ReaderTruncation, EveryTruncationIsRefused) {
   const bool longStrings = version != vtest::kVersion211;
   const std::vector<uint8_t> whole =
       vtest::WriteScene(vtest::SmallScene(version, doubles, longStrings));
-  const size_t trailer = vtest::HasLongTrailer(version) ? 60 : 52;
+  const size_t trailer = vtest::TrailerBytes(version);
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     SceneReading reading(std::vector<uint8_t>(whole.begin(), whole.begin() + cut), "scene.VORPA",
                          &dir);
