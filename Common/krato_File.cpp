@@ -105,12 +105,12 @@ FileEntryKind FileEntryAt(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-               ? FileEntryKind::kMissing
-               : FileEntryKind::kOther;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileEntryKind::kMissing
+                                                                          : FileEntryKind::kOther;
   }
   // A link (reparse point) is not followed: it counts as something other than a file.
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+  if (attributes &
+      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
     return FileEntryKind::kOther;
   return FileEntryKind::kFile;
 }
@@ -129,7 +129,8 @@ NewFileResult WriteNewFile(const std::string& path, const void* data, size_t siz
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return NewFileResult::kFailed;
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+        return NewFileResult::kFailed;
     }
   }
   if (file == INVALID_HANDLE_VALUE) return NewFileResult::kFailed;
@@ -154,7 +155,7 @@ NewFileResult WriteNewFile(const std::string& path, const void* data, size_t siz
   const DWORD error = GetLastError();
   DeleteFileW(temporary.c_str());
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewFileResult::kExists
-                                                                      : NewFileResult::kFailed;
+                                                                     : NewFileResult::kFailed;
 }
 
 bool FolderTakesNewFiles(const std::string& folder) {
@@ -175,9 +176,9 @@ bool FolderTakesNewFiles(const std::string& folder) {
 
 std::string MakePrivateFolder(const std::string& parent, const std::string& prefix) {
   for (int i = 0; i < kTemporaryNameTries; ++i) {
-    const std::string path = Join(parent, prefix + std::to_string(ProcessId()) + "-" +
-                                              std::to_string(GetTickCount64()) + "-" +
-                                              std::to_string(g_temporaryCounter++));
+    const std::string path =
+        Join(parent, prefix + std::to_string(ProcessId()) + "-" + std::to_string(GetTickCount64()) +
+                         "-" + std::to_string(g_temporaryCounter++));
     const std::wstring wide = WideFromUtf8(path);
     if (wide.empty()) return std::string();
     if (CreateDirectoryW(wide.c_str(), nullptr)) return path;

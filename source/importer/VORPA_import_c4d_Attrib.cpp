@@ -416,8 +416,7 @@ void Attrib::PrepareEngineRecord(Int32 i) {
   EngineMaterialInfo* info = EngineRecord(i);
   if (!info || info->paramsRead) return;
   ReadEngineParams(i);
-  info->fromLibraryFile =
-      materialFiles && materialFiles->HasHelperMaterial(String::IntToString(i));
+  info->fromLibraryFile = materialFiles && materialFiles->HasHelperMaterial(String::IntToString(i));
 }
 
 Bool Attrib::ReadEngineParams(Int32 i) {
