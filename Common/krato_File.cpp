@@ -1,5 +1,6 @@
 #include "krato_File.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,6 @@
-// Paths handed to the operating system, and the files the module writes. The module keeps paths as
-// UTF-8 text; Windows takes them in wide characters (UTF-16), the other systems take the UTF-8 bytes
-// as they are.
+// Paths handed to the operating system, and the files the module writes. The module keeps paths
+// as UTF-8 text; Windows takes them in wide characters (UTF-16), the other systems take the UTF-8
+// bytes as they are.
 //
 // Files the module writes from a scene (textures) are new files only: what lies at a name is looked
 // at without following a link there, an existing entry is never opened for writing, and a new file

@@ -4,9 +4,9 @@
 // shared by name across objects and imports: plain (colour only), internal (textures on the colour,
 // bump and alpha channels, surface parameters) or engine materials copied from the material file of
 // the material helper library. Texture files of the scene are written once into the texture folder,
-// which PrepareMaterials fixes before any object is built. Each texture of the scene has a file of its
-// own there: a name that another texture took first, or that holds something other than a file,
-// gives the next free name ("wood-2.jpg"); a file that was there before the import is kept.
+// which PrepareMaterials fixes before any object is built. Each texture of the scene has a file of
+// its own there: a name that another texture took first, or that holds something other than a
+// file, gives the next free name ("wood-2.jpg"); a file that was there before the import is kept.
 //
 // A material is always addressed by its scene shader index: the same index into the Shader,
 // Shader Internal and Shader C4D tables and the EngineMaterialInfo table.
