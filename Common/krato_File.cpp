@@ -102,12 +102,12 @@ FILE* OpenFileUtf8(const char* path, const char* mode) {
 
 FileEntryKind FileEntryAt(const std::string& path) {
   const std::wstring wide = WideFromUtf8(path);
-  if (wide.empty()) return FileEntryKind::kOther;
+  if (wide.empty()) return FileEntryKind::kUnknown;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileEntryKind::kMissing
-                                                                          : FileEntryKind::kOther;
+                                                                          : FileEntryKind::kUnknown;
   }
   // A link (reparse point) is not followed: it counts as something other than a file.
   if (attributes &
@@ -251,10 +251,10 @@ FILE* OpenFileUtf8(const char* path, const char* mode) {
 }
 
 FileEntryKind FileEntryAt(const std::string& path) {
-  if (path.empty()) return FileEntryKind::kOther;
+  if (path.empty()) return FileEntryKind::kUnknown;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0)
-    return errno == ENOENT ? FileEntryKind::kMissing : FileEntryKind::kOther;
+    return errno == ENOENT ? FileEntryKind::kMissing : FileEntryKind::kUnknown;
   if (S_ISREG(st.st_mode)) return FileEntryKind::kFile;
   struct stat target {};
   if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))

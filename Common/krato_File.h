@@ -25,8 +25,8 @@ std::wstring WideFromUtf8(const std::string& text);
 enum class FileEntryKind {
   kMissing,  // nothing
   kFile,     // a regular file, or a link to one
-  kOther,    // a folder, FIFO, device, socket, a dangling link or one to such an entry, or an
-             // entry that cannot be looked at
+  kOther,    // a folder, FIFO, device, socket, a dangling link or one to such an entry
+  kUnknown,  // the name cannot be looked at (too long, in a folder that cannot be read ...)
 };
 FileEntryKind FileEntryAt(const std::string& path);
 

@@ -368,6 +368,10 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
       }
       entry = written == NewFileResult::kWritten ? FileEntryKind::kFile : FileEntryAt(path);
     }
+    if (entry == FileEntryKind::kUnknown) {
+      ConsolePrintString(String("Error: Cannot write texture file: ") + target.GetString());
+      return false;
+    }
     if (entry != FileEntryKind::kFile) {
       ConsolePrintString(String("Warning: Not a file, left alone: ") + target.GetString());
       continue;

@@ -416,6 +416,7 @@ TEST_F(MaterialTest, AFolderThatCannotBeMadeIsTriedAgainForEveryTexture) {
 // The path of a texture comes from the file: whatever it says, the texture is written into the
 // texture folder under the path's last component, or not at all.
 TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
+  const std::string tooLong = std::string(300, 'a') + ".tga";
   const struct {
     const char* path;
     const char* written;  // "" when refused
@@ -432,6 +433,7 @@ TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
       {"textures\\..", ""},
       {"../..", ""},
       {"", ""},
+      {tooLong.c_str(), ""},
   };
   const fs::path texture = Folder() / "a" / "b" / "tex";
   fs::create_directories(texture);
@@ -453,6 +455,12 @@ TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
       EXPECT_EQ(entry.path().parent_path(), texture) << c.path << ": " << entry.path();
     }
   }
+  // A name that cannot be had is one failure, not a search through other names.
+  EXPECT_EQ(CountLines("Error: Cannot write texture file: " + (texture / tooLong).string()), 1);
+  const std::vector<std::string> console = attrib_test::Console();
+  EXPECT_EQ(std::count_if(console.begin(), console.end(),
+                          [](const std::string& line) { return line.rfind("Warning:", 0) == 0; }),
+            0);
 }
 
 // Whatever lies in the texture folder, every texture ends up in a file of its own that holds its
