@@ -1,5 +1,6 @@
 #include "VORPA_import_c4d_Attrib.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,13 +14,23 @@
 #include "VORPA_import_c4d_Tables.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "krato_Console.h"
+#include "krato_File.h"
 
 namespace {
 
 // The texture folder's name inside the document's or the scene file's folder.
 constexpr const char* TEXTURE_FOLDER_NAME = "tex";
+// How many names a texture tries ("wood.jpg", "wood-2.jpg" ...) before it gives up.
+constexpr Int32 kTextureNameTries = 1000;
 // The earliest file version that stores its material mode.
 constexpr Int32 kFirstMaterialModeVersion = 20199;
+
+// The parameters of a Shader C4D entry that give its host version and texture sizes; at least
+// kSizeNamesComplete distinct ones make the sizes complete.
+constexpr const char* kSizeNames[] = {
+    "C4D_VER_MAIN",       "C4D_VER_SUB",      "C4D_CHSIZE_HORSIZE",  "C4D_CHSIZE_VERSIZE",
+    "C4D_CHSIZE_DEPSIZE", "C4D_CHSIZE_ANGLE", "C4D_CHSIZE_KEEPPROP", "C4D_CHSIZE_RANDORIG"};
+constexpr Int32 kSizeNamesComplete = 7;
 
 // The smallest value that counts as set: 1e-6 in single precision, compared as a double.
 const Float64 kSmallValue = static_cast<Float64>(static_cast<Float32>(1e-6));
@@ -71,6 +82,30 @@ String LastPathComponent(const String& path) {
   for (Int i = 0; i < path.GetLength(); ++i)
     if (path[i] == '/' || path[i] == '\\') start = i + 1;
   return path.SubStr(start, path.GetLength() - start);
+}
+
+// A name of a texture file that stays one plain file inside the texture folder on this system.
+Bool IsUsableTextureName(const String& name) {
+  if (name.IsEmpty() || name == "." || name == "..") return false;
+#if defined(_WIN32)
+  if (IsWindowsReservedName(name.GetUtf8())) return false;
+#endif
+  return true;
+}
+
+// The n-th name of a texture file: "wood-2.jpg" for "wood.jpg" and 2 (the suffix stays last).
+String NumberedName(const String& name, Int32 n) {
+  Int dot = -1;
+  for (Int i = 1; i < name.GetLength(); ++i)
+    if (name[i] == '.') dot = i;
+  const String number = String("-") + String::IntToString(n);
+  if (dot < 0) return name + number;
+  return name.SubStr(0, dot) + number + name.SubStr(dot, name.GetLength() - dot);
+}
+
+// A folder that is there or can be made, and that takes new files.
+Bool FolderIsUsable(const Filename& folder) {
+  return (GeFExist(folder, true) || GeFCreateDir(folder)) && FolderTakesNewFiles(folder.GetUtf8());
 }
 
 void SetInt(BaseList2D* node, Int32 id, Int32 value) {
@@ -266,17 +301,19 @@ Int32 Attrib::PrepareMaterials() {
 
 Bool Attrib::EnsureTextureFolder() {
   if (folderDecided) return folderUsable;
-  const Filename& folder = settings->textureFolder;
-  if (GeFExist(folder, true) || GeFCreateDir(folder)) {
+  // A folder that cannot be written counts as one that cannot be made.
+  if (FolderIsUsable(settings->textureFolder)) {
     folderUsable = folderDecided = true;
     return true;
   }
   settings->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
   ConsolePrintString(String("Texture Location Changed:") + settings->textureFolder.GetString());
-  if (GeFCreateDir(settings->textureFolder)) {
+  if (FolderIsUsable(settings->textureFolder)) {
     folderUsable = folderDecided = true;
     return true;
   }
+  ConsolePrintString(String("Error: Cannot write into the texture folder: ") +
+                     settings->textureFolder.GetString());
   return false;
 }
 
@@ -290,30 +327,64 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& extracted) {
     if (loader->textures[k].fileName.ToUpper() == wanted) found = k;
   if (found < 0) return false;
 
-  // The stored path comes from the file: only its last component names the file, and the file
-  // lies in the texture folder.
-  const String name = LastPathComponent(loader->textures[found].path);
-  if (name.IsEmpty() || name == "." || name == "..") return false;
-  extracted = Filename(name);
-  const Filename target = settings->textureFolder + extracted;
-
-  BaseFile* file = BaseFile::Alloc();
-  if (!file) return false;
-  Bool done = false;
-  if (target.IsPopulated() && OpenFileRead(file, target)) {
-    // A texture already in the folder is kept as it is.
-    file->Close();
-    done = true;
-  } else if (EnsureTextureFolder() && OpenFileWrite(file, target)) {
-    const Bool written =
-        file->WriteBytes(loader->imageBlocks ? loader->imageBlocks[found] : nullptr,
-                         static_cast<Int>(loader->textures[found].size));
-    done = file->Close() && written;
-    // A file that was not written whole would pass for the texture in every later import.
-    if (!done) GeFKill(target);
+  // The same texture asked for again (by its path or its file name) is the same file.
+  if (const auto* placed = placedTextures.Find(found)) {
+    extracted = placed->value;
+    return true;
   }
-  BaseFile::Free(file);
-  return done;
+  return PlaceTexture(found, extracted);
+}
+
+Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
+  const TextureRecord& texture = loader->textures[k];
+  // The stored path comes from the file: only its last component names the file, and the file
+  // lies in the texture folder, which is fixed before the file's name there is chosen.
+  const String name = LastPathComponent(texture.path);
+  if (!IsUsableTextureName(name)) {
+    ConsolePrintString(String("Error: Texture file name refused: ") + texture.path);
+    return false;
+  }
+  if (!EnsureTextureFolder()) return false;
+
+  // Names another texture of this import took are passed over; the number to try next for a name
+  // is kept with it.
+  const String key = name.ToUpper();
+  const auto* next = takenTextureNames.Find(key);
+  Int32 n = next ? next->value : 1;
+  for (Int32 tries = 0; tries < kTextureNameTries; ++tries, ++n) {
+    const String candidate = n == 1 ? name : NumberedName(name, n);
+    const String candidateKey = candidate.ToUpper();
+    if (takenTextureNames.Find(candidateKey)) continue;
+    const Filename target = settings->textureFolder + candidate;
+    const std::string path = target.GetUtf8();
+    // Whatever is at the name already is never opened for writing.
+    FileEntryKind entry = FileEntryAt(path);
+    if (entry == FileEntryKind::kMissing) {
+      const UChar* bytes = loader->imageBlocks ? loader->imageBlocks[k] : nullptr;
+      const NewFileResult written = WriteNewFile(path, bytes, texture.size);
+      if (written == NewFileResult::kFailed) {
+        ConsolePrintString(String("Error: Cannot write texture file: ") + target.GetString());
+        return false;
+      }
+      entry = written == NewFileResult::kWritten ? FileEntryKind::kFile : FileEntryAt(path);
+    }
+    if (entry == FileEntryKind::kUnknown) {
+      ConsolePrintString(String("Error: Cannot write texture file: ") + target.GetString());
+      return false;
+    }
+    if (entry != FileEntryKind::kFile) {
+      ConsolePrintString(String("Warning: Not a file, left alone: ") + target.GetString());
+      continue;
+    }
+    // A file that was there before the import is the texture as it is.
+    if (!takenTextureNames.Set(candidateKey, 2) || !takenTextureNames.Set(key, n + 1) ||
+        !placedTextures.Set(k, Filename(candidate)))
+      return false;
+    extracted = Filename(candidate);
+    return true;
+  }
+  ConsolePrintString(String("Error: No free name for texture file: ") + name);
+  return false;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -345,13 +416,22 @@ void Attrib::FinishMaterial(BaseMaterial* material) {
   if (settings->undo) AddUndoNew(Document(), material);
 }
 
+void Attrib::PrepareEngineRecord(Int32 i) {
+  EngineMaterialInfo* info = EngineRecord(i);
+  if (!info || info->paramsRead) return;
+  ReadEngineParams(i);
+  info->fromLibraryFile = materialFiles && materialFiles->HasHelperMaterial(String::IntToString(i));
+}
+
 Bool Attrib::ReadEngineParams(Int32 i) {
   EngineMaterialInfo* info = EngineRecord(i);
   if (!info || !loader->shaderC4d) return true;
   const XmlParamList& list = loader->shaderC4d[i];
   info->grass = false;
   info->sizesComplete = false;
-  Int32 found = 0;
+  info->paramsRead = true;
+  // One bit per size name found: a name given twice counts once.
+  UInt32 found = 0;
   for (Int64 k = 0; list.records && k < list.recordCount; ++k) {
     const XmlParam& r = list.records[k];
     if (r.valueKind == 0 || !r.hostParameter) continue;
@@ -370,29 +450,25 @@ Bool Attrib::ReadEngineParams(Int32 i) {
       if (r.valueKind == 1) info->grass = std::fabs(r.numberValue) > kSmallValue;
       continue;
     }
+    Int32 which = -1;
+    for (Int32 j = 0; j < static_cast<Int32>(std::size(kSizeNames)) && which < 0; ++j)
+      if (name == kSizeNames[j]) which = j;
+    if (which < 0) continue;
     const Float64 v = r.numberValue;
     const Float64 unitFactor = settings->sceneScale / settings->scale;
-    if (name == "C4D_VER_MAIN")
-      info->hostMainVersion = TruncatedInt32(v);
-    else if (name == "C4D_VER_SUB")
-      info->hostSubVersion = TruncatedInt32(v);
-    else if (name == "C4D_CHSIZE_HORSIZE")
-      info->horizontalSize = v * unitFactor;
-    else if (name == "C4D_CHSIZE_VERSIZE")
-      info->verticalSize = v * unitFactor;
-    else if (name == "C4D_CHSIZE_DEPSIZE")
-      info->depthSize = v * unitFactor;
-    else if (name == "C4D_CHSIZE_ANGLE")
-      info->textureAngle = v * kDegreesToRadians;
-    else if (name == "C4D_CHSIZE_KEEPPROP")
-      info->keepProportions = std::fabs(v) > kSmallValue;
-    else if (name == "C4D_CHSIZE_RANDORIG")
-      info->randomOrigin = std::fabs(v) > kSmallValue;
-    else
-      continue;
-    ++found;
+    switch (which) {
+      case 0: info->hostMainVersion = TruncatedInt32(v); break;
+      case 1: info->hostSubVersion = TruncatedInt32(v); break;
+      case 2: info->horizontalSize = v * unitFactor; break;
+      case 3: info->verticalSize = v * unitFactor; break;
+      case 4: info->depthSize = v * unitFactor; break;
+      case 5: info->textureAngle = v * kDegreesToRadians; break;
+      case 6: info->keepProportions = std::fabs(v) > kSmallValue; break;
+      default: info->randomOrigin = std::fabs(v) > kSmallValue; break;
+    }
+    found |= 1u << which;
   }
-  info->sizesComplete = found >= 7;
+  info->sizesComplete = std::popcount(found) >= kSizeNamesComplete;
   return true;
 }
 
@@ -401,16 +477,16 @@ BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   BaseDocument* doc = Document();
   if (!doc || !loader->shaders || i < 0 || i >= loader->shadersRead) return nullptr;
   const ShaderRecord& shader = loader->shaders[i];
+  // A material found by name gives its texture tag the same sizes as one made now.
+  if (materialMode == kMaterialModeEngine && HasHostParameters(i)) PrepareEngineRecord(i);
   // Materials are shared by name across objects and across imports into the same document.
   if (BaseMaterial* found = doc->SearchMaterial(shader.name)) return found;
 
   if (materialMode == kMaterialModeEngine && HasHostParameters(i)) {
     EngineMaterialInfo* info = EngineRecord(i);
-    info->fromLibraryFile = false;
-    ReadEngineParams(i);
     BaseMaterial* copy = materialFiles->CloneHelperMaterial(String::IntToString(i));
+    info->fromLibraryFile = copy != nullptr;
     if (copy) {
-      info->fromLibraryFile = true;
       InsertMaterial(copy, shader.name);
       FinishMaterial(copy);
       return copy;

@@ -4,7 +4,9 @@
 // shared by name across objects and imports: plain (colour only), internal (textures on the colour,
 // bump and alpha channels, surface parameters) or engine materials copied from the material file of
 // the material helper library. Texture files of the scene are written once into the texture folder,
-// which PrepareMaterials fixes before any object is built.
+// which PrepareMaterials fixes before any object is built. Each texture of the scene has a file of
+// its own there: a name that another texture took first, or that holds something other than a
+// file, gives the next free name ("wood-2.jpg"); a file that was there before the import is kept.
 //
 // A material is always addressed by its scene shader index: the same index into the Shader,
 // Shader Internal and Shader C4D tables and the EngineMaterialInfo table.
@@ -14,6 +16,7 @@
 #define VORPA_IMPORT_C4D_ATTRIB_H
 
 #include "c4d.h"
+#include "krato_Map.h"
 
 class Loader;
 class MaterialFileStep;
@@ -55,6 +58,7 @@ struct EngineMaterialInfo {
   Bool grass;
   Bool fromLibraryFile;  // the material of this index was copied from the library's file
   Bool sizesComplete;    // at least 7 of the 8 size and version parameters were found
+  Bool paramsRead;       // the entry's parameters were read in this import
 };
 
 class Attrib {
@@ -90,7 +94,8 @@ class Attrib {
   Int32 CreateTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material);
   Bool ReadEngineParams(Int32 shaderIndex);
   // Writes the texture of the scene named textureName into the texture folder, unless a file of
-  // its name is there already; extracted is the name of the file inside the folder.
+  // its name is there already; extracted is the name of the file inside the folder. The same
+  // texture asked for again answers the same file.
   Bool ExtractTexture(const String& textureName, Filename& extracted);
   Bool ApplyTextureChannels(BaseMaterial* material, Int32 shaderIndex);
   Bool ApplySurfaceParameters(BaseMaterial* material, Int32 shaderIndex);
@@ -105,6 +110,10 @@ class Attrib {
   Bool folderDecided;
   Bool folderUsable;
   Bool grassPluginPresent;
+  // Texture files of this import: the file name each texture record was given (by record index),
+  // and the names given out, upper-cased, so that no two textures share a file.
+  krato_Map<Int32, Filename> placedTextures;
+  krato_Map<String, Int32> takenTextureNames;
 
  private:
   BaseDocument* Document() const;
@@ -121,6 +130,12 @@ class Attrib {
   void InsertMaterial(BaseMaterial* material, const String& name);
   // Update, message 5 and the undo step of a material that is ready.
   void FinishMaterial(BaseMaterial* material);
+  // Reads the engine parameters of a shader index once per import, and notes whether the library's
+  // file holds its material: the same for a material made now and one found by name.
+  void PrepareEngineRecord(Int32 shaderIndex);
+  // Gives texture record k a file in the texture folder: the file that is there, or a new one with
+  // its bytes; false (with a console line) when neither can be had.
+  Bool PlaceTexture(Int32 k, Filename& extracted);
 };
 
 #endif

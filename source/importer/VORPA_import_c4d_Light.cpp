@@ -11,6 +11,7 @@
 #include "VORPA_import_XmlShader.h"
 #include "VORPA_import_XmlValue.h"
 #include "krato_Console.h"
+#include "krato_File.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ Bool IsConfinedFileName(const String& name) {
     if (i < length && name[i] == ':') return false;
     if (i == length || name[i] == '/' || name[i] == '\\') {
       if (i - start == 2 && name[start] == '.' && name[start + 1] == '.') return false;
+#if defined(_WIN32)
+      // A device name or a name Windows would change is no file of the folder.
+      const Bool dot = i - start == 1 && name[start] == '.';
+      if (i > start && !dot && IsWindowsReservedName(name.SubStr(start, i - start).GetUtf8()))
+        return false;
+#endif
       start = i + 1;
     }
   }
@@ -283,8 +290,10 @@ LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, In
   CollectXmlParams(params);
   lightIndex = light;
   mapSet = MapSetEntry(String(kXmlDefaultMapSet));
-  if (photometricFileName.IsPopulated() && attrib)
-    attrib->ExtractTexture(photometricFileName, photometricFile);
+  Filename extracted;
+  if (photometricFileName.IsPopulated() && attrib && attrib->settings &&
+      attrib->ExtractTexture(photometricFileName, extracted))
+    photometricFile = attrib->settings->textureFolder + extracted;
   hasMapSet = mapSet.name.IsPopulated() && treeBuilder != nullptr;
   if (treeBuilder) treeBuilder->SetMapSetName(mapSet.name);
 }
@@ -309,6 +318,8 @@ void LightData::CollectXmlParams(XmlParamList* params) {
     // A file named by the scene lies in the texture folder, or is not used.
     if (IsFileNameParam(fullName) && record->valueKind == kXmlValueText) {
       const String fileName = XmlRecordText(record->textValue);
+      // An empty name names no file: the parameter keeps its default.
+      if (fileName.IsEmpty()) continue;
       if (!IsConfinedFileName(fileName)) {
         ConsolePrint("Error: File name outside the texture folder refused: %s '%s'\n",
                      Text(fullName).c_str(), Text(fileName).c_str());
@@ -383,4 +394,7 @@ void LightData::ApplyLightParameters() {
       }
     }
   }
+  // The photometric file is named as it was written: its folder and its name there.
+  if (photometricFile.IsPopulated())
+    SetParam(lightObject, kLightPhotometricFile, GeData(photometricFile));
 }

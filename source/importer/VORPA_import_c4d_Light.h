@@ -32,6 +32,7 @@ constexpr Int32 kLightInnerAngle = 90010;
 constexpr Int32 kLightOuterAngle = 90011;
 constexpr Int32 kLightLength = 90012;
 constexpr Int32 kLightUseInner = 90018;
+constexpr Int32 kLightPhotometricFile = 90036;
 constexpr Int32 kLightPhotometricUse = 90042;
 constexpr Int32 kLightUseFalloff = 70001;
 constexpr Int32 kLightFalloff = 70004;
@@ -100,7 +101,7 @@ class LightData {
   MapSetEntry mapSet;
   Bool hasMapSet = false;
   String photometricFileName;
-  Filename photometricFile;
+  Filename photometricFile;  // the file written for it, in the texture folder actually used
   ChannelTree tree;
   BaseObject* lightObject = nullptr;  // handed to the caller; never freed here
 };

@@ -19,8 +19,9 @@
 
 namespace {
 
-// The folder of the material files inside the host's temporary folder, and their suffix.
-constexpr const char* TEMP_FOLDER_NAME = "VorpaTempFolder";
+// The start of the name of an import's private folder for its material files inside the host's
+// temporary folder (a unique ending follows), and the files' suffix.
+constexpr const char* TEMP_FOLDER_NAME = "VorpaTempFolder-";
 constexpr const char* MATERIAL_FILE_SUFFIX = ".c4d";
 // The library's folder inside the module's folder, and its file name around the helper version.
 constexpr const char* LIBRARY_FOLDER_NAME = "melange";
@@ -67,8 +68,15 @@ Bool MaterialFileStep::CreateMaterialFiles() {
   // Without the host's temporary folder there is no place for the files (never the working folder).
   const Filename temporary = GeGetC4DPath(C4D_PATH_STARTUPWRITE);
   if (temporary.IsEmpty()) return false;
-  const Filename folder = temporary + TEMP_FOLDER_NAME;
-  if (!GeFExist(folder, true) && !GeFCreateDir(folder)) return false;
+  // A folder of this import's own, which no one else can enter or have planted anything in.
+  if (privateFolder.IsEmpty()) {
+    const std::string made = MakePrivateFolder(temporary.GetUtf8(), TEMP_FOLDER_NAME);
+    if (made.empty()) return false;
+    String text;
+    text.SetCString(made.c_str(), -1, STRINGENCODING::UTF8);
+    privateFolder = Filename(text);
+  }
+  const Filename folder = privateFolder;
 
   BaseDocument* doc = settings->document;
   BaseContainer* documentSettings =
@@ -110,7 +118,7 @@ Bool MaterialFileStep::LoadMaterialFiles() {
   for (UInt32 k = 0; k < entries.GetCount(); ++k) {
     MaterialFileEntry& entry = *entries[k];
     BaseDocument::Free(entry.document);
-    if (!entry.created || !GeFExist(entry.path)) continue;
+    if (!entry.created || FileEntryAt(entry.path.GetUtf8()) != FileEntryKind::kFile) continue;
     entry.document = LoadDocument(entry.path, SCENEFILTER::MATERIALS);
     any = any || entry.document != nullptr;
   }
@@ -129,6 +137,14 @@ BaseMaterial* MaterialFileStep::CloneHelperMaterial(const String& name) {
   return nullptr;
 }
 
+Bool MaterialFileStep::HasHelperMaterial(const String& name) const {
+  for (UInt32 k = 0; k < entries.GetCount(); ++k) {
+    const MaterialFileEntry& entry = *entries[k];
+    if (entry.created && entry.document && entry.document->SearchMaterial(name)) return true;
+  }
+  return false;
+}
+
 void MaterialFileStep::ClearMaterialFiles() {
   for (UInt32 k = 0; k < entries.GetCount(); ++k) {
     BaseDocument::Free(entries[k]->document);
@@ -136,6 +152,8 @@ void MaterialFileStep::ClearMaterialFiles() {
   }
   entries.Clear();
   entryCount = 0;
+  if (privateFolder.IsPopulated()) RemoveFolderTree(privateFolder.GetUtf8());
+  privateFolder = Filename();
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -61,13 +61,18 @@ class MaterialFileStep {
   Bool LoadMaterialFiles();
   // A copy of the first material named name in the loaded files, not inserted anywhere, or none.
   BaseMaterial* CloneHelperMaterial(const String& name);
-  // Closes every loaded document and empties the list.
+  // True when a loaded file holds a material named name.
+  Bool HasHelperMaterial(const String& name) const;
+  // Closes every loaded document, empties the list and removes the files' private folder.
   void ClearMaterialFiles();
 
   ImportSettings* settings;
   Loader* loader;
   Int32 entryCount = 0;
   krato_Vector<MaterialFileEntry*> entries;
+  // The folder of this import's material files: made new for the import inside the host's
+  // temporary folder, for this user only, and removed with the files when the import ends.
+  Filename privateFolder;
 
  private:
   void AddEntry(Int32 helperVersion);

@@ -86,7 +86,8 @@ class ImportLightsTest : public ::testing::Test {
 };
 
 TEST_F(ImportLightsTest, TheSampleBuildingsLights) {
-  ASSERT_TRUE(MenuImport(host.Scene(vtest::HouseScene())));
+  const std::string scene = host.Scene(vtest::HouseScene());
+  ASSERT_TRUE(MenuImport(scene));
   EXPECT_TRUE(BoxTexts().empty());
   BaseObject* root = GetActiveDocument()->GetFirstObject();
   ASSERT_NE(root, nullptr);
@@ -110,13 +111,16 @@ TEST_F(ImportLightsTest, TheSampleBuildingsLights) {
   };
   EXPECT_EQ(LightRows(group), expected);
 
-  // The photometric lamp's file lies in the texture folder; the light's intensity is its own.
+  // The photometric lamp's file is written into the texture folder beside the scene, and its
+  // parameter names it there; the light's intensity is its own.
   BaseObject* photometric = group->GetDown();
   while (photometric != nullptr && photometric->GetDataInstance()->GetInt32(90002) != 9)
     photometric = photometric->GetNext();
   ASSERT_NE(photometric, nullptr);
+  const fs::path written = fs::path(scene).parent_path() / "tex" / "downlight.ies";
   EXPECT_EQ(photometric->GetDataInstance()->GetFilename(90036).GetString().GetUtf8(),
-            "tex/downlight.ies");
+            written.string());
+  EXPECT_TRUE(fs::is_regular_file(written));
   EXPECT_EQ(photometric->GetDataInstance()->GetFloat(90043), 800.0);
   EXPECT_EQ(CountLines("Process light: 0"), 1);
   EXPECT_EQ(CountLines("Process light: 1"), 1);

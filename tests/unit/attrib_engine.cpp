@@ -2,6 +2,9 @@
 // file from the raw parameter lists, and the import copies its materials by shader index, with
 // grass variants and texture sizes from the lists. A library that is missing, of another version,
 // without its entry point or failing leaves the import with internal materials.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -80,18 +83,36 @@ class EngineTest : public attrib_test::SceneTest {
     return static_cast<TextureTag*>(op->GetTag(Ttexture));
   }
   fs::path LibraryPath() { return ModuleFolder() / "melange" / vtest::kStandInLibraryName; }
+  // The import's own folder of material files in the host's temporary folder; empty when none.
+  fs::path MaterialFolder() const {
+    for (const fs::directory_entry& entry : fs::directory_iterator(hostTemp.Path()))
+      if (entry.path().filename().string().rfind("VorpaTempFolder-", 0) == 0) return entry.path();
+    return fs::path();
+  }
   fs::path MaterialFile() const {
-    return fs::path(hostTemp.Path()) / "VorpaTempFolder" / "house_Vorpa_Materials_v22.c4d";
+    const fs::path folder = MaterialFolder();
+    return folder.empty() ? folder : folder / "house_Vorpa_Materials_v22.c4d";
   }
 };
 
 TEST_F(EngineTest, EngineMaterialsAreCopiedFromTheLibrarysFile) {
   ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
+  // A link planted at the shared name of earlier versions leads nowhere the import writes.
+  const fs::path victim = Folder() / "victim";
+  fs::create_directories(victim);
+  fs::create_directory_symlink(victim, hostTemp.Path() / "VorpaTempFolder");
   ASSERT_EQ(Prepare(EngineScene()), kMaterialModeEngine);
   EXPECT_EQ(CountLines("Dll path: " + LibraryPath().string()), 1);
   EXPECT_EQ(CountLines("Dylib loaded: " + LibraryPath().string()), 1);
   EXPECT_EQ(CountLines("CreateMaterialFile: success"), 1);
   EXPECT_EQ(CountLines("C4D Engine Material Mode!"), 1);
+  EXPECT_TRUE(fs::is_empty(victim));
+  // The file lies in a new folder that only this user may enter, and goes with the import.
+  struct stat folder {};
+  ASSERT_EQ(lstat(MaterialFolder().c_str(), &folder), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(folder.st_uid, geteuid());
   EXPECT_TRUE(fs::is_regular_file(MaterialFile()));
 
   BaseObject* op = NewObject();
@@ -123,20 +144,59 @@ TEST_F(EngineTest, EngineMaterialsAreCopiedFromTheLibrarysFile) {
   EXPECT_EQ(tag->GetDataInstance()->GetFloat(1003), 200.0);
   EXPECT_NEAR(tag->GetRot().z, 90 * kDegree, 1e-12);
   EXPECT_EQ(tag->GetScale(), Vector(1.0, 1.0, 1.0));
+
+  const fs::path used = MaterialFolder();
+  attrib.reset();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(used)));
 }
 
-// At least seven of the eight size and version parameters are needed for the list's sizes; with
-// fewer the tag keeps no lengths (the shader's own record does not count for a library material).
+// A material found by name, made earlier in this import or by an earlier import into the same
+// document, gives its texture tag the library's sizes and angle as a material made now does.
+TEST_F(EngineTest, AFoundEngineMaterialGivesTheSameTagSizes) {
+  ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
+  for (int import = 0; import < 2; ++import) {
+    ASSERT_EQ(Prepare(EngineScene()), kMaterialModeEngine);
+    for (int object = 0; object < 2; ++object) {
+      SCOPED_TRACE(testing::Message() << "import " << import << ", object " << object);
+      BaseObject* op = NewObject();
+      ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
+      EXPECT_EQ(TagOf(op)->GetMaterial(), Doc()->SearchMaterial(String("Brick")));
+      EXPECT_EQ(TagOf(op)->GetDataInstance()->GetFloat(1002), 400.0);
+      EXPECT_EQ(TagOf(op)->GetDataInstance()->GetFloat(1003), 200.0);
+      EXPECT_NEAR(TagOf(op)->GetRot().z, 90 * kDegree, 1e-12);
+    }
+  }
+  EXPECT_EQ(CountMaterials(Doc()), 1);
+  // The parameters are read once per import, not once per object.
+  EXPECT_EQ(CountLines("Warning: Extract texture failed: missing.tga"), 2);
+}
+
+// At least seven distinct ones of the eight size and version parameters are needed for the list's
+// sizes; with fewer the tag keeps no lengths (the shader's own record does not count for a library
+// material).
 TEST_F(EngineTest, TheListsSizesNeedSevenOfTheirEightParameters) {
   ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
-  for (int leaveOut : {1, 2}) {
-    ASSERT_EQ(Prepare(EngineScene(1, leaveOut)), kMaterialModeEngine);
+  const struct {
+    const char* what;
+    int leaveOut;
+    int repeatFirst;  // the first parameter given this many times in place of the others
+    bool complete;
+  } cases[] = {{"seven of eight", 1, 0, true},
+               {"six of eight", 2, 0, false},
+               {"one name seven times", 0, 7, false}};
+  for (const auto& c : cases) {
+    vtest::SceneDesc scene = EngineScene(1, c.leaveOut);
+    if (c.repeatFirst) {
+      std::vector<WParam>& params = scene.shaderC4d[0].params;
+      params.erase(params.begin() + 1, params.begin() + 8);
+      params.insert(params.begin() + 1, c.repeatFirst - 1, params[0]);
+    }
+    ASSERT_EQ(Prepare(scene), kMaterialModeEngine);
     Doc()->GetMaterialRoot()->FlushAll();
     BaseObject* op = NewObject();
     ASSERT_EQ(attrib->ApplyMaterial(op, 0), 0);
-    const Bool complete = leaveOut < 2;
-    EXPECT_EQ(Scene().engineInfo[0].sizesComplete, complete) << leaveOut;
-    EXPECT_EQ(TagOf(op)->GetDataInstance()->GetDataPointer(1002) != nullptr, complete) << leaveOut;
+    EXPECT_EQ(Scene().engineInfo[0].sizesComplete, c.complete) << c.what;
+    EXPECT_EQ(TagOf(op)->GetDataInstance()->GetDataPointer(1002) != nullptr, c.complete) << c.what;
   }
 }
 
@@ -224,7 +284,7 @@ TEST_P(EngineLibraryTest, ALibraryThatCannotServeLeavesInternalMaterials) {
   EXPECT_EQ(CountLines("Dylib loaded: " + LibraryPath().string()), c.loaded ? 1 : 0);
   EXPECT_EQ(CountLines("CreateMaterialFile: failed"), 1);
   EXPECT_EQ(CountLines("Internal Engine Material Mode!"), 1);
-  EXPECT_FALSE(fs::exists(MaterialFile()));
+  EXPECT_TRUE(MaterialFile().empty() || !fs::exists(MaterialFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

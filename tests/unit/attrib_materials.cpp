@@ -1,12 +1,19 @@
 // Materials of an import: the texture folder and the material mode, plain and internal materials
 // shared by name, texture files written once into the texture folder (and never outside it), and
 // texture tags with their lengths, scale and rotation.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VORPA_import_c4d_Ids.h"
@@ -54,6 +61,53 @@ std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Shaders "Oak" and "Pine", whose textures have the same file name in two folders of the author's.
+vtest::SceneDesc WoodScene(const std::vector<uint8_t>& oak = Bytes("OAK"),
+                           const std::vector<uint8_t>& pine = Bytes("PINE")) {
+  vtest::SceneDesc s = attrib_test::TriangleScene({{"Oak", 0, 0, 1, 1, 1}, {"Pine", 1, 0, 1, 1, 1}},
+                                                  {PlacedElement("Wall", 0, 0)}, {{0, 0}, {1, 0}});
+  s.materialMode = 2;
+  s.textures = {{"oak", "oak/wood.jpg", oak, {}}, {"pine", "pine\\wood.jpg", pine, {}}};
+  s.shaderInternals = {Textured("oak/wood.jpg"), Textured("pine\\wood.jpg")};
+  return s;
+}
+
+// The regular files of a folder (links not followed), by name with their bytes.
+std::vector<std::pair<std::string, std::string>> RegularFiles(const fs::path& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  if (!fs::is_directory(folder)) return files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && !entry.is_symlink())
+      files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The file-size limit of the process while it lives, with SIGXFSZ ignored, so that a write past
+// it fails as a write on a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
 
 class MaterialTest : public attrib_test::SceneTest {
  protected:
@@ -349,6 +403,7 @@ TEST_F(MaterialTest, AFolderThatCannotBeMadeIsTriedAgainForEveryTexture) {
   EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 0), 10035);
   EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 1), 10035);
   EXPECT_EQ(CountLines(changed), 2);
+  EXPECT_EQ(CountLines("Error: Cannot write into the texture folder: " + Tex().string()), 2);
 
   // Once the base folder's "tex" can be made, the next texture goes there.
   vorpa::host::ClearFaults();
@@ -361,6 +416,7 @@ TEST_F(MaterialTest, AFolderThatCannotBeMadeIsTriedAgainForEveryTexture) {
 // The path of a texture comes from the file: whatever it says, the texture is written into the
 // texture folder under the path's last component, or not at all.
 TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
+  const std::string tooLong = std::string(300, 'a') + ".tga";
   const struct {
     const char* path;
     const char* written;  // "" when refused
@@ -377,6 +433,7 @@ TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
       {"textures\\..", ""},
       {"../..", ""},
       {"", ""},
+      {tooLong.c_str(), ""},
   };
   const fs::path texture = Folder() / "a" / "b" / "tex";
   fs::create_directories(texture);
@@ -398,6 +455,158 @@ TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
       EXPECT_EQ(entry.path().parent_path(), texture) << c.path << ": " << entry.path();
     }
   }
+  // A name that cannot be had is one failure, not a search through other names.
+  EXPECT_EQ(CountLines("Error: Cannot write texture file: " + (texture / tooLong).string()), 1);
+  const std::vector<std::string> console = attrib_test::Console();
+  EXPECT_EQ(std::count_if(console.begin(), console.end(),
+                          [](const std::string& line) { return line.rfind("Warning:", 0) == 0; }),
+            0);
+}
+
+// Whatever lies in the texture folder, every texture ends up in a file of its own that holds its
+// bytes and that its material's channel names; nothing in the folder is written over or through,
+// and nothing outside it is touched.
+TEST_F(MaterialTest, EveryTextureGetsAFileOfItsOwnWhateverLiesInTheFolder) {
+  using Plant = std::function<void(const fs::path& tex, const fs::path& outside)>;
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* what;
+    Plant plant;
+    const char* preset;  // the texture folder the settings ask for; null for "tex"
+    Files files;         // the regular files in the texture folder afterwards
+    const char* oak;     // the file each material's channel names
+    const char* pine;
+    int leftAlone;  // entries at a texture's name that are not files
+  } cases[] = {
+      {"the same file name twice",
+       nullptr,
+       nullptr,
+       {{"wood-2.jpg", "PINE"}, {"wood.jpg", "OAK"}},
+       "wood.jpg",
+       "wood-2.jpg",
+       0},
+      {"a dangling link",
+       [](const fs::path& tex, const fs::path&) {
+         fs::create_symlink("../outside/victim.txt", tex / "wood.jpg");
+       },
+       nullptr,
+       {{"wood-2.jpg", "OAK"}, {"wood-3.jpg", "PINE"}},
+       "wood-2.jpg",
+       "wood-3.jpg",
+       1},
+      {"a link to a folder outside",
+       [](const fs::path& tex, const fs::path& outside) {
+         fs::create_directory_symlink(outside, tex / "wood.jpg");
+       },
+       nullptr,
+       {{"wood-2.jpg", "OAK"}, {"wood-3.jpg", "PINE"}},
+       "wood-2.jpg",
+       "wood-3.jpg",
+       1},
+      {"a FIFO",
+       [](const fs::path& tex, const fs::path&) {
+         ASSERT_EQ(mkfifo((tex / "wood.jpg").c_str(), 0644), 0);
+       },
+       nullptr,
+       {{"wood-2.jpg", "OAK"}, {"wood-3.jpg", "PINE"}},
+       "wood-2.jpg",
+       "wood-3.jpg",
+       1},
+      {"a folder",
+       [](const fs::path& tex, const fs::path&) { fs::create_directory(tex / "wood.jpg"); },
+       nullptr,
+       {{"wood-2.jpg", "OAK"}, {"wood-3.jpg", "PINE"}},
+       "wood-2.jpg",
+       "wood-3.jpg",
+       1},
+      {"a write-only user file",
+       [](const fs::path& tex, const fs::path&) {
+         std::ofstream(tex / "wood.jpg") << "user";
+         fs::permissions(tex / "wood.jpg", fs::perms::owner_write);
+       },
+       nullptr,
+       {{"wood-2.jpg", "PINE"}, {"wood.jpg", "user"}},
+       "wood.jpg",
+       "wood-2.jpg",
+       0},
+      {"the textures of an earlier import",
+       [](const fs::path& tex, const fs::path&) {
+         std::ofstream(tex / "wood.jpg") << "old OAK";
+         std::ofstream(tex / "wood-2.jpg") << "old PINE";
+       },
+       nullptr,
+       {{"wood-2.jpg", "old PINE"}, {"wood.jpg", "old OAK"}},
+       "wood.jpg",
+       "wood-2.jpg",
+       0},
+      {"a folder that cannot be made",
+       nullptr,
+       "/proc/nonexist/tex",
+       {{"wood-2.jpg", "PINE"}, {"wood.jpg", "OAK"}},
+       "wood.jpg",
+       "wood-2.jpg",
+       0},
+      {"a folder that cannot be written",
+       nullptr,
+       "/sys",
+       {{"wood-2.jpg", "PINE"}, {"wood.jpg", "OAK"}},
+       "wood.jpg",
+       "wood-2.jpg",
+       0},
+  };
+  const fs::path outside = Folder() / "outside";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Tex());
+    fs::remove_all(outside);
+    fs::create_directories(Tex());
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+    if (c.plant) c.plant(Tex(), outside);
+    Doc()->GetMaterialRoot()->FlushAll();
+    Load(WoodScene());
+    if (c.preset) Settings().textureFolder = Filename(c.preset);
+    vorpa::host::ClearRecording();
+    ASSERT_EQ(attrib->PrepareMaterials(), 0);
+    BaseObject* oak = NewObject("Oak object");
+    BaseObject* pine = NewObject("Pine object");
+    ASSERT_EQ(attrib->ApplyMaterial(oak, 0), 0);
+    ASSERT_EQ(attrib->ApplyMaterial(pine, 1), 0);
+
+    // No temporary file is left, and the folder's own entries are as they were.
+    EXPECT_EQ(RegularFiles(Tex()), c.files);
+    EXPECT_EQ(RegularFiles(outside), (Files{{"keep.txt", "keep"}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_EQ(CountLines("Warning: Not a file, left alone: " + (Tex() / "wood.jpg").string()),
+              c.leftAlone);
+    EXPECT_EQ(CountLines("Texture Location Changed:" + Tex().string()), c.preset ? 1 : 0);
+    EXPECT_EQ(Settings().textureFolder.GetUtf8(), Tex().string());
+    for (const auto& [object, name] : {std::pair{oak, c.oak}, std::pair{pine, c.pine}}) {
+      const BaseContainer data = TagOf(object)->GetMaterial()->GetChannel(CHANNEL_COLOR)->GetData();
+      EXPECT_EQ(data.GetString(1002).GetUtf8(), name);
+      EXPECT_EQ(data.GetFilename(1017).GetUtf8(), Tex().string());
+    }
+    BaseObject::Free(oak);
+    BaseObject::Free(pine);
+  }
+}
+
+// A write cut short (here by the file-size limit) leaves neither a part of the texture under its
+// name nor a temporary file; the next import writes it whole.
+TEST_F(MaterialTest, ATextureCutShortIsNeverLeftUnderItsName) {
+  const vtest::SceneDesc scene = WoodScene(std::vector<uint8_t>(50000, 'w'));
+  ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
+  {
+    FileSizeLimit limit(20000);
+    EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 0), 10035);
+  }
+  EXPECT_EQ(CountLines("Error: Cannot write texture file: " + (Tex() / "wood.jpg").string()), 1);
+  EXPECT_TRUE(fs::is_empty(Tex()));
+
+  Doc()->GetMaterialRoot()->FlushAll();
+  ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
+  EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 0), 0);
+  EXPECT_EQ(ReadFile(Tex() / "wood.jpg"), std::string(50000, 'w'));
 }
 
 }  // namespace

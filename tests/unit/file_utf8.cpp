@@ -32,4 +32,39 @@ TEST(FileUtf8, MissingFileIsNotOpenedForReading) {
   EXPECT_EQ(OpenFileUtf8(folder.File("missing").c_str(), "rb"), nullptr);
 }
 
+// Names that Windows would not keep as a plain file of that name: the Windows build refuses them.
+TEST(FileNames, WindowsDeviceNamesStreamsAndChangedNamesAreReserved) {
+  const struct {
+    const char* name;
+    bool reserved;
+  } cases[] = {
+      {"NUL.jpg", true},
+      {"nul", true},
+      {"CON", true},
+      {"con.tar.gz", true},
+      {"COM1", true},
+      {"lpt9.png", true},
+      {"AUX .jpg", true},
+      {"COM\xC2\xB9.jpg", true},
+      {"CONIN$", true},
+      {"wood.jpg:s", true},
+      {"C:wood.jpg", true},
+      {"wood.jpg.", true},
+      {"wood.jpg ", true},
+      {"a?b.jpg", true},
+      {"tab\t.jpg", true},
+      {"wood.jpg", false},
+      {"nullable.jpg", false},
+      {"CONSOLE.jpg", false},
+      {"COM10.jpg", false},
+      {"LPT.jpg", false},
+      {"my nul.jpg", false},
+      {".hidden", false},
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e.jpg",
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWindowsReservedName(c.name), c.reserved) << c.name;
+}
+
 }  // namespace

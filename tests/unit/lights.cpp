@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ using attrib_test::CountLines;
 using vtest::WElement;
 using vtest::WLight;
 using vtest::WParam;
+namespace fs = std::filesystem;
 
 constexpr Float64 kPi = 3.14159265358979323846;
 
@@ -98,12 +100,19 @@ void ExpectNear(const Vector& a, const Vector& b) {
 class LightsTest : public attrib_test::SceneTest {
  protected:
   // Reads a scene with the element and the lights, with a root null in the active document.
-  void LoadLights(std::vector<WLight> lights, WElement element = LampElement()) {
+  // With textures, the texture folder is fixed as an import fixes it, from the given folder.
+  void LoadLights(std::vector<WLight> lights, WElement element = LampElement(),
+                  std::vector<vtest::WTexture> textures = {}, const char* textureFolder = "tex") {
     vtest::SceneDesc scene =
         attrib_test::TriangleScene({{"Shader", 0, 0, 0.5, 0.5, 0.5}}, {element}, {{0, 0}});
     scene.layers = {"Layer A", "Layer B"};
     scene.lights = std::move(lights);
+    scene.textures = std::move(textures);
     Load(scene);
+    if (!scene.textures.empty()) {
+      Settings().textureFolder = Filename(textureFolder);
+      ASSERT_EQ(attrib->PrepareMaterials(), 0);
+    }
     Settings().importLights = true;
     Settings().separator = String("_");
     Settings().applyOffset = false;
@@ -258,6 +267,45 @@ TEST_F(LightsTest, PhotometricUseMakesAPhotometricLightWithItsFileInTheTextureFo
   EXPECT_EQ(CountLines("Process light: 0"), 1);
 }
 
+// The photometric file of the scene is written into the texture folder that the import uses, and
+// the light's parameter names that file, whatever folder or letter case the record gives.
+TEST_F(LightsTest, ThePhotometricFileIsWrittenAndNamedByItsParameter) {
+  const std::string chosen = (Folder() / "chosen").string();
+  const struct {
+    const char* what;
+    const char* record;  // the C4D_PHO_FILE value
+    const char* stored;  // the texture's stored path
+    std::string folder;  // the settings' texture folder
+    std::string file;    // the file written, which the parameter names
+  } cases[] = {
+      {"a sub-folder", "sub/inner.ies", "sub/inner.ies", "tex",
+       (Folder() / "tex/inner.ies").string()},
+      {"another letter case", "LAMP.IES", "lamp.ies", "tex", (Folder() / "tex/lamp.ies").string()},
+      {"a folder of the user's", "lamp.ies", "lamp.ies", chosen, chosen + "/lamp.ies"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0});
+    lamp.params.params = {WParam::Number("C4D_PHO_USEIES", 1),
+                          WParam::Text("C4D_PHO_FILE", c.record)};
+    LoadLights({lamp}, LampElement(), {{"ies", c.stored, {'I', 'E', 'S'}, {}}}, c.folder.c_str());
+    EXPECT_EQ(light->ImportLights(), 0);
+    BaseObject* op = Child(LightsNull(), "Lamp");
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(Param(op, kLightPhotometricFile).GetFilename().GetUtf8(), c.file);
+    EXPECT_TRUE(fs::is_regular_file(c.file));
+  }
+
+  // An empty name names no file, and is not refused as one outside the folder.
+  WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0});
+  lamp.params.params = {WParam::Number("C4D_PHO_USEIES", 1), WParam::Text("C4D_PHO_FILE", "")};
+  LoadLights({lamp});
+  vorpa::host::ClearRecording();
+  EXPECT_EQ(light->ImportLights(), 0);
+  EXPECT_EQ(CountLines("Error: File name outside the texture folder refused: C4D_PHO_FILE ''"), 0);
+  EXPECT_TRUE(Param(Child(LightsNull(), "Lamp"), kLightPhotometricFile).GetFilename().IsEmpty());
+}
+
 TEST_F(LightsTest, FileNamesThatLeaveTheTextureFolderAreRefused) {
   const std::vector<std::string> refused = {"../secret.ies",
                                             "ies/../../secret.ies",
@@ -285,6 +333,10 @@ TEST_F(LightsTest, FileNamesThatLeaveTheTextureFolderAreRefused) {
   for (const char* name : {"downlight.ies", "ies/downlight.ies", "a..b.ies"})
     EXPECT_TRUE(IsConfinedFileName(String(name))) << name;
   EXPECT_FALSE(IsConfinedFileName(String()));
+#if defined(_WIN32)
+  for (const char* name : {"NUL.ies", "ies/com1.ies", "CON"})
+    EXPECT_FALSE(IsConfinedFileName(String(name))) << name;
+#endif
 }
 
 TEST_F(LightsTest, ApplyOffsetMovesSceneLightsButNotElementLights) {
