@@ -56,7 +56,7 @@ extern "C" VORPA_EXPORT Int32 c4d_main(Int32 action, void* p1, void* p2, void* p
         e.folder = Filename();
       }
       return 1;
-    case 4: return 5;
+    case C4DPL_QUERY: return C4DPL_QUERY_ANSWER;
     case C4DPL_MESSAGE:
       return PluginMessage(static_cast<Int32>(reinterpret_cast<intptr_t>(p1)), p2) ? 1 : -1;
     default: return -1;

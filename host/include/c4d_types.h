@@ -410,6 +410,8 @@ VORPA_FLAG_ENUM(MODELINGCOMMANDFLAGS)
 constexpr Int32 C4DPL_INIT_SYS = 1;
 constexpr Int32 C4DPL_INIT = 2;
 constexpr Int32 C4DPL_END = 3;
+constexpr Int32 C4DPL_QUERY = 4;         // a question the host asks every module
+constexpr Int32 C4DPL_QUERY_ANSWER = 5;  // what a module answers to it
 constexpr Int32 C4DPL_MESSAGE = 6;
 constexpr Int32 C4DPL_STARTACTIVITY = 0;    // plug-in message 0: ask the module's load priority
 constexpr Int32 C4DPL_INIT_RESOURCES = 1;   // plug-in message 1: load the module's resources

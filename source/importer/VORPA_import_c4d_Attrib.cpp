@@ -5,12 +5,12 @@
 #include <cstring>
 #include <limits>
 
-#include "VORPA_import_c4d_Controller.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Melange.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Tables.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "krato_Console.h"

@@ -126,13 +126,8 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   if (status != 0) return status;
 
   // The options dialog sets the mode, the update's root, the options, the units and the scale.
-  {
-    ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(*settings, *loader, fileGiven);
-    if (dialog == nullptr) return kStatusOptionsDialogFailed;
-    const Bool confirmed = dialog->Open();
-    DeleteObj(dialog);
-    if (!confirmed) return kStatusCancelled;
-  }
+  status = RunImportOptionsDialog(*settings, *loader, fileGiven);
+  if (status != 0) return status;
 
   // Read the whole scene into the tables; the load time ends when the file is closed.
   const Int32 t0 = GeGetTimer();
@@ -328,8 +323,8 @@ void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwW
   settings.noMaterials = !settings.useMaterials;
   if (!settings.useMaterials) settings.importMaterials = false;
   if (!settings.groupNested)
-    settings.nestedMode = 1;
-  else if (settings.nestedMode == 0)
+    settings.nestedMode = kNestedMaterialOnObjects;
+  else if (settings.nestedMode == kNestedMaterialOnNull)
     settings.cleanEmptyPolygonObjects = true;
 }
 
@@ -413,7 +408,7 @@ Int32 Controller::BuildObjectsAndInstances() {
   if (settings->importInstances) {
     settings->objectsPass = true;
     settings->gatherAllPolygons = false;
-    settings->nestedMode = 1;
+    settings->nestedMode = kNestedMaterialOnObjects;
     status = hierarchy->BuildObjectsAndInstances();
   }
   settings->objectsPass = false;

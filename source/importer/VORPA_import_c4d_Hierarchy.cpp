@@ -254,7 +254,7 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
     if (shader.polygonCount <= 0) continue;
     BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
     if (!materialNull) return kStatusNullNotFound;
-    if (settings->nestedMode == 0 && settings->importMaterials &&
+    if (settings->nestedMode == kNestedMaterialOnNull && settings->importMaterials &&
         materialNull->GetTag(ID_VORPA_NEWNULLTAG)) {
       if (const Int32 status = attrib->ApplyMaterial(materialNull, i)) return status;
     }

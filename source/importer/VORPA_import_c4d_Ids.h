@@ -23,10 +23,7 @@ constexpr Int32 ID_VORPA_UPDATETAG = 1028680;  // no-update marker
 constexpr Int32 ID_VORPA_ICON_TYPE_GROUP = 1033710;
 constexpr Int32 ID_VORPA_ICON_TYPE_ELEMENT = 1033711;
 
-// Plug-in messages.
-constexpr Int32 VORPA_MSG_PRIORITY = 0;
-constexpr Int32 VORPA_MSG_LOAD_RESOURCES = 1;
-constexpr Int32 VORPA_MSG_BUILD_MENUS = 1001188;
+// The module's own plug-in messages (the host's are in its headers).
 constexpr Int32 VORPA_MSG_DIRECT_IMPORT = ID_VORPA_LOADERDIRECTCOMMAND;
 constexpr Int32 VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT = 1054062;
 // Core message answered by the core-message plug-in.
@@ -63,18 +60,6 @@ constexpr Int32 IDS_UPDATERSTATUS = 21001;
 #define VORPA_VERSION_TEXT "2.62"
 #define VORPA_PRODUCT_NAME "Vorpa importer for Cinema4D"
 #define VORPA_PRODUCT_TEXT VORPA_PRODUCT_NAME " v" VORPA_VERSION_TEXT
-
-// A version text "M.mm" as a number times 100 (2.62 -> 262), the form the update check compares.
-constexpr Int32 VersionTimes100(const char* text) {
-  Int32 number = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) number = number * 10 + (*text - '0');
-  number *= 100;
-  if (*text == '.') ++text;
-  for (Int32 place = 10; place > 0 && *text >= '0' && *text <= '9'; place /= 10, ++text)
-    number += (*text - '0') * place;
-  return number;
-}
-constexpr Int32 kVersionNumber = VersionTimes100(VORPA_VERSION_TEXT);
 
 constexpr Int32 kBuildYear = 2025;
 // The suffix of a scene file's name.

@@ -20,7 +20,7 @@ constexpr Int32 kIconTypeClass = 6;  // class index shown with the group icon
 // Bitmap drawing of the icons; a dimmed icon adds this step to the mode.
 constexpr Int32 kIconDrawMode = BMP_ALLOWALPHA | BMP_NORMALSCALED;
 constexpr Int32 kIconDimmedStep = 3;
-// The header: text inset, font and line colours.
+// How far the header texts stand in from the left edge of their cell.
 constexpr Int32 kHeaderTextInset = 4;
 
 // The root's values (the root's flag; its states).

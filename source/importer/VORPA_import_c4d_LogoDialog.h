@@ -22,11 +22,6 @@ class BitmapArea : public GeUserArea {
   // Fills the redrawn region and draws the whole bitmap centred in the area at its own size.
   void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 
-  Int32 GetAreaWidth() const { return areaWidth; }
-  Int32 GetAreaHeight() const { return areaHeight; }
-  Int32 GetBitmapWidth() const { return bitmapWidth; }
-  Int32 GetBitmapHeight() const { return bitmapHeight; }
-
  private:
   BaseBitmap* bitmap;  // owned; null when its allocation failed
   Int32 areaWidth;

@@ -96,11 +96,11 @@ void PluginEnd() {}
 
 Bool PluginMessage(Int32 id, void* data) {
   switch (id) {
-    case VORPA_MSG_PRIORITY:
+    case C4DPL_STARTACTIVITY:
       if (data) *static_cast<Int32*>(data) = kLoadPriority;
       return true;
-    case VORPA_MSG_LOAD_RESOURCES: return g_resource.Init();
-    case VORPA_MSG_BUILD_MENUS: BuildMenus(); return true;
+    case C4DPL_INIT_RESOURCES: return g_resource.Init();
+    case C4DPL_BUILDMENU: BuildMenus(); return true;
     case VORPA_MSG_DIRECT_IMPORT: return RunDirectImport();
     case VORPA_MSG_CLOSE_TEMPORARY_DOCUMENT: return CloseTemporaryDocument();
     default: return false;

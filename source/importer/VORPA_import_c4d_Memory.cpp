@@ -1,9 +1,9 @@
 #include "VORPA_import_c4d_Memory.h"
 
 #include "VORPA_import_c4d_Attrib.h"
-#include "VORPA_import_c4d_Controller.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Tables.h"
 #include "krato_Map.h"
 

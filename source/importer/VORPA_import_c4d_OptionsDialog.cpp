@@ -56,10 +56,6 @@ ImportOptionsDialog::~ImportOptionsDialog() {
   SetMousePointer(MOUSE_BUSY);
 }
 
-BaseObject* ImportOptionsDialog::GetTarget(Int32 index) const {
-  return (index >= 0 && index < targetCount) ? targets[index] : nullptr;
-}
-
 Float64 ImportOptionsDialog::FileUnitFactor() const {
   // The factor comes from the scene file: only a finite positive number is used.
   const Float64 f = loader.unitFactor;
@@ -98,33 +94,36 @@ Bool ImportOptionsDialog::InitValues() {
   // The information lines.
   const Bool hasHeaderValue = loader.version >= kSceneVersion211;
   FreeChildren(IDC_FILE_INFO);
+  AddChild(IDC_FILE_INFO, 0,
+           GeLoadString(IDS_INFO_FOLDER) + Padding(kInfoBlanksFolder) +
+               settings.sceneFile.GetDirectory().GetString());
   AddChild(
-      IDC_FILE_INFO, 0,
-      GeLoadString(IDS_INFO_FOLDER) + Padding(14) + settings.sceneFile.GetDirectory().GetString());
-  AddChild(IDC_FILE_INFO, 1,
-           GeLoadString(IDS_INFO_FILE) + Padding(16) + settings.sceneFile.GetFileString());
-  AddChild(IDC_FILE_INFO, 2, GeLoadString(IDS_INFO_PROJECT) + Padding(10) + loader.headerText2);
-  AddChild(IDC_FILE_INFO, 3, GeLoadString(IDS_INFO_VERSION) + Padding(9) + loader.versionText);
+      IDC_FILE_INFO, 1,
+      GeLoadString(IDS_INFO_FILE) + Padding(kInfoBlanksFile) + settings.sceneFile.GetFileString());
+  AddChild(IDC_FILE_INFO, 2,
+           GeLoadString(IDS_INFO_PROJECT) + Padding(kInfoBlanksProject) + loader.headerText2);
+  AddChild(IDC_FILE_INFO, 3,
+           GeLoadString(IDS_INFO_VERSION) + Padding(kInfoBlanksVersion) + loader.versionText);
   if (hasHeaderValue)
-    AddChild(
-        IDC_FILE_INFO, 4,
-        GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(3) + String::IntToString(loader.headerValue));
+    AddChild(IDC_FILE_INFO, 4,
+             GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(kInfoBlanksHeaderValue) +
+                 String::IntToString(loader.headerValue));
   AddChild(IDC_FILE_INFO, -1, String());
   const Int32 r = hasHeaderValue ? 5 : 4;
   AddChild(IDC_FILE_INFO, r,
-           GeLoadString(IDS_INFO_POINTS) + Padding(10) +
+           GeLoadString(IDS_INFO_POINTS) + Padding(kInfoBlanksPoints) +
                String::IntToString(loader.sectionCounts[SECTION_POINT]));
   AddChild(IDC_FILE_INFO, r + 1,
-           GeLoadString(IDS_INFO_POLYGONS) + Padding(6) +
+           GeLoadString(IDS_INFO_POLYGONS) + Padding(kInfoBlanksPolygons) +
                String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
   AddChild(IDC_FILE_INFO, r + 2,
-           GeLoadString(IDS_INFO_ELEMENTS) + Padding(6) +
+           GeLoadString(IDS_INFO_ELEMENTS) + Padding(kInfoBlanksElements) +
                String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
   AddChild(IDC_FILE_INFO, r + 3,
-           GeLoadString(IDS_INFO_CAMERAS) + Padding(7) +
+           GeLoadString(IDS_INFO_CAMERAS) + Padding(kInfoBlanksCameras) +
                String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
   AddChild(IDC_FILE_INFO, r + 4,
-           GeLoadString(IDS_INFO_LIGHTS) + Padding(11) +
+           GeLoadString(IDS_INFO_LIGHTS) + Padding(kInfoBlanksLights) +
                String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
 
   // The unit popup: the unit names of strings 0 to 9.
@@ -362,7 +361,7 @@ void ImportOptionsDialog::ApplyTextureFolderRule() {
 }
 
 void ImportOptionsDialog::ApplyCleanEmptyRule() {
-  Enable(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, !settings.groupNested || settings.nestedMode != 0);
+  Enable(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, !settings.groupNested || settings.nestedMode != kNestedMaterialOnNull);
 }
 
 void ImportOptionsDialog::ApplyOptimizeRules() {

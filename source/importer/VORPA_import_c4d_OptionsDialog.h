@@ -69,6 +69,18 @@ enum OptionsDialogString : Int32 {
   IDS_INFO_LIGHTS = 11213,
 };
 
+// Blanks between the colon and the value of each information line, so that the values line up.
+constexpr Int32 kInfoBlanksFolder = 14;
+constexpr Int32 kInfoBlanksFile = 16;
+constexpr Int32 kInfoBlanksProject = 10;
+constexpr Int32 kInfoBlanksVersion = 9;
+constexpr Int32 kInfoBlanksHeaderValue = 3;
+constexpr Int32 kInfoBlanksPoints = 10;
+constexpr Int32 kInfoBlanksPolygons = 6;
+constexpr Int32 kInfoBlanksElements = 6;
+constexpr Int32 kInfoBlanksCameras = 7;
+constexpr Int32 kInfoBlanksLights = 11;
+
 // Keys of a preset entry of the preset popup.
 constexpr Int32 kPresetEntryIndex = 0;
 constexpr Int32 kPresetEntryName = 1;
@@ -99,10 +111,6 @@ class ImportOptionsDialog : public LogoDialogBase {
   void LoadSettingsFromTarget();
   void RebuildPresetList();
   void FillPresetList();
-
-  Int32 GetTargetCount() const { return targetCount; }
-  BaseObject* GetTarget(Int32 index) const;
-  const BaseContainer& GetPresetEntries() const { return presetEntries; }
 
  private:
   // Adds the popup child and the preset entry of a listed preset (and the blank line after the

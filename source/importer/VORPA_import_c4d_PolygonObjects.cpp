@@ -167,7 +167,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
       EventAdd();
       if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
       if (settings->useMaterials && settings->importMaterials && !settings->noMaterials &&
-          settings->nestedMode == 1 && material >= 0) {
+          settings->nestedMode == kNestedMaterialOnObjects && material >= 0) {
         if (const Int32 status = attrib->ApplyMaterial(op, material)) return status;
       }
     } else if (settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {

@@ -122,12 +122,6 @@ const SettingField* SettingFields(Int32* count) {
   return kFields;
 }
 
-const SettingField* FindSettingField(Int32 key) {
-  for (const SettingField& f : kFields)
-    if (f.key == key) return &f;
-  return nullptr;
-}
-
 GeData GetSettingValue(const ImportSettings& s, const SettingField& f) {
   switch (f.type) {
     case SettingType::Bool: return GeData(Int32(s.*f.boolField ? 1 : 0));

@@ -92,6 +92,11 @@ enum SettingKey : Int32 {
   SETTING_CLEAN_EMPTY_POLYGON_OBJECTS = 12606,
 };
 
+// Where an import nested by material puts the material (nestedMode): on the material's group
+// null, or on each polygon object it makes.
+constexpr Int32 kNestedMaterialOnNull = 0;
+constexpr Int32 kNestedMaterialOnObjects = 1;
+
 struct ImportSettings {
   ImportSettings();
   ~ImportSettings();
@@ -205,8 +210,6 @@ struct SettingField {
 
 // The stored fields in the order of the settings record.
 const SettingField* SettingFields(Int32* count);
-// The field of a preset key, or null.
-const SettingField* FindSettingField(Int32 key);
 
 // Reads a field as GeData (Bool as Int32), and writes one from GeData.
 GeData GetSettingValue(const ImportSettings& settings, const SettingField& field);

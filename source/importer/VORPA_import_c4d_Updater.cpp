@@ -298,12 +298,14 @@ Int32 CheckNetworkVersion(VersionCheck& check) {
     return kVersionCheckFailed;
   }
 
+  // The module's own version is read from its text the same way as the offered one.
+  const Int32 own = VersionNumber(String(VORPA_VERSION_TEXT));
   const Int32 offered = VersionNumber(check.version);
   Int32 outcome;
-  if (offered == kVersionNumber) {
+  if (offered == own) {
     ConsolePrint("Network Version: You already have the newest version");
     outcome = kVersionCheckCurrent;
-  } else if (offered > kVersionNumber) {
+  } else if (offered > own) {
     ConsolePrint("Network Version: You are running an OLD version, Updating...");
     outcome = kVersionCheckNewer;
   } else {

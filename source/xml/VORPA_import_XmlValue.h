@@ -23,8 +23,6 @@
 #include "VORPA_import_c4d_XmlParam.h"
 #include "VORPA_import_XmlMap.h"
 
-// The factor from degrees to radians.
-
 // Full names of the parameters whose text is a file of the texture folder.
 constexpr const char* kXmlImageFileParam = "C4D_SHIMAGE_FILE";
 constexpr const char* kXmlPhotometricFileParam = "C4D_PHO_FILE";
