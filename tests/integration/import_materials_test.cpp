@@ -50,9 +50,11 @@ TEST_F(ImportMaterialsTest, TheLibraryInTheModulesFolderGivesEngineMaterials) {
   EXPECT_EQ(CountLines("C4D Engine Material Mode!"), 1);
   // The material file's private folder went with the import.
   const fs::path temporary = host.File("tmp");
-  if (fs::is_directory(temporary))
-    for (const fs::directory_entry& entry : fs::directory_iterator(temporary))
+  if (fs::is_directory(temporary)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
       EXPECT_NE(entry.path().filename().string().rfind("VorpaTempFolder", 0), 0u) << entry.path();
+    }
+  }
   // The material file was loaded beside the documents, never into the document list.
   EXPECT_EQ(CountDocuments(), documents);
 }
