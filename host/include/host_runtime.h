@@ -297,6 +297,10 @@ void SetMainThreadJobHook(std::function<void()> hook);
 // objects, node children, containers or gadgets deeper than this many levels, and the host writes
 // no file that it would refuse to read.
 constexpr int kMaxFileNesting = 256;
+// The nesting of arrays and objects that a JSON file of the host may hold: room for everything the
+// host writes within kMaxFileNesting (a level of objects or of containers takes two to three levels
+// of JSON). A deeper file is refused while it is parsed, naming the file, before it is held.
+constexpr int kMaxJsonDepth = 4 * kMaxFileNesting + 64;
 
 // ------------------------------------------------------------------------------------------------
 // World containers and preferences.
