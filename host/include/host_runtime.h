@@ -52,7 +52,8 @@ std::string HostMemoryTunables(const char* current);
 // be set here, or when starting again failed.
 void UseHostMemorySettings(char** argv);
 
-// Resets the host into a fresh session; ends it at destruction.
+// Resets the host into a fresh session; ends it at destruction. The host process ignores SIGXFSZ
+// from its first session on: a write past the file-size limit is an error its writer handles.
 class Session {
  public:
   explicit Session(const SessionOptions& options = {});
@@ -227,8 +228,19 @@ struct HostEvent {
   UInt p2 = 0;
 };
 
+// The console holds at most kMaxConsoleLines lines and kMaxConsoleBytes of text, so that a flood
+// of lines cannot grow the host's memory without limit. When it is full, one last line says so
+// (kConsoleFullText), and the lines after it are only counted (consoleDropped): they are neither
+// kept nor echoed nor handed to the console observer.
+constexpr size_t kMaxConsoleLines = 100000;
+constexpr size_t kMaxConsoleBytes = size_t{16} << 20;
+constexpr const char* kConsoleFullText =
+    "(the console is full: the lines after this one are not shown)";
+
 struct Recording {
   std::vector<ConsoleLine> console;
+  size_t consoleBytes = 0;    // the text the console holds
+  size_t consoleDropped = 0;  // lines that came when it was full
   std::vector<StatusCall> status;
   std::vector<UndoStep> undo;
   std::vector<MessageCall> messages;
