@@ -220,18 +220,21 @@ TEST(DocumentSave, NumbersThatJsonCannotHoldComeBackAsTheyWere) {
 }
 
 // Nesting of each kind at the deepest level a document file holds, and one level deeper.
-enum class Nesting { Objects, Layers, Containers };
+enum class Nesting { Objects, Layers, Containers, ContainersInTheDeepestObject };
 
-// A document whose objects, layers or container entries reach down to the level.
+// A document whose objects, layers or container entries reach down to the level; or both its
+// objects and the data of a tag on the deepest of them, the deepest file the writer writes.
 BaseDocument* NestedDocument(Nesting kind, int levels) {
   BaseDocument* doc = BaseDocument::Alloc();
-  if (kind == Nesting::Objects) {
+  if (kind == Nesting::Objects || kind == Nesting::ContainersInTheDeepestObject) {
     BaseObject* parent = nullptr;
     for (int i = 0; i < levels; ++i) {
       BaseObject* op = BaseObject::Alloc(Onull);
       doc->InsertObject(op, parent, nullptr);
       parent = op;
     }
+    if (kind == Nesting::ContainersInTheDeepestObject)
+      parent->MakeTag(Ttexture)->SetData(host_test::NestedContainer(levels), false);
   } else if (kind == Nesting::Layers) {
     const std::string text = R"({"format":"vorpa-host-document","layers":[{"type":)" +
                              std::to_string(Olayer) + R"(,"name":"layer"}]})";
@@ -264,7 +267,8 @@ TEST(DocumentSave, TheWriterAndTheReaderHoldTheSameDepth) {
     Nesting kind;
   } kinds[] = {{"objects", Nesting::Objects},
                {"layers", Nesting::Layers},
-               {"containers", Nesting::Containers}};
+               {"containers", Nesting::Containers},
+               {"containers in the deepest object", Nesting::ContainersInTheDeepestObject}};
   for (const auto& k : kinds) {
     for (const int levels : {kMaxFileNesting - 1, kMaxFileNesting, kMaxFileNesting + 1}) {
       SCOPED_TRACE(std::string(k.name) + " " + std::to_string(levels));
