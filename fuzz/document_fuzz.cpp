@@ -76,6 +76,11 @@ std::vector<std::string> Seeds() {
           R"("data":[]}]}]}],"objects":[{"ref":6,"type":5140,"name":"Wall","layer":2,)"
           R"("position":[1,"-inf",3],"data":[{"id":1,"type":"float","value":"nan"}],)"
           R"("tags":[{"ref":7,"type":5616,"data":[]}],"children":[]}]})",
+      // Nesting far deeper than a document holds: of bare lists, and of objects in objects.
+      R"({"format":"vorpa-host-document","version":1,"objects":)" +
+          fuzz_host::Nested("[", "", "]", fuzz_host::kDeepSeedLevels) + "}",
+      R"({"format":"vorpa-host-document","version":1,"objects":[)" +
+          fuzz_host::Nested(R"({"type":5140,"children":[)", "", "]}", 560) + "]}",
   };
 }
 

@@ -65,8 +65,17 @@ bool Read(const std::string& text, World* world) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_host::WriteSeedsIfAsked(
-      {vorpa::host::detail::WorldText(BuiltWorld(), nullptr), R"({"world": {}})", ThreeWorlds()});
+  fuzz_host::WriteSeedsIfAsked({
+      vorpa::host::detail::WorldText(BuiltWorld(), nullptr),
+      R"({"world": {}})",
+      ThreeWorlds(),
+      // Nesting deeper than the file holds: of bare lists, and of containers in containers.
+      R"({"world": {"1": )" + fuzz_host::Nested("[", "", "]", fuzz_host::kDeepSeedLevels) + "}}",
+      R"({"world": {"1": )" +
+          fuzz_host::Nested(R"({"id":0,"entries":[{"id":1,"type":"container","value":)",
+                            R"({"id":0,"entries":[]})", "}]}", 280) +
+          "}}",
+  });
   return 0;
 }
 

@@ -17,6 +17,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
           {"size": 11001, "width": 10, "height": 20}, {"snapshot": "before"}, "ok"]},
           {"actions": ["cancel", {"close": true}, {"ok": 1}]}]})",
       R"({"dialogs": {"dialog": 20000, "actions": ["close"]}})",
+      // Nesting far deeper than a script holds, where its answers and its dialogs are read.
+      R"({"boxes": )" + fuzz_host::Nested("[", "", "]", fuzz_host::kDeepSeedLevels) + "}",
+      R"({"keys": [)" + fuzz_host::Nested(R"({"key":)", "1", "}", 1900) + "]}",
+      R"({"dialogs": [{"actions": )" + fuzz_host::Nested("[", "", "]", fuzz_host::kDeepSeedLevels) +
+          "}]}",
   });
   return 0;
 }

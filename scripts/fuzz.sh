@@ -32,9 +32,15 @@ mkdir -p "$build/fuzz/reader/seeds"
 fuzz reader "scene reader" "$seconds" 65536
 fuzz import "whole import" "$hostSeconds" 65536 "$build/fuzz/reader/seeds"
 
+# The readers of the host's files write their seeds, and run them once whole: some nest deeper
+# than an input of the fuzzing below may be long.
 for reader in document prefs script; do
-  mkdir -p "$build/fuzz/$reader/seeds"
+  mkdir -p "$build/fuzz/$reader/seeds" "$build/fuzz/$reader/artifacts"
   VORPA_FUZZ_WRITE_SEEDS="$build/fuzz/$reader/seeds" "$build/fuzz/vorpa_${reader}_fuzz"
+  echo "running the seeds of the $reader reader whole"
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/fuzz/vorpa_${reader}_fuzz" -runs=0 -max_len=1048576 -timeout=30 -rss_limit_mb=4096 \
+    -artifact_prefix="$build/fuzz/$reader/artifacts/" "$build/fuzz/$reader/seeds"
 done
 fuzz document "host's document reader" "$hostSeconds" 16384
 fuzz prefs "host's preferences reader and merge" "$hostSeconds" 16384

@@ -44,6 +44,10 @@ struct StartHookRegistrar {
 };
 void BeforeStart(Context& ctx);
 
+// A scene file is a regular file: a path that names a folder, a FIFO, a device or a socket is
+// refused with a line on the error stream before anything opens it. True when refused.
+bool RefuseNonRegularScene(const std::string& path);
+
 struct Invocation {
   const Command* command = nullptr;
   std::vector<std::string> args;

@@ -75,6 +75,7 @@ int ImportWithDialog(Context&, const std::vector<std::string>& args) {
     std::cerr << "vorpa-host: the import command is not registered\n";
     return 1;
   }
+  if (RefuseNonRegularScene(args[0])) return 1;
   vorpa::host::QueueFileSelect(args[0]);
   const bool imported = vorpa::host::ExecuteCommand(kImportCommand, GetActiveDocument());
   std::cout << vorpa::host::ObjectTree(GetActiveDocument()) << std::flush;

@@ -3,7 +3,6 @@
 // saving the active document after them, and printing its object tree.
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +13,14 @@
 #include "host_scene.h"
 
 namespace vorpa::cli {
+
+bool RefuseNonRegularScene(const std::string& path) {
+  const std::string kind = vorpa::host::NonRegularFileKind(path);
+  if (kind.empty()) return false;
+  std::cerr << "vorpa-host: " << path << " is " << kind << ", not a scene file\n";
+  return true;
+}
+
 namespace {
 
 // The reader a scene loader's module exports: reads the file with the checks of an import and
@@ -23,14 +30,6 @@ constexpr const char* kReadSceneFileEntry = "VorpaReadSceneFile";
 
 void PrintTree(BaseDocument* doc) {
   std::cout << vorpa::host::ObjectTree(doc) << std::flush;
-}
-
-// A folder is no scene file: says so.
-bool IsFolder(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) return false;
-  std::cerr << "vorpa-host: " << path << " is a folder, not a scene file\n";
-  return true;
 }
 
 // Says why File > Open of path ended with the error; answers the command's status (0 when the
@@ -67,7 +66,7 @@ int OpenFile(Context&, const std::vector<std::string>& args) {
     std::cerr << "vorpa-host: usage: open FILE [--merge]\n";
     return 2;
   }
-  if (IsFolder(path)) return 1;
+  if (RefuseNonRegularScene(path)) return 1;
   const vorpa::host::OpenResult result = vorpa::host::OpenSceneFile(path, options);
   PrintTree(result.document);
   return OpenStatus(path, result.error);
@@ -77,7 +76,7 @@ int OpenFile(Context&, const std::vector<std::string>& args) {
 // of its module, which checks the file as an import does. A file that open refuses, read refuses.
 int ReadScene(Context&, const std::vector<std::string>& args) {
   const std::string& path = args[0];
-  if (IsFolder(path)) return 1;
+  if (RefuseNonRegularScene(path)) return 1;
   FILEERROR error = FILEERROR::NONE;
   const Int32 loader = vorpa::host::IdentifySceneFile(path, &error);
   if (loader == 0) return OpenStatus(path, error);

@@ -1,6 +1,7 @@
 // Commands for the module's menu and its update check: print the editor menu as the modules left
 // it, and run the update check command (its server may be set with VORPA_UPDATE_SERVER, the
 // authorities that verify the server's certificate with VORPA_UPDATE_CA_FILE).
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ int PrintMenu(Context&, const std::vector<std::string>& args) {
 int CheckUpdate(Context&, const std::vector<std::string>&) {
   if (FindPlugin(kUpdateCommand, PLUGINTYPE::COMMAND) == nullptr) {
     std::cerr << "vorpa-host: the update check command is not registered\n";
+    return 1;
+  }
+  // The check downloads into the per-user folder; without one it cannot work, and says why.
+  const std::string folder = GeGetC4DPath(C4D_PATH_PREFS).GetUtf8();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    const bool exists = std::filesystem::exists(folder, ec);
+    std::cerr << "vorpa-host: the update check keeps its download in the per-user folder " << folder
+              << " (--user-dir), which " << (exists ? "is not a folder" : "does not exist") << "\n";
     return 1;
   }
   const size_t pages = vorpa::host::Recorded().openedPages.size();

@@ -28,7 +28,8 @@ void PrintUsage(std::ostream& out) {
          "or\n"
          "2 for wrong arguments). A command that showed an error or warning box has failed: the\n"
          "box is also written to the error stream, also with --quiet. 2 for a wrong command line\n"
-         "or a plug-in folder that does not exist; 1 when the commands worked but the preferences\n"
+         "or a plug-in folder that does not exist; 1 for a script that cannot be used (nothing\n"
+         "runs), and 1 when the commands worked but a module refused to start or the preferences\n"
          "file could not be written.\n"
          "\n"
          "options:\n"
@@ -258,8 +259,8 @@ void ChooseFolders(vorpa::host::SessionOptions& options) {
 }
 
 // Loads the script of answers and the modules of the plug-in folder, and starts the modules. False
-// when the script cannot be read.
-bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx) {
+// when the script cannot be used; *started false when a module refused to start.
+bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx, bool* started) {
   vorpa::cli::BeforeStart(ctx);
   std::string error;
   if (!o.script.empty() && !vorpa::host::LoadScript(o.script, &error)) {
@@ -271,7 +272,7 @@ bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx) {
   for (const auto& e : errors) std::cerr << "vorpa-host: " << e << "\n";
   if (vorpa::host::Modules().empty())
     std::cerr << "vorpa-host: no module found in " << o.pluginDir << "\n";
-  vorpa::host::Start();
+  *started = vorpa::host::Start();
   // What went wrong while the modules loaded and started (a refused init, resources that did not
   // load, an unreadable preferences file).
   PrintNotes(0);
@@ -337,18 +338,24 @@ int main(int argc, char** argv) {
 
   vorpa::cli::Context ctx;
   ctx.quiet = o.quiet;
-  if (!StartHost(o, ctx)) return 2;
+  bool started = true;
+  if (!StartHost(o, ctx, &started)) return 1;
   int status = 0;
   if (invocations.empty())
     std::cerr << "vorpa-host: no command given; vorpa-host --help lists the commands\n";
   else
     status = RunCommands(invocations, ctx, statusLine);
 
+  if (const size_t dropped = vorpa::host::Recorded().consoleDropped)
+    std::cerr << "vorpa-host: the console was full: " << dropped << " later lines (of "
+              << vorpa::host::Recorded().console.size() - 1 + dropped
+              << ") were not kept or shown\n";
+
   // The session ends here rather than with `session`, so that a preferences file that could not
   // be written is said and counts.
   const size_t notesBefore = vorpa::host::Recorded().notes.size();
   const bool saved = vorpa::host::Shutdown();
   PrintNotes(notesBefore);
-  if (!saved && status == 0) status = 1;
+  if ((!saved || !started) && status == 0) status = 1;
   return status;
 }

@@ -52,7 +52,8 @@ std::string HostMemoryTunables(const char* current);
 // be set here, or when starting again failed.
 void UseHostMemorySettings(char** argv);
 
-// Resets the host into a fresh session; ends it at destruction.
+// Resets the host into a fresh session; ends it at destruction. The host process ignores SIGXFSZ
+// from its first session on: a write past the file-size limit is an error its writer handles.
 class Session {
  public:
   explicit Session(const SessionOptions& options = {});
@@ -227,8 +228,19 @@ struct HostEvent {
   UInt p2 = 0;
 };
 
+// The console holds at most kMaxConsoleLines lines and kMaxConsoleBytes of text, so that a flood
+// of lines cannot grow the host's memory without limit. When it is full, one last line says so
+// (kConsoleFullText), and the lines after it are only counted (consoleDropped): they are neither
+// kept nor echoed nor handed to the console observer.
+constexpr size_t kMaxConsoleLines = 100000;
+constexpr size_t kMaxConsoleBytes = size_t{16} << 20;
+constexpr const char* kConsoleFullText =
+    "(the console is full: the lines after this one are not shown)";
+
 struct Recording {
   std::vector<ConsoleLine> console;
+  size_t consoleBytes = 0;    // the text the console holds
+  size_t consoleDropped = 0;  // lines that came when it was full
   std::vector<StatusCall> status;
   std::vector<UndoStep> undo;
   std::vector<MessageCall> messages;
@@ -297,6 +309,10 @@ void SetMainThreadJobHook(std::function<void()> hook);
 // objects, node children, containers or gadgets deeper than this many levels, and the host writes
 // no file that it would refuse to read.
 constexpr int kMaxFileNesting = 256;
+// The nesting of arrays and objects that a JSON file of the host may hold: room for everything the
+// host writes within kMaxFileNesting (a level of objects or of containers takes two to three levels
+// of JSON). A deeper file is refused while it is parsed, naming the file, before it is held.
+constexpr int kMaxJsonDepth = 4 * kMaxFileNesting + 64;
 
 // ------------------------------------------------------------------------------------------------
 // World containers and preferences.

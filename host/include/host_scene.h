@@ -5,7 +5,8 @@
 // File > Open / Merge (OpenSceneFile):
 //   0. A relative path is made absolute: loaders get the file's full path.
 //   1. The first kProbeSize bytes of the file are read (fewer for a shorter file); a file that does
-//      not open ends with FILEERROR::OPEN.
+//      not open, or a path that is not a regular file (a folder, a FIFO, a device), ends with
+//      FILEERROR::OPEN and a note that says what the path is.
 //   2. The registered scene loaders are asked in registration order (Identify with the name and the
 //      probe); the first that claims the file loads it. None: FILEERROR::UNKNOWN_VALUE.
 //   3. Open: a new document D (not in the document list) named after the file (its last component)
@@ -69,6 +70,12 @@ OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options = {
 // The claiming step of File > Open alone: the id of the registered scene loader that claims the file, or
 // 0 with *error FILEERROR::OPEN (the file does not open) or UNKNOWN_VALUE (no loader claims it).
 Int32 IdentifySceneFile(const std::string& path, FILEERROR* error = nullptr);
+
+// What the path names when that is not a regular file: "a folder", "a FIFO", "a device", "a
+// socket"; "" for a regular file (also behind a symbolic link) and for a path that does not exist.
+// A scene file is a regular file: File > Open refuses anything else without waiting on it, and the
+// host program says so before it hands such a path to a command.
+std::string NonRegularFileKind(const std::string& path);
 
 // Writes the document as JSON beside the file and renames it over the file, so that a failed save
 // leaves the old file whole. False (and *error: "cannot write <path>: <reason>") when the file

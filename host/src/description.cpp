@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_read.h"
+
 #include "c4d_plugin.h"
 #include "host_runtime.h"
 #include "runtime_internal.h"
@@ -136,10 +138,13 @@ Bool Description::LoadDescription(Int32 id) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  nlohmann::json j;
   std::string error;
+  if (!vorpa::host::detail::ParseJsonLimited(text.str(), &j, &error) &&
+      error != vorpa::host::detail::JsonTooDeepText())
+    error.clear();
   std::vector<Entry> entries;
-  if (j.is_discarded() || !j.is_object() || !j.contains("parameters") ||
+  if (!j.is_object() || !j.contains("parameters") ||
       !AddEntries(entries, j["parameters"], 0, 0, &error)) {
     vorpa::host::RecordNote("description " + name + " is malformed" +
                             (error.empty() ? "" : ": " + error));

@@ -41,9 +41,11 @@ Bool BaseFile::Open(const Filename& name, FILEOPEN mode, FILEDIALOG dialog, BYTE
   const std::string path = name.GetUtf8();
   int fd = -1;
   if (mode == FILEOPEN::READ) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    std::string kind;
+    fd = vorpa::host::detail::OpenRegularFile(path, &error, &kind);
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
       ::close(fd);
       fd = -1;
     }

@@ -1,6 +1,8 @@
 // File > Open and File > Merge through the registered scene loaders.
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,22 @@
 namespace vorpa::host {
 namespace {
 
-// The first bytes of the file; false when it does not open.
-bool ReadProbe(const std::string& path, std::vector<UChar>& probe) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+// The first bytes of the file; false when it does not open or is not a regular file (*kind says
+// what it is then).
+bool ReadProbe(const std::string& path, std::vector<UChar>& probe, std::string* kind) {
+  int error = 0;
+  const int fd = detail::OpenRegularFile(path, &error, kind);
+  if (fd < 0) return false;
   probe.resize(kProbeSize);
-  in.read(reinterpret_cast<char*>(probe.data()), kProbeSize);
-  probe.resize(static_cast<size_t>(in.gcount()));
+  size_t done = 0;
+  while (done < probe.size()) {
+    const ssize_t n = ::read(fd, probe.data() + done, probe.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  probe.resize(done);
   return true;
 }
 
@@ -30,6 +41,7 @@ SceneLoaderData* LoaderData(GeListNode* node) {
 struct Claim {
   std::string path;  // the file's full path
   FILEERROR error = FILEERROR::NONE;
+  std::string kind;  // what the path is when it is not a regular file
   GeListNode* node = nullptr;
   Int32 loaderId = 0;
 };
@@ -44,7 +56,7 @@ Claim ClaimFile(const std::string& givenPath) {
   const Filename name(claim.path);
 
   std::vector<UChar> probe;
-  if (!ReadProbe(claim.path, probe)) {
+  if (!ReadProbe(claim.path, probe, &claim.kind)) {
     claim.error = FILEERROR::OPEN;
     return claim;
   }
@@ -80,9 +92,12 @@ OpenResult OpenSceneFile(const std::string& givenPath, const OpenOptions& option
   if (claim.error != FILEERROR::NONE) {
     result.error = claim.error;
     result.document = GetActiveDocument();
-    RecordNote(what +
-               (claim.error == FILEERROR::OPEN ? ": cannot open " : ": no scene loader claims ") +
-               path);
+    if (!claim.kind.empty())
+      RecordNote(what + ": " + path + " is " + claim.kind + ", not a scene file");
+    else
+      RecordNote(what +
+                 (claim.error == FILEERROR::OPEN ? ": cannot open " : ": no scene loader claims ") +
+                 path);
     return result;
   }
   GeListNode* node = claim.node;

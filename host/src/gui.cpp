@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_read.h"
+
 #include "gui_internal.h"
 #include "host_gui.h"
 #include "host_runtime.h"
@@ -434,9 +436,10 @@ static bool ParseScript(const nlohmann::json& j, DialogScript* out, std::string*
 }
 
 bool QueueDialogScripts(const std::string& json, std::string* error) {
-  nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
-  if (j.is_discarded()) {
-    if (error) *error = "the dialog scripts are not valid JSON";
+  nlohmann::json j;
+  std::string why;
+  if (!vorpa::host::detail::ParseJsonLimited(json, &j, &why)) {
+    if (error) *error = "the dialog scripts are not valid JSON: " + why;
     return false;
   }
   std::vector<DialogScript> scripts;
@@ -776,8 +779,10 @@ Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
     m_store->errors.push_back(message);
     return false;
   };
-  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-  if (j.is_discarded()) return damaged("not JSON");
+  nlohmann::json j;
+  std::string why;
+  if (!vorpa::host::detail::ParseJsonLimited(text.str(), &j, &why))
+    return damaged(why == vorpa::host::detail::JsonTooDeepText() ? why : "not JSON");
   if (!j.is_object() || !j.contains("gadgets")) return damaged("no \"gadgets\" list");
   if (j.contains("title") && !j["title"].is_string()) return damaged("the title is not a text");
   Store fresh;

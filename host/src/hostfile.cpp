@@ -13,7 +13,31 @@
 #include <cstring>
 #include <ctime>
 
+#include "host_scene.h"
 #include "runtime_internal.h"
+
+namespace vorpa::host {
+namespace {
+
+// What a file of the given mode is when it is not a regular file; "" for a regular file.
+std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return std::string();
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::string NonRegularFileKind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::string();
+  return KindOf(st.st_mode);
+}
+
+}  // namespace vorpa::host
 
 namespace vorpa::host::detail {
 
@@ -95,6 +119,30 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string*
     ::close(dir);
   }
   return true;
+}
+
+int OpenRegularFile(const std::string& path, int* error, std::string* kind) {
+  *error = 0;
+  kind->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    *error = errno;
+    ::close(fd);
+    return -1;
+  }
+  *kind = KindOf(st.st_mode);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (!kind->empty() || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *error = kind->empty() ? errno : EINVAL;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, int* error) {

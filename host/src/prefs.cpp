@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_read.h"
+
 #include "runtime_internal.h"
 
 using nlohmann::json;
@@ -323,13 +325,12 @@ BaseContainer MergeEntries(const BaseContainer* base, const BaseContainer& mine,
   const BaseContainer& b = base ? *base : kEmpty;
   BaseContainer out(mine.GetId() != b.GetId() ? mine.GetId() : theirs.GetId());
   const auto B = Index(b), M = Index(mine), T = Index(theirs);
-  // Ids above every id of the base are new; both sides may have taken the same one.
-  bool haveBase = false;
-  Int32 baseTop = 0;
-  for (const auto& [key, d] : B) {
-    baseTop = haveBase ? std::max(baseTop, key.first) : key.first;
-    haveBase = true;
-  }
+  // Ids above every id of the base are new, and so is every id when there was no base (the file
+  // or this container did not exist when this process read it): both sides may have taken the
+  // same one.
+  Int32 baseTop = std::numeric_limits<Int32>::min();
+  for (const auto& [key, d] : B) baseTop = std::max(baseTop, key.first);
+  auto isNew = [&](Int32 id) { return B.empty() || id > baseTop; };
   std::vector<std::pair<Int32, const GeData*>> moved;
   for (const auto& [key, tv] : Entries(theirs)) {
     const GeData* bv = Find(B, key);
@@ -340,8 +341,8 @@ BaseContainer MergeEntries(const BaseContainer* base, const BaseContainer& mine,
       if (mv) out.InsertData(key.first, *mv);
     } else if (mv == nullptr) {
       out.InsertData(key.first, *tv);  // removed here, changed there: kept
-    } else if (bv == nullptr && haveBase && key.first > baseTop && mv->GetType() == DA_CONTAINER &&
-               tv->GetType() == DA_CONTAINER) {
+    } else if (bv == nullptr && isNew(key.first) && mv->GetType() == DA_CONTAINER &&
+               tv->GetType() == DA_CONTAINER && !SameValue(*mv, *tv)) {
       out.InsertData(key.first, *tv);
       moved.emplace_back(key.first, mv);
     } else {
@@ -469,17 +470,14 @@ bool ParseWorld(const std::string& text, World* world, std::vector<std::string>*
                 std::string* error) {
   world->clear();
   json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    if (error) *error = e.what();
-    return false;
-  }
+  bool leftOut = false;
+  if (!ParseJsonLimited(text, &root, error, DeepJson::LeaveOut, &leftOut)) return false;
   if (!root.is_object() || !root.contains("world") || !root["world"].is_object()) {
     if (error) *error = "no \"world\" object";
     return false;
   }
   Problems list(problems);
+  if (leftOut) list.Add("the file", JsonTooDeepText() + ", and what lies deeper is left out");
   for (const auto& [key, value] : root["world"].items()) {
     Bool bad = false;
     const Int32 id = String(key).ToInt32(&bad);
@@ -630,8 +628,12 @@ bool LoadScriptText(const std::string& text, std::string* error) {
     if (error) *error = msg;
     return false;
   };
-  const json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return fail("the script is not a JSON object");
+  json root;
+  std::string why;
+  if (!detail::ParseJsonLimited(text, &root, &why))
+    return fail(why == detail::JsonTooDeepText() ? "the script's " + why
+                                                 : "the script is not JSON: " + why);
+  if (!root.is_object()) return fail("the script is not a JSON object");
   for (const auto& [area, value] : root.items()) {
     if (area == "boxes") {
       if (!value.is_array()) return fail("\"boxes\" must be an array");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -109,6 +110,9 @@ Session::~Session() {
 
 void Reset(const SessionOptions& options) {
   Shutdown();
+  // A write past the file-size limit fails with an error that the writer handles (a failed save
+  // removes its temporary file and keeps the old file) instead of ending the process halfway.
+  std::signal(SIGXFSZ, SIG_IGN);
   State& s = S();
   {
     std::lock_guard lock(s.mutex);
@@ -623,6 +627,21 @@ void ApplicationOutputLine(const char* utf8, const char* file, Int32 line) {
   std::function<void(const vorpa::host::ConsoleLine&)> observer;
   {
     std::lock_guard lock(s.mutex);
+    auto& rec = s.rec;
+    if (rec.consoleDropped > 0) {
+      ++rec.consoleDropped;
+      return;
+    }
+    // The last place is kept for the line that says the console is full.
+    if (rec.console.size() + 1 >= vorpa::host::kMaxConsoleLines ||
+        rec.consoleBytes + l.text.size() +
+                std::char_traits<char>::length(vorpa::host::kConsoleFullText) >
+            vorpa::host::kMaxConsoleBytes) {
+      rec.consoleDropped = 1;
+      l = vorpa::host::ConsoleLine();
+      l.text = vorpa::host::kConsoleFullText;
+    }
+    rec.consoleBytes += l.text.size();
     if (s.options.echo) {
       std::fwrite(l.text.data(), 1, l.text.size(), stdout);
       std::fputc('\n', stdout);

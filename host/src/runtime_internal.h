@@ -203,6 +203,11 @@ std::string ErrnoText(int error);
 // ("cannot write <path>: <reason>") on failure; Fault::FileWrite (key: the file name) fails it as
 // a full disk does.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
+// Opens a file for reading without waiting for a writer of a FIFO or for a device (the open does
+// not block; reads do). Anything but a regular file is closed again: -1 with *error EINVAL and
+// *kind saying what it is (as NonRegularFileKind). Otherwise -1 with *error (an errno value) when
+// it does not open, or the descriptor.
+int OpenRegularFile(const std::string& path, int* error, std::string* kind);
 // The whole file; false and *error (an errno value, ENOENT for a missing file) when it cannot be
 // read.
 bool ReadWholeFile(const std::string& path, std::string* bytes, int* error);

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_read.h"
+
 #include "c4d.h"
 #include "host_runtime.h"
 #include "host_scene.h"
@@ -766,8 +768,11 @@ BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {
     return nullptr;
   }
   try {
+    json root;
+    std::string why;
+    if (!detail::ParseJsonLimited(text, &root, &why)) throw LoadError{why};
     Reader reader(doc);
-    reader.Document(json::parse(text));
+    reader.Document(root);
   } catch (const LoadError& e) {
     if (error) *error = e.text;
     BaseDocument::Free(doc);

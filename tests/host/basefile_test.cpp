@@ -2,6 +2,8 @@
 // overwrite, seeking, reads across the read buffer, injected open/read/write failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +144,11 @@ TEST(BaseFile, OpenFailuresAndInjectedFaults) {
     EXPECT_EQ(missing->GetError(), FILEERROR::OPEN);
     OpenFile folder(dir.Path().string());
     EXPECT_FALSE(folder.ok);
+    // A FIFO without a writer is refused at once, not waited on.
+    ASSERT_EQ(mkfifo(dir.File("pipe.VORPA").c_str(), 0600), 0);
+    OpenFile fifo(dir.File("pipe.VORPA"));
+    EXPECT_FALSE(fifo.ok);
+    EXPECT_EQ(fifo->GetError(), FILEERROR::OPEN);
   }
   vorpa::host::InjectFault(Fault::FileOpen, "a.VORPA");
   {

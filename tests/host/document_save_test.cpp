@@ -2,7 +2,9 @@
 // that JSON cannot hold come back as they were, and what the writer writes the reader reads.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +91,57 @@ TEST(DocumentSave, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
   BaseDocument::Free(old);
 }
 
+// A process whose writes stop at the file-size limit (as `ulimit -f` sets it) is not ended by the
+// signal: the save of a document and of the preferences fails and says why, the old files stay
+// whole and no temporary file is left beside them.
+TEST(DocumentSave, AWritePastTheFileSizeLimitFailsAndLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string path = dir.File("doc.json");
+  SessionOptions options;
+  options.prefsFile = dir.File("prefs.json");
+  {
+    Session session(options);
+    BaseDocument* old = Document("old");
+    ASSERT_TRUE(SaveDocumentFile(old, path));
+    BaseDocument::Free(old);
+    BaseContainer small;
+    small.SetInt32(1, 1);
+    SetWorldPluginData(600, small);
+  }
+  const std::string docBefore = FileBytes(path);
+  const std::string prefsBefore = FileBytes(options.prefsFile);
+  const std::set<std::string> names = FileNames(dir.Path());
+  ASSERT_EQ(names, (std::set<std::string>{"doc.json", "prefs.json"}));
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    Reset(options);
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    BaseDocument* doc = Document(std::string(100000, 'n'));
+    std::string error;
+    const bool saved = SaveDocumentFile(doc, path, &error);
+    BaseDocument::Free(doc);
+    BaseContainer big;
+    big.SetString(1, String(std::string(100000, 'p')));
+    SetWorldPluginData(600, big);
+    const bool prefsSaved = Shutdown();
+    const auto& notes = Recorded().notes;
+    const bool said = error == "cannot write " + path + ": File too large" &&
+                      std::count(notes.begin(), notes.end(),
+                                 "the preferences are not saved: cannot write " +
+                                     options.prefsFile + ": File too large") == 1;
+    _exit(saved ? 4 : prefsSaved ? 5 : said ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(FileBytes(path), docBefore);
+  EXPECT_EQ(FileBytes(options.prefsFile), prefsBefore);
+  EXPECT_EQ(FileNames(dir.Path()), names);
+}
+
 TEST(DocumentSave, ASaveReplacesTheFileKeepingItsModeAndALinkToIt) {
   Session session;
   TempDir dir;
@@ -167,18 +220,21 @@ TEST(DocumentSave, NumbersThatJsonCannotHoldComeBackAsTheyWere) {
 }
 
 // Nesting of each kind at the deepest level a document file holds, and one level deeper.
-enum class Nesting { Objects, Layers, Containers };
+enum class Nesting { Objects, Layers, Containers, ContainersInTheDeepestObject };
 
-// A document whose objects, layers or container entries reach down to the level.
+// A document whose objects, layers or container entries reach down to the level; or both its
+// objects and the data of a tag on the deepest of them, the deepest file the writer writes.
 BaseDocument* NestedDocument(Nesting kind, int levels) {
   BaseDocument* doc = BaseDocument::Alloc();
-  if (kind == Nesting::Objects) {
+  if (kind == Nesting::Objects || kind == Nesting::ContainersInTheDeepestObject) {
     BaseObject* parent = nullptr;
     for (int i = 0; i < levels; ++i) {
       BaseObject* op = BaseObject::Alloc(Onull);
       doc->InsertObject(op, parent, nullptr);
       parent = op;
     }
+    if (kind == Nesting::ContainersInTheDeepestObject)
+      parent->MakeTag(Ttexture)->SetData(host_test::NestedContainer(levels), false);
   } else if (kind == Nesting::Layers) {
     const std::string text = R"({"format":"vorpa-host-document","layers":[{"type":)" +
                              std::to_string(Olayer) + R"(,"name":"layer"}]})";
@@ -211,7 +267,8 @@ TEST(DocumentSave, TheWriterAndTheReaderHoldTheSameDepth) {
     Nesting kind;
   } kinds[] = {{"objects", Nesting::Objects},
                {"layers", Nesting::Layers},
-               {"containers", Nesting::Containers}};
+               {"containers", Nesting::Containers},
+               {"containers in the deepest object", Nesting::ContainersInTheDeepestObject}};
   for (const auto& k : kinds) {
     for (const int levels : {kMaxFileNesting - 1, kMaxFileNesting, kMaxFileNesting + 1}) {
       SCOPED_TRACE(std::string(k.name) + " " + std::to_string(levels));

@@ -1,7 +1,10 @@
 // File > Open and Merge through a scene loader, the views of a document, and the document file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "TempFolder.h"
@@ -135,19 +138,35 @@ TEST_F(FileOpenTest, MergeLoadsIntoTheActiveDocumentWithTheMergeFlag) {
 }
 
 TEST_F(FileOpenTest, FailuresBeforeTheLoad) {
-  // A file that is not there, and one that no loader claims: no load, no new document.
+  // A file that is not there, one that no loader claims, and paths that are no regular file (a
+  // FIFO without a writer is refused at once, not waited on): no load, no new document.
+  const std::string fifo = m_dir.File("pipe.fake");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(m_dir.File("folder.fake"));
   struct Case {
     std::string path;
     FILEERROR error;
-  } cases[] = {{m_dir.File("missing.fake"), FILEERROR::OPEN},
-               {m_dir.Write("scene.other", "x"), FILEERROR::UNKNOWN_VALUE}};
+    std::string note;
+  } cases[] = {
+      {m_dir.File("missing.fake"), FILEERROR::OPEN, "File > Open: cannot open "},
+      {m_dir.Write("scene.other", "x"), FILEERROR::UNKNOWN_VALUE,
+       "File > Open: no scene loader claims "},
+      {fifo, FILEERROR::OPEN, "File > Open: " + fifo + " is a FIFO, not a scene file"},
+      {m_dir.File("folder.fake"), FILEERROR::OPEN,
+       "File > Open: " + m_dir.File("folder.fake") + " is a folder, not a scene file"},
+      {"/dev/zero", FILEERROR::OPEN, "File > Open: /dev/zero is a device, not a scene file"},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ClearRecording();
     const OpenResult r = OpenSceneFile(c.path);
-    EXPECT_EQ(r.error, c.error) << c.path;
+    EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(CountDocuments(), 1);
+    ASSERT_EQ(Recorded().notes.size(), 1u);
+    EXPECT_EQ(Recorded().notes[0].rfind(c.note, 0), 0u) << Recorded().notes[0];
+    EXPECT_EQ(NonRegularFileKind(c.path).empty(), c.note.find(" is a") == std::string::npos);
   }
   EXPECT_EQ(g_script.loads, 0);
-  EXPECT_EQ(Recorded().notes.size(), 2u);
 }
 
 TEST_F(FileOpenTest, IdentifyNamesTheClaimingLoaderWithoutLoading) {

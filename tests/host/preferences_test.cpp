@@ -336,6 +336,54 @@ TEST(Preferences, ProcessesSharingTheFileKeepEveryPresetTheyAdd) {
   EXPECT_EQ(FileNames(dir.Path()), std::set<std::string>{"prefs.json"});
 }
 
+// Processes that all start before the file exists, then each add a preset and save: the first
+// save creates the file, every later one merges with it under the folder's lock. The processes
+// wait for each other (a pipe) so that every one reads the missing file before any saves.
+TEST(Preferences, FirstWritersOfAFileThatDoesNotExistYetKeepEveryPreset) {
+  for (const int processes : {2, 12}) {
+    SCOPED_TRACE(processes);
+    TempDir dir;
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int c = 0; c < processes; ++c) {
+      const pid_t pid = fork();
+      if (pid != 0) {
+        children.push_back(pid);
+        continue;
+      }
+      close(ready[0]);
+      close(go[1]);
+      host::SetPrefsFile(std::string());
+      host::Reset(Options(dir));
+      const bool empty = GetWorldPluginData(kPresets) == nullptr;
+      char byte = 0;
+      if (!empty || write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 0) _exit(2);
+      AddPreset("process " + std::to_string(c));
+      _exit(host::Shutdown() ? 0 : 1);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    int started = 0;
+    while (started < processes && read(ready[0], &byte, 1) == 1) ++started;
+    close(go[1]);  // every process has read the missing file: let them all save
+    close(ready[0]);
+    EXPECT_EQ(started, processes);
+    for (const pid_t child : children) EXPECT_EQ(Wait(child), 0);
+
+    host::Session session(Options(dir));
+    ASSERT_NE(GetWorldPluginData(kPresets), nullptr);
+    std::set<std::string> names;
+    for (const auto& [id, name] : PresetsOf(*GetWorldPluginData(kPresets))) names.insert(name);
+    std::set<std::string> expected;
+    for (int c = 0; c < processes; ++c) expected.insert("process " + std::to_string(c));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(FileNames(dir.Path()), std::set<std::string>{"prefs.json"});
+  }
+}
+
 TEST(Preferences, NestingIsRefusedWhenReadAndNeverWrittenDeeperThanItCanBeRead) {
   TempDir dir;
   // Files far deeper than a preferences file holds: the rest of the file is read.

@@ -81,10 +81,12 @@ TEST(HostProgram, AHostThatIsNotTheApplicationGetsTheTagsOnly) {
   for (const std::string& line : lines) EXPECT_NE(line.rfind("! ", 0), 0u) << line;
 }
 
+// The commands still run (the listing shows what the module registered: nothing), and the exit
+// status says that the module did not start.
 TEST(HostProgram, AnOldApiVersionIsRefusedByTheModule) {
   TempFolder dir;
   std::vector<std::string> lines;
-  ASSERT_EQ(RunHost(dir, "--api-version 2024899 plugins", &lines), 0);
+  ASSERT_EQ(RunHost(dir, "--api-version 2024899 plugins", &lines), 1);
   EXPECT_TRUE(ListedIds(lines).empty());
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "vorpa-host: module VORPA_import_2025 refused init with -3"),

@@ -69,8 +69,9 @@ TEST(DialogResources, ADamagedResourceIsSaidOnceAndTheDialogDoesNotOpen) {
        "gadget 1 is declared twice"},
       {Nested(host::kMaxFileNesting + 1),
        "the gadgets nest deeper than " + std::to_string(host::kMaxFileNesting) + " levels"},
+      // Refused while it is parsed, before any of it is held.
       {Nested(100000),
-       "the gadgets nest deeper than " + std::to_string(host::kMaxFileNesting) + " levels"},
+       "arrays and objects nest deeper than " + std::to_string(host::kMaxJsonDepth) + " levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
@@ -97,10 +98,13 @@ TEST(DescriptionResources, ADamagedDescriptionIsSaidAndNotUsed) {
   host_test::InstallFakeModule(plugins, "fake");
   ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
   ASSERT_TRUE(host::Start());
-  std::string deep;
-  for (int i = 1; i <= 100000; ++i)
-    deep += R"({"id": )" + std::to_string(i) + R"(, "type": "group", "parameters": [)";
-  for (int i = 0; i < 100000; ++i) deep += "]}";
+  auto deep = [](int levels) {
+    std::string text;
+    for (int i = 1; i <= levels; ++i)
+      text += R"({"id": )" + std::to_string(i) + R"(, "type": "group", "parameters": [)";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+  };
   const struct {
     std::string text;
     std::string what;
@@ -109,8 +113,10 @@ TEST(DescriptionResources, ADamagedDescriptionIsSaidAndNotUsed) {
        "parameter 1: \"type\" and \"label\" must be texts"},
       {R"({"parameters": [{"id": 1, "type": "bool", "label": ["x"]}]})",
        "parameter 1: \"type\" and \"label\" must be texts"},
-      {R"({"parameters": [)" + deep + "]}",
+      {R"({"parameters": [)" + deep(host::kMaxFileNesting + 1) + "]}",
        "the parameters nest deeper than " + std::to_string(host::kMaxFileNesting) + " levels"},
+      {R"({"parameters": [)" + deep(100000) + "]}",
+       "arrays and objects nest deeper than " + std::to_string(host::kMaxJsonDepth) + " levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -126,6 +126,39 @@ TEST(Observers, SeeConsoleLinesAndStatusCallsAsTheyHappenUntilTheSessionEnds) {
   EXPECT_EQ(seen.size(), 5u);
 }
 
+// A flood of lines, short or long, fills the console up to its bounds; one line says it is full,
+// and what comes after is counted, not kept and not shown.
+TEST(Console, AFloodStopsAtTheBoundsAndSaysSo) {
+  struct Case {
+    size_t lines;
+    size_t length;
+    size_t kept;  // lines kept before the one that says the console is full
+  } cases[] = {
+      {host::kMaxConsoleLines + 1000, 10, host::kMaxConsoleLines - 1},
+      // The last line that would fit leaves no room for the one that says the console is full.
+      {40, size_t{1} << 20, host::kMaxConsoleBytes / (size_t{1} << 20) - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    host::Session session;
+    size_t observed = 0;
+    host::SetConsoleObserver([&](const host::ConsoleLine&) { ++observed; });
+    for (size_t i = 0; i < c.lines; ++i)
+      GePrint(String(std::string(c.length - 1, 'x') + static_cast<char>('a' + i % 26)));
+    const auto& rec = host::Recorded();
+    ASSERT_EQ(rec.console.size(), c.kept + 1);
+    EXPECT_EQ(rec.console.back().text, host::kConsoleFullText);
+    EXPECT_EQ(rec.console[c.kept - 1].text.back(), static_cast<char>('a' + (c.kept - 1) % 26));
+    EXPECT_EQ(rec.consoleDropped, c.lines - c.kept);
+    EXPECT_LE(rec.consoleBytes, host::kMaxConsoleBytes);
+    EXPECT_EQ(observed, c.kept + 1);
+    // A new recording starts empty again.
+    host::ClearRecording();
+    GePrint("after");
+    EXPECT_EQ(host::ConsoleTexts(), std::vector<std::string>{"after"});
+  }
+}
+
 TEST(Documents, TheListIsNeverEmptyAndClosingIsSafe) {
   host::Session session;
   BaseDocument* first = GetActiveDocument();

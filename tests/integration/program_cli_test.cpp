@@ -1,5 +1,7 @@
 // What the host program answers: its exit status and error stream for imports that work and fail,
 // the same verdict from "read" and "open" on every file, and the status line of a long import.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "host_program.h"
+#include "host_runtime.h"
 #include "import_support.h"
 
 namespace {
@@ -125,6 +128,56 @@ TEST(HostProgramCli, TheExitStatusTellsWhetherTheCommandsWorked) {
     if (!c.note.empty()) {
       EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
     }
+  }
+}
+
+// Inputs of the host's own that would crash it, hang it or fail without a reason: each gets its
+// exit status and a line on the error stream that names the file or the reason.
+TEST(HostProgramCli, HostileHostInputsGetAStatusAndAReason) {
+  vtest::TempFolder dir;
+  const SceneFiles file(dir);
+  const int levels = 100000;
+  const std::string deep = std::string(levels, '[') + std::string(levels, ']');
+  dir.Write("deep-doc.json",
+            R"({"format": "vorpa-host-document", "version": 1, "objects": )" + deep + "}");
+  dir.Write("deep-script.json", R"({"boxes": )" + deep + "}");
+  dir.Write("deep-prefs.json", R"({"world": {"1": )" + deep + "}}");
+  ASSERT_EQ(mkfifo(dir.File("fifo.VORPA").c_str(), 0600), 0);
+  const std::string tooDeep = "arrays and objects nest deeper than " +
+                              std::to_string(vorpa::host::kMaxJsonDepth) + " levels";
+  struct Case {
+    std::string args;
+    int code;
+    std::string err;  // a line the error stream must hold
+  };
+  const std::vector<Case> cases = {
+      {"--doc " + file("deep-doc.json") + " tree", 1,
+       "vorpa-host: document " + dir.File("deep-doc.json") + ": " + tooDeep},
+      {"--script " + file("deep-script.json") + " tree", 1,
+       "vorpa-host: script " + dir.File("deep-script.json") + ": the script's " + tooDeep},
+      // The preferences are read as far as they go and the file is copied aside.
+      {"--prefs " + file("deep-prefs.json") + " plugins", 0,
+       "vorpa-host: preferences file " + dir.File("deep-prefs.json") +
+           " is damaged in part (the file: " + tooDeep},
+      {"open " + file("fifo.VORPA"), 1,
+       "vorpa-host: " + dir.File("fifo.VORPA") + " is a FIFO, not a scene file"},
+      {"read " + file("fifo.VORPA"), 1,
+       "vorpa-host: " + dir.File("fifo.VORPA") + " is a FIFO, not a scene file"},
+      {"import " + file("fifo.VORPA"), 1,
+       "vorpa-host: " + dir.File("fifo.VORPA") + " is a FIFO, not a scene file"},
+      {"import " + file("folder.VORPA"), 1,
+       "vorpa-host: " + dir.File("folder.VORPA") + " is a folder, not a scene file"},
+      {"read /dev/null", 1, "vorpa-host: /dev/null is a device, not a scene file"},
+      {"--api-version 1 plugins", 1, "vorpa-host: module VORPA_import_2025 refused init with -3"},
+      {"--user-dir " + file("missing") + " check-update", 1,
+       "vorpa-host: the update check keeps its download in the per-user folder " +
+           dir.File("missing") + " (--user-dir), which does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.substr(0, 120));
+    const HostRun run = RunHost(dir, "--quiet " + c.args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
 }
 
