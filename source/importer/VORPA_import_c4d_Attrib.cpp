@@ -336,7 +336,34 @@ Bool Attrib::HasHostParameters(Int32 i) const {
 void Attrib::InsertMaterial(BaseMaterial* material, const String& name) {
   material->SetName(name);
   Document()->InsertMaterial(material, nullptr);
+  // The new first material is the one its name finds from now on.
+  // An index that cannot take it is made again from the list at the next search.
+  if (indexedDocument == Document() && !materialsByName.Set(name, material))
+    indexedDocument = nullptr;
   EventAdd();
+}
+
+BaseMaterial* Attrib::FindMaterial(const String& name) {
+  BaseDocument* doc = Document();
+  if (!doc) return nullptr;
+  if (indexedDocument != doc) {
+    materialsByName.Clear();
+    indexedDocument = doc;
+    for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) {
+      // The first of a name in the list is the one found.
+      Bool created = false;
+      auto* node = materialsByName.FindOrInsert(mat->GetName(), created);
+      if (!node) {
+        // Without the whole index the host's search answers.
+        materialsByName.Clear();
+        indexedDocument = nullptr;
+        return doc->SearchMaterial(name);
+      }
+      if (created) node->value = mat;
+    }
+  }
+  const auto* node = materialsByName.Find(name);
+  return node ? node->value : nullptr;
 }
 
 void Attrib::FinishMaterial(BaseMaterial* material) {
@@ -402,7 +429,7 @@ BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   if (!doc || !loader->shaders || i < 0 || i >= loader->shadersRead) return nullptr;
   const ShaderRecord& shader = loader->shaders[i];
   // Materials are shared by name across objects and across imports into the same document.
-  if (BaseMaterial* found = doc->SearchMaterial(shader.name)) return found;
+  if (BaseMaterial* found = FindMaterial(shader.name)) return found;
 
   if (materialMode == kMaterialModeEngine && HasHostParameters(i)) {
     EngineMaterialInfo* info = EngineRecord(i);

@@ -14,6 +14,7 @@
 #define VORPA_IMPORT_C4D_ATTRIB_H
 
 #include "c4d.h"
+#include "krato_Map.h"
 
 class Loader;
 class MaterialFileStep;
@@ -119,8 +120,15 @@ class Attrib {
   Bool HasHostParameters(Int32 shaderIndex) const;
   // Inserts a material as the document's first, with EventAdd.
   void InsertMaterial(BaseMaterial* material, const String& name);
+  // The document's first material of the name in list order (what its search finds), or none.
+  BaseMaterial* FindMaterial(const String& name);
   // Update, message 5 and the undo step of a material that is ready.
   void FinishMaterial(BaseMaterial* material);
+
+  // The document's materials by name, made from its list on first use and kept up by every insert
+  // of this import, so that finding a material takes constant time however many there are.
+  krato_Map<String, BaseMaterial*> materialsByName;
+  BaseDocument* indexedDocument = nullptr;  // the document the names were taken from
 };
 
 #endif

@@ -142,6 +142,8 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 c, Int32 e, const String& nam
   if (record.params.hostParameterCount != 0 && valueGetter && valueGetter->GetMapper()) {
     BaseObject* made = nullptr;
     {
+      // A message about the same record or shader comes once per light, with a count of repeats.
+      const ConsoleRepeatFilter repeats;
       LightData data(valueGetter, attrib, &record.params, c);
       if (data.hasMapSet) {
         data.ApplyLightChannels();

@@ -138,6 +138,8 @@ Bool ChannelTreeBuilder::MayBuildShader(const String& key) {
 }
 
 Bool ChannelTreeBuilder::AddShaderToTree(ChannelTree& tree, const String& key) {
+  // Building a key again would give the same root: the work per light stays within its records.
+  if (const auto* settled = settledKeys.Find(key)) return settled->value;
   // A key that is already being built higher up would be followed without end.
   if (!MayBuildShader(key)) return false;
   const ShaderKeyFrame frame{key, building};
@@ -161,8 +163,12 @@ Bool ChannelTreeBuilder::AddShaderToTree(ChannelTree& tree, const String& key) {
     for (auto& entry : root.ownParams) CheckTreeParam(tree, entry.key, entry.value, &root);
   }
   building = frame.outer;
-  if (!filled) return false;
+  const Bool stored = filled && StoreShaderRoot(tree, key, root);
+  settledKeys.Set(key, stored);
+  return stored;
+}
 
+Bool ChannelTreeBuilder::StoreShaderRoot(ChannelTree& tree, const String& key, ShaderRoot& root) {
   Bool created = false;
   auto* node = tree.shaderRoots.FindOrInsert(key, created);
   if (!node) {

@@ -73,10 +73,14 @@ class ChannelTreeBuilder {
   Bool FillFromRecords(ShaderRoot& root, const String& key, const XmlParamPtrList& records,
                        Int32& inheritedCount);
   Bool FillFromDefaults(ShaderRoot& root, const String& key);
+  Bool StoreShaderRoot(ChannelTree& tree, const String& key, ShaderRoot& root);
 
   XmlValueGetter* valueGetter;  // borrowed
   XmlParamGroups* groups;       // borrowed
   String mapSetName;
   const ShaderKeyFrame* building = nullptr;
   Int32 shaderBuilds = 0;
+  // Keys whose build has ended, with its result: a key is built once per light, however often the
+  // shader lists name it (the records and defaults it is built from do not change).
+  krato_Map<String, Bool> settledKeys;
 };
