@@ -330,7 +330,8 @@ EngineMaterialInfo* Attrib::EngineRecord(Int32 i) const {
 }
 
 Bool Attrib::HasHostParameters(Int32 i) const {
-  return EngineRecord(i) && loader->shaderC4d && loader->shaderC4d[i].hostParameterCount != 0;
+  return EngineRecord(i) && loader->shaderC4d && i < loader->shaderC4dKept &&
+         loader->shaderC4d[i].hostParameterCount != 0;
 }
 
 void Attrib::InsertMaterial(BaseMaterial* material, const String& name) {
@@ -374,7 +375,7 @@ void Attrib::FinishMaterial(BaseMaterial* material) {
 
 Bool Attrib::ReadEngineParams(Int32 i) {
   EngineMaterialInfo* info = EngineRecord(i);
-  if (!info || !loader->shaderC4d) return true;
+  if (!info || !loader->shaderC4d || i >= loader->shaderC4dKept) return true;
   const XmlParamList& list = loader->shaderC4d[i];
   info->grass = false;
   info->sizesComplete = false;

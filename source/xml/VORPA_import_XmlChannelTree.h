@@ -48,6 +48,8 @@ class ChannelTreeBuilder {
   ChannelTreeBuilder& operator=(const ChannelTreeBuilder&) = delete;
 
   void SetMapSetName(const String& name) { mapSetName = name; }
+  // The light's name, for the lines about its values.
+  void SetLightName(const String& name) { lightName = name; }
 
   Bool AddByGroupName(XmlParam* record);
   Bool AddByInstanceId(XmlParam* record);
@@ -74,10 +76,14 @@ class ChannelTreeBuilder {
                        Int32& inheritedCount);
   Bool FillFromDefaults(ShaderRoot& root, const String& key);
   Bool StoreShaderRoot(ChannelTree& tree, const String& key, ShaderRoot& root);
+  // The record's value for the type code (GetXmlValue); a real or vector value that is not finite
+  // is no value, with a warning naming the light and the record, so that the default applies.
+  void ConvertRecord(Int32 typeCode, const XmlParam& record, GeData& value);
 
   XmlValueGetter* valueGetter;  // borrowed
   XmlParamGroups* groups;       // borrowed
   String mapSetName;
+  String lightName;
   const ShaderKeyFrame* building = nullptr;
   Int32 shaderBuilds = 0;
   // Keys whose build has ended, with its result: a key is built once per light, however often the
