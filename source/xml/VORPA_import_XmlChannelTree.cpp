@@ -55,7 +55,7 @@ void ChannelTreeBuilder::ConvertRecord(Int32 typeCode, const XmlParam& record, G
   valueGetter->GetXmlValue(typeCode, record, value);
   if (IsFiniteValue(value)) return;
   ConsolePrint("Warning: Light '%s': %s is not a finite number, its default is kept\n",
-               lightName.GetUtf8().c_str(), XmlRecordText(record.fullName).GetUtf8().c_str());
+               lightName.GetUtf8().c_str(), XmlRecordText(record.name).GetUtf8().c_str());
   value = GeData();
 }
 
