@@ -337,34 +337,46 @@ Bool Attrib::HasHostParameters(Int32 i) const {
 void Attrib::InsertMaterial(BaseMaterial* material, const String& name) {
   material->SetName(name);
   Document()->InsertMaterial(material, nullptr);
-  // The new first material is the one its name finds from now on.
-  // An index that cannot take it is made again from the list at the next search.
-  if (indexedDocument == Document() && !materialsByName.Set(name, material))
-    indexedDocument = nullptr;
+  // The new first material is the one its name finds from now on; an index that cannot take it is
+  // made again from the list at the next search.
+  if (indexedDocument == Document()) {
+    GeData link;
+    link.SetLink(material);
+    if (!materialsByName.Set(name, link)) indexedDocument = nullptr;
+  }
   EventAdd();
+}
+
+Bool Attrib::IndexMaterials(BaseDocument* doc) {
+  materialsByName.Clear();
+  indexedDocument = nullptr;
+  for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) {
+    // The first of a name in the list is the one found.
+    Bool created = false;
+    auto* node = materialsByName.FindOrInsert(mat->GetName(), created);
+    if (!node) {
+      materialsByName.Clear();
+      return false;
+    }
+    if (created) node->value.SetLink(mat);
+  }
+  indexedDocument = doc;
+  return true;
 }
 
 BaseMaterial* Attrib::FindMaterial(const String& name) {
   BaseDocument* doc = Document();
   if (!doc) return nullptr;
-  if (indexedDocument != doc) {
-    materialsByName.Clear();
-    indexedDocument = doc;
-    for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) {
-      // The first of a name in the list is the one found.
-      Bool created = false;
-      auto* node = materialsByName.FindOrInsert(mat->GetName(), created);
-      if (!node) {
-        // Without the whole index the host's search answers.
-        materialsByName.Clear();
-        indexedDocument = nullptr;
-        return doc->SearchMaterial(name);
-      }
-      if (created) node->value = mat;
-    }
-  }
+  // Without the whole index the host's search answers.
+  if (indexedDocument != doc && !IndexMaterials(doc)) return doc->SearchMaterial(name);
   const auto* node = materialsByName.Find(name);
-  return node ? node->value : nullptr;
+  if (!node) return nullptr;
+  auto* mat = static_cast<BaseMaterial*>(node->value.GetLink(doc));
+  if (mat && mat->GetDocument() == doc && mat->GetName() == name) return mat;
+  // A material of the index was freed, moved or renamed by someone else: the list is read again.
+  if (!IndexMaterials(doc)) return doc->SearchMaterial(name);
+  node = materialsByName.Find(name);
+  return node ? static_cast<BaseMaterial*>(node->value.GetLink(doc)) : nullptr;
 }
 
 void Attrib::FinishMaterial(BaseMaterial* material) {

@@ -125,9 +125,13 @@ class Attrib {
   // Update, message 5 and the undo step of a material that is ready.
   void FinishMaterial(BaseMaterial* material);
 
-  // The document's materials by name, made from its list on first use and kept up by every insert
-  // of this import, so that finding a material takes constant time however many there are.
-  krato_Map<String, BaseMaterial*> materialsByName;
+  // Makes the index of the document's materials from its list.
+  Bool IndexMaterials(BaseDocument* doc);
+
+  // The document's materials by name (a link each, which reads none once the material is freed),
+  // made from its list on first use and kept up by every insert of this import, so that finding a
+  // material takes constant time however many there are.
+  krato_Map<String, GeData> materialsByName;
   BaseDocument* indexedDocument = nullptr;  // the document the names were taken from
 };
 
