@@ -1,6 +1,7 @@
 // Console output and the String helpers shared by every component of the module.
 //
-// All functions are free functions without state.
+// The functions are free functions without state; only a ConsoleRepeatFilter, while one lives,
+// changes what they write.
 #pragma once
 
 #include <string>

@@ -13,8 +13,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-#include <unordered_map>
-#include <vector>
 
 #include "host_runtime.h"
 
