@@ -27,7 +27,7 @@ using XmlParamPtrList = krato_Vector<XmlParam*>;
 
 // Nesting depth of shader keys that one shader-list parameter may reach.
 constexpr Int32 kXmlMaxShaderDepth = 64;
-// Shader nodes that one builder makes at most (shader lists may name the same keys many times).
+// Shader keys that one builder builds at most (each key once, however often shader lists name it).
 constexpr Int32 kXmlMaxShaderBuilds = 4096;
 
 // The records of one light, grouped; the lists point into the light's XmlParamList.
