@@ -1,6 +1,7 @@
 #include "krato_Console.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -11,6 +12,9 @@ constexpr Int32 kConsolePrintLine = 70;
 constexpr Int32 kConsolePrintStringLine = 79;
 
 constexpr Int kConsoleLineSize = 2048;
+
+// The filter that counts repeated lines, while one lives.
+ConsoleRepeatFilter* activeRepeatFilter = nullptr;
 
 Bool IsCWhitespace(Utf32Char c) {
   return c == U' ' || c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r';
@@ -58,12 +62,36 @@ void ConsolePrint(const char* format, ...) {
       DropSplitUtf8Sequence(line, kConsoleLineSize - 1);
   }
   StripNewlines(line);
+  if (activeRepeatFilter && !activeRepeatFilter->Admit(line)) return;
   ApplicationOutputLine(line, kConsoleSource, kConsolePrintLine);
 }
 
 void ConsolePrintString(const String& text) {
   const std::string utf8 = text.GetUtf8();
+  if (activeRepeatFilter && !activeRepeatFilter->Admit(utf8.c_str())) return;
   ApplicationOutputLine(utf8.c_str(), kConsoleSource, kConsolePrintStringLine);
+}
+
+ConsoleRepeatFilter::ConsoleRepeatFilter() {
+  if (activeRepeatFilter) return;
+  activeRepeatFilter = this;
+  active = true;
+}
+
+ConsoleRepeatFilter::~ConsoleRepeatFilter() {
+  if (!active) return;
+  activeRepeatFilter = nullptr;
+  for (const std::string* line : repeated)
+    ConsolePrint("Repeated %u more times: %s", static_cast<unsigned>(repeats[*line]),
+                 line->c_str());
+}
+
+Bool ConsoleRepeatFilter::Admit(const char* line) {
+  auto [entry, added] = repeats.try_emplace(line ? line : "", 0u);
+  if (added) return true;
+  if (entry->second == 0) repeated.push_back(&entry->first);
+  if (entry->second < UINT32_MAX) ++entry->second;
+  return false;
 }
 
 void StripNewlines(char* text) {

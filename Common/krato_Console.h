@@ -1,8 +1,11 @@
 // Console output and the String helpers shared by every component of the module.
 //
-// All functions are free functions without state.
+// The functions are free functions without state; only a ConsoleRepeatFilter, while one lives,
+// changes what they write.
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "c4d.h"
@@ -18,6 +21,26 @@ void ConsolePrint(const char* format, ...)
 
 // Writes the String as one console line; its newlines are left as they are.
 void ConsolePrintString(const String& text);
+
+// While a filter lives, a console line (of ConsolePrint or ConsolePrintString) that was already
+// written during its life is counted instead of written again. When the filter ends, every line that
+// came more than once is written once more after "Repeated N more times: ". Filters do not nest: one
+// made while another lives does nothing. Main thread only.
+class ConsoleRepeatFilter {
+ public:
+  ConsoleRepeatFilter();
+  ~ConsoleRepeatFilter();
+  ConsoleRepeatFilter(const ConsoleRepeatFilter&) = delete;
+  ConsoleRepeatFilter& operator=(const ConsoleRepeatFilter&) = delete;
+
+  // True when the line is to be written (the first time it comes).
+  Bool Admit(const char* line);
+
+ private:
+  Bool active = false;
+  std::unordered_map<std::string, UInt32> repeats;  // line -> times it came again
+  std::vector<const std::string*> repeated;         // lines that came again, in first-repeat order
+};
 
 // Removes every newline character (code 10) in place; carriage returns stay. Null is ignored.
 void StripNewlines(char* text);

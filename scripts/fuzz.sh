@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzzers for a bounded time each: the scene reader for <seconds>, seeded with scenes of
-# every version written by the sample program; the whole import (reader and scene builders in the
+# every version and small hostile scenes (a light with two shader lists, empty Shader C4D lists,
+# many materials) written by the sample program; the whole import (reader and scene builders in the
 # headless host) with the same seeds, and the readers of the host's own files (documents,
 # preferences, scripts), for <host-seconds> each (default: half of <seconds>), the latter seeded
 # with small files that each harness writes itself:

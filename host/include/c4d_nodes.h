@@ -41,7 +41,8 @@ class NodeExtension {
 };
 namespace detail {
 struct AtomAccess;
-}
+class NameIndex;
+}  // namespace detail
 }  // namespace vorpa::host
 
 class C4DAtom {
@@ -142,7 +143,8 @@ class BaseList2D : public GeListNode {
   static void Free(BaseList2D*& bl);
 
   String GetName() const { return m_name; }
-  void SetName(const String& name) { m_name = name; }
+  // In a list that is indexed by name (a document's materials) the index follows the new name.
+  void SetName(const String& name);
 
   BaseContainer* GetDataInstance() { return &m_data; }
   const BaseContainer* GetDataInstance() const { return &m_data; }
@@ -194,7 +196,10 @@ class GeListHead : public BaseList2D {
 
  private:
   friend struct vorpa::host::detail::AtomAccess;
+  friend class BaseDocument;
   BaseList2D* m_owner = nullptr;
+  // The top-level nodes by name, where the list keeps such an index (owned; null otherwise).
+  vorpa::host::detail::NameIndex* m_nameIndex = nullptr;
 };
 
 class BaseTag : public BaseList2D {

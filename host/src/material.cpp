@@ -166,6 +166,8 @@ BaseMaterial* BaseDocument::GetFirstMaterial() const {
 }
 
 BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
+  if (const auto* index = vorpa::host::detail::AtomAccess::NameIndexOf(m_materials))
+    return static_cast<BaseMaterial*>(index->First(m_materials, name));
   for (BaseMaterial* mat = GetFirstMaterial(); mat; mat = mat->GetNext())
     if (mat->GetName() == name) return mat;
   return nullptr;

@@ -320,6 +320,18 @@ size_t LiveAtoms() {
 
 }  // namespace vorpa::host
 
+namespace vorpa::host::detail {
+
+namespace {
+// The name index of the list that node is a top-level node of, or null.
+NameIndex* IndexOfList(const GeListNode* parent) {
+  if (!parent || !parent->IsListHead()) return nullptr;
+  return AtomAccess::NameIndexOf(static_cast<const GeListHead*>(parent));
+}
+}  // namespace
+
+}  // namespace vorpa::host::detail
+
 using vorpa::host::detail::AtomAccess;
 using vorpa::host::detail::kClassDocument;
 using vorpa::host::detail::kClassHead;
@@ -422,6 +434,8 @@ BaseDocument* GeListNode::GetDocument() const {
 }
 
 void GeListNode::Link(GeListNode* parent, GeListNode* pred) {
+  if (auto* index = vorpa::host::detail::IndexOfList(parent))
+    index->Add(static_cast<BaseList2D*>(this));
   m_up = parent;
   m_pred = pred;
   if (pred) {
@@ -470,6 +484,8 @@ void GeListNode::InsertUnderLast(GeListNode* parent) {
 }
 
 void GeListNode::Remove() {
+  if (auto* index = vorpa::host::detail::IndexOfList(m_up))
+    index->Erase(static_cast<BaseList2D*>(this));
   if (m_pred)
     m_pred->m_next = m_next;
   else if (m_up && m_up->m_down == this)
@@ -510,7 +526,16 @@ void BaseList2D::Free(BaseList2D*& bl) {
 GeListHead::GeListHead() : BaseList2D(0) {
   m_isHead = true;
 }
-GeListHead::~GeListHead() = default;
+GeListHead::~GeListHead() {
+  delete m_nameIndex;
+}
+
+void BaseList2D::SetName(const String& name) {
+  auto* index = vorpa::host::detail::IndexOfList(AtomAccess::RawUp(this));
+  if (index) index->Erase(this);
+  m_name = name;
+  if (index) index->Add(this);
+}
 
 GeListHead* GeListHead::Alloc() {
   return AtomAccess::NewHead();
@@ -624,6 +649,8 @@ BaseDocument::BaseDocument() : BaseList2D(Tdocument) {
     *head = AtomAccess::NewHead();
     (*head)->SetOwner(this);
   }
+  // Materials are searched by name.
+  m_materials->m_nameIndex = new vorpa::host::detail::NameIndex();
   m_settings.SetData(DOCUMENT_DOCUNIT,
                      GeData(CUSTOMDATATYPE_UNITSCALE, UnitScaleData(1.0, DOCUMENT_UNIT::CM)));
 }

@@ -117,6 +117,39 @@ void EnsureDocuments();
 // Frees every document of the list.
 void FreeDocuments();
 
+// The top-level nodes of one list by name, kept up by every insertion, removal and rename, so that
+// the first node of a name is found without walking the list.
+class NameIndex {
+ public:
+  void Add(BaseList2D* node) { byName[node->GetName().GetUtf8()].push_back(node); }
+
+  void Erase(BaseList2D* node) {
+    auto it = byName.find(node->GetName().GetUtf8());
+    if (it == byName.end()) return;
+    std::vector<BaseList2D*>& nodes = it->second;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i] != node) continue;
+      nodes[i] = nodes.back();
+      nodes.pop_back();
+      break;
+    }
+    if (nodes.empty()) byName.erase(it);
+  }
+
+  // The first node of the name in list order; the list is walked only when several share it.
+  BaseList2D* First(const GeListHead* head, const String& name) const {
+    auto it = byName.find(name.GetUtf8());
+    if (it == byName.end() || it->second.empty()) return nullptr;
+    if (it->second.size() == 1) return it->second.front();
+    for (BaseList2D* node = head->GetFirst(); node; node = node->GetNext())
+      if (node->GetName() == name) return node;
+    return nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<BaseList2D*>> byName;
+};
+
 // Access to the private parts of the node classes.
 //
 // Typed views (a BaseDraw, a polygon object ...) add no data members, but must be allocated as their
@@ -153,6 +186,7 @@ struct AtomAccess {
     if (data) data->m_node = node;
   }
   static GeListNode* RawUp(const GeListNode* n) { return n->m_up; }
+  static NameIndex* NameIndexOf(const GeListHead* head) { return head->m_nameIndex; }
   static BasePlugin* NewPlugin(Int32 id, PLUGINTYPE type, const String& name, Int32 info,
                                CommandData* cmd, MessageData* msg, DataAllocator* alloc);
   static void DeletePlugin(BasePlugin* p);

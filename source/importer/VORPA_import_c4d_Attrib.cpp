@@ -401,13 +401,53 @@ EngineMaterialInfo* Attrib::EngineRecord(Int32 i) const {
 }
 
 Bool Attrib::HasHostParameters(Int32 i) const {
-  return EngineRecord(i) && loader->shaderC4d && loader->shaderC4d[i].hostParameterCount != 0;
+  return EngineRecord(i) && loader->shaderC4d && i < loader->shaderC4dKept &&
+         loader->shaderC4d[i].hostParameterCount != 0;
 }
 
 void Attrib::InsertMaterial(BaseMaterial* material, const String& name) {
   material->SetName(name);
   Document()->InsertMaterial(material, nullptr);
+  // The new first material is the one its name finds from now on; an index that cannot take it is
+  // made again from the list at the next search.
+  if (indexedDocument == Document()) {
+    GeData link;
+    link.SetLink(material);
+    if (!materialsByName.Set(name, link)) indexedDocument = nullptr;
+  }
   EventAdd();
+}
+
+Bool Attrib::IndexMaterials(BaseDocument* doc) {
+  materialsByName.Clear();
+  indexedDocument = nullptr;
+  for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) {
+    // The first of a name in the list is the one found.
+    Bool created = false;
+    auto* node = materialsByName.FindOrInsert(mat->GetName(), created);
+    if (!node) {
+      materialsByName.Clear();
+      return false;
+    }
+    if (created) node->value.SetLink(mat);
+  }
+  indexedDocument = doc;
+  return true;
+}
+
+BaseMaterial* Attrib::FindMaterial(const String& name) {
+  BaseDocument* doc = Document();
+  if (!doc) return nullptr;
+  // Without the whole index the host's search answers.
+  if (indexedDocument != doc && !IndexMaterials(doc)) return doc->SearchMaterial(name);
+  const auto* node = materialsByName.Find(name);
+  if (!node) return nullptr;
+  auto* mat = static_cast<BaseMaterial*>(node->value.GetLink(doc));
+  if (mat && mat->GetDocument() == doc && mat->GetName() == name) return mat;
+  // A material of the index was freed, moved or renamed by someone else: the list is read again.
+  if (!IndexMaterials(doc)) return doc->SearchMaterial(name);
+  node = materialsByName.Find(name);
+  return node ? static_cast<BaseMaterial*>(node->value.GetLink(doc)) : nullptr;
 }
 
 void Attrib::FinishMaterial(BaseMaterial* material) {
@@ -425,7 +465,7 @@ void Attrib::PrepareEngineRecord(Int32 i) {
 
 Bool Attrib::ReadEngineParams(Int32 i) {
   EngineMaterialInfo* info = EngineRecord(i);
-  if (!info || !loader->shaderC4d) return true;
+  if (!info || !loader->shaderC4d || i >= loader->shaderC4dKept) return true;
   const XmlParamList& list = loader->shaderC4d[i];
   info->grass = false;
   info->sizesComplete = false;
@@ -480,7 +520,7 @@ BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   // A material found by name gives its texture tag the same sizes as one made now.
   if (materialMode == kMaterialModeEngine && HasHostParameters(i)) PrepareEngineRecord(i);
   // Materials are shared by name across objects and across imports into the same document.
-  if (BaseMaterial* found = doc->SearchMaterial(shader.name)) return found;
+  if (BaseMaterial* found = FindMaterial(shader.name)) return found;
 
   if (materialMode == kMaterialModeEngine && HasHostParameters(i)) {
     EngineMaterialInfo* info = EngineRecord(i);

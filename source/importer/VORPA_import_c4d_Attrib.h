@@ -128,6 +128,8 @@ class Attrib {
   Bool HasHostParameters(Int32 shaderIndex) const;
   // Inserts a material as the document's first, with EventAdd.
   void InsertMaterial(BaseMaterial* material, const String& name);
+  // The document's first material of the name in list order (what its search finds), or none.
+  BaseMaterial* FindMaterial(const String& name);
   // Update, message 5 and the undo step of a material that is ready.
   void FinishMaterial(BaseMaterial* material);
   // Reads the engine parameters of a shader index once per import, and notes whether the library's
@@ -136,6 +138,15 @@ class Attrib {
   // Gives texture record k a file in the texture folder: the file that is there, or a new one with
   // its bytes; false (with a console line) when neither can be had.
   Bool PlaceTexture(Int32 k, Filename& extracted);
+
+  // Makes the index of the document's materials from its list.
+  Bool IndexMaterials(BaseDocument* doc);
+
+  // The document's materials by name (a link each, which reads none once the material is freed),
+  // made from its list on first use and kept up by every insert of this import, so that finding a
+  // material takes constant time however many there are.
+  krato_Map<String, GeData> materialsByName;
+  BaseDocument* indexedDocument = nullptr;  // the document the names were taken from
 };
 
 #endif

@@ -27,6 +27,17 @@ void SetParam(BaseList2D* op, Int32 id, const GeData& value) {
   op->SetParameter(DescID(DescLevel(id)), value, DESCFLAGS_SET::NONE);
 }
 
+// Sets a real parameter of the record's own values; a value that is not a finite number leaves the
+// light's default, with a warning naming the light and the parameter.
+void SetRealParam(BaseObject* op, Int32 id, const char* name, Float64 value) {
+  if (std::isfinite(value)) {
+    SetParam(op, id, GeData(value));
+    return;
+  }
+  ConsolePrint("Warning: Light '%s': %s is not a finite number, its default is kept\n",
+               op->GetName().GetUtf8().c_str(), name);
+}
+
 // The factor of one axis from an element's size to its reference size; 1 for a size of 0, which
 // would put the light at no finite place.
 Float64 SizeRatio(Float64 reference, Float64 size) {
@@ -149,7 +160,10 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 c, Int32 e, const String& nam
   if (record.params.hostParameterCount != 0 && valueGetter && valueGetter->GetMapper()) {
     BaseObject* made = nullptr;
     {
+      // A message about the same record or shader comes once per light, with a count of repeats.
+      const ConsoleRepeatFilter repeats;
       LightData data(valueGetter, attrib, &record.params, c);
+      if (data.treeBuilder) data.treeBuilder->SetLightName(name);
       if (data.hasMapSet) {
         data.ApplyLightChannels();
         made = data.lightObject;
@@ -263,21 +277,26 @@ void Light::ApplyRecordParameters(BaseObject* op, Int32 c) {
   if (!Record(c)) return;
   const LightRecord& record = *Record(c);
   SetParam(op, kLightType, GeData(record.kind));
-  SetParam(op, kLightColor, GeData(record.colour));
-  SetParam(op, kLightIntensity, GeData(record.brightness));
+  const Vector& colour = record.colour;
+  if (std::isfinite(colour.x) && std::isfinite(colour.y) && std::isfinite(colour.z))
+    SetParam(op, kLightColor, GeData(colour));
+  else
+    ConsolePrint("Warning: Light '%s': colour is not a finite number, its default is kept\n",
+                 op->GetName().GetUtf8().c_str());
+  SetRealParam(op, kLightIntensity, "intensity", record.brightness);
   SetParam(op, kLightShadowType, GeData(record.shadowType));
   if (record.kind != kLightTypeOmni) {
     SetParam(op, kLightUseInner, GeData(Int32(1)));
-    SetParam(op, kLightInnerAngle, GeData(record.innerAngle));
-    SetParam(op, kLightLength, GeData(record.length));
-    SetParam(op, kLightOuterAngle, GeData(record.outerAngle));
+    SetRealParam(op, kLightInnerAngle, "inner angle", record.innerAngle);
+    SetRealParam(op, kLightLength, "light length", record.length);
+    SetRealParam(op, kLightOuterAngle, "outer angle", record.outerAngle);
     SetParam(op, kLightUseFalloff, GeData(Int32(1)));
-    SetParam(op, kLightFalloff, GeData(record.falloff));
+    SetRealParam(op, kLightFalloff, "falloff", record.falloff);
   } else {
     SetParam(op, kLightUseFalloff, GeData(Int32(1)));
   }
-  SetParam(op, kLightInnerDistance, GeData(record.innerDistance));
-  SetParam(op, kLightOuterDistance, GeData(record.outerDistance));
+  SetRealParam(op, kLightInnerDistance, "inner distance", record.innerDistance);
+  SetRealParam(op, kLightOuterDistance, "outer distance", record.outerDistance);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -491,12 +491,13 @@ Int32 Loader::ReadBody() {
 
 Int64 Loader::SectionTableBytes() const {
   // Bytes in memory of one record of each section, in trailer order; a texture also takes the
-  // pointer to its image block, a Shader C4D list its engine material record.
+  // pointer to its image block. A Shader C4D list takes its engine material record, and a list of a
+  // Shader record its place in the list table (the lists beyond the Shader records are dropped).
   constexpr Int64 recordBytes[SECTION_COUNT] = {
       sizeof(ShaderRecord),
       sizeof(TextureRecord) + sizeof(UChar*),
       sizeof(ShaderInternalRecord),
-      sizeof(XmlParamList) + sizeof(EngineMaterialInfo),
+      sizeof(EngineMaterialInfo),
       sizeof(ClassRecord),
       sizeof(StoryRecord),
       sizeof(LayerRecord),
@@ -512,7 +513,9 @@ Int64 Loader::SectionTableBytes() const {
   Int64 total = 0;
   for (Int32 s = 0; s < SECTION_COUNT; ++s)
     total += std::max<Int64>(sectionCounts[s], 0) * recordBytes[s];
-  return total;
+  const Int64 keptLists =
+      std::min(sectionCounts[SECTION_SHADER_C4D], sectionCounts[SECTION_SHADER]);
+  return total + std::max<Int64>(keptLists, 0) * static_cast<Int64>(sizeof(XmlParamList));
 }
 
 Int32 Loader::ReserveTables(Int64 bytes) {
@@ -628,19 +631,31 @@ Int32 Loader::ReadShaderInternals() {
 Int32 Loader::ReadShaderC4d() {
   if (version < kSceneVersion220) return 0;
   const Int32 count = sectionCounts[SECTION_SHADER_C4D];
+  const Int32 kept = std::min(count, shadersRead);
   if (count > 0) {
     engineInfo = NewMemClear(EngineMaterialInfo, count);
     if (!engineInfo) return ToStatus(FILEERROR::OUTOFMEMORY);
-    if (const Int32 status = AllocateSection(shaderC4d, SECTION_SHADER_C4D)) return status;
+  }
+  if (kept > 0) {
+    shaderC4d = NewRecordTable<XmlParamList>(kept);
+    if (!shaderC4d) return ToStatus(FILEERROR::OUTOFMEMORY);
+    allocated_[SECTION_SHADER_C4D] = kept;
   }
   for (Int32 j = 0; j < count; ++j) {
+    if (j >= kept) {
+      XmlParamList dropped{};
+      const Int32 status = ReadParameterList(dropped);
+      FreeParamList(dropped);
+      if (status) return status;
+      ++shaderC4dRead;
+      continue;
+    }
     XmlParamList& list = shaderC4d[j];
     if (const Int32 status = ReadParameterList(list)) return status;
-    // Lists beyond the Shader records have no name.
-    if (j < shadersRead)
-      shaders[j].name.GetCString(list.name, sizeof(list.name), STRINGENCODING::UTF8);
+    shaders[j].name.GetCString(list.name, sizeof(list.name), STRINGENCODING::UTF8);
     list.headerValue = headerValue;
     ++shaderC4dRead;
+    ++shaderC4dKept;
   }
   return CheckSectionBoundary();
 }

@@ -235,6 +235,9 @@ class Loader {
   Int32 texturesRead = 0;
   Int32 shaderInternalsRead = 0;
   Int32 shaderC4dRead = 0;
+  // Shader C4D lists kept in their table: those of a Shader record. The lists beyond the Shader
+  // records have no name and no material; they are read and dropped, so an empty one costs nothing.
+  Int32 shaderC4dKept = 0;
   Int32 classesRead = 0;
   Int32 storiesRead = 0;
   Int32 layersRead = 0;
@@ -258,7 +261,7 @@ class Loader {
   ShaderRecord* shaders = nullptr;
   ShaderInternalRecord* shaderInternals = nullptr;
   EngineMaterialInfo* engineInfo = nullptr;  // one zeroed record per Shader C4D list
-  XmlParamList* shaderC4d = nullptr;
+  XmlParamList* shaderC4d = nullptr;         // shaderC4dKept lists
   ClassRecord* classes = nullptr;
   StoryRecord* stories = nullptr;
   LayerRecord* layers = nullptr;

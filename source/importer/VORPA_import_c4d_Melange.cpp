@@ -284,8 +284,9 @@ Bool MaterialLibraryLoader::CreateMaterialFile(const Filename& materialFile, Flo
   Char* textures = Utf8Copy(settings->textureFolder);
   int result = 0;
   if (file && textures) {
-    // The lists read, which after a whole read are the file's count of Shader C4D entries.
-    result = create(file, textures, loader->shaderC4d, static_cast<long>(loader->shaderC4dRead),
+    // The lists kept, which after a whole read with as many lists as Shader records are all of the
+    // file's Shader C4D entries.
+    result = create(file, textures, loader->shaderC4d, static_cast<long>(loader->shaderC4dKept),
                     settings->sceneScale, unitScale, static_cast<long>(unit));
   }
   DeleteMem(file);

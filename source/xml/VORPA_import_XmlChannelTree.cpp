@@ -1,6 +1,7 @@
 // Building the channel tree of one light from its parameter records and the parameter maps.
 #include "VORPA_import_XmlChannelTree.h"
 
+#include <cmath>
 #include <utility>
 
 #include "krato_Console.h"
@@ -16,6 +17,16 @@ Bool AddToGroup(krato_Map<String, XmlParamPtrList>& map, const String& key, XmlP
     ConsolePrint("Error: Cannot get channel node: %s\n",
                  XmlRecordText(record->groupName).GetUtf8().c_str());
     return false;
+  }
+  return true;
+}
+
+// False for a real or vector value with a component that is not a finite number.
+Bool IsFiniteValue(const GeData& value) {
+  if (value.GetType() == DA_REAL) return std::isfinite(value.GetFloat());
+  if (value.GetType() == DA_VECTOR) {
+    const Vector v = value.GetVector();
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
   }
   return true;
 }
@@ -38,6 +49,14 @@ Bool ChannelTreeBuilder::AddByGroupName(XmlParam* record) {
 Bool ChannelTreeBuilder::AddByInstanceId(XmlParam* record) {
   return AddToGroup(groups->byInstanceId,
                     String::IntToString(static_cast<Int64>(record->shaderInstanceId)), record);
+}
+
+void ChannelTreeBuilder::ConvertRecord(Int32 typeCode, const XmlParam& record, GeData& value) {
+  valueGetter->GetXmlValue(typeCode, record, value);
+  if (IsFiniteValue(value)) return;
+  ConsolePrint("Warning: Light '%s': %s is not a finite number, its default is kept\n",
+               lightName.GetUtf8().c_str(), XmlRecordText(record.name).GetUtf8().c_str());
+  value = GeData();
 }
 
 void ChannelTreeBuilder::AddToDefaultTree(ChannelTree& tree, const String& groupName) {
@@ -66,13 +85,13 @@ void ChannelTreeBuilder::FillChannel(ChannelTree& tree, VorChannel& channel) {
       // A record without a usable value leaves the value empty: the default applies.
       GeData value;
       if (auto* entry = channel.params.Find(name)) {
-        valueGetter->GetXmlValue(entry->value.typeCode, record, value);
+        ConvertRecord(entry->value.typeCode, record, value);
         entry->value.value = value;
         continue;
       }
       const LightParam* param = mapper.FindLightParam(mapSetName, channel.name, name);
       if (!param) continue;
-      valueGetter->GetXmlValue(param->typeCode, record, value);
+      ConvertRecord(param->typeCode, record, value);
       TreeParam added(param->c4dId, param->typeCode, GeData());
       added.value = value;
       if (!channel.params.Set(name, added))
@@ -138,6 +157,8 @@ Bool ChannelTreeBuilder::MayBuildShader(const String& key) {
 }
 
 Bool ChannelTreeBuilder::AddShaderToTree(ChannelTree& tree, const String& key) {
+  // Building a key again would give the same root: the work per light stays within its records.
+  if (const auto* settled = settledKeys.Find(key)) return settled->value;
   // A key that is already being built higher up would be followed without end.
   if (!MayBuildShader(key)) return false;
   const ShaderKeyFrame frame{key, building};
@@ -161,8 +182,12 @@ Bool ChannelTreeBuilder::AddShaderToTree(ChannelTree& tree, const String& key) {
     for (auto& entry : root.ownParams) CheckTreeParam(tree, entry.key, entry.value, &root);
   }
   building = frame.outer;
-  if (!filled) return false;
+  const Bool stored = filled && StoreShaderRoot(tree, key, root);
+  settledKeys.Set(key, stored);
+  return stored;
+}
 
+Bool ChannelTreeBuilder::StoreShaderRoot(ChannelTree& tree, const String& key, ShaderRoot& root) {
   Bool created = false;
   auto* node = tree.shaderRoots.FindOrInsert(key, created);
   if (!node) {
@@ -192,7 +217,7 @@ Bool ChannelTreeBuilder::FillFromRecords(ShaderRoot& root, const String& key,
     if (const ShaderParam* own = XmlMapper::FindShaderParam(root, name)) {
       const Int32 c4dId = own->c4dId;
       const Int32 typeCode = own->typeCode;
-      valueGetter->GetXmlValue(typeCode, record, value);
+      ConvertRecord(typeCode, record, value);
       if (auto* entry = root.ownParams.Find(name)) {
         entry->value.value = value;
       } else if (!root.ownParams.Set(name, TreeParam(c4dId, typeCode, value))) {
@@ -200,7 +225,7 @@ Bool ChannelTreeBuilder::FillFromRecords(ShaderRoot& root, const String& key,
                      name.GetUtf8().c_str());
       }
     } else if (const ShaderParam* inherited = XmlMapper::FindInheritedShaderParam(root, name)) {
-      valueGetter->GetXmlValue(inherited->typeCode, record, value);
+      ConvertRecord(inherited->typeCode, record, value);
       if (auto* entry = root.inheritedParams.Find(name)) {
         entry->value.value = value;
         ++inheritedCount;

@@ -27,7 +27,7 @@ using XmlParamPtrList = krato_Vector<XmlParam*>;
 
 // Nesting depth of shader keys that one shader-list parameter may reach.
 constexpr Int32 kXmlMaxShaderDepth = 64;
-// Shader nodes that one builder makes at most (shader lists may name the same keys many times).
+// Shader keys that one builder builds at most (each key once, however often shader lists name it).
 constexpr Int32 kXmlMaxShaderBuilds = 4096;
 
 // The records of one light, grouped; the lists point into the light's XmlParamList.
@@ -48,6 +48,8 @@ class ChannelTreeBuilder {
   ChannelTreeBuilder& operator=(const ChannelTreeBuilder&) = delete;
 
   void SetMapSetName(const String& name) { mapSetName = name; }
+  // The light's name, for the lines about its values.
+  void SetLightName(const String& name) { lightName = name; }
 
   Bool AddByGroupName(XmlParam* record);
   Bool AddByInstanceId(XmlParam* record);
@@ -73,10 +75,18 @@ class ChannelTreeBuilder {
   Bool FillFromRecords(ShaderRoot& root, const String& key, const XmlParamPtrList& records,
                        Int32& inheritedCount);
   Bool FillFromDefaults(ShaderRoot& root, const String& key);
+  Bool StoreShaderRoot(ChannelTree& tree, const String& key, ShaderRoot& root);
+  // The record's value for the type code (GetXmlValue); a real or vector value that is not finite
+  // is no value, with a warning naming the light and the record, so that the default applies.
+  void ConvertRecord(Int32 typeCode, const XmlParam& record, GeData& value);
 
   XmlValueGetter* valueGetter;  // borrowed
   XmlParamGroups* groups;       // borrowed
   String mapSetName;
+  String lightName;
   const ShaderKeyFrame* building = nullptr;
   Int32 shaderBuilds = 0;
+  // Keys whose build has ended, with its result: a key is built once per light, however often the
+  // shader lists name it (the records and defaults it is built from do not change).
+  krato_Map<String, Bool> settledKeys;
 };

@@ -3,7 +3,9 @@
 // other), and a document file loads with a filter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "c4d.h"
 #include "host_runtime.h"
@@ -116,6 +118,50 @@ TEST(HostMaterials, AFreshTextureTagHasUnitScaleAndNoMaterial) {
   EXPECT_EQ(tag->GetMaterial(), nullptr);
   BaseTag* plain = tag;
   BaseTag::Free(plain);
+}
+
+// The search by name goes through an index that follows every insertion, removal, rename and free,
+// and answers the first material of the name in list order.
+TEST(HostMaterials, SearchMaterialFindsTheFirstOfANameThroughEveryChange) {
+  host::Session session;
+  BaseDocument* doc = BaseDocument::Alloc();
+  ASSERT_NE(doc, nullptr);
+  auto make = [doc](const char* name, BaseMaterial* pred) {
+    BaseMaterial* mat = BaseMaterial::Alloc(Mmaterial);
+    mat->SetName(String(name));
+    doc->InsertMaterial(mat, pred);
+    return mat;
+  };
+  BaseMaterial* brick = make("Brick", nullptr);
+  BaseMaterial* glass = make("Glass", brick);   // Brick, Glass
+  BaseMaterial* second = make("Brick", glass);  // Brick, Glass, Brick
+  BaseMaterial* outside = BaseMaterial::Alloc(Mmaterial);
+  outside->SetName(String("Wood"));  // in no document
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* name;
+    BaseMaterial* found;
+  };
+  const std::vector<Step> steps = {
+      {"first of two", [] {}, "Brick", brick},
+      {"names are case-sensitive", [] {}, "brick", nullptr},
+      {"not inserted", [] {}, "Wood", nullptr},
+      {"renamed away", [&] { brick->SetName(String("Old brick")); }, "Brick", second},
+      {"renamed to", [&] { glass->SetName(String("Brick")); }, "Brick", glass},
+      {"moved first", [&] { second->InsertBefore(brick); }, "Brick", second},
+      {"removed", [&] { second->Remove(); }, "Brick", glass},
+      {"inserted elsewhere", [&] { outside->InsertUnder(doc->GetMaterialRoot()); }, "Wood",
+       outside},
+      {"freed", [&] { BaseMaterial::Free(glass); }, "Brick", nullptr},
+      {"the old name", [] {}, "Old brick", brick},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(doc->SearchMaterial(String(step.name)), step.found) << step.what;
+  }
+  BaseMaterial::Free(second);
+  BaseDocument::Free(doc);
 }
 
 TEST(HostMaterials, ACopyOfAMaterialHasItsOwnChannelsAndShaders) {

@@ -229,6 +229,34 @@ TEST_F(MaterialTest, MaterialsAreSharedByNameAcrossObjectsAndImports) {
   EXPECT_EQ(CountTags(third, Ttexture), 1);
 }
 
+// Materials are found through an index of the document's names: one that is there before the first
+// search is found, and one freed or renamed by someone else meanwhile is found no more.
+TEST_F(MaterialTest, TheNameIndexFollowsMaterialsChangedBySomeoneElse) {
+  ASSERT_EQ(Prepare(MaterialScene()), kMaterialModeInternal);
+  BaseMaterial* there = BaseMaterial::Alloc(Mmaterial);
+  ASSERT_NE(there, nullptr);
+  there->SetName(String("Brick"));
+  Doc()->InsertMaterial(there, nullptr);
+  BaseObject* first = NewObject("First");
+  ASSERT_EQ(attrib->ApplyMaterial(first, 0), 0);
+  EXPECT_EQ(TagOf(first)->GetMaterial(), there);
+
+  there->SetName(String("Old brick"));
+  BaseObject* second = NewObject("Second");
+  ASSERT_EQ(attrib->ApplyMaterial(second, 0), 0);
+  BaseMaterial* made = TagOf(second)->GetMaterial();
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, there);
+  EXPECT_EQ(CountMaterials(Doc()), 2);
+
+  BaseMaterial::Free(made);
+  BaseObject* third = NewObject("Third");
+  ASSERT_EQ(attrib->ApplyMaterial(third, 0), 0);
+  ASSERT_NE(TagOf(third)->GetMaterial(), nullptr);
+  EXPECT_EQ(TagOf(third)->GetMaterial()->GetName().GetUtf8(), "Brick");
+  EXPECT_EQ(CountMaterials(Doc()), 2);
+}
+
 TEST_F(MaterialTest, AnObjectWithATextureTagKeepsItAndNoMaterialIsMade) {
   ASSERT_EQ(Prepare(MaterialScene()), kMaterialModeInternal);
   BaseObject* op = NewObject();

@@ -87,6 +87,26 @@ TEST_F(ConsoleTest, PrintStringKeepsNewlinesAndLength) {
   EXPECT_EQ(OnlyLine().line, 79);
 }
 
+TEST_F(ConsoleTest, ARepeatFilterPrintsEachLineOnceAndItsRepeatsAtTheEnd) {
+  {
+    const ConsoleRepeatFilter repeats;
+    ConsolePrint("A %d\n", 1);
+    ConsolePrint("B");
+    ConsolePrintString(String("A 1"));
+    {
+      // A second filter while one lives changes nothing.
+      const ConsoleRepeatFilter inner;
+      ConsolePrint("A 1");
+      ConsolePrint("C");
+    }
+    ConsolePrint("B");
+  }
+  ConsolePrint("A 1");
+  EXPECT_EQ(vorpa::host::ConsoleTexts(),
+            (std::vector<std::string>{"A 1", "B", "C", "Repeated 2 more times: A 1",
+                                      "Repeated 1 more times: B", "A 1"}));
+}
+
 TEST(StripNewlines, RemovesOnlyLineFeedsAndIgnoresNull) {
   char text[] = "\na\nb\r\n\nc\n";
   StripNewlines(text);

@@ -497,4 +497,67 @@ TEST_F(LightsTest, ALightWhoseObjectCannotBeMadeFromItsRecordsIsAPlainLight) {
   EXPECT_EQ(Param(op, kLightLength), GeData(12.0));
 }
 
+// A value that is not a finite number keeps the parameter's default, with a warning naming the
+// light and the parameter: a plain light's own values, and the records of a light with parameters
+// (channel values, angles and gradient knots).
+TEST_F(LightsTest, ValuesThatAreNotFiniteKeepTheDefaultWithAWarning) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  WLight plain = MakeLight("Plain", kFileSpot, {0, 0, 0}, {0, 0, -1});
+  plain.brightness = nan;
+  plain.outerAngle = inf;
+  plain.innerDistance = -inf;
+  plain.colour = {1.0, nan, 0.0};
+  WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, 0});
+  lamp.params.params = {
+      WParam::Number("C4D_GEN_INTENSITY", nan),     WParam::Number("C4D_DET_OUTERANGLE", inf),
+      WParam::Number("C4D_DET_USEGRADIENT", 1),     WParam::Text("C4D_DET_COLOR", "1"),
+      WParam::Text("C4D_GRADIENTRGB_KNOTS_1", "2"), WParam::Number("C4D_GKRGB_POSITION_2", nan),
+      WParam::Number("C4D_GKRGB_BIAS_2", 0.25)};
+  LoadLights({plain, lamp});
+  EXPECT_EQ(light->ImportLights(), 0);
+  BaseObject* plainOp = Child(LightsNull(), "Plain");
+  BaseObject* lampOp = Child(LightsNull(), "Lamp");
+  ASSERT_NE(plainOp, nullptr);
+  ASSERT_NE(lampOp, nullptr);
+
+  struct Case {
+    BaseObject* op;
+    Int32 id;
+    GeData value;  // empty: the light object's own default, nothing set
+    const char* warning;
+  };
+  const Case cases[] = {
+      {plainOp, kLightIntensity, GeData(),
+       "Warning: Light 'Plain': intensity is not a finite number, its default is kept"},
+      {plainOp, kLightOuterAngle, GeData(),
+       "Warning: Light 'Plain': outer angle is not a finite number, its default is kept"},
+      {plainOp, kLightInnerDistance, GeData(),
+       "Warning: Light 'Plain': inner distance is not a finite number, its default is kept"},
+      {plainOp, kLightColor, GeData(),
+       "Warning: Light 'Plain': colour is not a finite number, its default is kept"},
+      {lampOp, kLightIntensity, GeData(1.0),
+       "Warning: Light 'Lamp': C4D_GEN_INTENSITY is not a finite number, its default is kept"},
+      {lampOp, kLightOuterAngle, GeData(0.5235987755982988),
+       "Warning: Light 'Lamp': C4D_DET_OUTERANGLE is not a finite number, its default is kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    EXPECT_EQ(Param(c.op, c.id), c.value);
+    EXPECT_EQ(CountLines(c.warning), 1);
+  }
+  // The knot keeps its default position and takes its finite bias.
+  EXPECT_EQ(CountLines("Warning: Light 'Lamp': C4D_GKRGB_POSITION_2 is not a finite number, its "
+                       "default is kept"),
+            1);
+  const auto* gradient = static_cast<const Gradient*>(
+      lampOp->GetDataInstance()->GetCustomDataType(100025, CUSTOMDATATYPE_GRADIENT));
+  ASSERT_NE(gradient, nullptr);
+  ASSERT_EQ(gradient->GetKnotCount(), 1);
+  EXPECT_EQ(gradient->GetKnot(0).pos, 0.5);
+  EXPECT_EQ(gradient->GetKnot(0).bias, 0.25);
+  // The finite values of the plain light are set.
+  EXPECT_EQ(Param(plainOp, kLightOuterDistance), GeData(500.0));
+}
+
 }  // namespace

@@ -42,8 +42,15 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Shader C4D lists", [](SceneDesc& s, int n) { s.shaderC4d.resize(s.shaderC4d.size() + n); },
+    {"Shader C4D lists of Shader records",
+     [](SceneDesc& s, int n) {
+       s.shaders.resize(s.shaders.size() + n);
+       s.shaderC4d.resize(s.shaders.size());
+     },
      1000},
+    // Lists beyond the Shader records are dropped: they take only their engine material record.
+    {"Shader C4D lists beyond the Shader records",
+     [](SceneDesc& s, int n) { s.shaderC4d.resize(s.shaderC4d.size() + n); }, 30000},
     {"parameter records of one list",
      [](SceneDesc& s, int n) {
        for (int i = 0; i < n; ++i) s.shaderC4d[1].params.push_back(WParam::None("a"));
@@ -119,7 +126,8 @@ TEST_F(ReaderBudget, AUvwSectionBeyondThePolygonsIsNotRefusedForThePolygonTable)
 TEST_F(ReaderBudget, CountsOverTheBudgetStopTheReadBeforeAnyTable) {
   ScopedEnv limit("VORPA_MEMORY_LIMIT_MB", "1");
   SceneDesc scene = vtest::SmallScene(vtest::kVersion250);
-  scene.shaderC4d.resize(4000);  // 16 KB of file, more than 8 MB of tables
+  scene.shaders.resize(4000);  // 80 KB of file, more than 8 MB of tables
+  scene.shaderC4d.resize(4000);
   SceneReading reading(vtest::WriteScene(scene));
   ASSERT_EQ(reading.Open(), 0);
   vorpa::host::ClearRecording();

@@ -789,14 +789,18 @@ TEST_F(ReaderEdges, ParameterRecordsAreWholeZeroFilledBlocks) {
   EXPECT_EQ(FirstDifference(&expectedList, &l, sizeof(XmlParamList)), -1);
 }
 
-TEST_F(ReaderEdges, ShaderC4dListsBeyondTheShadersKeepAnEmptyName) {
+// Lists beyond the Shader records have no name and no material: they are read (and counted) but
+// not kept, so that a file of empty lists costs next to nothing.
+TEST_F(ReaderEdges, ShaderC4dListsBeyondTheShadersAreReadAndDropped) {
   SceneDesc s = vtest::SmallScene(vtest::kVersion250);
   s.shaderC4d.resize(6);  // four shaders
+  s.shaderC4d[5].params = {WParam::Number("C4D_GEN_BRIGHTNESS", 0.5)};
   SceneReading reading(vtest::WriteScene(s));
   ASSERT_EQ(reading.Run(), 0);
+  EXPECT_EQ(reading.loader().shaderC4dRead, 6);
+  EXPECT_EQ(reading.loader().shaderC4dKept, 4);
   EXPECT_STREQ(reading.loader().shaderC4d[3].name, "Plaster");
-  EXPECT_STREQ(reading.loader().shaderC4d[4].name, "");
-  EXPECT_STREQ(reading.loader().shaderC4d[5].name, "");
+  EXPECT_EQ(reading.loader().lightsRead, static_cast<Int32>(s.lights.size()));
 }
 
 TEST_F(ReaderEdges, OverLongStringsAreCutAndTheReadStaysInStep) {

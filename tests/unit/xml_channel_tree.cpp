@@ -277,7 +277,8 @@ TEST_F(XmlChannelTree, ShaderKeyCycleEndsWithItsLine) {
 }
 
 // A chain of shader keys deeper than any gradient is cut off, so a hostile file cannot exhaust the
-// stack; keys named many times over are built only up to a limit per light.
+// stack; keys named many times over are built once each per light, so their records are read (and
+// reported) once.
 TEST_F(XmlChannelTree, ShaderKeysAreBoundedInDepthAndNumber) {
   std::vector<XmlRecord> chain = {XmlRecord::Text("C4D_VIS_COLOR", "1000")};
   for (int i = 0; i < kXmlMaxShaderDepth + 10; ++i)
@@ -297,9 +298,10 @@ TEST_F(XmlChannelTree, ShaderKeysAreBoundedInDepthAndNumber) {
     fan.push_back(XmlRecord::Text("C4D_GRADIENTRGB_KNOTS_" + std::to_string(level), list));
   }
   fan.push_back(XmlRecord::Number("C4D_GKRGB_BIAS_45", 0.5));
+  fan.push_back(XmlRecord::Number("C4D_GKRGB_Z_45", 0.5));
   vorpa::host::ClearRecording();
   wide.Build(fan);
-  EXPECT_EQ(ConsoleTexts(), std::vector<std::string>{"Error: Too many shaders in one light: 45"});
+  EXPECT_EQ(ConsoleTexts(), std::vector<std::string>{"Error: not found ShaderParam: 'GKRGB'-'Z'"});
   EXPECT_EQ(Keys(wide.tree.shaderRoots), (std::vector<std::string>{"41", "42", "43", "44", "45"}));
 }
 

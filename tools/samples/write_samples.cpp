@@ -3,15 +3,25 @@
 //   vorpa-samples [DIR]          house.VORPA (version 2.50) and house-2.10.VORPA into DIR
 //                                (default: the repository's samples folder)
 //   vorpa-samples --seeds DIR    small scenes of every version, Float64 and Float32, long and short
-//                                strings, and both houses, as seeds for the reader's fuzzer
+//                                strings, both houses and small hostile scenes, as seeds for the
+//                                reader's fuzzer
+//   vorpa-samples --hostile DIR KB  the hostile scenes of about KB kilobytes each, for measuring
+//                                what such a file costs an import
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "HostileScenes.h"
 #include "SceneFixtures.h"
 #include "SceneWriter.h"
 
 namespace {
+
+// Size of a hostile seed: within what the fuzzers read of an input.
+constexpr int64_t kHostileSeedBytes = 16 * 1024;
+constexpr long long kHostileMostKilobytes = 64 * 1024;
 
 bool Write(const vtest::SceneDesc& scene, const std::string& path) {
   if (vtest::WriteSceneFile(scene, path)) return true;
@@ -35,10 +45,30 @@ int main(int argc, char** argv) {
         }
     ok = Write(vtest::HouseScene(), dir + "/house.VORPA") && ok;
     ok = Write(vtest::HouseScene210(), dir + "/house-2.10.VORPA") && ok;
+    for (const vtest::HostileScene& h : vtest::HostileScenes())
+      ok = Write(vtest::MakeHostileScene(h.kind, kHostileSeedBytes),
+                 dir + "/hostile-" + h.name + ".VORPA") &&
+           ok;
+    return ok ? 0 : 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--hostile") == 0) {
+    const std::string dir = argv[2];
+    const long long kilobytes = std::atoll(argv[3]);
+    if (kilobytes <= 0 || kilobytes > kHostileMostKilobytes) {
+      std::fprintf(stderr, "vorpa-samples: KB must be from 1 to %lld\n", kHostileMostKilobytes);
+      return 2;
+    }
+    bool ok = true;
+    for (const vtest::HostileScene& h : vtest::HostileScenes())
+      ok = Write(vtest::MakeHostileScene(h.kind, kilobytes * 1024),
+                 dir + "/" + h.name + "-" + std::to_string(kilobytes) + "k.VORPA") &&
+           ok;
     return ok ? 0 : 1;
   }
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: vorpa-samples [DIR] | vorpa-samples --seeds DIR\n");
+    std::fprintf(stderr,
+                 "usage: vorpa-samples [DIR] | vorpa-samples --seeds DIR | vorpa-samples "
+                 "--hostile DIR KB\n");
     return 2;
   }
   const std::string dir = argc == 2 ? argv[1] : VORPA_SAMPLES_DIR;

@@ -1,0 +1,116 @@
+#include "HostileScenes.h"
+
+#include <algorithm>
+
+namespace vtest {
+
+namespace {
+
+// Mentions of one instance in a knot list: as many as a text value of 255 bytes holds.
+constexpr int32_t kKnotMentions = 127;
+// Bytes the SceneWriter writes for one parameter record of a number (name, kind, value) without
+// the name's bytes, and for one empty parameter list.
+constexpr int64_t kNumberRecordBytes = 4 + 4 + 8;
+constexpr int64_t kEmptyListBytes = 4;
+// Bytes of one shader record (name "M" plus its digits, number, kind, colour) and one triangle
+// (shader, element, corner count, three corners) with its Uvw record (corner count, three pairs).
+constexpr int64_t kMaterialBytes = (4 + 8 + 4 + 4 + 24) + (4 + 4 + 4 + 12) + (4 + 48);
+
+WUvw TriangleUvw() {
+  return {{{0, 0}, {1, 0}, {0, 1}}, {}};
+}
+
+SceneDesc BaseScene() {
+  SceneDesc s;
+  s.shaders = {{"Plaster", 1, 0, 1.0, 1.0, 1.0}};
+  s.classes = {{1, "Wall"}};
+  s.stories = {{0, "Ground", 0.0, 3.0}};
+  s.layers = {"Layer"};
+  WElement e;
+  e.name = "Wall";
+  e.hasTransform = true;
+  e.size1 = {1, 1, 1};
+  e.size2 = {1, 1, 1};
+  s.elements = {e};
+  s.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  WPolygon p;
+  p.points = {0, 1, 2};
+  s.polygons = {p};
+  s.uvws = {TriangleUvw()};
+  return s;
+}
+
+SceneDesc ShaderFlood(int64_t bytes, bool knownName) {
+  SceneDesc s = BaseScene();
+  WLight lamp;
+  lamp.name = "Lamp";
+  lamp.kind = 1;
+  // Instance 1 names instance 3 many times, and instance 3 names instance 2 as many times.
+  auto mentions = [](const char* key) {
+    std::string list = key;
+    for (int32_t i = 1; i < kKnotMentions; ++i) list += std::string(",") + key;
+    return list;
+  };
+  const std::string knots = mentions("2");
+  lamp.params.params = {WParam::Number("C4D_DET_USEGRADIENT", 1),
+                        WParam::Text("C4D_DET_COLOR", "1"), WParam::Text("C4D_VIS_COLOR", "1"),
+                        WParam::Text("C4D_GRADIENTRGB_KNOTS_1", mentions("3")),
+                        WParam::Text("C4D_GRADIENTRGB_KNOTS_3", knots)};
+  const char* name = knownName ? "C4D_GKRGB_INTENSITY_2" : "C4D_GKRGB_Z_2";
+  const int64_t recordBytes = kNumberRecordBytes + static_cast<int64_t>(std::string(name).size());
+  const int64_t records =
+      std::max<int64_t>(1, (bytes - 2 * static_cast<int64_t>(knots.size())) / recordBytes);
+  for (int64_t i = 0; i < records; ++i)
+    lamp.params.params.push_back(WParam::Number(name, 0.5 + static_cast<double>(i % 7) / 16));
+  s.lights = {lamp};
+  return s;
+}
+
+SceneDesc EmptyShaderLists(int64_t bytes) {
+  SceneDesc s = BaseScene();
+  s.shaderC4d.resize(static_cast<size_t>(std::max<int64_t>(1, bytes / kEmptyListBytes)));
+  return s;
+}
+
+SceneDesc ManyMaterials(int64_t bytes) {
+  SceneDesc s = BaseScene();
+  const int64_t count = std::max<int64_t>(1, bytes / kMaterialBytes);
+  s.shaders.clear();
+  s.polygons.clear();
+  s.uvws.clear();
+  for (int64_t i = 0; i < count; ++i) {
+    const double shade = static_cast<double>(i % 256) / 255.0;
+    s.shaders.push_back(
+        {WStr("M" + std::to_string(i)), static_cast<int32_t>(i + 1), 1, shade, 0.5, 1.0 - shade});
+    WPolygon p;
+    p.shader = static_cast<int32_t>(i);
+    p.points = {0, 1, 2};
+    s.polygons.push_back(p);
+    s.uvws.push_back(TriangleUvw());
+  }
+  return s;
+}
+
+}  // namespace
+
+const std::vector<HostileScene>& HostileScenes() {
+  static const std::vector<HostileScene> scenes = {
+      {"shader-flood", HostileKind::kShaderFloodUnknown},
+      {"shader-fanout", HostileKind::kShaderFanOut},
+      {"empty-shader-lists", HostileKind::kEmptyShaderLists},
+      {"many-materials", HostileKind::kManyMaterials},
+  };
+  return scenes;
+}
+
+SceneDesc MakeHostileScene(HostileKind kind, int64_t bytes) {
+  switch (kind) {
+    case HostileKind::kShaderFloodUnknown: return ShaderFlood(bytes, false);
+    case HostileKind::kShaderFanOut: return ShaderFlood(bytes, true);
+    case HostileKind::kEmptyShaderLists: return EmptyShaderLists(bytes);
+    case HostileKind::kManyMaterials: return ManyMaterials(bytes);
+  }
+  return BaseScene();
+}
+
+}  // namespace vtest
