@@ -117,12 +117,12 @@ constexpr Int32 MCOMMAND_ALIGNNORMALS = 217;
 constexpr Int32 MCOMMAND_UNTRIANGULATE = 222;
 constexpr Int32 MCOMMAND_OPTIMIZE = 227;
 constexpr Int32 MCOMMAND_BREAKPHONG = 255;
-constexpr Int32 MDATA_OPTIMIZE_TOLERANCE = 2076;     // Float
-constexpr Int32 MDATA_OPTIMIZE_POINTS = 2077;        // Bool: merge points within the tolerance
-constexpr Int32 MDATA_OPTIMIZE_POLYGONS = 2078;      // Bool: remove collapsed polygons
-constexpr Int32 MDATA_OPTIMIZE_UNUSEDPOINTS = 2079;  // Bool: remove points no polygon uses
-constexpr Int32 MDATA_UNTRIANGULATE_ANGLE = 2121;    // Bool: only within the angle
-constexpr Int32 MDATA_UNTRIANGULATE_NGONS = 2143;    // Bool
+constexpr Int32 MDATA_OPTIMIZE_TOLERANCE = 2076;       // Float
+constexpr Int32 MDATA_OPTIMIZE_POINTS = 2077;          // Bool: merge points within the tolerance
+constexpr Int32 MDATA_OPTIMIZE_POLYGONS = 2078;        // Bool: remove collapsed polygons
+constexpr Int32 MDATA_OPTIMIZE_UNUSEDPOINTS = 2079;    // Bool: remove points no polygon uses
+constexpr Int32 MDATA_UNTRIANGULATE_ANGLE = 2121;      // Bool: only within the angle
+constexpr Int32 MDATA_UNTRIANGULATE_NGONS = 2143;      // Bool
 constexpr Int32 MDATA_UNTRIANGULATE_ANGLE_RAD = 2161;  // Float, radians
 
 struct ModelingCommandData {

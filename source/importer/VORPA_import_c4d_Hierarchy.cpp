@@ -126,7 +126,8 @@ String Hierarchy::LayerName(Int32 layer) const {
 }
 
 void Hierarchy::MoveByOffsetChange(BaseObject* op) {
-  if (settings->offsetChanged) op->SetRelPos(op->GetRelPos() + settings->offsetChange);
+  if (!settings->offsetChanged || !op || !movedByOffset.insert(op).second) return;
+  op->SetRelPos(op->GetRelPos() - (settings->offset - settings->previousOffset));
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -451,7 +452,10 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
   if (!settings->noMaterials && !master) {
     BaseObject* memberNull = attrib->FindOrCreateNull(name, elementNull);
     if (!memberNull) return kStatusNullNotFound;
-    if (attrib->HasUpdateTag(memberNull)) return 0;
+    if (attrib->HasUpdateTag(memberNull)) {
+      MoveByOffsetChange(memberNull);
+      return 0;
+    }
     PlaceAtElement(loader, settings, memberNull, e, false);
     if (lights) {
       if (const Int32 status = lights->CreateElementLights(memberNull, e, master, name))
@@ -471,8 +475,10 @@ Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNu
   if (!master) return kStatusMasterMissing;
   BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull);
   if (!groupNull) return kStatusNullNotFound;
+  // A protected group keeps its instances where they were; the master is rebuilt in its element's
+  // frame, which the scene centre does not move.
   if (attrib->HasUpdateTag(groupNull)) {
-    MoveByOffsetChange(master);
+    MoveByOffsetChange(groupNull);
     return 0;
   }
   ConsolePrint(VORPA_DASH_LINE);
@@ -481,7 +487,10 @@ Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNu
     const String name = group.name + settings->separator + String::IntToString(n);
     BaseObject* instance = attrib->FindOrCreateObject(name, groupNull, Oinstance, false);
     if (!instance) return kStatusInstanceFailed;
-    if (attrib->HasUpdateTag(instance)) continue;
+    if (attrib->HasUpdateTag(instance)) {
+      MoveByOffsetChange(instance);
+      continue;
+    }
     instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, master);
     instance->Message(MSG_UPDATE);
     ConsolePrintString(String("Create Instace: ") + name);

@@ -11,6 +11,8 @@
 #ifndef VORPA_IMPORT_C4D_HIERARCHY_H
 #define VORPA_IMPORT_C4D_HIERARCHY_H
 
+#include <unordered_set>
+
 #include "c4d.h"
 
 class Loader;
@@ -62,6 +64,8 @@ class Hierarchy {
   Int32 BuildInstances(BaseObject* mastersNull, BaseObject* instancesNull,
                        const InstanceGroupRecord& group);
   // Moves op by the offset change of this import, when the offset changed.
+  // A protected node that the update keeps: when the scene centre moved, it takes back the root's
+  // move once per update, so that it stays where it was in the world.
   void MoveByOffsetChange(BaseObject* op);
 
   // ---- fields; every link but the polygon builder is not owned ----
@@ -72,6 +76,8 @@ class Hierarchy {
   BuildCounters* counters;
   Light* lights;
   PolygonBuilder* polygons = nullptr;  // owned; none when it could not be allocated
+  // The protected nodes MoveByOffsetChange moved in this import (compared only).
+  std::unordered_set<const BaseObject*> movedByOffset;
 
  private:
   // The grouping levels below the whole scene, in their nesting order.

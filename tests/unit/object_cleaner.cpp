@@ -106,19 +106,52 @@ TEST_F(ObjectCleanerTest, AnUpdateKeepsNullsEmptiesPolygonObjectsAndSparesNoUpda
   EXPECT_EQ(messages, std::vector<std::string>{"Walls:7"});
 }
 
-TEST_F(ObjectCleanerTest, EmptyPolygonObjectsGoWithEverythingBelowThem) {
+TEST_F(ObjectCleanerTest, AnEmptyPolygonObjectGoesOnlyWhenNothingIsBelowIt) {
   BaseObject* root = Null(doc, nullptr, "Root");
-  BaseObject* empty = Add(doc, root, Opolygon, "Empty");
-  Add(doc, Null(doc, empty, "Inside"), Opolygon, "Full", 3);
+  // The user's objects below an imported object the user renamed: nothing below a polygon object
+  // is looked at, and the emptied object that holds them stays.
+  BaseObject* renamed = Add(doc, root, Opolygon, "Renamed");
+  Add(doc, Null(doc, renamed, "Inside"), Opolygon, "Hollow");
   BaseObject* group = Null(doc, root, "Group");
   Add(doc, group, Opolygon, "Nested");
   Add(doc, group, Opolygon, "Walls", 3);
+  Tag(Add(doc, group, Opolygon, "Protected"), ID_VORPA_UPDATETAG);
+  BaseObject* linked = Add(doc, root, Opolygon, "Linked");
+  Add(doc, root, Oinstance, "Copy")->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, linked);
   Null(doc, root, "Bare");
 
+  cleaner.NoteReferencedObjects();
   cleaner.RemoveEmptyPolygonObjects(root);
-  EXPECT_EQ(Shape(root), "Root(Group(Walls),Bare)");
-  EXPECT_EQ(cleaner.removedPolygonObjects, 2);
+  EXPECT_EQ(Shape(root), "Root(Renamed(Inside(Hollow)),Group(Walls,Protected),Linked,Copy,Bare)");
+  EXPECT_EQ(cleaner.removedPolygonObjects, 1);
   EXPECT_TRUE(vorpa::host::Recorded().undo.empty());
+}
+
+TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersObjectsBelowMeshes) {
+  BaseObject* root = Null(doc, nullptr, "Root");
+  Tag(root, ID_VORPA_TAG);
+  BaseObject* objects = Null(doc, root, "Objects");
+  Null(doc, Null(doc, objects, "Chair"), "Chair :: 3");  // a choice the update no longer makes
+  BaseObject* filled = Null(doc, root, "Filled");
+  Tag(Null(doc, root, "Protected"), ID_VORPA_UPDATETAG);
+  BaseObject* target = Null(doc, root, "Target");
+  BaseObject* mesh = Add(doc, root, Opolygon, "Renamed", 3);
+  Add(doc, mesh, Olight, "Element light");
+  BaseObject* userMesh = Add(doc, mesh, Opolygon, "User mesh", 3);
+  Null(doc, Null(doc, mesh, "User group"), "User null");
+  cleaner.DeleteStaleObjects(root, true, false);
+  EXPECT_EQ(PointCount(mesh), 0);
+  EXPECT_EQ(PointCount(userMesh), 4);
+
+  // What the update builds: a polygon object in one null, a camera aiming at the target.
+  Add(doc, filled, Opolygon, "Walls", 3);
+  BaseObject* camera = Add(doc, root, Ocamera, "Camera");
+  camera->MakeTag(Ttargetexpression)->GetDataInstance()->SetLink(TARGETEXPRESSIONTAG_LINK, target);
+  cleaner.NoteReferencedObjects();
+  cleaner.CleanEmptyObjects(root, true, false, false);
+  EXPECT_EQ(Shape(root),
+            "Root(Filled(Walls),Protected,Target,Renamed(User mesh,User group(User null)),Camera)");
+  EXPECT_EQ(cleaner.removedNulls, 3);
 }
 
 TEST_F(ObjectCleanerTest, StrippingRemovesEveryMarkerTagAndNothingElse) {
@@ -183,6 +216,23 @@ TEST_F(CleanerCommandTest, TheSelectedObjectsAreCleanedInOneUndoStepAndOnlyNulls
   EXPECT_EQ(vorpa::host::Recorded().stopAllThreads, 1);
   ASSERT_FALSE(vorpa::host::Recorded().messages.empty());
   EXPECT_EQ(vorpa::host::Recorded().messages.back().id, MSG_UPDATE);
+}
+
+TEST_F(CleanerCommandTest, ObjectsThatSomethingLinksToStayAndAreNotCounted) {
+  BaseObject* house = Null(doc, nullptr, "House");
+  BaseObject* target = Null(doc, house, "Spot target");
+  BaseObject* light = Add(doc, house, Olight, "Spot");
+  light->MakeTag(Ttargetexpression)->GetDataInstance()->SetLink(TARGETEXPRESSIONTAG_LINK, target);
+  BaseObject* master = Null(doc, house, "Master");
+  Add(doc, house, Oinstance, "Copy")->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, master);
+  BaseObject* itself = Null(doc, house, "Itself");
+  itself->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, itself);
+  Null(doc, house, "Spare");
+  doc->SetActiveObject(house, SELECTION::NEW);
+
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(Shape(house), "House(Spot target,Spot,Master,Copy)");
+  EXPECT_EQ(vorpa::host::ConsoleTexts().at(1), "Removed empty Null Objects:   2");
 }
 
 TEST_F(CleanerCommandTest, NothingToRemoveStillReportsAndClosesTheUndoStep) {
