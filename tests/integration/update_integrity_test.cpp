@@ -172,6 +172,46 @@ std::pair<Vector, Vector> Extent(const json& op) {
   return {lo, hi};
 }
 
+// The first difference of two saved documents as a JSON patch (empty when they are the same),
+// cut short for the failure message.
+std::string Difference(const json& from, const json& to) {
+  const json patch = json::diff(from, to);
+  return patch.empty() ? std::string() : patch.dump().substr(0, 3000);
+}
+
+// The world position of the saved object at the path, when no object above it turns or scales.
+Vector WorldPosition(const json& doc, const std::vector<std::string>& names) {
+  Vector sum;
+  for (size_t n = 1; n <= names.size(); ++n) {
+    const json op = At(doc, std::vector<std::string>(names.begin(), names.begin() + n));
+    if (!op.is_object()) return Vector(1e300, 1e300, 1e300);
+    const json& p = op["position"];
+    sum += Vector(p[0].get<double>(), p[1].get<double>(), p[2].get<double>());
+  }
+  return sum;
+}
+
+// A new document that is the active one.
+BaseDocument* NewActiveDocument() {
+  BaseDocument* doc = BaseDocument::Alloc();
+  if (doc == nullptr) return nullptr;
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  return doc;
+}
+
+// The instance dialog's answer: windows as instances whose master keeps its no-update tag, chairs
+// as objects.
+void ChooseWindowsAndChairs() {
+  std::string error;
+  ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
+      {"click": 20002, "row": "Window 120x140", "column": "cins"},
+      {"click": 20002, "row": "Window 120x140", "column": "cupd"},
+      {"click": 20002, "row": "Chair", "column": "cobj"}, "ok"]})",
+                                              &error))
+      << error;
+}
+
 class UpdateIntegrity : public ::testing::Test {
  protected:
   ImportHost host;
@@ -349,6 +389,127 @@ TEST_F(UpdateIntegrity, AProtectedBranchKeepsTheUsersChangesAndTheRestFollowsThe
   const auto [lo, hi] = Extent(copper);
   EXPECT_EQ(lo, Vector(700, 300, 600));
   EXPECT_EQ(hi, Vector(760, 360, 600));
+}
+
+// Every grouping mode, without and with instances: an update of the unchanged file, over the
+// document as saved and opened again, gives the document that the import made. Same-named elements
+// (the four chairs) meet again in their own nulls and objects.
+TEST_F(UpdateIntegrity, EveryGroupingModeUpdatesAnUnchangedFileToTheSameDocument) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  // Options dialog settings: 12101 story, 12102 class, 12103 layer, 12104 nested, 12110 element,
+  // 12107 the material on each object (1), 12210 materials.
+  const struct {
+    const char* what;
+    const char* options;
+  } modes[] = {
+      {"nested by material and layer", ""},
+      {"nested by material, the material on each object", R"({"set": 12107, "value": 1},)"},
+      {"nested by material, story and class",
+       R"({"set": 12101, "value": true}, {"set": 12102, "value": true},
+          {"set": 12103, "value": false},)"},
+      {"nested by material and element",
+       R"({"set": 12103, "value": false}, {"set": 12110, "value": true},)"},
+      {"nested by story, class and element without materials",
+       R"({"set": 12210, "value": false}, {"set": 12101, "value": true},
+          {"set": 12102, "value": true}, {"set": 12103, "value": false},
+          {"set": 12110, "value": true},)"},
+      {"nested by layer without materials", R"({"set": 12210, "value": false},)"},
+      {"by story", R"({"set": 12104, "value": false}, {"set": 12101, "value": true},
+                      {"set": 12103, "value": false},)"},
+      {"by class", R"({"set": 12104, "value": false}, {"set": 12102, "value": true},
+                      {"set": 12103, "value": false},)"},
+      {"by layer", R"({"set": 12104, "value": false},)"},
+      {"by element", R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
+                        {"set": 12110, "value": true},)"},
+      {"by element without materials",
+       R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
+          {"set": 12110, "value": true}, {"set": 12210, "value": false},)"},
+      {"flat", R"({"set": 12104, "value": false}, {"set": 12103, "value": false},)"},
+  };
+  for (const auto& mode : modes) {
+    for (const bool instances : {false, true}) {
+      SCOPED_TRACE(std::string(mode.what) + (instances ? ", with instances" : ""));
+      BaseDocument* doc = NewActiveDocument();
+      ASSERT_NE(doc, nullptr);
+      ScriptOptions(std::string("[") + mode.options + R"("ok"])");
+      if (instances) ChooseWindowsAndChairs();
+      ASSERT_TRUE(MenuImport(scene, doc));
+      const json once = Normalised(doc);
+      ASSERT_EQ(At(once, {"house", "Objects"}).is_object(), instances);
+      doc = Reopened(host, "once.json");
+      ASSERT_NE(doc, nullptr);
+      ASSERT_TRUE(MenuImport(scene, doc));
+      const json updated = Normalised(doc);
+      EXPECT_EQ(Difference(once, updated), "");
+      KillDocument(doc);
+    }
+  }
+}
+
+// What the user protected with a no-update tag stays as it was after an update of the unchanged
+// file: nothing of its name is built beside it, and when the scene centre moved (the file's box
+// moved) it stays where it was in the world while the root takes the move.
+TEST_F(UpdateIntegrity, ProtectedObjectsAndGroupsStayWhereTheUserLeftThem) {
+  const struct {
+    const char* what;
+    std::vector<std::string> branch;
+    bool moveCentre;
+  } cases[] = {
+      {"a polygon object", {"house", "Plaster", "Interior :: Plaster"}, false},
+      {"an objects group", {"house", "Objects", "Chair"}, false},
+      {"an instances group", {"house", "Instances", "Window 120x140"}, false},
+      {"an objects group, the centre moved", {"house", "Objects", "Chair"}, true},
+      {"an instances group, the centre moved", {"house", "Instances", "Window 120x140"}, true},
+      {"a member, the centre moved", {"house", "Objects", "Chair", "Chair :: 2"}, true},
+  };
+  // The file's box moves, and with it the scene centre.
+  const vtest::WVec fileMove = {100, 30, 50};
+  const Vector move(100, 30, 50);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vtest::SceneDesc house = vtest::HouseScene();
+    const std::string scene = host.Scene(house);
+    BaseDocument* doc = NewActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ScriptOptions(R"([{"set": 12605, "value": true}, "ok"])");  // apply the offset
+    ChooseWindowsAndChairs();
+    ASSERT_TRUE(MenuImport(scene, doc));
+    BaseObject* op = Find(doc, c.branch);
+    ASSERT_NE(op, nullptr);
+    ASSERT_NE(op->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+    doc = Reopened(host, "protected.json");
+    ASSERT_NE(doc, nullptr);
+    const json edited = Normalised(doc);
+
+    if (c.moveCentre) {
+      for (vtest::WVec* corner : {&house.boxMin, &house.boxMax})
+        *corner = {corner->a + fileMove.a, corner->b + fileMove.b, corner->c + fileMove.c};
+      ASSERT_EQ(host.Scene(house), scene);
+    }
+    ASSERT_TRUE(MenuImport(scene, doc));
+    const json after = Normalised(doc);
+    EXPECT_EQ(CountTagsBelow(doc->GetFirstObject(), kMarkerTag), 0);
+    if (!c.moveCentre) {
+      EXPECT_EQ(Difference(edited, after), "");
+    } else {
+      json kept = At(after, c.branch), was = At(edited, c.branch);
+      ASSERT_TRUE(kept.is_object());
+      ASSERT_TRUE(was.is_object());
+      const Vector world = WorldPosition(after, c.branch);
+      const Vector before = WorldPosition(edited, c.branch);
+      EXPECT_LT((world - before).GetLength(), 1e-9);
+      kept.erase("position");
+      was.erase("position");
+      EXPECT_EQ(Difference(was, kept), "");
+      const Vector root = WorldPosition(after, {"house"}) - WorldPosition(edited, {"house"});
+      EXPECT_LT((root - move).GetLength(), 1e-9);
+      // An unprotected member of the same group stays in the world too.
+      const std::vector<std::string> other = {"house", "Objects", "Chair", "Chair :: 1"};
+      if (c.branch.size() == 4)
+        EXPECT_LT((WorldPosition(after, other) - WorldPosition(edited, other)).GetLength(), 1e-9);
+    }
+    KillDocument(doc);
+  }
 }
 
 }  // namespace
