@@ -92,8 +92,10 @@ void Renumbered(json& j, const PathNames& names) {
 
 json Normalised(BaseDocument* doc) {
   std::string error;
-  json j = json::parse(vorpa::host::DocumentToJson(doc, 2, &error));
+  const std::string text = vorpa::host::DocumentToJson(doc, 2, &error);
   EXPECT_TRUE(error.empty()) << error;
+  if (!error.empty()) return json();
+  json j = json::parse(text);
   const PathNames names(j);
   Renumbered(j, names);
   return j;
