@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -512,6 +513,53 @@ TEST_F(UpdateIntegrity, ProtectedObjectsAndGroupsStayWhereTheUserLeftThem) {
     }
     KillDocument(doc);
   }
+}
+
+// Instance choices changed in an update: what the earlier choices made and the new ones no longer
+// fill goes (the windows' instances, the chairs' members), so the update gives the objects that
+// one import with the new choices makes (new objects of an update may stand in another order).
+TEST_F(UpdateIntegrity, ChangedInstanceChoicesLeaveNothingOfTheEarlierOnes) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  const auto choose = [](const std::string& actions) {
+    std::string error;
+    ASSERT_TRUE(vorpa::host::QueueDialogScripts(
+        R"({"dialog": 20000, "actions": [)" + actions + R"("ok"]})", &error))
+        << error;
+  };
+  // Chairs as instances, windows not grouped.
+  const std::string chairs = R"({"click": 20002, "row": "Chair", "column": "cins"},)";
+  BaseDocument* doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  choose(chairs);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json wanted = Normalised(doc);
+  KillDocument(doc);
+
+  // Earlier: windows as instances (the master not protected), chairs as objects.
+  doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  choose(R"({"click": 20002, "row": "Window 120x140", "column": "cins"},
+            {"click": 20002, "row": "Chair", "column": "cobj"},)");
+  ASSERT_TRUE(MenuImport(scene, doc));
+  doc = Reopened(host, "earlier.json");
+  ASSERT_NE(doc, nullptr);
+  // The update starts with the earlier choices: the windows' instances and the chairs' objects
+  // are taken back, and the chairs become instances.
+  choose(R"({"click": 20002, "row": "Window 120x140", "column": "cins"},
+            {"click": 20002, "row": "Chair", "column": "cobj"},)" +
+         chairs);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json updated = Normalised(doc);
+  EXPECT_FALSE(At(updated, {"house", "Instances", "Window 120x140"}).is_object());
+  EXPECT_FALSE(At(updated, {"house", "Objects"}).is_object());
+  const std::set<std::string> seen = ObjectPaths(updated), expected = ObjectPaths(wanted);
+  std::vector<std::string> extra, missing;
+  std::set_difference(seen.begin(), seen.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  std::set_difference(expected.begin(), expected.end(), seen.begin(), seen.end(),
+                      std::back_inserter(missing));
+  EXPECT_EQ(extra, std::vector<std::string>());
+  EXPECT_EQ(missing, std::vector<std::string>());
 }
 
 }  // namespace
