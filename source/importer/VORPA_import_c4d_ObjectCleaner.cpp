@@ -65,6 +65,7 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
   // Children first, each next sibling taken before its child may go; a branch under a no-update
   // tag is left as it is. Below a polygon object only the element's lights are the import's.
   const Bool belowObject = !isRoot && op->GetType() == Opolygon;
+  const Int32 removedBefore = deletedObjects + emptiedPolygonObjects;
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
     if (child->GetTag(ID_VORPA_UPDATETAG) == nullptr) {
@@ -89,9 +90,11 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
       break;
     }
     case Onull:
-      // The null stays; like a new one, it goes at the end of the update when nothing of the
-      // update (nor of the user) is below it then.
-      if (!isRoot) keptNulls.SetLink(keptNullCount++, op);
+      // The null stays. When it held what an import makes (something below it was emptied or
+      // deleted), it goes at the end of the update, like a new one, if nothing of the update (nor
+      // of the user) is below it then.
+      if (!isRoot && deletedObjects + emptiedPolygonObjects > removedBefore)
+        keptNulls.SetLink(keptNullCount++, op);
       break;
     default:
       // The walk's root is the caller's: it is never taken away under it.

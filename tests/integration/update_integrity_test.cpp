@@ -562,4 +562,45 @@ TEST_F(UpdateIntegrity, ChangedInstanceChoicesLeaveNothingOfTheEarlierOnes) {
   EXPECT_EQ(missing, std::vector<std::string>());
 }
 
+// The import's sort with "only imported" on leaves the objects it did not make this time in their
+// order (the user's null stays behind the object it followed); with it off, they are sorted with
+// the rest (the user's null comes first of all that take part).
+TEST_F(UpdateIntegrity, TheSortOfAnUpdateHonoursOnlyImported) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  for (const bool onlyImported : {true, false}) {
+    SCOPED_TRACE(onlyImported ? "only imported" : "everything");
+    BaseDocument* doc = NewActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(MenuImport(scene, doc));
+    BaseObject* root = doc->GetFirstObject();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->GetDownLast(), nullptr);
+    const std::string before = root->GetDownLast()->GetName().GetUtf8();
+    BaseObject* mine = BaseObject::Alloc(Onull);
+    BaseObject* child = BaseObject::Alloc(Onull);  // a filled null stays through the cleaning
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(child, nullptr);
+    mine->SetName(String("Aaa mine"));
+    mine->InsertUnderLast(root);
+    child->InsertUnderLast(mine);
+    doc = Reopened(host, "mine.json");
+    ASSERT_NE(doc, nullptr);
+    ScriptOptions(std::string(R"([{"set": 12604, "value": )") + (onlyImported ? "true" : "false") +
+                  R"(}, "ok"])");
+    ASSERT_TRUE(MenuImport(scene, doc));
+    mine = Find(doc, {"house", "Aaa mine"});
+    ASSERT_NE(mine, nullptr);
+    if (onlyImported) {
+      ASSERT_NE(mine->GetPred(), nullptr);
+      EXPECT_EQ(mine->GetPred()->GetName().GetUtf8(), before);
+    } else {
+      BaseObject* first = doc->GetFirstObject()->GetDown();
+      while (first != nullptr && first->GetTag(ID_VORPA_SORTTAG) != nullptr)
+        first = first->GetNext();
+      EXPECT_EQ(first, mine);
+    }
+    KillDocument(doc);
+  }
+}
+
 }  // namespace

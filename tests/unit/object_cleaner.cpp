@@ -131,8 +131,12 @@ TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersO
   BaseObject* root = Null(doc, nullptr, "Root");
   Tag(root, ID_VORPA_TAG);
   BaseObject* objects = Null(doc, root, "Objects");
-  Null(doc, Null(doc, objects, "Chair"), "Chair :: 3");  // a choice the update no longer makes
+  // A choice the update no longer makes; the user's own nulls, which held nothing of an import.
+  Add(doc, Null(doc, Null(doc, objects, "Chair"), "Chair :: 3"), Oinstance, "Copy");
+  Null(doc, Null(doc, root, "Mine"), "Mine inside");
+  Null(doc, root, "Mine too");
   BaseObject* filled = Null(doc, root, "Filled");
+  Add(doc, filled, Olight, "Lamp");
   Tag(Null(doc, root, "Protected"), ID_VORPA_UPDATETAG);
   BaseObject* target = Null(doc, root, "Target");
   BaseObject* mesh = Add(doc, root, Opolygon, "Renamed", 3);
@@ -143,15 +147,19 @@ TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersO
   EXPECT_EQ(PointCount(mesh), 0);
   EXPECT_EQ(PointCount(userMesh), 4);
 
-  // What the update builds: a polygon object in one null, a camera aiming at the target.
+  // What the update builds: a polygon object in one null, a camera aiming at a target null it
+  // made, and a null it made and left empty.
   Add(doc, filled, Opolygon, "Walls", 3);
+  Tag(target, ID_VORPA_NEWNULLTAG);
+  Tag(Null(doc, root, "Made"), ID_VORPA_NEWNULLTAG);
   BaseObject* camera = Add(doc, root, Ocamera, "Camera");
   camera->MakeTag(Ttargetexpression)->GetDataInstance()->SetLink(TARGETEXPRESSIONTAG_LINK, target);
   cleaner.NoteReferencedObjects();
   cleaner.CleanEmptyObjects(root, true, false, false);
   EXPECT_EQ(Shape(root),
-            "Root(Filled(Walls),Protected,Target,Renamed(User mesh,User group(User null)),Camera)");
-  EXPECT_EQ(cleaner.removedNulls, 3);
+            "Root(Mine(Mine inside),Mine too,Filled(Walls),Protected,Target,"
+            "Renamed(User mesh,User group(User null)),Camera)");
+  EXPECT_EQ(cleaner.removedNulls, 4);
 }
 
 TEST_F(ObjectCleanerTest, StrippingRemovesEveryMarkerTagAndNothingElse) {
