@@ -130,6 +130,30 @@ void Hierarchy::MoveByOffsetChange(BaseObject* op) {
   op->SetRelPos(op->GetRelPos() - (settings->offset - settings->previousOffset));
 }
 
+void Hierarchy::KeepProtectedInPlace(BaseObject* root) {
+  if (!settings->offsetChanged || !root) return;
+  const String objects = GeLoadString(IDS_GROUP_OBJECTS);
+  const String masters = GeLoadString(IDS_GROUP_MASTERS);
+  for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
+    const Bool null = child->GetType() == Onull;
+    // Masters are built in their element's frame, which the scene centre does not move.
+    if (null && StringsEqual(child->GetName(), masters)) continue;
+    // The members of an objects group are placed again at their elements: below them everything
+    // is in the element's frame.
+    KeepBranchInPlace(child, null && StringsEqual(child->GetName(), objects) ? 2 : -1);
+  }
+}
+
+void Hierarchy::KeepBranchInPlace(BaseObject* op, Int32 depth) {
+  if (attrib->HasUpdateTag(op)) {
+    MoveByOffsetChange(op);
+    return;
+  }
+  if (op->GetType() != Onull || depth == 0) return;
+  for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
+    KeepBranchInPlace(child, depth < 0 ? -1 : depth - 1);
+}
+
 // ------------------------------------------------------------------------------------------------
 // The grouped pass.
 
@@ -153,8 +177,11 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
 Int32 Hierarchy::BuildHierarchy() {
   if (!polygons) return kStatusOutOfMemory;
   BaseObject* root = settings->importRoot;
-  if (settings->offsetChanged && root)
+  if (settings->offsetChanged && root) {
     root->SetRelPos(root->GetRelPos() + (settings->offset - settings->previousOffset));
+    // What the user protected stays where it was in the world.
+    if (settings->mode == kImportModeUpdate) KeepProtectedInPlace(root);
+  }
   if (settings->groupNested) return BuildNested(root);
   return BuildLevel(NextLevel(Level::None), root, false);
 }

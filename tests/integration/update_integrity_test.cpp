@@ -464,6 +464,12 @@ TEST_F(UpdateIntegrity, ProtectedObjectsAndGroupsStayWhereTheUserLeftThem) {
       {"an objects group, the centre moved", {"house", "Objects", "Chair"}, true},
       {"an instances group, the centre moved", {"house", "Instances", "Window 120x140"}, true},
       {"a member, the centre moved", {"house", "Objects", "Chair", "Chair :: 2"}, true},
+      {"a polygon object, the centre moved", {"house", "Plaster", "Interior :: Plaster"}, true},
+      {"a material group, the centre moved", {"house", "Oak"}, true},
+      {"the lights, the centre moved", {"house", "Lights"}, true},
+      {"an instance, the centre moved",
+       {"house", "Instances", "Window 120x140", "Window 120x140 :: 1"},
+       true},
   };
   // The file's box moves, and with it the scene centre.
   const vtest::WVec fileMove = {100, 30, 50};
