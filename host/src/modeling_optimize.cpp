@@ -532,8 +532,8 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
 }
 
 // What merging does to the polygons: which stay (proper faces only; a face over the same points as
-// another, such as the back face of a two-sided panel, stays too) and whether the rewrite of the kept ones would change more than their point
-// numbers and their triangles' last corners.
+// another, such as the back face of a two-sided panel, stays too) and whether the rewrite of the
+// kept ones would change more than their point numbers and their triangles' last corners.
 struct FacePlan {
   std::vector<unsigned char> keep;  // per polygon: whether it stays
   bool rewrite = false;             // some polygon goes or changes shape

@@ -13,8 +13,8 @@ class ObjectCleaner {
   // Update: removes what the earlier import made under the root, except what a no-update tag keeps.
   // The nulls it keeps that held what an import makes (something below them was emptied or
   // deleted) are noted, so that the import's cleaning takes away those that the update leaves
-  // empty, as it does with the nulls the update makes. Below a polygon object the import puts only the element's lights: the
-  // rest there is the user's and stays as it is.
+  // empty, as it does with the nulls the update makes. Below a polygon object the import puts
+  // only the element's lights: the rest there is the user's and stays as it is.
   void DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo);
   // Update: removes the polygon objects under op that ended up empty and hold nothing below them.
   // What lies below a polygon object is not looked at.
