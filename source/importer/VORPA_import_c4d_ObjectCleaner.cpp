@@ -64,6 +64,7 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
   if (op == nullptr) return;
   // Children first, each next sibling taken before its child may go; a branch under a no-update
   // tag is left as it is. Below a polygon object only the element's lights are the import's.
+  if (isRoot) undoKeptNulls = undo;
   const Bool belowObject = !isRoot && op->GetType() == Opolygon;
   const Int32 removedBefore = deletedObjects + emptiedPolygonObjects;
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
@@ -135,13 +136,14 @@ void ObjectCleaner::CleanEmptyObjects(BaseObject* op, Bool onlyMarked, Bool poly
 void ObjectCleaner::CleanObjectItself(BaseObject* op, Bool onlyMarked, Bool polygons, Bool undo) {
   if (op->GetDown() != nullptr) return;
   switch (op->GetType()) {
-    case Onull:
-      if (onlyMarked && op->GetTag(ID_VORPA_NEWNULLTAG) == nullptr && earlierNulls.count(op) == 0)
-        return;
+    case Onull: {
+      const Bool earlier = earlierNulls.count(op) != 0;
+      if (onlyMarked && op->GetTag(ID_VORPA_NEWNULLTAG) == nullptr && !earlier) return;
       if (IsReferenced(op)) return;
-      RemoveObject(op, undo);
+      RemoveObject(op, undo || (earlier && undoKeptNulls));
       ++removedNulls;
       break;
+    }
     case Opolygon:
       if (polygons && IsEmptyPolygonObject(op) && !IsReferenced(op)) {
         RemoveObject(op, undo);

@@ -54,6 +54,9 @@ class ObjectCleaner {
   // still there when NoteReferencedObjects ran.
   BaseContainer keptNulls;
   Int32 keptNullCount = 0;
+  // Whether the update records its deletions for undo: the kept nulls that go later are recorded
+  // too, as they were there before the update.
+  Bool undoKeptNulls = false;
   std::unordered_set<const BaseList2D*> earlierNulls;
 };
 

@@ -128,6 +128,7 @@ TEST_F(ObjectCleanerTest, AnEmptyPolygonObjectGoesOnlyWhenNothingIsBelowIt) {
 }
 
 TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersObjectsBelowMeshes) {
+  vorpa::host::ClearRecording();
   BaseObject* root = Null(doc, nullptr, "Root");
   Tag(root, ID_VORPA_TAG);
   BaseObject* objects = Null(doc, root, "Objects");
@@ -143,7 +144,7 @@ TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersO
   Add(doc, mesh, Olight, "Element light");
   BaseObject* userMesh = Add(doc, mesh, Opolygon, "User mesh", 3);
   Null(doc, Null(doc, mesh, "User group"), "User null");
-  cleaner.DeleteStaleObjects(root, true, false);
+  cleaner.DeleteStaleObjects(root, true, true);
   EXPECT_EQ(PointCount(mesh), 0);
   EXPECT_EQ(PointCount(userMesh), 4);
 
@@ -160,6 +161,11 @@ TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersO
             "Root(Mine(Mine inside),Mine too,Filled(Walls),Protected,Target,"
             "Renamed(User mesh,User group(User null)),Camera)");
   EXPECT_EQ(cleaner.removedNulls, 4);
+  // The nulls that were there before the update go with the update's undo step; the one it made
+  // does not need to.
+  EXPECT_EQ(UndoSteps(),
+            "delete:Copy delete:Lamp delete:Element light change:Renamed delete:Chair :: 3 "
+            "delete:Chair delete:Objects");
 }
 
 TEST_F(ObjectCleanerTest, StrippingRemovesEveryMarkerTagAndNothingElse) {
