@@ -4,7 +4,8 @@
 // - A polygon object (Opolygon 5100) keeps its points and polygons in its typed data; an object
 //   allocated with BaseObject::Alloc(Opolygon) is a polygon object without points or polygons.
 //   GetPointW / GetPolygonW answer null while the count is 0. ResizeObject keeps the data within
-//   the new size and zeroes what is added; it answers false for a negative count.
+//   the new size and zeroes what is added, in the object's UVW tags too; it answers false for a
+//   negative count.
 // - A polygon's corners are point numbers; a triangle repeats its third corner as its fourth.
 // - A UVW tag (Tuvw 5671) keeps four (u, v, w) corners per polygon in its typed data.
 // - The phong tag (Tphong) keeps its switches in its data container (PHONGTAG_*). The edges that

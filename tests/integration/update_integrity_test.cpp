@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ObjectTrees.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "import_support.h"
 
@@ -607,6 +608,40 @@ TEST_F(UpdateIntegrity, TheSortOfAnUpdateHonoursOnlyImported) {
     }
     KillDocument(doc);
   }
+}
+
+// An imported object the user renamed and put objects of their own below: an update (which here
+// also removes empty polygon objects) builds the object of the file again beside it and leaves
+// what the user put below it as it was.
+TEST_F(UpdateIntegrity, TheUsersObjectsBelowARenamedObjectStay) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  BaseDocument* doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  BaseObject* renamed = Find(doc, {"house", "Plaster", "Interior :: Plaster"});
+  ASSERT_NE(renamed, nullptr);
+  renamed->SetName(String("My plaster"));
+  BaseObject* group = hierarchy_test::Null(doc, renamed, "My group");
+  // A quad of the user's (the update's final mesh pass leaves a proper quad as it is).
+  PolygonObject* shelf = PolygonObject::Alloc(4, 1);
+  ASSERT_NE(shelf, nullptr);
+  shelf->SetName(String("My shelf"));
+  const Vector corners[4] = {{0, 0, 0}, {50, 0, 0}, {50, 0, 30}, {0, 0, 30}};
+  std::copy(corners, corners + 4, shelf->GetPointW());
+  shelf->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
+  shelf->InsertUnderLast(group);
+  hierarchy_test::Null(doc, group, "My marker");
+  hierarchy_test::Add(doc, renamed, Ocamera, "My camera");
+  doc = Reopened(host, "renamed.json");
+  ASSERT_NE(doc, nullptr);
+  const json edited = Normalised(doc);
+  const std::vector<std::string> mine = {"house", "Plaster", "My plaster"};
+
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json after = Normalised(doc);
+  ASSERT_TRUE(At(after, mine).is_object());
+  EXPECT_EQ(Difference(At(edited, mine)["children"], At(after, mine)["children"]), "");
+  EXPECT_TRUE(At(after, {"house", "Plaster", "Interior :: Plaster"}).is_object());
 }
 
 }  // namespace
