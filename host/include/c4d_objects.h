@@ -4,7 +4,8 @@
 // - A polygon object (Opolygon 5100) keeps its points and polygons in its typed data; an object
 //   allocated with BaseObject::Alloc(Opolygon) is a polygon object without points or polygons.
 //   GetPointW / GetPolygonW answer null while the count is 0. ResizeObject keeps the data within
-//   the new size and zeroes what is added; it answers false for a negative count.
+//   the new size and zeroes what is added, in the object's UVW tags too; it answers false for a
+//   negative count.
 // - A polygon's corners are point numbers; a triangle repeats its third corner as its fourth.
 // - A UVW tag (Tuvw 5671) keeps four (u, v, w) corners per polygon in its typed data.
 // - The phong tag (Tphong) keeps its switches in its data container (PHONGTAG_*). The edges that
@@ -117,12 +118,12 @@ constexpr Int32 MCOMMAND_ALIGNNORMALS = 217;
 constexpr Int32 MCOMMAND_UNTRIANGULATE = 222;
 constexpr Int32 MCOMMAND_OPTIMIZE = 227;
 constexpr Int32 MCOMMAND_BREAKPHONG = 255;
-constexpr Int32 MDATA_OPTIMIZE_TOLERANCE = 2076;     // Float
-constexpr Int32 MDATA_OPTIMIZE_POINTS = 2077;        // Bool: merge points within the tolerance
-constexpr Int32 MDATA_OPTIMIZE_POLYGONS = 2078;      // Bool: remove degenerate and double polygons
-constexpr Int32 MDATA_OPTIMIZE_UNUSEDPOINTS = 2079;  // Bool: remove points no polygon uses
-constexpr Int32 MDATA_UNTRIANGULATE_ANGLE = 2121;    // Bool: only within the angle
-constexpr Int32 MDATA_UNTRIANGULATE_NGONS = 2143;    // Bool
+constexpr Int32 MDATA_OPTIMIZE_TOLERANCE = 2076;       // Float
+constexpr Int32 MDATA_OPTIMIZE_POINTS = 2077;          // Bool: merge points within the tolerance
+constexpr Int32 MDATA_OPTIMIZE_POLYGONS = 2078;        // Bool: remove collapsed polygons
+constexpr Int32 MDATA_OPTIMIZE_UNUSEDPOINTS = 2079;    // Bool: remove points no polygon uses
+constexpr Int32 MDATA_UNTRIANGULATE_ANGLE = 2121;      // Bool: only within the angle
+constexpr Int32 MDATA_UNTRIANGULATE_NGONS = 2143;      // Bool
 constexpr Int32 MDATA_UNTRIANGULATE_ANGLE_RAD = 2161;  // Float, radians
 
 struct ModelingCommandData {
@@ -150,9 +151,9 @@ struct ModelingCommandData {
 //   tolerance above 0 then also merges each position into the earliest kept position at most
 //   the tolerance away (positions more than 2^31 tolerances from the object's lowest corner
 //   merge only when equal). The merged point keeps the first position; the points keep their
-//   order. With MDATA_OPTIMIZE_POLYGONS, polygons that are not faces go, a quad with a repeated
-//   corner becomes a triangle, and a polygon over the same cycle of points as an earlier one
-//   (from any corner, either way round) goes. MDATA_OPTIMIZE_UNUSEDPOINTS drops the points no
+//   order. With MDATA_OPTIMIZE_POLYGONS, polygons that collapsed (not faces) go and a quad with a
+//   repeated corner becomes a triangle; a polygon over the same points as another one (the back
+//   face of a two-sided panel) stays. MDATA_OPTIMIZE_UNUSEDPOINTS drops the points no
 //   remaining polygon uses. A tolerance that is negative, NaN or infinite fails.
 // - MCOMMAND_UNTRIANGULATE: joins two triangles into a quad when they are the only polygons on
 //   their shared edge, face the same way along it, make a convex quad, carry equal UVWs at the

@@ -1,4 +1,4 @@
-// Modeling command optimize: merges equal or close points, drops collapsed and double polygons and
+// Modeling command optimize: merges equal or close points, drops collapsed polygons and
 // the points no polygon uses, keeping the UVW tags and phong break edges in step.
 //
 // Equal points are found with one flat open-addressing table keyed by the coordinates' bits; the
@@ -531,31 +531,9 @@ Int32 MergeClose(const Vector* pts, Int32 n, Int32* remap, Int32 distinct, Float
   return keptCount;
 }
 
-// A polygon's corners in a form equal for the same cycle of points whatever its first corner or
-// direction: starting at the lowest point, towards the lower of its two neighbours.
-struct PolygonKey {
-  Int32 c[4];
-  bool operator==(const PolygonKey& o) const {
-    return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2] && c[3] == o.c[3];
-  }
-};
-PolygonKey KeyOf(const Ring& r) {
-  const int n = r.count;
-  int low = 0;
-  for (int j = 1; j < n; ++j)
-    if (r.point[j] < r.point[low]) low = j;
-  const int step = r.point[(low + 1) % n] < r.point[(low + n - 1) % n] ? 1 : n - 1;
-  PolygonKey k{{-1, -1, -1, -1}};
-  for (int j = 0; j < n; ++j) k.c[j] = r.point[(low + j * step) % n];
-  return k;
-}
-std::uint64_t HashKey(const PolygonKey& k) {
-  return Mix(HashCell(k.c[0], k.c[1], k.c[2]) ^ static_cast<std::uint64_t>(k.c[3]));
-}
-
-// What merging does to the polygons: which stay (proper faces only, each cycle of points once, the
-// first one staying) and whether the rewrite of the kept ones would change more than their point
-// numbers and their triangles' last corners.
+// What merging does to the polygons: which stay (proper faces only; a face over the same points as
+// another, such as the back face of a two-sided panel, stays too) and whether the rewrite of the
+// kept ones would change more than their point numbers and their triangles' last corners.
 struct FacePlan {
   std::vector<unsigned char> keep;  // per polygon: whether it stays
   bool rewrite = false;             // some polygon goes or changes shape
@@ -602,63 +580,16 @@ FacePlan PlanFaces(PolygonObject& op, const Int32* remap) {
   const std::vector<UChar>& edges = op.GetBrokenPhongEdges();
   if (!edges.empty() && edges.size() != static_cast<std::size_t>(count)) plan.rewrite = true;
 
-  std::vector<PolygonKey> keys;  // of the kept polygons
-  keys.reserve(static_cast<std::size_t>(count));
-  // A slot: the low half of the key's hash and 1 + the index into keys; 0 is empty.
-  struct FaceSlot {
-    std::uint32_t tag;
-    Int32 face;
-  };
-  const int bits = BitsFor(static_cast<std::size_t>(count) * 2 + 16);
-  const std::size_t mask = (std::size_t{1} << bits) - 1;
-  const int shift = 64 - bits;
-  auto table = MakeWorkArray<FaceSlot>(std::size_t{1} << bits);
-  // Each polygon's merged ring and key are worked out kAhead polygons early, and its slot is
-  // prefetched then, so that the table's cache misses overlap.
-  struct Pending {
-    CPolygon merged;
-    Ring ring;
-    PolygonKey key;
-    std::uint64_t hash;
-    bool face;
-  };
-  const auto prepare = [&](Int32 i, Pending& e) {
-    const CPolygon& p = polys[i];
-    e.merged = CPolygon(remap[p.a], remap[p.b], remap[p.c], remap[p.d]);
-    e.ring = RingOf(e.merged);
-    e.face = IsFace(e.ring);
-    if (!e.face) return;
-    e.key = KeyOf(e.ring);
-    e.hash = HashKey(e.key);
-    __builtin_prefetch(&table[e.hash >> shift]);
-  };
-  Pending ahead[kAhead];
-  for (Int32 i = 0; i < std::min(count, kAhead); ++i) prepare(i, ahead[i]);
   for (Int32 i = 0; i < count; ++i) {
-    Pending& slot = ahead[i & (kAhead - 1)];
-    const Pending e = slot;
-    if (i + kAhead < count) prepare(i + kAhead, slot);
-    if (!e.face) {
+    const CPolygon& p = polys[i];
+    const CPolygon merged(remap[p.a], remap[p.b], remap[p.c], remap[p.d]);
+    const Ring ring = RingOf(merged);
+    if (!IsFace(ring)) {
       plan.rewrite = true;
       continue;
     }
-    const auto tag = static_cast<std::uint32_t>(e.hash);
-    std::size_t pos = e.hash >> shift;
-    bool twin = false;
-    for (; table[pos].face != 0; pos = (pos + 1) & mask) {
-      if (table[pos].tag == tag && keys[static_cast<std::size_t>(table[pos].face - 1)] == e.key) {
-        twin = true;
-        break;
-      }
-    }
-    if (twin) {
-      plan.rewrite = true;
-      continue;
-    }
-    table[pos] = FaceSlot{tag, static_cast<Int32>(keys.size()) + 1};
-    keys.push_back(e.key);
     plan.keep[static_cast<std::size_t>(i)] = 1;
-    if (!KeepsItsCorners(e.ring, e.merged)) plan.rewrite = true;
+    if (!KeepsItsCorners(ring, merged)) plan.rewrite = true;
   }
   return plan;
 }

@@ -118,6 +118,12 @@ Bool PolygonObject::ResizeObject(Int32 pcnt, Int32 vcnt) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  // The object's UVW tags follow its polygon count, as the host's variable tags do.
+  for (BaseTag* tag = GetFirstTag(); tag != nullptr; tag = tag->GetNext()) {
+    if (tag->GetType() != Tuvw) continue;
+    auto* uvw = static_cast<UVWTag*>(tag);
+    if (uvw->GetDataCount() != vcnt && !uvw->Resize(vcnt)) return false;
+  }
   d->points.resize(static_cast<std::size_t>(pcnt));
   d->polygons.resize(static_cast<std::size_t>(vcnt));
   if (!d->brokenPhongEdges.empty()) d->brokenPhongEdges.resize(static_cast<std::size_t>(vcnt));

@@ -168,9 +168,19 @@ BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
 }
 
 BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
-  if (settings->mode == kImportModeUpdate || settings->objectsPass)
-    return ReuseOrCreateNull(name, parent);
-  return NewObject(name, parent, Onull, true);
+  if (settings->objectsPass) return ReuseOrCreateNull(name, parent);
+  if (settings->mode != kImportModeUpdate) return NewObject(name, parent, Onull, true);
+  // New nulls go in front of their siblings, so the earliest made of a name is the last one.
+  BaseDocument* doc = Document();
+  BaseObject* found = nullptr;
+  BaseObject* child = parent ? parent->GetDown() : (doc ? doc->GetFirstObject() : nullptr);
+  for (; child; child = child->GetNext())
+    if (child->GetType() == Onull && StringsEqual(child->GetName(), name) &&
+        takenNulls.count(child) == 0)
+      found = child;
+  if (!found) found = NewObject(name, parent, Onull, true);
+  if (found) takenNulls.insert(found);
+  return found;
 }
 
 BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,

@@ -15,6 +15,8 @@
 #ifndef VORPA_IMPORT_C4D_ATTRIB_H
 #define VORPA_IMPORT_C4D_ATTRIB_H
 
+#include <unordered_set>
+
 #include "c4d.h"
 #include "krato_Map.h"
 
@@ -69,7 +71,9 @@ class Attrib {
   Attrib& operator=(const Attrib&) = delete;
 
   // Group nulls and objects; a new one becomes the parent's first child (the document's first
-  // object without a parent). None when it cannot be made.
+  // object without a parent). None when it cannot be made. An update outside the objects pass
+  // matches same-named siblings in the order the first import made them: each call takes the
+  // earliest made null of the name that no earlier call of this import took.
   BaseObject* FindOrCreateNull(const String& name, BaseObject* parent);
   BaseObject* ReuseOrCreateNull(const String& name, BaseObject* parent);
   // The first direct child of parent that is a null named name, or none.
@@ -117,6 +121,8 @@ class Attrib {
 
  private:
   BaseDocument* Document() const;
+  // The nulls FindOrCreateNull gave out in the grouped pass of this import (compared only).
+  std::unordered_set<const BaseObject*> takenNulls;
   // A new object named name, inserted as parent's first child, with EventAdd, and with the
   // NewNullTag as its first tag when addMarker is set; none when either cannot be made.
   BaseObject* NewObject(const String& name, BaseObject* parent, Int32 type, Bool addMarker);

@@ -46,6 +46,8 @@ Bool ExecuteCleaner(BaseDocument* doc) {
   StopAllThreads();
   ObjectCleaner cleaner;
   cleaner.document = doc;
+  // Objects that something links to (a light's or camera's target, an instance's master) stay.
+  cleaner.NoteReferencedObjects();
 
   // Selected objects below a selected object are not listed, so no listed object lies in the
   // branch of another and every one is still alive when its turn comes.

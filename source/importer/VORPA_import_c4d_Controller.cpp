@@ -426,9 +426,12 @@ Int32 Controller::BuildLights() {
 
 Int32 Controller::CleanHierarchy() {
   StatusText(IDS_STATUS_CLEAN);
+  // What another object links to (a target, an instance's master) stays, empty or not.
+  cleaner->NoteReferencedObjects();
   if (settings->mode == kImportModeUpdate && settings->cleanEmptyPolygonObjects)
     cleaner->RemoveEmptyPolygonObjects(importRoot);
-  // Childless nulls that this import made go; the polygon objects that stay are counted.
+  // Childless nulls that this import made, or that an update found and left empty, go; the
+  // polygon objects that stay are counted.
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
   StatusReset();
   return 0;

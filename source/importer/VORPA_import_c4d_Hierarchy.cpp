@@ -126,7 +126,32 @@ String Hierarchy::LayerName(Int32 layer) const {
 }
 
 void Hierarchy::MoveByOffsetChange(BaseObject* op) {
-  if (settings->offsetChanged) op->SetRelPos(op->GetRelPos() + settings->offsetChange);
+  if (!settings->offsetChanged || !op || !movedByOffset.insert(op).second) return;
+  op->SetRelPos(op->GetRelPos() - (settings->offset - settings->previousOffset));
+}
+
+void Hierarchy::KeepProtectedInPlace(BaseObject* root) {
+  if (!settings->offsetChanged || !root) return;
+  const String objects = GeLoadString(IDS_GROUP_OBJECTS);
+  const String masters = GeLoadString(IDS_GROUP_MASTERS);
+  for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
+    const Bool null = child->GetType() == Onull;
+    // Masters are built in their element's frame, which the scene centre does not move.
+    if (null && StringsEqual(child->GetName(), masters)) continue;
+    // The members of an objects group are placed again at their elements: below them everything
+    // is in the element's frame.
+    KeepBranchInPlace(child, null && StringsEqual(child->GetName(), objects) ? 2 : -1);
+  }
+}
+
+void Hierarchy::KeepBranchInPlace(BaseObject* op, Int32 depth) {
+  if (attrib->HasUpdateTag(op)) {
+    MoveByOffsetChange(op);
+    return;
+  }
+  if (op->GetType() != Onull || depth == 0) return;
+  for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
+    KeepBranchInPlace(child, depth < 0 ? -1 : depth - 1);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -152,8 +177,11 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
 Int32 Hierarchy::BuildHierarchy() {
   if (!polygons) return kStatusOutOfMemory;
   BaseObject* root = settings->importRoot;
-  if (settings->offsetChanged && root)
+  if (settings->offsetChanged && root) {
     root->SetRelPos(root->GetRelPos() + (settings->offset - settings->previousOffset));
+    // What the user protected stays where it was in the world.
+    if (settings->mode == kImportModeUpdate) KeepProtectedInPlace(root);
+  }
   if (settings->groupNested) return BuildNested(root);
   return BuildLevel(NextLevel(Level::None), root, false);
 }
@@ -451,7 +479,10 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
   if (!settings->noMaterials && !master) {
     BaseObject* memberNull = attrib->FindOrCreateNull(name, elementNull);
     if (!memberNull) return kStatusNullNotFound;
-    if (attrib->HasUpdateTag(memberNull)) return 0;
+    if (attrib->HasUpdateTag(memberNull)) {
+      MoveByOffsetChange(memberNull);
+      return 0;
+    }
     PlaceAtElement(loader, settings, memberNull, e, false);
     if (lights) {
       if (const Int32 status = lights->CreateElementLights(memberNull, e, master, name))
@@ -471,8 +502,10 @@ Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNu
   if (!master) return kStatusMasterMissing;
   BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull);
   if (!groupNull) return kStatusNullNotFound;
+  // A protected group keeps its instances where they were; the master is rebuilt in its element's
+  // frame, which the scene centre does not move.
   if (attrib->HasUpdateTag(groupNull)) {
-    MoveByOffsetChange(master);
+    MoveByOffsetChange(groupNull);
     return 0;
   }
   ConsolePrint(VORPA_DASH_LINE);
@@ -481,7 +514,10 @@ Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNu
     const String name = group.name + settings->separator + String::IntToString(n);
     BaseObject* instance = attrib->FindOrCreateObject(name, groupNull, Oinstance, false);
     if (!instance) return kStatusInstanceFailed;
-    if (attrib->HasUpdateTag(instance)) continue;
+    if (attrib->HasUpdateTag(instance)) {
+      MoveByOffsetChange(instance);
+      continue;
+    }
     instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, master);
     instance->Message(MSG_UPDATE);
     ConsolePrintString(String("Create Instace: ") + name);

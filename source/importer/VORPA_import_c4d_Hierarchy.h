@@ -11,6 +11,8 @@
 #ifndef VORPA_IMPORT_C4D_HIERARCHY_H
 #define VORPA_IMPORT_C4D_HIERARCHY_H
 
+#include <unordered_set>
+
 #include "c4d.h"
 
 class Loader;
@@ -61,8 +63,12 @@ class Hierarchy {
   Int32 BuildObject(BaseObject* parent, const InstanceGroupRecord& group, Int32 n, Bool master);
   Int32 BuildInstances(BaseObject* mastersNull, BaseObject* instancesNull,
                        const InstanceGroupRecord& group);
-  // Moves op by the offset change of this import, when the offset changed.
+  // A protected node that the update keeps: when the scene centre moved, it takes back the root's
+  // move once per update, so that it stays where it was in the world.
   void MoveByOffsetChange(BaseObject* op);
+  // When the scene centre moved and the root took the move: MoveByOffsetChange for every protected
+  // node below root whose place the update would otherwise set again or leave to the root.
+  void KeepProtectedInPlace(BaseObject* root);
 
   // ---- fields; every link but the polygon builder is not owned ----
   Loader* loader;
@@ -72,6 +78,8 @@ class Hierarchy {
   BuildCounters* counters;
   Light* lights;
   PolygonBuilder* polygons = nullptr;  // owned; none when it could not be allocated
+  // The protected nodes MoveByOffsetChange moved in this import (compared only).
+  std::unordered_set<const BaseObject*> movedByOffset;
 
  private:
   // The grouping levels below the whole scene, in their nesting order.
@@ -105,6 +113,9 @@ class Hierarchy {
                     const Filters& filters);
   Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
                               const Filters& filters);
+  // KeepProtectedInPlace below op: a protected op moves back and its branch stays as it is; below
+  // an unprotected null the search goes on for depth more levels (-1: without a limit).
+  void KeepBranchInPlace(BaseObject* op, Int32 depth);
   // Appends element e's polygons (of material, or all for -1) within the work list's capacity.
   void AppendElement(Int32 e, Int32 material);
   String LayerName(Int32 layer) const;

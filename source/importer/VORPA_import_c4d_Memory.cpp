@@ -215,8 +215,11 @@ Int32 Memory::BuildInstanceGroups() {
     if (created) node->value = groupCount - 1;
   }
 
+  // Only placed elements were counted into the names; an unplaced one (its name is empty) never
+  // joins a group, not even the group of a placed element whose name is empty.
   for (Int32 l = 0; l < loader->elementsRead; ++l) {
     ElementRecord& element = loader->elements[l];
+    if (!element.hasTransform) continue;
     auto* node = index.Find(element.name);
     if (!node) continue;
     const Int32 g = node->value;

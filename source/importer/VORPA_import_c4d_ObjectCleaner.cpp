@@ -11,7 +11,46 @@ Bool IsEmptyPolygonObject(BaseObject* op) {
   return poly != nullptr && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0;
 }
 
+// Containers nested deeper than this are not searched for links.
+constexpr Int32 kMaxLinkDepth = 16;
+
 }  // namespace
+
+void ObjectCleaner::NoteReferencedObjects() {
+  referenced.clear();
+  earlierNulls.clear();
+  if (document == nullptr) return;
+  for (Int32 i = 0; i < keptNullCount; ++i)
+    if (const BaseList2D* null = keptNulls.GetLink(i, document)) earlierNulls.insert(null);
+  for (BaseObject* op = document->GetFirstObject(); op != nullptr; op = op->GetNext())
+    NoteReferencesBelow(op);
+}
+
+void ObjectCleaner::NoteReferencesBelow(BaseObject* op) {
+  NoteLinks(*op->GetDataInstance(), op, 0);
+  for (BaseTag* tag = op->GetFirstTag(); tag != nullptr; tag = tag->GetNext())
+    NoteLinks(*tag->GetDataInstance(), op, 0);
+  for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
+    NoteReferencesBelow(child);
+}
+
+// A link of an object (or of its tags) to itself does not keep it.
+void ObjectCleaner::NoteLinks(const BaseContainer& data, const BaseObject* owner, Int32 depth) {
+  for (Int32 i = 0; i < data.GetCount(); ++i) {
+    const GeData* value = data.GetIndexData(i);
+    if (value == nullptr) continue;
+    if (value->GetType() == DA_ALIASLINK) {
+      const BaseList2D* linked = value->GetLink(document);
+      if (linked != nullptr && linked != owner) referenced.insert(linked);
+    } else if (value->GetType() == DA_CONTAINER && depth < kMaxLinkDepth) {
+      NoteLinks(value->GetContainer(), owner, depth + 1);
+    }
+  }
+}
+
+Bool ObjectCleaner::IsReferenced(const BaseObject* op) const {
+  return referenced.count(op) != 0;
+}
 
 // Takes op out of its tree and frees it with everything below it; with undo it is first recorded
 // as deleted in the document's open undo step.
@@ -24,10 +63,20 @@ void ObjectCleaner::RemoveObject(BaseObject* op, Bool undo) {
 void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
   if (op == nullptr) return;
   // Children first, each next sibling taken before its child may go; a branch under a no-update
-  // tag is left as it is.
+  // tag is left as it is. Below a polygon object only the element's lights are the import's.
+  if (isRoot) undoKeptNulls = undo;
+  const Bool belowObject = !isRoot && op->GetType() == Opolygon;
+  const Int32 removedBefore = deletedObjects + emptiedPolygonObjects;
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
-    if (child->GetTag(ID_VORPA_UPDATETAG) == nullptr) DeleteStaleObjects(child, false, undo);
+    if (child->GetTag(ID_VORPA_UPDATETAG) == nullptr) {
+      if (!belowObject)
+        DeleteStaleObjects(child, false, undo);
+      else if (child->GetType() == Olight) {
+        RemoveObject(child, undo);
+        ++deletedObjects;
+      }
+    }
     child = next;
   }
   if (!isRoot && op->GetTag(ID_VORPA_UPDATETAG) != nullptr) return;
@@ -41,7 +90,13 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
       ++emptiedPolygonObjects;
       break;
     }
-    case Onull: break;
+    case Onull:
+      // The null stays. When it held what an import makes (something below it was emptied or
+      // deleted), it goes at the end of the update, like a new one, if nothing of the update (nor
+      // of the user) is below it then.
+      if (!isRoot && deletedObjects + emptiedPolygonObjects > removedBefore)
+        keptNulls.SetLink(keptNullCount++, op);
+      break;
     default:
       // The walk's root is the caller's: it is never taken away under it.
       if (isRoot) break;
@@ -54,10 +109,13 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
 void ObjectCleaner::RemoveEmptyPolygonObjects(BaseObject* op) {
   if (op == nullptr) return;
   for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
-    RemoveEmptyPolygonObjects(child);
+    if (child->GetType() != Opolygon) RemoveEmptyPolygonObjects(child);
+  // An empty polygon object that still holds something (the user's objects below an object the
+  // user renamed), that is protected or that something links to stays.
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
-    if (IsEmptyPolygonObject(child)) {
+    if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr &&
+        child->GetTag(ID_VORPA_UPDATETAG) == nullptr && !IsReferenced(child)) {
       RemoveObject(child, false);
       ++removedPolygonObjects;
     }
@@ -78,13 +136,16 @@ void ObjectCleaner::CleanEmptyObjects(BaseObject* op, Bool onlyMarked, Bool poly
 void ObjectCleaner::CleanObjectItself(BaseObject* op, Bool onlyMarked, Bool polygons, Bool undo) {
   if (op->GetDown() != nullptr) return;
   switch (op->GetType()) {
-    case Onull:
-      if (onlyMarked && op->GetTag(ID_VORPA_NEWNULLTAG) == nullptr) return;
-      RemoveObject(op, undo);
+    case Onull: {
+      const Bool earlier = earlierNulls.count(op) != 0;
+      if (onlyMarked && op->GetTag(ID_VORPA_NEWNULLTAG) == nullptr && !earlier) return;
+      if (IsReferenced(op)) return;
+      RemoveObject(op, undo || (earlier && undoKeptNulls));
       ++removedNulls;
       break;
+    }
     case Opolygon:
-      if (polygons && IsEmptyPolygonObject(op)) {
+      if (polygons && IsEmptyPolygonObject(op) && !IsReferenced(op)) {
         RemoveObject(op, undo);
         ++removedPolygonObjects;
       } else {

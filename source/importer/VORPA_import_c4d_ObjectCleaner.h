@@ -2,6 +2,8 @@
 #ifndef VORPA_IMPORT_C4D_OBJECTCLEANER_H
 #define VORPA_IMPORT_C4D_OBJECTCLEANER_H
 
+#include <unordered_set>
+
 #include "c4d.h"
 
 class ObjectCleaner {
@@ -9,9 +11,18 @@ class ObjectCleaner {
   ObjectCleaner() = default;
 
   // Update: removes what the earlier import made under the root, except what a no-update tag keeps.
+  // The nulls it keeps that held what an import makes (something below them was emptied or
+  // deleted) are noted, so that the import's cleaning takes away those that the update leaves
+  // empty, as it does with the nulls the update makes. Below a polygon object the import puts
+  // only the element's lights: the rest there is the user's and stays as it is.
   void DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo);
-  // Update: removes the polygon objects under op that ended up empty.
+  // Update: removes the polygon objects under op that ended up empty and hold nothing below them.
+  // What lies below a polygon object is not looked at.
   void RemoveEmptyPolygonObjects(BaseObject* op);
+  // Notes every object of the document that an object or a tag of another object links to (a
+  // target, an instance's master): the removals keep such an object. It also finds again the
+  // nulls that DeleteStaleObjects kept. Called before a clean-up.
+  void NoteReferencedObjects();
   // Removes childless nulls (only marked ones with onlyMarked) and, with polygons, empty polygon
   // objects; counts the polygon objects it keeps.
   void CleanEmptyObjects(BaseObject* op, Bool onlyMarked, Bool polygons, Bool undo);
@@ -32,6 +43,21 @@ class ObjectCleaner {
 
  private:
   void RemoveObject(BaseObject* op, Bool undo);
+  Bool IsReferenced(const BaseObject* op) const;
+  void NoteLinks(const BaseContainer& data, const BaseObject* owner, Int32 depth);
+  void NoteReferencesBelow(BaseObject* op);
+
+  // The objects another object refers to, as noted by NoteReferencedObjects; compared only, never
+  // followed.
+  std::unordered_set<const BaseList2D*> referenced;
+  // The nulls DeleteStaleObjects kept, as weak links (read null once freed), and those of them
+  // still there when NoteReferencedObjects ran.
+  BaseContainer keptNulls;
+  Int32 keptNullCount = 0;
+  // Whether the update records its deletions for undo: the kept nulls that go later are recorded
+  // too, as they were there before the update.
+  Bool undoKeptNulls = false;
+  std::unordered_set<const BaseList2D*> earlierNulls;
 };
 
 #endif

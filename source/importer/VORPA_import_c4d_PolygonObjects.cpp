@@ -241,16 +241,19 @@ void PolygonBuilder::AddPolygon(Int32 scenePolygon) {
   }
 }
 
-PolygonObject* PolygonBuilder::FindEmptyPolygonObject(BaseObject* parent,
-                                                      const String& name) const {
+PolygonObject* PolygonBuilder::FindEmptyPolygonObject(BaseObject* parent, const String& name) {
   if (!parent) return nullptr;
+  PolygonObject* found = nullptr;
   for (BaseObject* child = parent->GetDown(); child; child = child->GetNext()) {
     PolygonObject* poly = ToPoly(child);
-    if (poly && poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0 &&
-        StringsEqual(poly->GetName(), name))
-      return poly;
+    if (!poly || !StringsEqual(poly->GetName(), name)) continue;
+    const Bool protectedObject = poly->GetTag(ID_VORPA_UPDATETAG) != nullptr;
+    if (protectedObject ? takenProtected.count(poly) == 0
+                        : poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0)
+      found = poly;
   }
-  return nullptr;
+  if (found && found->GetTag(ID_VORPA_UPDATETAG)) takenProtected.insert(found);
+  return found;
 }
 
 Int32 PolygonBuilder::FillPolygonObject(PolygonObject* op, const String& name) {

@@ -3,6 +3,8 @@
 #ifndef VORPA_IMPORT_C4D_POLYGONOBJECTS_H
 #define VORPA_IMPORT_C4D_POLYGONOBJECTS_H
 
+#include <unordered_set>
+
 #include "c4d.h"
 
 class Loader;
@@ -72,7 +74,10 @@ class PolygonBuilder {
 
   Int32 GatherPolygons(Int32 material);
   void AddPolygon(Int32 scenePolygon);
-  PolygonObject* FindEmptyPolygonObject(BaseObject* parent, const String& name) const;
+  // In an update, the polygon object of the name under parent that this call stands for: of the
+  // emptied ones and the protected ones (no-update tag) that no earlier call took, the earliest
+  // made (the last one, as new objects go in front of their siblings). None when there is none.
+  PolygonObject* FindEmptyPolygonObject(BaseObject* parent, const String& name);
   Int32 FillPolygonObject(PolygonObject* op, const String& name);
   Int32 BuildUvwTag(PolygonObject* op);
   // The angle by which the texture of a material turns its UVW corners, by the material mode;
@@ -91,6 +96,8 @@ class PolygonBuilder {
   PolygonData* data = nullptr;         // owned
   Int32 groupedGathered = 0;           // polygons gathered so far in the grouped pass
   Int32 objectsGathered = 0;           // polygons gathered so far in the objects pass
+  // The protected polygon objects an update matched so far (compared only).
+  std::unordered_set<const BaseObject*> takenProtected;
 };
 
 // Turns the four UVW corners by angle (radians) in the u-v plane; w becomes 0, and the fourth

@@ -1,4 +1,4 @@
-// The optimize modeling command: equal and close points merge, collapsed and double polygons go
+// The optimize modeling command: equal and close points merge, collapsed polygons go
 // with their UVWs, unused points go, and bad requests leave the object as it was.
 #include <gtest/gtest.h>
 
@@ -199,7 +199,7 @@ TEST(HostModelingOptimize, ClusteredPointsMergeAsAPlainSearchWouldInCompactAndWi
   }
 }
 
-TEST(HostModelingOptimize, CollapsedAndDoublePolygonsGoWithTheirUvw) {
+TEST(HostModelingOptimize, OnlyCollapsedPolygonsGoWithTheirUvw) {
   host::Session session;
   struct Case {
     std::string name;
@@ -222,11 +222,11 @@ TEST(HostModelingOptimize, CollapsedAndDoublePolygonsGoWithTheirUvw) {
        true,
        {CPolygon(0, 1, 2, 3)},
        {{1, 0, 1, 2, 3}}},
-      {"a double polygon goes, turned or reversed",
+      {"a double polygon stays, turned or reversed (a two-sided panel keeps its back face)",
        {CPolygon(0, 1, 2, 3), CPolygon(2, 3, 4, 1), CPolygon(3, 2, 1, 0), CPolygon(0, 2, 3)},
        true,
-       {CPolygon(0, 1, 2, 3), CPolygon(0, 2, 3)},
-       {{0, 0, 1, 2, 3}, {3, 0, 1, 2, 2}}},
+       {CPolygon(0, 1, 2, 3), CPolygon(2, 3, 0, 1), CPolygon(3, 2, 1, 0), CPolygon(0, 2, 3)},
+       {{0, 0, 1, 2, 3}, {1, 0, 1, 2, 3}, {2, 0, 1, 2, 3}, {3, 0, 1, 2, 2}}},
       {"a quad folded onto itself goes",
        {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 3)},
        true,

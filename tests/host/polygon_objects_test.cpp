@@ -46,7 +46,7 @@ TEST(PolygonObjects, AllocationGivesTheCountsAndRefusesNegativeCountsAndFaults) 
   ClearFaults();
 }
 
-TEST(PolygonObjects, ResizingKeepsWhatFitsAndZeroesWhatIsAdded) {
+TEST(PolygonObjects, ResizingKeepsWhatFitsAndZeroesWhatIsAddedInTheUvwTagsToo) {
   Session session;
   PolygonObject* op = PolygonObject::Alloc(3, 2);
   ASSERT_NE(op, nullptr);
@@ -57,9 +57,21 @@ TEST(PolygonObjects, ResizingKeepsWhatFitsAndZeroesWhatIsAdded) {
   op->GetPolygonW()[0] = CPolygon(0, 1, 2);
   op->GetPolygonW()[1] = CPolygon(2, 1, 0);
   op->SetBrokenPhongEdges({1, 8});
+  UVWTag* uvw = UVWTag::Alloc(2);
+  ASSERT_NE(uvw, nullptr);
+  op->InsertTag(uvw);
+  const UVWStruct first(Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1), Vector(1, 1, 1));
+  UVWTag::SetSlow(uvw->GetDataAddressW(), 0, first);
 
   ASSERT_TRUE(op->ResizeObject(2, 1));
   ASSERT_TRUE(op->ResizeObject(4, 3));
+  // The UVW tag follows the polygons, as the broken phong edges do.
+  ASSERT_EQ(uvw->GetDataCount(), 3);
+  UVWStruct seen;
+  UVWTag::GetSlow(uvw->GetDataAddressR(), 0, seen);
+  EXPECT_EQ(seen.d, first.d);
+  UVWTag::GetSlow(uvw->GetDataAddressR(), 1, seen);
+  EXPECT_EQ(seen.a, Vector());
   EXPECT_EQ(op->GetPointCount(), 4);
   EXPECT_EQ(op->GetPolygonCount(), 3);
   EXPECT_EQ(op->GetPointR()[0], Vector(1, 2, 3));
@@ -77,6 +89,7 @@ TEST(PolygonObjects, ResizingKeepsWhatFitsAndZeroesWhatIsAdded) {
   ASSERT_TRUE(op->ResizeObject(0, 0));
   EXPECT_EQ(op->GetPointW(), nullptr);
   EXPECT_EQ(op->GetPolygonW(), nullptr);
+  EXPECT_EQ(uvw->GetDataCount(), 0);
   BaseObject* base = op;
   BaseObject::Free(base);
 }

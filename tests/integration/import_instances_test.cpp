@@ -1,6 +1,7 @@
 // The instance dialog's choice through a whole import of the sample building: the windows become
 // instances of one hidden master that keeps its no-update marker, the chairs separate placed
 // objects, and neither is left in the objects built by layer and material.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -171,6 +172,56 @@ TEST_F(ImportInstancesTest, WindowsBecomeInstancesOfAHiddenMasterAndChairsPlaced
   EXPECT_EQ(static_cast<PolygonObject*>(Child(oak, "Openings :: Oak"))->GetPolygonCount(), 12);
   EXPECT_EQ(static_cast<PolygonObject*>(Child(oak, "Interior :: Oak"))->GetPolygonCount(), 6);
   EXPECT_EQ(CountLines("Object number: 1 | Instance number 1"), 1);
+}
+
+// A placed element without polygons: the elements of the name carry nothing to build.
+vtest::WElement Bare(const char* name, double x) {
+  vtest::WElement e;
+  e.hasTransform = true;
+  e.name = e.instanceName = name;
+  e.position = {x, 100, 0};
+  e.size1 = e.size2 = {1, 1, 1};
+  return e;
+}
+
+// Instances of a name whose elements carry no polygons still link their master, and a placed
+// element whose name is empty makes a group of its own that the unplaced sofa (its name is empty
+// too) does not join: the import succeeds.
+TEST_F(ImportInstancesTest, InstancesKeepTheirMasterAndAnEmptyNameIsAGroupOfItsOwn) {
+  vtest::SceneDesc house = vtest::HouseScene();
+  house.elements.push_back(Bare("Marker", 100));
+  house.elements.push_back(Bare("Marker", 200));
+  house.elements.push_back(Bare("", 300));
+  // The dialog's rows come in the order the names first appear; the empty name's row is the last.
+  std::vector<std::string> names;
+  for (const vtest::WElement& e : house.elements)
+    if (e.hasTransform && std::find(names.begin(), names.end(), e.name.text) == names.end())
+      names.push_back(e.name.text);
+  ASSERT_EQ(names.back(), "");
+  std::string error;
+  ASSERT_TRUE(vorpa::host::QueueDialogScripts(
+      R"({"dialog": 20000, "actions": [{"click": 20002, "row": "Marker", "column": "cins"},
+          {"click": 20002, "row": )" +
+          std::to_string(names.size() - 1) + R"(, "column": "cobj"}, "ok"]})",
+      &error))
+      << error;
+  ASSERT_TRUE(MenuImport(host.Scene(house)));
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(CountLines("Object number: 1 | Instance number 1"), 1);
+  BaseObject* root = GetActiveDocument()->GetFirstObject();
+  ASSERT_NE(root, nullptr);
+  BaseObject* masters = Child(root, host.Text(13004));
+  BaseObject* instances = Child(root, host.Text(13003));
+  ASSERT_NE(masters, nullptr);
+  ASSERT_NE(instances, nullptr);
+  BaseObject* master = Child(masters, "Marker");
+  ASSERT_NE(master, nullptr);
+  BaseObject* group = Child(instances, "Marker");
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(ChildNames(group), (std::vector<std::string>{"Marker :: 0", "Marker :: 1"}));
+  for (BaseObject* instance = group->GetDown(); instance != nullptr; instance = instance->GetNext())
+    EXPECT_EQ(instance->GetDataInstance()->GetLink(INSTANCEOBJECT_LINK), master)
+        << instance->GetName().GetUtf8();
 }
 
 }  // namespace

@@ -63,14 +63,19 @@ TEST(ToolsCli, SortOrdersTheChosenObjectsAndTheirChildrenAndAPathEscapesASlash) 
   EXPECT_EQ(SavedTree(out), "Root(Story 2(b,a),Level\\x,Story 1/2(c,d))");
 }
 
-TEST(ToolsCli, CleanRemovesEmptyObjectsAndCountsTheNulls) {
+TEST(ToolsCli, CleanRemovesEmptyObjectsKeepsTargetsAndCountsTheNullsItRemoved) {
   vtest::TempFolder dir;
   const std::string in = SaveDocument(dir, [](BaseDocument* doc) {
     BaseObject* root = Null(doc, nullptr, "Root");
     BaseObject* story = Null(doc, root, "Story 1");
     Null(doc, story, "Empty");
     Add(doc, story, Opolygon, "Hollow");
-    Add(doc, story, Ocamera, "Cam");
+    // The camera's target is a childless null too: it stays, and is not counted.
+    BaseObject* target = Null(doc, story, "Cam target");
+    BaseObject* camera = Add(doc, story, Ocamera, "Cam");
+    camera->MakeTag(Ttargetexpression)
+        ->GetDataInstance()
+        ->SetLink(TARGETEXPRESSIONTAG_LINK, target);
     Null(doc, Null(doc, root, "Other"), "Inner");
     Null(doc, root, "Mine");
   });
@@ -78,7 +83,7 @@ TEST(ToolsCli, CleanRemovesEmptyObjectsAndCountsTheNulls) {
   const HostRun run =
       RunHost(dir, "--doc \"" + in + "\" clean 'Root/Story 1' Root/Other --save \"" + out + "\"");
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(SavedTree(out), "Root(Story 1(Cam),Mine)");
+  EXPECT_EQ(SavedTree(out), "Root(Story 1(Cam target,Cam),Mine)");
   EXPECT_NE(run.out.find(kRule + "\nRemoved empty Null Objects:   3\n" + kRule + "\n"),
             std::string::npos)
       << run.out;

@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ObjectTrees.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "import_support.h"
 
@@ -92,8 +94,10 @@ void Renumbered(json& j, const PathNames& names) {
 
 json Normalised(BaseDocument* doc) {
   std::string error;
-  json j = json::parse(vorpa::host::DocumentToJson(doc, 2, &error));
+  const std::string text = vorpa::host::DocumentToJson(doc, 2, &error);
   EXPECT_TRUE(error.empty()) << error;
+  if (!error.empty()) return json();
+  json j = json::parse(text);
   const PathNames names(j);
   Renumbered(j, names);
   return j;
@@ -170,6 +174,46 @@ std::pair<Vector, Vector> Extent(const json& op) {
     hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
   }
   return {lo, hi};
+}
+
+// The first difference of two saved documents as a JSON patch (empty when they are the same),
+// cut short for the failure message.
+std::string Difference(const json& from, const json& to) {
+  const json patch = json::diff(from, to);
+  return patch.empty() ? std::string() : patch.dump().substr(0, 3000);
+}
+
+// The world position of the saved object at the path, when no object above it turns or scales.
+Vector WorldPosition(const json& doc, const std::vector<std::string>& names) {
+  Vector sum;
+  for (size_t n = 1; n <= names.size(); ++n) {
+    const json op = At(doc, std::vector<std::string>(names.begin(), names.begin() + n));
+    if (!op.is_object()) return Vector(1e300, 1e300, 1e300);
+    const json& p = op["position"];
+    sum += Vector(p[0].get<double>(), p[1].get<double>(), p[2].get<double>());
+  }
+  return sum;
+}
+
+// A new document that is the active one.
+BaseDocument* NewActiveDocument() {
+  BaseDocument* doc = BaseDocument::Alloc();
+  if (doc == nullptr) return nullptr;
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  return doc;
+}
+
+// The instance dialog's answer: windows as instances whose master keeps its no-update tag, chairs
+// as objects.
+void ChooseWindowsAndChairs() {
+  std::string error;
+  ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
+      {"click": 20002, "row": "Window 120x140", "column": "cins"},
+      {"click": 20002, "row": "Window 120x140", "column": "cupd"},
+      {"click": 20002, "row": "Chair", "column": "cobj"}, "ok"]})",
+                                              &error))
+      << error;
 }
 
 class UpdateIntegrity : public ::testing::Test {
@@ -349,6 +393,255 @@ TEST_F(UpdateIntegrity, AProtectedBranchKeepsTheUsersChangesAndTheRestFollowsThe
   const auto [lo, hi] = Extent(copper);
   EXPECT_EQ(lo, Vector(700, 300, 600));
   EXPECT_EQ(hi, Vector(760, 360, 600));
+}
+
+// Every grouping mode, without and with instances: an update of the unchanged file, over the
+// document as saved and opened again, gives the document that the import made. Same-named elements
+// (the four chairs) meet again in their own nulls and objects.
+TEST_F(UpdateIntegrity, EveryGroupingModeUpdatesAnUnchangedFileToTheSameDocument) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  // Options dialog settings: 12101 story, 12102 class, 12103 layer, 12104 nested, 12110 element,
+  // 12107 the material on each object (1), 12210 materials.
+  const struct {
+    const char* what;
+    const char* options;
+  } modes[] = {
+      {"nested by material and layer", ""},
+      {"nested by material, the material on each object", R"({"set": 12107, "value": 1},)"},
+      {"nested by material, story and class",
+       R"({"set": 12101, "value": true}, {"set": 12102, "value": true},
+          {"set": 12103, "value": false},)"},
+      {"nested by material and element",
+       R"({"set": 12103, "value": false}, {"set": 12110, "value": true},)"},
+      {"nested by story, class and element without materials",
+       R"({"set": 12210, "value": false}, {"set": 12101, "value": true},
+          {"set": 12102, "value": true}, {"set": 12103, "value": false},
+          {"set": 12110, "value": true},)"},
+      {"nested by layer without materials", R"({"set": 12210, "value": false},)"},
+      {"by story", R"({"set": 12104, "value": false}, {"set": 12101, "value": true},
+                      {"set": 12103, "value": false},)"},
+      {"by class", R"({"set": 12104, "value": false}, {"set": 12102, "value": true},
+                      {"set": 12103, "value": false},)"},
+      {"by layer", R"({"set": 12104, "value": false},)"},
+      {"by element", R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
+                        {"set": 12110, "value": true},)"},
+      {"by element without materials",
+       R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
+          {"set": 12110, "value": true}, {"set": 12210, "value": false},)"},
+      {"flat", R"({"set": 12104, "value": false}, {"set": 12103, "value": false},)"},
+  };
+  for (const auto& mode : modes) {
+    for (const bool instances : {false, true}) {
+      SCOPED_TRACE(std::string(mode.what) + (instances ? ", with instances" : ""));
+      BaseDocument* doc = NewActiveDocument();
+      ASSERT_NE(doc, nullptr);
+      ScriptOptions(std::string("[") + mode.options + R"("ok"])");
+      if (instances) ChooseWindowsAndChairs();
+      ASSERT_TRUE(MenuImport(scene, doc));
+      const json once = Normalised(doc);
+      ASSERT_EQ(At(once, {"house", "Objects"}).is_object(), instances);
+      doc = Reopened(host, "once.json");
+      ASSERT_NE(doc, nullptr);
+      ASSERT_TRUE(MenuImport(scene, doc));
+      const json updated = Normalised(doc);
+      EXPECT_EQ(Difference(once, updated), "");
+      KillDocument(doc);
+    }
+  }
+}
+
+// What the user protected with a no-update tag stays as it was after an update of the unchanged
+// file: nothing of its name is built beside it, and when the scene centre moved (the file's box
+// moved) it stays where it was in the world while the root takes the move.
+TEST_F(UpdateIntegrity, ProtectedObjectsAndGroupsStayWhereTheUserLeftThem) {
+  const struct {
+    const char* what;
+    std::vector<std::string> branch;
+    bool moveCentre;
+  } cases[] = {
+      {"a polygon object", {"house", "Plaster", "Interior :: Plaster"}, false},
+      {"an objects group", {"house", "Objects", "Chair"}, false},
+      {"an instances group", {"house", "Instances", "Window 120x140"}, false},
+      {"an objects group, the centre moved", {"house", "Objects", "Chair"}, true},
+      {"an instances group, the centre moved", {"house", "Instances", "Window 120x140"}, true},
+      {"a member, the centre moved", {"house", "Objects", "Chair", "Chair :: 2"}, true},
+      {"a polygon object, the centre moved", {"house", "Plaster", "Interior :: Plaster"}, true},
+      {"a material group, the centre moved", {"house", "Oak"}, true},
+      {"the lights, the centre moved", {"house", "Lights"}, true},
+      {"an instance, the centre moved",
+       {"house", "Instances", "Window 120x140", "Window 120x140 :: 1"},
+       true},
+  };
+  // The file's box moves, and with it the scene centre.
+  const vtest::WVec fileMove = {100, 30, 50};
+  const Vector move(100, 30, 50);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vtest::SceneDesc house = vtest::HouseScene();
+    const std::string scene = host.Scene(house);
+    BaseDocument* doc = NewActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ScriptOptions(R"([{"set": 12605, "value": true}, "ok"])");  // apply the offset
+    ChooseWindowsAndChairs();
+    ASSERT_TRUE(MenuImport(scene, doc));
+    BaseObject* op = Find(doc, c.branch);
+    ASSERT_NE(op, nullptr);
+    ASSERT_NE(op->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+    doc = Reopened(host, "protected.json");
+    ASSERT_NE(doc, nullptr);
+    const json edited = Normalised(doc);
+
+    if (c.moveCentre) {
+      for (vtest::WVec* corner : {&house.boxMin, &house.boxMax})
+        *corner = {corner->a + fileMove.a, corner->b + fileMove.b, corner->c + fileMove.c};
+      ASSERT_EQ(host.Scene(house), scene);
+    }
+    ASSERT_TRUE(MenuImport(scene, doc));
+    const json after = Normalised(doc);
+    EXPECT_EQ(CountTagsBelow(doc->GetFirstObject(), kMarkerTag), 0);
+    if (!c.moveCentre) {
+      EXPECT_EQ(Difference(edited, after), "");
+    } else {
+      json kept = At(after, c.branch), was = At(edited, c.branch);
+      ASSERT_TRUE(kept.is_object());
+      ASSERT_TRUE(was.is_object());
+      const Vector world = WorldPosition(after, c.branch);
+      const Vector before = WorldPosition(edited, c.branch);
+      EXPECT_LT((world - before).GetLength(), 1e-9);
+      kept.erase("position");
+      was.erase("position");
+      EXPECT_EQ(Difference(was, kept), "");
+      const Vector root = WorldPosition(after, {"house"}) - WorldPosition(edited, {"house"});
+      EXPECT_LT((root - move).GetLength(), 1e-9);
+      // An unprotected member of the same group stays in the world too.
+      const std::vector<std::string> other = {"house", "Objects", "Chair", "Chair :: 1"};
+      if (c.branch.size() == 4)
+        EXPECT_LT((WorldPosition(after, other) - WorldPosition(edited, other)).GetLength(), 1e-9);
+    }
+    KillDocument(doc);
+  }
+}
+
+// Instance choices changed in an update: what the earlier choices made and the new ones no longer
+// fill goes (the windows' instances, the chairs' members), so the update gives the objects that
+// one import with the new choices makes (new objects of an update may stand in another order).
+TEST_F(UpdateIntegrity, ChangedInstanceChoicesLeaveNothingOfTheEarlierOnes) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  const auto choose = [](const std::string& actions) {
+    std::string error;
+    ASSERT_TRUE(vorpa::host::QueueDialogScripts(
+        R"({"dialog": 20000, "actions": [)" + actions + R"("ok"]})", &error))
+        << error;
+  };
+  // Chairs as instances, windows not grouped.
+  const std::string chairs = R"({"click": 20002, "row": "Chair", "column": "cins"},)";
+  BaseDocument* doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  choose(chairs);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json wanted = Normalised(doc);
+  KillDocument(doc);
+
+  // Earlier: windows as instances (the master not protected), chairs as objects.
+  doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  choose(R"({"click": 20002, "row": "Window 120x140", "column": "cins"},
+            {"click": 20002, "row": "Chair", "column": "cobj"},)");
+  ASSERT_TRUE(MenuImport(scene, doc));
+  doc = Reopened(host, "earlier.json");
+  ASSERT_NE(doc, nullptr);
+  // The update starts with the earlier choices: the windows' instances and the chairs' objects
+  // are taken back, and the chairs become instances.
+  choose(R"({"click": 20002, "row": "Window 120x140", "column": "cins"},
+            {"click": 20002, "row": "Chair", "column": "cobj"},)" +
+         chairs);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json updated = Normalised(doc);
+  EXPECT_FALSE(At(updated, {"house", "Instances", "Window 120x140"}).is_object());
+  EXPECT_FALSE(At(updated, {"house", "Objects"}).is_object());
+  const std::set<std::string> seen = ObjectPaths(updated), expected = ObjectPaths(wanted);
+  std::vector<std::string> extra, missing;
+  std::set_difference(seen.begin(), seen.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  std::set_difference(expected.begin(), expected.end(), seen.begin(), seen.end(),
+                      std::back_inserter(missing));
+  EXPECT_EQ(extra, std::vector<std::string>());
+  EXPECT_EQ(missing, std::vector<std::string>());
+}
+
+// The import's sort with "only imported" on leaves the objects it did not make this time in their
+// order (the user's null stays behind the object it followed); with it off, they are sorted with
+// the rest (the user's null comes first of all that take part).
+TEST_F(UpdateIntegrity, TheSortOfAnUpdateHonoursOnlyImported) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  for (const bool onlyImported : {true, false}) {
+    SCOPED_TRACE(onlyImported ? "only imported" : "everything");
+    BaseDocument* doc = NewActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(MenuImport(scene, doc));
+    BaseObject* root = doc->GetFirstObject();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->GetDownLast(), nullptr);
+    const std::string before = root->GetDownLast()->GetName().GetUtf8();
+    BaseObject* mine = BaseObject::Alloc(Onull);
+    BaseObject* child = BaseObject::Alloc(Onull);  // a filled null stays through the cleaning
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(child, nullptr);
+    mine->SetName(String("Aaa mine"));
+    mine->InsertUnderLast(root);
+    child->InsertUnderLast(mine);
+    doc = Reopened(host, "mine.json");
+    ASSERT_NE(doc, nullptr);
+    ScriptOptions(std::string(R"([{"set": 12604, "value": )") + (onlyImported ? "true" : "false") +
+                  R"(}, "ok"])");
+    ASSERT_TRUE(MenuImport(scene, doc));
+    mine = Find(doc, {"house", "Aaa mine"});
+    ASSERT_NE(mine, nullptr);
+    if (onlyImported) {
+      ASSERT_NE(mine->GetPred(), nullptr);
+      EXPECT_EQ(mine->GetPred()->GetName().GetUtf8(), before);
+    } else {
+      BaseObject* first = doc->GetFirstObject()->GetDown();
+      while (first != nullptr && first->GetTag(ID_VORPA_SORTTAG) != nullptr)
+        first = first->GetNext();
+      EXPECT_EQ(first, mine);
+    }
+    KillDocument(doc);
+  }
+}
+
+// An imported object the user renamed and put objects of their own below: an update (which here
+// also removes empty polygon objects) builds the object of the file again beside it and leaves
+// what the user put below it as it was.
+TEST_F(UpdateIntegrity, TheUsersObjectsBelowARenamedObjectStay) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  BaseDocument* doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  BaseObject* renamed = Find(doc, {"house", "Plaster", "Interior :: Plaster"});
+  ASSERT_NE(renamed, nullptr);
+  renamed->SetName(String("My plaster"));
+  BaseObject* group = hierarchy_test::Null(doc, renamed, "My group");
+  // A quad of the user's (the update's final mesh pass leaves a proper quad as it is).
+  PolygonObject* shelf = PolygonObject::Alloc(4, 1);
+  ASSERT_NE(shelf, nullptr);
+  shelf->SetName(String("My shelf"));
+  const Vector corners[4] = {{0, 0, 0}, {50, 0, 0}, {50, 0, 30}, {0, 0, 30}};
+  std::copy(corners, corners + 4, shelf->GetPointW());
+  shelf->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
+  shelf->InsertUnderLast(group);
+  hierarchy_test::Null(doc, group, "My marker");
+  hierarchy_test::Add(doc, renamed, Ocamera, "My camera");
+  doc = Reopened(host, "renamed.json");
+  ASSERT_NE(doc, nullptr);
+  const json edited = Normalised(doc);
+  const std::vector<std::string> mine = {"house", "Plaster", "My plaster"};
+
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json after = Normalised(doc);
+  ASSERT_TRUE(At(after, mine).is_object());
+  EXPECT_EQ(Difference(At(edited, mine)["children"], At(after, mine)["children"]), "");
+  EXPECT_TRUE(At(after, {"house", "Plaster", "Interior :: Plaster"}).is_object());
 }
 
 }  // namespace

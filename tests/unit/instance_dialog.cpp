@@ -214,6 +214,36 @@ TEST_F(InstanceDialogTest, AClickChangesEverySelectedRowAlikeAndClearsTheSelecti
   EXPECT_EQ(memory->namesChosen, 4);
 }
 
+// An update click spreads only to the selected rows that are instances.
+TEST_F(InstanceDialogTest, AnUpdateClickSpreadsOnlyToSelectedInstanceRows) {
+  std::vector<Row> rows;
+  EXPECT_TRUE(Run({ClickCell(kTree, "B", INSTANCECOLUMN_INSTANCE),
+                   ClickCell(kTree, "a9", INSTANCECOLUMN_INSTANCE),
+                   ClickCell(kTree, "a10", INSTANCECOLUMN_OBJECT), SelectRow(kTree, "Wall"),
+                   SelectRow(kTree, "a10", SELECTION_ADD), SelectRow(kTree, "a9", SELECTION_ADD),
+                   ClickCell(kTree, "B", INSTANCECOLUMN_UPDATE), Keep(&rows), Ok()}));
+  EXPECT_EQ(rows, (std::vector<Row>{
+                      {"Wall", 1, 1, 0}, {"a10", 3, 1, 0}, {"B", 1, 3, 3}, {"a9", 1, 3, 3}}));
+  EXPECT_EQ(
+      Records(),
+      (std::vector<std::vector<bool>>{
+          {false, false, false}, {true, false, false}, {false, true, true}, {false, true, true}}));
+}
+
+// Sorting swaps the rows' contents; the selection goes with its row, and a later click spreads to
+// the row that was selected, wherever it now stands.
+TEST_F(InstanceDialogTest, TheSelectionFollowsItsRowThroughASort) {
+  std::vector<Row> sorted, clicked;
+  EXPECT_TRUE(Run({SelectRow(kTree, "Wall"), SelectRow(kTree, "B", SELECTION_ADD),
+                   ClickHeader(kTree, INSTANCECOLUMN_COUNT), Keep(&sorted),
+                   ClickCell(kTree, "a10", INSTANCECOLUMN_OBJECT), Keep(&clicked), Ok()}));
+  EXPECT_EQ(sorted,
+            (std::vector<Row>{
+                {"a9", 1, 1, 0}, {"a10", 1, 1, 0}, {"B", 1, 1, 0, true}, {"Wall", 1, 1, 0, true}}));
+  EXPECT_EQ(clicked, (std::vector<Row>{
+                         {"a9", 1, 1, 0}, {"a10", 3, 1, 0}, {"B", 3, 1, 0}, {"Wall", 3, 1, 0}}));
+}
+
 TEST_F(InstanceDialogTest, HeadersSortByTheirColumnAndASecondHeaderKeepsTheDirection) {
   std::vector<Row> byCount, byCountDown, byNameDown, byNameUp, rightClick;
   EXPECT_TRUE(

@@ -370,21 +370,39 @@ TEST_F(LightsTest, ElementLightsArePlacedInTheElementsFrame) {
     bool master;
     vtest::WVec size1, size2;
     Vector expected;
+    vtest::WVec light = {11, 30, 20};
   };
-  // The light is one unit along the first axis from the element's position.
+  // The light is one unit along the first axis from the element's position, or (2, 3, 4) away
+  // where the second and third size components scale the host's third and second axes.
   const std::vector<Case> cases = {
       {"turned by 90 degrees", 90, false, false, {1, 1, 1}, {1, 1, 1}, Vector(0, 0, -1)},
       {"mirrored master", 0, true, true, {1, 1, 1}, {1, 1, 1}, Vector(-1, 0, 0)},
       {"mirrored, not the master", 0, true, false, {1, 1, 1}, {1, 1, 1}, Vector(1, 0, 0)},
       {"scaled", 0, false, false, {2, 1, 1}, {1, 1, 1}, Vector(0.5, 0, 0)},
       {"a size of zero", 0, false, false, {0, 1, 1}, {1, 1, 1}, Vector(1, 0, 0)},
+      {"scaled on every axis",
+       0,
+       false,
+       false,
+       {1, 2, 4},
+       {1, 1, 1},
+       Vector(2, 0.75, 2),
+       {12, 33, 24}},
+      {"both sizes on every axis",
+       0,
+       false,
+       false,
+       {2, 4, 8},
+       {1, 2, 2},
+       Vector(1, 0.75, 2),
+       {12, 33, 24}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WElement element = LampElement(c.angle, c.mirror);
     element.size1 = c.size1;
     element.size2 = c.size2;
-    LoadLights({MakeLight("Lamp", kFileOmni, {11, 30, 20}, {0, 0, 0}, 0)}, element);
+    LoadLights({MakeLight("Lamp", kFileOmni, c.light, {0, 0, 0}, 0)}, element);
     BaseObject* parent = BaseObject::Alloc(Onull);
     ASSERT_NE(parent, nullptr);
     Doc()->InsertObject(parent, root, nullptr);
@@ -394,18 +412,48 @@ TEST_F(LightsTest, ElementLightsArePlacedInTheElementsFrame) {
   }
 }
 
+// With grouping by layer, element lights and their targets go on the element's layer; without
+// it, no light goes on a layer.
 TEST_F(LightsTest, ElementLightsGoOnTheElementsLayerWithTheirTargets) {
-  LoadLights({MakeLight("Lamp", kFileSpot, {10, 30, 20}, {10, 30, 0}, 0),
-              MakeLight("Sun", kFileSpot, {0, 0, 0}, {0, 0, -1})});
-  Settings().groupByLayer = true;
-  EXPECT_EQ(light->ImportLights(), 0);
-  for (const char* name : {"Lamp element", "Lamp element_Target"}) {
-    BaseObject* op = Child(LightsNull(), name);
-    ASSERT_NE(op, nullptr) << name;
-    ASSERT_NE(op->GetLayerObject(), nullptr) << name;
-    EXPECT_EQ(op->GetLayerObject()->GetName().GetUtf8(), "Layer B");
+  for (const Bool byLayer : {true, false}) {
+    SCOPED_TRACE(byLayer ? "grouped by layer" : "not grouped by layer");
+    LoadLights({MakeLight("Lamp", kFileSpot, {10, 30, 20}, {10, 30, 0}, 0),
+                MakeLight("Sun", kFileSpot, {0, 0, 0}, {0, 0, -1})});
+    Settings().groupByLayer = byLayer;
+    EXPECT_EQ(light->ImportLights(), 0);
+    for (const char* name : {"Lamp element", "Lamp element_Target"}) {
+      BaseObject* op = Child(LightsNull(), name);
+      ASSERT_NE(op, nullptr) << name;
+      if (!byLayer) {
+        EXPECT_EQ(op->GetLayerObject(), nullptr) << name;
+        continue;
+      }
+      ASSERT_NE(op->GetLayerObject(), nullptr) << name;
+      EXPECT_EQ(op->GetLayerObject()->GetName().GetUtf8(), "Layer B");
+    }
+    EXPECT_EQ(Child(LightsNull(), "Sun")->GetLayerObject(), nullptr);
+    light.reset();
   }
-  EXPECT_EQ(Child(LightsNull(), "Sun")->GetLayerObject(), nullptr);
+}
+
+// The records that name the host version a list was written for take no part in the channels:
+// no channel of their group is looked for, while a record of an unknown group is reported.
+TEST_F(LightsTest, VersionRecordsAreSkippedInTheChannelTree) {
+  for (const Bool unknown : {false, true}) {
+    SCOPED_TRACE(unknown ? "with a record of an unknown group" : "version records only");
+    WLight lamp = MakeLight("Lamp", kFileOmni, {0, 0, 0}, {0, 0, -5});
+    lamp.params.params = {WParam::Number("C4D_VER_MAIN", 2025), WParam::Number("C4D_VER_SUB", 1),
+                          WParam::Text("C4D_GEN_TYPE", "Omni")};
+    if (unknown) lamp.params.params.push_back(WParam::Number("C4D_VER_OTHER", 1));
+    LoadLights({lamp});
+    vorpa::host::ClearRecording();
+    EXPECT_EQ(light->ImportLights(), 0);
+    std::vector<std::string> reported;
+    for (const std::string& line : attrib_test::Console())
+      if (line.find("VER") != std::string::npos) reported.push_back(line);
+    EXPECT_EQ(reported.empty(), !unknown) << (reported.empty() ? "" : reported.front());
+    light.reset();
+  }
 }
 
 TEST_F(LightsTest, TheDefaultGradientHasTwoWhiteKnotsAndTwoShaderKeysSetNothing) {

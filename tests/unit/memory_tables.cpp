@@ -190,6 +190,28 @@ TEST_F(MemoryTest, ChosenNamesBecomeGroupsOfTheirElementsAndLights) {
   EXPECT_EQ(Scene().lights[2].instanceGroup, -1);
 }
 
+// Unplaced elements have an empty name; a placed element whose name is empty too makes a group
+// of its own, which they never join.
+TEST_F(MemoryTest, UnplacedElementsNeverJoinTheGroupOfAPlacedElementWithAnEmptyName) {
+  LoadTables(attrib_test::TriangleScene(
+      {{"Red", 0, 0, 1, 0, 0}},
+      {UnplacedElement(0, 0), PlacedElement("", 0, 0), UnplacedElement(0, 0)},
+      {{0, 0}, {0, 1}, {0, 2}}));
+  ASSERT_EQ(memory->CollectInstanceNames(), 0);
+  ASSERT_EQ(memory->nameCount, 1);
+  EXPECT_EQ(memory->nameRecords[0].count, 1);
+  for (const Bool instance : {false, true}) {
+    memory->nameRecords[0].object = !instance;
+    memory->nameRecords[0].instance = instance;
+    memory->namesChosen = 1;
+    ASSERT_EQ(memory->BuildInstanceGroups(), 0) << instance;
+    const InstanceGroupRecord& group = memory->groupRecords[0];
+    EXPECT_EQ(List(group.members, group.filled), std::vector<Int32>{1});
+    EXPECT_EQ(memory->groupedPolygons, 1);
+    for (Int32 e : {0, 2}) EXPECT_EQ(Scene().elements[e].instanceGroup, -1) << e;
+  }
+}
+
 TEST_F(MemoryTest, ACountOfChosenNamesThatDoesNotMatchTheChoicesIsRefused) {
   LoadTables();
   ASSERT_EQ(memory->CollectInstanceNames(), 0);

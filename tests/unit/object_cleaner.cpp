@@ -106,19 +106,66 @@ TEST_F(ObjectCleanerTest, AnUpdateKeepsNullsEmptiesPolygonObjectsAndSparesNoUpda
   EXPECT_EQ(messages, std::vector<std::string>{"Walls:7"});
 }
 
-TEST_F(ObjectCleanerTest, EmptyPolygonObjectsGoWithEverythingBelowThem) {
+TEST_F(ObjectCleanerTest, AnEmptyPolygonObjectGoesOnlyWhenNothingIsBelowIt) {
   BaseObject* root = Null(doc, nullptr, "Root");
-  BaseObject* empty = Add(doc, root, Opolygon, "Empty");
-  Add(doc, Null(doc, empty, "Inside"), Opolygon, "Full", 3);
+  // The user's objects below an imported object the user renamed: nothing below a polygon object
+  // is looked at, and the emptied object that holds them stays.
+  BaseObject* renamed = Add(doc, root, Opolygon, "Renamed");
+  Add(doc, Null(doc, renamed, "Inside"), Opolygon, "Hollow");
   BaseObject* group = Null(doc, root, "Group");
   Add(doc, group, Opolygon, "Nested");
   Add(doc, group, Opolygon, "Walls", 3);
+  Tag(Add(doc, group, Opolygon, "Protected"), ID_VORPA_UPDATETAG);
+  BaseObject* linked = Add(doc, root, Opolygon, "Linked");
+  Add(doc, root, Oinstance, "Copy")->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, linked);
   Null(doc, root, "Bare");
 
+  cleaner.NoteReferencedObjects();
   cleaner.RemoveEmptyPolygonObjects(root);
-  EXPECT_EQ(Shape(root), "Root(Group(Walls),Bare)");
-  EXPECT_EQ(cleaner.removedPolygonObjects, 2);
+  EXPECT_EQ(Shape(root), "Root(Renamed(Inside(Hollow)),Group(Walls,Protected),Linked,Copy,Bare)");
+  EXPECT_EQ(cleaner.removedPolygonObjects, 1);
   EXPECT_TRUE(vorpa::host::Recorded().undo.empty());
+}
+
+TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersObjectsBelowMeshes) {
+  vorpa::host::ClearRecording();
+  BaseObject* root = Null(doc, nullptr, "Root");
+  Tag(root, ID_VORPA_TAG);
+  BaseObject* objects = Null(doc, root, "Objects");
+  // A choice the update no longer makes; the user's own nulls, which held nothing of an import.
+  Add(doc, Null(doc, Null(doc, objects, "Chair"), "Chair :: 3"), Oinstance, "Copy");
+  Null(doc, Null(doc, root, "Mine"), "Mine inside");
+  Null(doc, root, "Mine too");
+  BaseObject* filled = Null(doc, root, "Filled");
+  Add(doc, filled, Olight, "Lamp");
+  Tag(Null(doc, root, "Protected"), ID_VORPA_UPDATETAG);
+  BaseObject* target = Null(doc, root, "Target");
+  BaseObject* mesh = Add(doc, root, Opolygon, "Renamed", 3);
+  Add(doc, mesh, Olight, "Element light");
+  BaseObject* userMesh = Add(doc, mesh, Opolygon, "User mesh", 3);
+  Null(doc, Null(doc, mesh, "User group"), "User null");
+  cleaner.DeleteStaleObjects(root, true, true);
+  EXPECT_EQ(PointCount(mesh), 0);
+  EXPECT_EQ(PointCount(userMesh), 4);
+
+  // What the update builds: a polygon object in one null, a camera aiming at a target null it
+  // made, and a null it made and left empty.
+  Add(doc, filled, Opolygon, "Walls", 3);
+  Tag(target, ID_VORPA_NEWNULLTAG);
+  Tag(Null(doc, root, "Made"), ID_VORPA_NEWNULLTAG);
+  BaseObject* camera = Add(doc, root, Ocamera, "Camera");
+  camera->MakeTag(Ttargetexpression)->GetDataInstance()->SetLink(TARGETEXPRESSIONTAG_LINK, target);
+  cleaner.NoteReferencedObjects();
+  cleaner.CleanEmptyObjects(root, true, false, false);
+  EXPECT_EQ(Shape(root),
+            "Root(Mine(Mine inside),Mine too,Filled(Walls),Protected,Target,"
+            "Renamed(User mesh,User group(User null)),Camera)");
+  EXPECT_EQ(cleaner.removedNulls, 4);
+  // The nulls that were there before the update go with the update's undo step; the one it made
+  // does not need to.
+  EXPECT_EQ(UndoSteps(),
+            "delete:Copy delete:Lamp delete:Element light change:Renamed delete:Chair :: 3 "
+            "delete:Chair delete:Objects");
 }
 
 TEST_F(ObjectCleanerTest, StrippingRemovesEveryMarkerTagAndNothingElse) {
@@ -183,6 +230,23 @@ TEST_F(CleanerCommandTest, TheSelectedObjectsAreCleanedInOneUndoStepAndOnlyNulls
   EXPECT_EQ(vorpa::host::Recorded().stopAllThreads, 1);
   ASSERT_FALSE(vorpa::host::Recorded().messages.empty());
   EXPECT_EQ(vorpa::host::Recorded().messages.back().id, MSG_UPDATE);
+}
+
+TEST_F(CleanerCommandTest, ObjectsThatSomethingLinksToStayAndAreNotCounted) {
+  BaseObject* house = Null(doc, nullptr, "House");
+  BaseObject* target = Null(doc, house, "Spot target");
+  BaseObject* light = Add(doc, house, Olight, "Spot");
+  light->MakeTag(Ttargetexpression)->GetDataInstance()->SetLink(TARGETEXPRESSIONTAG_LINK, target);
+  BaseObject* master = Null(doc, house, "Master");
+  Add(doc, house, Oinstance, "Copy")->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, master);
+  BaseObject* itself = Null(doc, house, "Itself");
+  itself->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, itself);
+  Null(doc, house, "Spare");
+  doc->SetActiveObject(house, SELECTION::NEW);
+
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(Shape(house), "House(Spot target,Spot,Master,Copy)");
+  EXPECT_EQ(vorpa::host::ConsoleTexts().at(1), "Removed empty Null Objects:   2");
 }
 
 TEST_F(CleanerCommandTest, NothingToRemoveStillReportsAndClosesTheUndoStep) {

@@ -163,6 +163,24 @@ TEST_F(SorterTest, SelectedSiblingsMoveToTheEndOfTheirParentInNameOrder) {
   EXPECT_EQ(UndoSteps(), "change:Parent");
 }
 
+// A selected object with a no-sort tag takes no part: it keeps its place, and its parent does not
+// count when the others must share theirs.
+TEST_F(SorterTest, ASelectedObjectWithTheNoSortTagStaysOutOfTheSelectedSort) {
+  BaseObject* parent = Null(doc, nullptr, "Parent");
+  Children(doc, parent, {"d", "c", "x", "b", "a"});
+  BaseObject* other = Null(doc, nullptr, "Other");
+  BaseObject* elsewhere = Null(doc, other, "0");
+  NoSortTag(elsewhere, false);
+  AtomArray selection;
+  for (BaseObject* op = parent->GetDown(); op != nullptr; op = op->GetNext()) {
+    if (op->GetName() == String("c")) NoSortTag(op, false);
+    selection.Append(op);
+  }
+  selection.Append(elsewhere);
+  EXPECT_EQ(SortSelectedSiblings(state, selection, false), kStatusOk);
+  EXPECT_EQ(TopLevel(doc), "Parent(c,a,b,d,x),Other(0)");
+}
+
 TEST_F(SorterTest, SelectedObjectsWithDifferentParentsStayWhereTheyAre) {
   BaseObject* one = Null(doc, nullptr, "One");
   Children(doc, one, {"b", "a"});
