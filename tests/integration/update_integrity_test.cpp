@@ -515,8 +515,9 @@ TEST_F(UpdateIntegrity, ProtectedObjectsAndGroupsStayWhereTheUserLeftThem) {
       EXPECT_LT((root - move).GetLength(), 1e-9);
       // An unprotected member of the same group stays in the world too.
       const std::vector<std::string> other = {"house", "Objects", "Chair", "Chair :: 1"};
-      if (c.branch.size() == 4)
+      if (c.branch.size() == 4) {
         EXPECT_LT((WorldPosition(after, other) - WorldPosition(edited, other)).GetLength(), 1e-9);
+      }
     }
     KillDocument(doc);
   }
