@@ -15,6 +15,8 @@
 
 #include "c4d.h"
 
+#include "VORPA_import_c4d_Records.h"
+
 class Loader;
 class MaterialFileStep;
 struct ImportSettings;
@@ -43,19 +45,6 @@ constexpr Int32 GRASSTAG_MATERIAL = 2000;
 
 // What the materials step learns from one Shader C4D entry; one zeroed record per entry, in a table
 // that the Loader allocates. Plain data.
-struct EngineMaterialInfo {
-  Int32 hostMainVersion;
-  Int32 hostSubVersion;
-  Float64 horizontalSize;
-  Float64 verticalSize;
-  Float64 depthSize;
-  Float64 textureAngle;  // radians
-  Bool keepProportions;
-  Bool randomOrigin;
-  Bool grass;
-  Bool fromLibraryFile;  // the material of this index was copied from the library's file
-  Bool sizesComplete;    // at least 7 of the 8 size and version parameters were found
-};
 
 class Attrib {
  public:

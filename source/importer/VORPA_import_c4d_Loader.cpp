@@ -13,7 +13,6 @@
 
 #include "c4d.h"
 #include "krato_Console.h"
-#include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Settings.h"
