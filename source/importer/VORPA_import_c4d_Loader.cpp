@@ -42,21 +42,12 @@ constexpr Int32 kSectionCheckInterval = 1000;
 // Longest stretch of the file that a walk over its records skips by reading instead of seeking.
 constexpr Int64 kSkipBySeek = 4096;
 
-// Bytes of the file that the geometry sections are read in at a time, to be parsed in memory.
-constexpr Int64 kWindowBytes = 256 * 1024;
-
 // Text buffers of the String reads: the long one in the header and with the long-string flag.
 constexpr Int32 kLongTextBufferBytes = 1024;
 constexpr Int32 kTextBufferBytes = 256;
 
 // The Floats of an element's transform (see Loader::SetElementTransform).
 constexpr Int32 kElementTransformFloats = 10;
-
-// Bytes of the file an element record takes at most when each of its texts fits the text buffer:
-// three indices, three texts with their counts, the transform's Floats in double precision, three
-// Bools.
-constexpr Int64 kElementMostBytes =
-    3 * 4 + 3 * (4 + kLongTextBufferBytes - 1) + kElementTransformFloats * 8 + 3;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
@@ -128,8 +119,8 @@ Int64 ReaderMemoryBudget() {
 // ------------------------------------------------------------------------------------------------
 // Construction and entry points.
 
-Loader::Loader(ImportSettings& importSettings, BaseFile* sceneFile)
-    : settings(importSettings), file(sceneFile) {}
+Loader::Loader(ImportSettings& importSettings, BaseFile* sceneFile, Int64 windowBytes)
+    : settings(importSettings), file(sceneFile), windowBytes_(std::max<Int64>(windowBytes, 1)) {}
 
 Loader::~Loader() {
   FreeTables();
@@ -692,28 +683,15 @@ Int32 Loader::ReadElements() {
   if (const Int32 status = AllocateSection(elements, SECTION_ELEMENT)) return status;
   const Int32 count = sectionCounts[SECTION_ELEMENT];
   if (count <= 0) return CheckSectionBoundary();
-  // The records are parsed in memory, as the geometry is; a record the window cannot settle is
-  // read field by field from the file, which gives the same record, status and console line.
-  if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
-  const Int64 bodyEnd = length - TrailerSize();
+  // The records are parsed in memory, as the geometry is.
+  if (const Int32 status = EnsureScratch(windowBytes_)) return status;
   Int64 at = file->GetPosition();
-  OpenWindow(bodyEnd);
+  OpenWindow(length - TrailerSize());
+  WindowView window = View();
   for (Int32 i = 0; i < count; ++i) {
-    const Int64 want = std::min(kElementMostBytes, bodyEnd - at);
-    if (want > 0 && !InWindow(at, want)) {
-      Bool present = false;
-      if (const Int32 status = FillWindow(at, want, present)) return status;
-    }
-    const Int32 parsed =
-        doublePrecision ? ParseElement<Float64>(i, at) : ParseElement<Float32>(i, at);
-    if (parsed == kParseInFile) {
-      if (const Int32 status = CloseWindow(at)) return status;
-      if (const Int32 status = ReadElementFields(i)) return status;
-      at = file->GetPosition();
-      OpenWindow(bodyEnd);
-    } else if (parsed != 0) {
-      return parsed;
-    }
+    const Int32 status = doublePrecision ? ParseElement<Float64>(i, window, at)
+                                         : ParseElement<Float32>(i, window, at);
+    if (status != 0) return status;
     ++elementsRead;
   }
   if (const Int32 status = CloseWindow(at)) return status;
@@ -721,88 +699,91 @@ Int32 Loader::ReadElements() {
 }
 
 template <class F>
-Int32 Loader::ParseElement(Int32 i, Int64& at) {
+Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
   ElementRecord& r = elements[i];
-  const UChar* const start = WindowAt(at);
-  const UChar* const end = scratch_ + windowLength_;
-  if (end < start) return kParseInFile;
-  const UChar* p = start;
-  const Int64 bodyLeft = length - TrailerSize() - at;
+  const Int64 bodyEnd = length - TrailerSize();
   const Int32 textMost = (longStrings ? kLongTextBufferBytes : kTextBufferBytes) - 1;
-  // Each value the window does not hold clears ok; the record is then read from the file.
-  Bool ok = true;
-  const auto take = [&](auto& value) {
-    if (!ok || end - p < static_cast<std::ptrdiff_t>(sizeof(value))) {
-      ok = false;
-      return;
-    }
-    std::memcpy(&value, p, sizeof(value));
-    p += sizeof(value);
+  // A value the file does not hold ends the record with WRONG_VALUE.
+  const auto take = [&](auto& value) -> Int32 {
+    if (const Int32 status = Fill(window, at, sizeof(value))) return status;
+    std::memcpy(&value, window.At(at), sizeof(value));
+    at += sizeof(value);
+    return 0;
   };
-  const auto flag = [&](Bool& value) {
+  const auto flag = [&](Bool& value) -> Int32 {
     UChar c = 0;
-    take(c);
-    if (ok) value = c != 0;
+    if (const Int32 status = take(c)) return status;
+    value = c != 0;
+    return 0;
   };
-  // Texts are taken whole: a count the field reads would refuse or cut short goes to them.
-  const auto text = [&](String& value) {
+  // A text: its count, then as many bytes, of which the text buffer keeps all but its last byte
+  // (up to the first zero byte); the rest is skipped. A count below zero or beyond the body is
+  // refused.
+  const auto text = [&](String& value) -> Int32 {
     Int32 n = 0;
-    take(n);
-    if (!ok || n < 0 || n > textMost || n > end - p || n > bodyLeft - (p - start)) {
-      ok = false;
-      return;
+    if (const Int32 status = take(n)) return status;
+    if (n < 0 || n > std::max<Int64>(bodyEnd - at, 0)) return StopWith(FILEERROR::WRONG_VALUE);
+    const Int32 keep = std::min(n, textMost);
+    if (const Int32 status = Fill(window, at, keep)) return status;
+    value = keep > 0 ? Utf8Text(reinterpret_cast<const char*>(window.At(at)), keep) : String();
+    at += n;
+    if (at - window.end > kSkipBySeek) {
+      if (!SeekWindow(at)) return StopWith(FILEERROR::WRONG_VALUE);
+      window = View();
     }
-    value.SetCString(reinterpret_cast<const Char*>(p), n, STRINGENCODING::UTF8);
-    p += n;
+    return 0;
   };
 
   // The values stay in locals or go straight into their fields: a value staged in a local array
   // and read back wider than it was written stalls the processor. Indices inside their tables
   // pass without a call; the refusal of the others is said by CheckElementIndices.
   Int32 layer = 0, klass = 0, story = 0;
-  take(layer);
-  take(klass);
-  take(story);
-  if (!ok) return kParseInFile;
+  if (const Int32 status = take(layer)) return status;
+  if (const Int32 status = take(klass)) return status;
+  if (const Int32 status = take(story)) return status;
   r.layerIndex = layer;
   r.classIndex = klass;
   r.storyIndex = story;
-  if (version >= kSceneVersion250) text(r.instanceName);
+  if (version >= kSceneVersion250) {
+    if (const Int32 status = text(r.instanceName)) return status;
+  }
   r.polygonCount = 0;
   r.vertexRefCount = 0;
   r.instanceGroup = -1;
-  flag(r.hasTransform);
-  if (!ok) return kParseInFile;
+  if (const Int32 status = flag(r.hasTransform)) return status;
   const auto inside = [](Int32 index, Int32 limit) {
     return static_cast<UInt32>(index) < static_cast<UInt32>(limit);
   };
   if (!inside(layer, layersRead) || !inside(klass, classesRead) || !inside(story, storiesRead)) {
-    if (const Int32 status = CheckElementIndices(i, at + (p - start))) return status;
+    if (const Int32 status = CheckElementIndices(i, at)) return status;
+  }
+  if (!r.hasTransform) {
+    SetElementClassFlags(r);
+    return 0;
   }
 
-  if (r.hasTransform) {
-    text(r.name);
-    // The transform's Floats, with the mirror flag after the sixth, are taken from the window.
-    constexpr Int32 kFloatBytes = static_cast<Int32>(sizeof(F));
-    if (!ok || end - p < kElementTransformFloats * kFloatBytes + 1) return kParseInFile;
-    const UChar* const floats = p;
-    SetElementTransform(r, [floats](Int32 k) {
-      F f;
-      std::memcpy(&f, floats + k * kFloatBytes + (k < 6 ? 0 : 1), sizeof(f));
-      return static_cast<Float64>(f);
-    });
-    r.mirror = floats[6 * kFloatBytes] != 0;
-    p += kElementTransformFloats * kFloatBytes + 1;
-    if (version >= kSceneVersion211 && version <= kSceneVersion220) text(r.instanceName);
-    r.flag = true;
-    if (version >= kSceneVersion220) flag(r.flag);
-    if (!ok) return kParseInFile;
-    r.classFlag = false;
-    r.lightsFlag = false;
-  } else {
-    SetElementClassFlags(r);
+  if (const Int32 status = text(r.name)) return status;
+  // The transform's Floats, with the mirror flag after the sixth.
+  constexpr Int32 kFloatBytes = static_cast<Int32>(sizeof(F));
+  constexpr Int64 kTransformBytes = kElementTransformFloats * kFloatBytes + 1;
+  if (const Int32 status = Fill(window, at, kTransformBytes)) return status;
+  const UChar* const floats = window.At(at);
+  SetElementTransform(r, [floats](Int32 k) {
+    F f;
+    std::memcpy(&f, floats + k * kFloatBytes + (k < 6 ? 0 : 1), sizeof(f));
+    return static_cast<Float64>(f);
+  });
+  r.mirror = floats[6 * kFloatBytes] != 0;
+  at += kTransformBytes;
+  if (version >= kSceneVersion211 && version <= kSceneVersion220) {
+    if (const Int32 status = text(r.instanceName)) return status;
   }
-  at += p - start;
+  r.flag = true;
+  if (version >= kSceneVersion220) {
+    if (const Int32 status = flag(r.flag)) return status;
+  }
+  r.classFlag = false;
+  r.lightsFlag = false;
   return 0;
 }
 
@@ -837,38 +818,6 @@ void Loader::SetElementClassFlags(ElementRecord& r) const {
   r.flag = false;
 }
 
-Int32 Loader::ReadElementFields(Int32 i) {
-  ElementRecord& r = elements[i];
-  ReadInt32(r.layerIndex);
-  ReadInt32(r.classIndex);
-  ReadInt32(r.storyIndex);
-  if (version >= kSceneVersion250) ReadString(r.instanceName);
-  r.polygonCount = 0;
-  r.vertexRefCount = 0;
-  r.instanceGroup = -1;
-  ReadBool(r.hasTransform);
-  if (const Int32 status = FileStatus()) return status;
-  if (const Int32 status = CheckElementIndices(i, file->GetPosition())) return status;
-
-  if (r.hasTransform) {
-    ReadString(r.name);
-    Float64 v[kElementTransformFloats] = {};
-    for (Int32 k = 0; k < 6; ++k) ReadFloat(v[k]);
-    ReadBool(r.mirror);
-    for (Int32 k = 6; k < kElementTransformFloats; ++k) ReadFloat(v[k]);
-    SetElementTransform(r, [&v](Int32 k) { return v[k]; });
-    if (version >= kSceneVersion211 && version <= kSceneVersion220) ReadString(r.instanceName);
-    r.flag = true;
-    if (version >= kSceneVersion220) ReadBool(r.flag);
-    r.classFlag = false;
-    r.lightsFlag = false;
-    if (const Int32 status = FileStatus()) return status;
-  } else {
-    SetElementClassFlags(r);
-  }
-  return 0;
-}
-
 // ------------------------------------------------------------------------------------------------
 // Geometry: the Point, Uvw, Normal and Polygon sections.
 
@@ -883,7 +832,7 @@ Int64 Loader::GeometryPlan::SplitBytes() const {
 
 Int32 Loader::PrepareGeometry() {
   // The walk and the reads below parse the sections in stretches held in the scratch buffer.
-  if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
+  if (const Int32 status = EnsureScratch(windowBytes_)) return status;
   uvwEnd_ = 0;
   polygonEnd_ = 0;
   polygonsSizedByUvw_ = false;
@@ -939,7 +888,7 @@ Int32 Loader::FillWindow(Int64 at, Int64 need, Bool& present) {
   const Int64 kept = end - from;
   // The stretch ends at the limit, or at the file's end once a record runs past the limit.
   const Int64 stop = windowLimit_ >= at + need ? windowLimit_ : length;
-  const Int64 size = std::max(at + need, std::min(from + kWindowBytes, stop)) - from;
+  const Int64 size = std::max(at + need, std::min(from + windowBytes_, stop)) - from;
   if (size > scratchBytes_) {
     UChar* larger = NewMem(UChar, size);
     if (!larger) return ToStatus(FILEERROR::OUTOFMEMORY);

@@ -47,6 +47,9 @@
 
 struct ImportSettings;
 
+// Bytes of the file that the element and geometry sections are read in at a time.
+constexpr Int64 kReadWindowBytes = 256 * 1024;
+
 // Environment variable that lowers the memory budget of a read, in MB.
 constexpr const char* kMemoryLimitVariable = "VORPA_MEMORY_LIMIT_MB";
 constexpr Int64 kBytesPerMegabyte = 1024 * 1024;
@@ -64,7 +67,9 @@ struct ElementTally {
 
 class Loader : public SceneTables {
  public:
-  Loader(ImportSettings& settings, BaseFile* file);
+  // windowBytes: the stretch of the file that the element and geometry sections are read in at a
+  // time, to be parsed in memory.
+  Loader(ImportSettings& settings, BaseFile* file, Int64 windowBytes = kReadWindowBytes);
   ~Loader();
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
@@ -102,14 +107,6 @@ class Loader : public SceneTables {
   Int32 ReadStories();
   Int32 ReadLayers();
   Int32 ReadElements();
-  // Parses element record i from the window at the position at, moving it on: 0, a refusal's
-  // status, or kParseInFile where the window cannot settle the record (one it does not hold
-  // whole, or a text the field reads would refuse or cut short).
-  template <class F>
-  Int32 ParseElement(Int32 i, Int64& at);
-  static constexpr Int32 kParseInFile = -1;
-  // Reads element record i field by field from the file's position.
-  Int32 ReadElementFields(Int32 i);
   // Refuses an element whose layer, class or story is outside its table; the file is moved to at,
   // the end of the record's indices, flags and instance name.
   Int32 CheckElementIndices(Int32 i, Int64 at);
@@ -250,6 +247,10 @@ class Loader : public SceneTables {
     view = View();
     return status;
   }
+  // Parses element record i from the window at the position at, moving it on: 0 or a refusal's
+  // status.
+  template <class F>
+  Int32 ParseElement(Int32 i, WindowView& window, Int64& at);
   // Reads on so that the window holds the need bytes at the position at; present is false when
   // the file does not hold them. Answers OUTOFMEMORY where a record does not fit the buffer and a
   // larger one cannot be had.
@@ -277,6 +278,7 @@ class Loader : public SceneTables {
   Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
   UChar* scratch_ = nullptr;             // the window over the section being parsed
   Int64 scratchBytes_ = 0;
+  Int64 windowBytes_;       // bytes read into the window at a time
   Int64 windowStart_ = 0;   // file position of scratch_[0]
   Int64 windowLength_ = 0;  // bytes of the file in the window
   Int64 windowLimit_ = 0;   // where the stretches of this section end, 0 for the file's end
