@@ -14,29 +14,24 @@
 // non-zero one straight back. A read that fails marks the file with WRONG_VALUE and reading goes on
 // with the value as it stood; the step answers the file's error once its record is read.
 //
-// What the tables guarantee once ReadSceneFile returned 0:
-//   - lengths are multiplied by the import scale, angles are radians;
-//   - box corners and element positions hold the file's (first, third, second) components, every
-//     other vector is in file order;
-//   - every index in a record lies inside the table it names (a light's element and a camera's
-//     set may also be -1); a file that breaks this is refused with -100 and one "Error: " line;
-//   - the runtime polygon and vertex-reference counts of shaders, elements, classes, stories and
-//     layers count exactly the Polygon records that name them.
+// What the tables guarantee once ReadSceneFile returned 0 is stated with them
+// (VORPA_import_c4d_Records.h); a file that names a record outside its table is refused with -100
+// and one "Error: " line.
 // Counts, lengths and sizes from the file are checked against the bytes the file holds before
 // anything is allocated with them. Every table is allocated once, before its section is read. The
-// Uvw table, which n-gon fans make longer than its section, is made at the records that the bytes
-// behind the Point section can write at most; the records fill it from the start, and its pages
-// past the last record are never touched. It keeps that size in address space until the tables
-// are freed, while the budget counts only its records once the section is read. Where a table that
-// large does not fit the budget or cannot be had, a walk over the geometry sections sizes it
-// exactly first. The Polygon table takes the Uvw section's records, since the two sections agree
-// in every file that can be imported. A Polygon section that writes more is walked and read again
-// into a table of its own size (in a file that writes fewer, the table keeps the records it does
-// not use).
+// Uvw and Polygon tables, which n-gon fans make longer than their sections, are made at the
+// records that the bytes behind the start of their section can write at most (or at fewer where
+// the budget allows fewer); the records fill them from the start, and their pages past the last
+// record are never touched. They keep that size in address space until the tables are freed,
+// while the budget counts only their records once their section is read. The Polygon table then
+// counts the records the Uvw section wrote where those are more (and the budget allows them), so
+// that both tables can be read at the same indices; the records it does not use are zero.
 // The tables of one read stay within a memory budget (ReaderMemoryBudget): the tables the section
 // counts ask for are added up before the first of them is allocated, and every table sized by a
-// record (parameter records and their items, image blocks, the n-gon tables) is added before it is
-// allocated. A read over the budget answers -7 (out of memory) with one "Error: " console line.
+// record (parameter records and their items, image blocks) is added before it is allocated; the
+// Uvw and Polygon records are added as their sections are read, and where they go over the budget
+// the rest of the section is walked to state what the tables would need. A read over the budget
+// answers -7 (out of memory) with one "Error: " console line.
 #pragma once
 
 #include "c4d_file.h"
@@ -82,6 +77,12 @@ class Loader : public SceneTables {
   Int32 ReadSceneFile();
   void ReleaseLoader();
 
+  // True when the tables keep the limits the builders rely on: every index of a record inside the
+  // table it names, the polygon counts of shaders, elements, classes, stories and layers adding up
+  // to the Polygon records, every Uvw and Polygon record of 3 or 4 corners within its table. A read
+  // that answered 0 leaves tables that keep them.
+  Bool ValidateTables() const;
+
   // Number of bytes the trailer of this file's version takes (52 or 60).
   Int32 TrailerSize() const { return version >= kSceneVersion220 ? 60 : 52; }
 
@@ -118,8 +119,7 @@ class Loader : public SceneTables {
   void SetElementTransform(ElementRecord& r, Get v) const;
   // The flags of an element without a transform, from its class.
   void SetElementClassFlags(ElementRecord& r) const;
-  // Sizes and allocates the Point, Uvw and Normal tables before their sections are read, and the
-  // Polygon table too where a walk sized the Uvw table.
+  // Allocates the Point, Uvw and Normal tables before their sections are read.
   Int32 PrepareGeometry();
   Int32 ReadPoints();
   Int32 ReadUvws();
@@ -175,42 +175,31 @@ class Loader : public SceneTables {
 
   template <class T>
   Int32 AllocateSection(T*& table, Int32 section);
-  // The records the geometry tables hold once their sections are read.
-  struct GeometryPlan {
-    Int64 points = 0;
-    Int64 uvws = 0;  // after fans
-    Int64 normals = 0;
-    Int64 polygons = 0;      // after fans
-    Int64 polygonStart = 0;  // where the walk found the Polygon section to start, 0 if not known
-    Int64 Bytes() const;
-    Int64 SplitBytes() const;  // the Uvw and Polygon tables alone
-  };
-  // Plans the Uvw table at the records that the bytes behind the Point section can write at most
-  // (and, for the budget, a Polygon table of as many): true when that fits the budget.
-  Bool PlanGeometryByBytes(GeometryPlan& plan) const;
+  // Makes a Uvw or Polygon table at bound records, the most that its section's bytes can write,
+  // or at fewer where the budget allows fewer (cappedByBudget); capacity takes its records. The
+  // records fill it from the start, and its pages past the last record are never touched.
+  template <class T>
+  Bool MakeSplitTable(T*& table, Int64 bound, Int32& capacity, Bool& cappedByBudget) const;
+  // What the Uvw and Polygon loops answer where a table that the budget capped has no room left;
+  // the record that found none is noted in overBudgetRecord_ and overBudgetAt_.
+  static constexpr Int32 kTableOverBudget = 1;
+  // The Uvw table counts the records written, and the budget them.
+  void FitUvwTable();
+  // The Polygon table counts the records written, or recordsByUvw where those are more and the
+  // budget allows them, and the budget as many.
+  void FitPolygonTable(Int64 recordsByUvw);
   // The records of a Polygon table sized by the Uvw section: the Uvw records, no more than the
   // bytes from polygonStart to the trailer can write.
   Int64 PolygonRecordsByUvw(Int64 uvwRecords, Int64 polygonStart) const;
-  // Once the Uvw section was read into a table planned by its bytes, with uvwStatus: the table
-  // counts the records written, and after a read that went through, the Polygon table is made as
-  // PlanGeometry would have sized it. Answers uvwStatus, or the Polygon table's.
-  Int32 FitGeometryToUvws(Int32 uvwStatus);
-  // The Uvw table planned by bytes counts the records written, and the budget only them.
-  void FitUvwTable();
-  // Walks the Uvw section to count its records after fans, and plans the tables at that.
-  Int32 PlanGeometry(GeometryPlan& plan);
-  // Walks the Polygon section from the position from and sets records to what it writes after
-  // fans; notes where the section ends.
-  Int32 CountPolygonRecords(Int64 from, Int64& records);
-  // Replaces the Polygon table sized by the Uvw section with one sized by the Polygon section's
-  // own records from the position from, and sets the counts of what was read into the old one
-  // back to 0.
-  Int32 SizePolygonTableBySection(Int64 from);
-  // Reserves and allocates a Polygon table of records records.
-  Int32 MakePolygonTable(Int64 records);
-  // What ReadPolygonRecords answers where a table sized by the Uvw section has no room left.
-  static constexpr Int32 kPolygonTableShort = 1;
-  Int32 AllocateGeometry(const GeometryPlan& plan);
+  // Refuse a read whose Uvw or Polygon records go over the budget: the rest of the section (and
+  // for the Uvw section the Polygon section too) is walked to count what the tables would need;
+  // the table is freed, with the counts of what was written into it, and the refusal's console
+  // line states the need.
+  Int32 RefuseUvwsOverBudget();
+  Int32 RefusePolygonsOverBudget();
+  // Walks the Polygon records from record first on, which starts at the position from, and sets
+  // records to what they write after fans; the file's error and position stay as they were.
+  Int32 CountPolygonRecords(Int64 from, Int32 first, Int64& records);
   // Clears the records of the geometry tables that the read left unwritten.
   void ClearUnwrittenGeometry();
   // Walks count Uvw or Polygon records (kHeadSize bytes, the corner count, kCornerSize bytes per
@@ -278,13 +267,13 @@ class Loader : public SceneTables {
   Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
   UChar* scratch_ = nullptr;             // the window over the section being parsed
   Int64 scratchBytes_ = 0;
-  Int64 windowBytes_;       // bytes read into the window at a time
-  Int64 windowStart_ = 0;   // file position of scratch_[0]
-  Int64 windowLength_ = 0;  // bytes of the file in the window
-  Int64 windowLimit_ = 0;   // where the stretches of this section end, 0 for the file's end
-  Int64 uvwEnd_ = 0;        // where the walk found the Uvw section to end, 0 if not known
-  Int64 polygonEnd_ = 0;    // where a walk found the Polygon section to end, 0 if not known
-  Bool polygonsSizedByUvw_ = false;  // the Polygon table holds the Uvw section's records
-  Bool uvwSizedByBytes_ = false;     // the Uvw table was planned by its section's bytes
-  Int64 uvwBoundBytes_ = 0;          // what that plan reserved
+  Int64 windowBytes_;               // bytes read into the window at a time
+  Int64 windowStart_ = 0;           // file position of scratch_[0]
+  Int64 windowLength_ = 0;          // bytes of the file in the window
+  Int64 windowLimit_ = 0;           // where the stretches of this section end, 0 for the file's end
+  Bool uvwUnfitted_ = false;        // the Uvw table was made and its section not read yet
+  Bool uvwCappedByBudget_ = false;  // the budget set the Uvw table's records
+  Bool polygonCappedByBudget_ = false;  // the budget set the Polygon table's records
+  Int32 overBudgetRecord_ = 0;          // the record that found no room in a capped table
+  Int64 overBudgetAt_ = 0;              // where it starts in the file
 };
