@@ -48,7 +48,7 @@ constexpr Int32 GRASSTAG_MATERIAL = 2000;
 
 class Attrib {
  public:
-  Attrib(Loader* loader, ImportSettings* settings);
+  Attrib(const Loader* loader, ImportSettings* settings);
   ~Attrib();
   Attrib(const Attrib&) = delete;
   Attrib& operator=(const Attrib&) = delete;
@@ -86,7 +86,7 @@ class Attrib {
 
   // ---- fields ----
   MaterialFileStep* materialFiles;  // owned; none when it could not be allocated
-  Loader* loader;
+  const Loader* loader;
   ImportSettings* settings;
   UInt32 materialMode;
   Filename baseTextureFolder;  // the document's folder, or the scene file's when it has none

@@ -24,7 +24,7 @@ struct InstanceGroupRecord;
 
 class Hierarchy {
  public:
-  Hierarchy(Loader* loader, ImportSettings* settings, Attrib* attrib, Memory* memory,
+  Hierarchy(const Loader* loader, ImportSettings* settings, Attrib* attrib, Memory* memory,
             BuildCounters* counters, Light* lights);
   ~Hierarchy();
   Hierarchy(const Hierarchy&) = delete;
@@ -65,7 +65,7 @@ class Hierarchy {
   void MoveByOffsetChange(BaseObject* op);
 
   // ---- fields; every link but the polygon builder is not owned ----
-  Loader* loader;
+  const Loader* loader;
   Memory* memory;
   Attrib* attrib;
   ImportSettings* settings;
