@@ -221,7 +221,6 @@ class Loader : public SceneTables {
   // (CloseWindow).
   void OpenWindow(Int64 limit);
   Bool InWindow(Int64 at, Int64 need) const { return windowStart_ + windowLength_ - at >= need; }
-  const UChar* WindowAt(Int64 at) const { return scratch_ + (at - windowStart_); }
   // The window as a parse loop keeps it in locals, which the stores into the tables cannot change;
   // Fill reads into the window when fewer than need bytes from at are in it, and takes it again.
   struct WindowView {

@@ -239,6 +239,7 @@ TEST_F(ReaderEdges, ElementsLargerThanTheWindowAreHeldAsWritten) {
                 "bel \xe2\x86\x92 Stuhl";
         }
         e.instanceName = i % 17 == 0 ? std::string(longest, 'I') : "Type " + std::to_string(i % 7);
+        if (i == 40) e.instanceName = std::string(10000, 'S');  // passed by a seek
         s.elements.push_back(e);
       }
       for (const Int64 window : {Int64{7}, Int64{61}, Int64{1000}}) {
