@@ -761,25 +761,26 @@ Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
   const auto text = [&](String& value) -> Int32 {
     Int32 n = 0;
     if (const Int32 status = take(n)) return status;
-    if (n < 0 || n > std::max<Int64>(bodyEnd - at, 0)) return StopWith(FILEERROR::WRONG_VALUE);
     const Int32 keep = std::min(n, textMost);
-    if (const Int32 status = Fill(window, at, keep)) return status;
-    value = keep > 0 ? Utf8Text(reinterpret_cast<const char*>(window.At(at)), keep) : String();
+    if (n < 0 || n > bodyEnd - at || window.end - at < keep)
+      return TakeLongText(value, n, window, at);
+    // The String ends at the first zero byte.
+    value.SetCString(reinterpret_cast<const Char*>(window.At(at)), keep, STRINGENCODING::UTF8);
     at += n;
-    if (at - window.end > kSkipBySeek) {
-      if (!SeekWindow(at)) return StopWith(FILEERROR::WRONG_VALUE);
-      window = View();
-    }
-    return 0;
+    return at <= window.end ? 0 : TakeLongText(value, -1, window, at);
   };
 
   // The values stay in locals or go straight into their fields: a value staged in a local array
   // and read back wider than it was written stalls the processor. Indices inside their tables
   // pass without a call; the refusal of the others is said by CheckElementIndices.
   Int32 layer = 0, klass = 0, story = 0;
-  if (const Int32 status = take(layer)) return status;
-  if (const Int32 status = take(klass)) return status;
-  if (const Int32 status = take(story)) return status;
+  constexpr Int64 kIndexBytes = 3 * sizeof(Int32);
+  if (const Int32 status = Fill(window, at, kIndexBytes)) return status;
+  const UChar* const indices = window.At(at);
+  std::memcpy(&layer, indices, sizeof(layer));
+  std::memcpy(&klass, indices + 4, sizeof(klass));
+  std::memcpy(&story, indices + 8, sizeof(story));
+  at += kIndexBytes;
   r.layerIndex = layer;
   r.classIndex = klass;
   r.storyIndex = story;
@@ -824,6 +825,23 @@ Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
   r.classFlag = false;
   r.lightsFlag = false;
   return 0;
+}
+
+Int32 Loader::TakeLongText(String& value, Int32 n, WindowView& window, Int64& at) {
+  // Past the window after a text whose rest was skipped: a long stretch is passed by a seek.
+  if (n == -1) {
+    if (at - window.end <= kSkipBySeek) return 0;
+    if (!SeekWindow(at)) return StopWith(FILEERROR::WRONG_VALUE);
+    window = View();
+    return 0;
+  }
+  if (n < 0 || n > std::max<Int64>(length - TrailerSize() - at, 0))
+    return StopWith(FILEERROR::WRONG_VALUE);
+  const Int32 keep = std::min(n, (longStrings ? kLongTextBufferBytes : kTextBufferBytes) - 1);
+  if (const Int32 status = Fill(window, at, keep)) return status;
+  value.SetCString(reinterpret_cast<const Char*>(window.At(at)), keep, STRINGENCODING::UTF8);
+  at += n;
+  return TakeLongText(value, -1, window, at);
 }
 
 Int32 Loader::CheckElementIndices(Int32 i, Int64 at) {
@@ -1244,7 +1262,7 @@ Int32 Loader::ReadUvwRecords() {
     if (SplitRecords(n) > capacity - written) {
       if (!uvwCappedByBudget_) return done(StopWith(FILEERROR::WRONG_VALUE));
       overBudgetRecord_ = i;
-      overBudgetAt_ = at - 4 - bytes;
+      overBudgetAt_ = at - 4 - pairSize * n;
       return done(kTableOverBudget);
     }
     if (n <= 4) {
@@ -1369,7 +1387,7 @@ Int32 Loader::ReadPolygonRecords(ElementTally* tally) {
     if (records > capacity - written) {
       if (!polygonCappedByBudget_) return done(StopWith(FILEERROR::WRONG_VALUE));
       overBudgetRecord_ = i;
-      overBudgetAt_ = at - headBytes - bytes;
+      overBudgetAt_ = at - headBytes - 4 * static_cast<Int64>(n);
       return done(kTableOverBudget);
     }
 

@@ -239,6 +239,10 @@ class Loader : public SceneTables {
   // status.
   template <class F>
   Int32 ParseElement(Int32 i, WindowView& window, Int64& at);
+  // The text of an element record whose count n was read, where the window does not hold it or
+  // the count is refused (beyond the body or below zero); with n of -1, passes the rest of a text
+  // skipped past the window's end.
+  Int32 TakeLongText(String& value, Int32 n, WindowView& window, Int64& at);
   // Reads on so that the window holds the need bytes at the position at; present is false when
   // the file does not hold them. Answers OUTOFMEMORY where a record does not fit the buffer and a
   // larger one cannot be had.
