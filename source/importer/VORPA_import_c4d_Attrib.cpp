@@ -118,7 +118,7 @@ void SetReal(BaseList2D* node, Int32 id, Float64 value) {
 
 }  // namespace
 
-Attrib::Attrib(Loader* l, ImportSettings* s)
+Attrib::Attrib(const Loader* l, ImportSettings* s)
     : materialFiles(nullptr),
       loader(l),
       settings(s),

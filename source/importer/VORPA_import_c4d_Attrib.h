@@ -20,6 +20,8 @@
 #include "c4d.h"
 #include "krato_Map.h"
 
+#include "VORPA_import_c4d_Records.h"
+
 class Loader;
 class MaterialFileStep;
 struct ImportSettings;
@@ -46,26 +48,9 @@ constexpr UInt32 kMaterialModeEngine = 3;  // copies from the material helper li
 constexpr Int32 ID_GRASS_TAG = 1028463;
 constexpr Int32 GRASSTAG_MATERIAL = 2000;
 
-// What the materials step learns from one Shader C4D entry; one zeroed record per entry, in a table
-// that the Loader allocates. Plain data.
-struct EngineMaterialInfo {
-  Int32 hostMainVersion;
-  Int32 hostSubVersion;
-  Float64 horizontalSize;
-  Float64 verticalSize;
-  Float64 depthSize;
-  Float64 textureAngle;  // radians
-  Bool keepProportions;
-  Bool randomOrigin;
-  Bool grass;
-  Bool fromLibraryFile;  // the material of this index was copied from the library's file
-  Bool sizesComplete;    // at least 7 of the 8 size and version parameters were found
-  Bool paramsRead;       // the entry's parameters were read in this import
-};
-
 class Attrib {
  public:
-  Attrib(Loader* loader, ImportSettings* settings);
+  Attrib(const Loader* loader, ImportSettings* settings);
   ~Attrib();
   Attrib(const Attrib&) = delete;
   Attrib& operator=(const Attrib&) = delete;
@@ -106,7 +91,7 @@ class Attrib {
 
   // ---- fields ----
   MaterialFileStep* materialFiles;  // owned; none when it could not be allocated
-  Loader* loader;
+  const Loader* loader;
   ImportSettings* settings;
   UInt32 materialMode;
   Filename baseTextureFolder;  // the document's folder, or the scene file's when it has none

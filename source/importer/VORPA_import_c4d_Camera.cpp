@@ -25,7 +25,7 @@ Bool FocalLengthForFieldOfView(Float fieldOfView, Float& focal) {
   return true;
 }
 
-CameraBuilder::CameraBuilder(Loader* l, Attrib* a, ImportSettings* s)
+CameraBuilder::CameraBuilder(const Loader* l, Attrib* a, ImportSettings* s)
     : attrib(a), settings(s), loader(l) {}
 
 CameraBuilder::~CameraBuilder() = default;

@@ -25,7 +25,7 @@ Bool FocalLengthForFieldOfView(Float fieldOfView, Float& focal);
 
 class CameraBuilder {
  public:
-  CameraBuilder(Loader* loader, Attrib* attrib, ImportSettings* settings);
+  CameraBuilder(const Loader* loader, Attrib* attrib, ImportSettings* settings);
   ~CameraBuilder();
   CameraBuilder(const CameraBuilder&) = delete;
   CameraBuilder& operator=(const CameraBuilder&) = delete;
@@ -40,7 +40,7 @@ class CameraBuilder {
 
   Attrib* attrib;
   ImportSettings* settings;
-  Loader* loader;
+  const Loader* loader;
 
  private:
   // Makes the camera the scene camera of the active view when the view allows it.

@@ -34,7 +34,7 @@ Int32 MaterialCount(Int32** table, Int32 rows, Int32 columns, Int32 row, Int32 m
 
 }  // namespace
 
-Hierarchy::Hierarchy(Loader* l, ImportSettings* s, Attrib* a, Memory* m, BuildCounters* c,
+Hierarchy::Hierarchy(const Loader* l, ImportSettings* s, Attrib* a, Memory* m, BuildCounters* c,
                      Light* li)
     : loader(l), memory(m), attrib(a), settings(s), counters(c), lights(li) {
   polygons = NewObjClear<PolygonBuilder>(l, m, a, s, c, li);

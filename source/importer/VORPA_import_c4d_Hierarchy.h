@@ -26,7 +26,7 @@ struct InstanceGroupRecord;
 
 class Hierarchy {
  public:
-  Hierarchy(Loader* loader, ImportSettings* settings, Attrib* attrib, Memory* memory,
+  Hierarchy(const Loader* loader, ImportSettings* settings, Attrib* attrib, Memory* memory,
             BuildCounters* counters, Light* lights);
   ~Hierarchy();
   Hierarchy(const Hierarchy&) = delete;
@@ -71,7 +71,7 @@ class Hierarchy {
   void KeepProtectedInPlace(BaseObject* root);
 
   // ---- fields; every link but the polygon builder is not owned ----
-  Loader* loader;
+  const Loader* loader;
   Memory* memory;
   Attrib* attrib;
   ImportSettings* settings;

@@ -77,7 +77,7 @@ Bool IsConfinedFileName(const String& name) {
 // ------------------------------------------------------------------------------------------------
 // Light
 
-Light::Light(Loader* l, Attrib* a, ImportSettings* s) : loader(l), attrib(a), settings(s) {
+Light::Light(const Loader* l, Attrib* a, ImportSettings* s) : loader(l), attrib(a), settings(s) {
   // The settings carry their initial scale and texture folder here: the options dialog runs later.
   if (settings == nullptr) return;
   mapper = NewObjClear<XmlMapper>(settings->sceneScale);

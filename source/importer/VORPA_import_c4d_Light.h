@@ -45,7 +45,7 @@ constexpr Int32 kLightTypePhotometric = 9;
 class Light {
  public:
   // Builds the parameter maps and the value conversion from the settings as they stand now.
-  Light(Loader* loader, Attrib* attrib, ImportSettings* settings);
+  Light(const Loader* loader, Attrib* attrib, ImportSettings* settings);
   ~Light();
   Light(const Light&) = delete;
   Light& operator=(const Light&) = delete;
@@ -66,7 +66,7 @@ class Light {
   // The record's own values of a light without host parameters.
   void ApplyRecordParameters(BaseObject* op, Int32 light);
 
-  Loader* loader;
+  const Loader* loader;
   Attrib* attrib;
   ImportSettings* settings;
   XmlMapper* mapper = nullptr;            // owned; null when it could not be made

@@ -13,7 +13,6 @@
 
 #include "c4d.h"
 #include "krato_Console.h"
-#include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -43,21 +42,12 @@ constexpr Int32 kSectionCheckInterval = 1000;
 // Longest stretch of the file that a walk over its records skips by reading instead of seeking.
 constexpr Int64 kSkipBySeek = 4096;
 
-// Bytes of the file that the geometry sections are read in at a time, to be parsed in memory.
-constexpr Int64 kWindowBytes = 256 * 1024;
-
 // Text buffers of the String reads: the long one in the header and with the long-string flag.
 constexpr Int32 kLongTextBufferBytes = 1024;
 constexpr Int32 kTextBufferBytes = 256;
 
 // The Floats of an element's transform (see Loader::SetElementTransform).
 constexpr Int32 kElementTransformFloats = 10;
-
-// Bytes of the file an element record takes at most when each of its texts fits the text buffer:
-// three indices, three texts with their counts, the transform's Floats in double precision, three
-// Bools.
-constexpr Int64 kElementMostBytes =
-    3 * 4 + 3 * (4 + kLongTextBufferBytes - 1) + kElementTransformFloats * 8 + 3;
 
 // Highest number of Uvw or Polygon records written; keeps the vertex-reference sums inside Int32.
 constexpr Int64 kMaxRecordsWritten = 0x7fffffff / 4;
@@ -129,8 +119,8 @@ Int64 ReaderMemoryBudget() {
 // ------------------------------------------------------------------------------------------------
 // Construction and entry points.
 
-Loader::Loader(ImportSettings& importSettings, BaseFile* sceneFile)
-    : settings(importSettings), file(sceneFile) {}
+Loader::Loader(ImportSettings& importSettings, BaseFile* sceneFile, Int64 windowBytes)
+    : settings(importSettings), file(sceneFile), windowBytes_(std::max<Int64>(windowBytes, 1)) {}
 
 Loader::~Loader() {
   FreeTables();
@@ -161,8 +151,8 @@ Int32 Loader::ReadSceneFile() {
   StatusClear();
   StatusSetText(GeLoadString(IDS_STATUS_READFILE));
   const Int32 status = ReadBody();
-  // A read that stopped before the Uvw section leaves a table planned by bytes with no records.
-  if (uvwSizedByBytes_) FitUvwTable();
+  // A read that stopped before the Uvw section leaves its table with no records.
+  if (uvwUnfitted_) FitUvwTable();
   ClearUnwrittenGeometry();
   StatusClear();
   return status;
@@ -210,6 +200,48 @@ void Loader::ReleaseHeaderStrings() {
   headerText2 = String();
   headerText1 = String();
   versionText = String();
+}
+
+Bool Loader::ValidateTables() const {
+  const auto inside = [](Int32 index, Int32 limit) { return index >= 0 && index < limit; };
+  Int64 elementPolygons = 0, shaderPolygons = 0;
+  Int64 classPolygons = 0, storyPolygons = 0, layerPolygons = 0;
+  for (Int32 i = 0; i < elementsRead; ++i) {
+    const ElementRecord& e = elements[i];
+    if (!inside(e.layerIndex, layersRead) || !inside(e.classIndex, classesRead) ||
+        !inside(e.storyIndex, storiesRead))
+      return false;
+    elementPolygons += e.polygonCount;
+  }
+  for (Int32 i = 0; i < shadersRead; ++i) shaderPolygons += shaders[i].polygonCount;
+  for (Int32 i = 0; i < classesRead; ++i) classPolygons += classes[i].polygonCount;
+  for (Int32 i = 0; i < storiesRead; ++i) storyPolygons += stories[i].polygonCount;
+  for (Int32 i = 0; i < layersRead; ++i) layerPolygons += layers[i].polygonCount;
+  if (uvwWritten > uvwCapacity || polygonsWritten > polygonCapacity) return false;
+  // Only the Shader C4D lists of a Shader record are kept.
+  if (shaderC4dKept < 0 || shaderC4dKept > shaderC4dRead || shaderC4dKept > shadersRead)
+    return false;
+  for (Int32 i = 0; i < uvwWritten; ++i)
+    if (uvws[i].cornerCount != 3 && uvws[i].cornerCount != 4) return false;
+  for (Int32 i = 0; i < polygonsWritten; ++i) {
+    const PolygonRecord& p = polygons[i];
+    if (p.cornerCount != 3 && p.cornerCount != 4) return false;
+    if (!inside(p.shaderIndex, shadersRead) || !inside(p.elementIndex, elementsRead)) return false;
+    for (Int32 k = 0; k < p.cornerCount; ++k)
+      if (!inside(p.points[k], pointsRead)) return false;
+  }
+  for (const Int64 sum :
+       {elementPolygons, shaderPolygons, classPolygons, storyPolygons, layerPolygons})
+    if (sum != polygonsWritten) return false;
+  // A light may name no element, a camera no set (-1).
+  const auto insideOrNone = [&](Int32 index, Int32 limit) {
+    return index == -1 || inside(index, limit);
+  };
+  for (Int32 i = 0; i < lightsRead; ++i)
+    if (!insideOrNone(lights[i].elementIndex, elementsRead)) return false;
+  for (Int32 i = 0; i < camerasRead; ++i)
+    if (!insideOrNone(cameras[i].cameraSet, cameraSetsRead)) return false;
+  return true;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -708,28 +740,15 @@ Int32 Loader::ReadElements() {
   if (const Int32 status = AllocateSection(elements, SECTION_ELEMENT)) return status;
   const Int32 count = sectionCounts[SECTION_ELEMENT];
   if (count <= 0) return CheckSectionBoundary();
-  // The records are parsed in memory, as the geometry is; a record the window cannot settle is
-  // read field by field from the file, which gives the same record, status and console line.
-  if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
-  const Int64 bodyEnd = length - TrailerSize();
+  // The records are parsed in memory, as the geometry is.
+  if (const Int32 status = EnsureScratch(windowBytes_)) return status;
   Int64 at = file->GetPosition();
-  OpenWindow(bodyEnd);
+  OpenWindow(length - TrailerSize());
+  WindowView window = View();
   for (Int32 i = 0; i < count; ++i) {
-    const Int64 want = std::min(kElementMostBytes, bodyEnd - at);
-    if (want > 0 && !InWindow(at, want)) {
-      Bool present = false;
-      if (const Int32 status = FillWindow(at, want, present)) return status;
-    }
-    const Int32 parsed =
-        doublePrecision ? ParseElement<Float64>(i, at) : ParseElement<Float32>(i, at);
-    if (parsed == kParseInFile) {
-      if (const Int32 status = CloseWindow(at)) return status;
-      if (const Int32 status = ReadElementFields(i)) return status;
-      at = file->GetPosition();
-      OpenWindow(bodyEnd);
-    } else if (parsed != 0) {
-      return parsed;
-    }
+    const Int32 status = doublePrecision ? ParseElement<Float64>(i, window, at)
+                                         : ParseElement<Float32>(i, window, at);
+    if (status != 0) return status;
     ++elementsRead;
   }
   if (const Int32 status = CloseWindow(at)) return status;
@@ -737,89 +756,110 @@ Int32 Loader::ReadElements() {
 }
 
 template <class F>
-Int32 Loader::ParseElement(Int32 i, Int64& at) {
+Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
   ElementRecord& r = elements[i];
-  const UChar* const start = WindowAt(at);
-  const UChar* const end = scratch_ + windowLength_;
-  if (end < start) return kParseInFile;
-  const UChar* p = start;
-  const Int64 bodyLeft = length - TrailerSize() - at;
+  const Int64 bodyEnd = length - TrailerSize();
   const Int32 textMost = (longStrings ? kLongTextBufferBytes : kTextBufferBytes) - 1;
-  // Each value the window does not hold clears ok; the record is then read from the file.
-  Bool ok = true;
-  const auto take = [&](auto& value) {
-    if (!ok || end - p < static_cast<std::ptrdiff_t>(sizeof(value))) {
-      ok = false;
-      return;
-    }
-    std::memcpy(&value, p, sizeof(value));
-    p += sizeof(value);
+  // A value the file does not hold ends the record with WRONG_VALUE.
+  const auto take = [&](auto& value) -> Int32 {
+    if (const Int32 status = Fill(window, at, sizeof(value))) return status;
+    std::memcpy(&value, window.At(at), sizeof(value));
+    at += sizeof(value);
+    return 0;
   };
-  const auto flag = [&](Bool& value) {
+  const auto flag = [&](Bool& value) -> Int32 {
     UChar c = 0;
-    take(c);
-    if (ok) value = c != 0;
+    if (const Int32 status = take(c)) return status;
+    value = c != 0;
+    return 0;
   };
-  // Texts are taken whole: a count the field reads would refuse or cut short goes to them.
-  const auto text = [&](String& value) {
+  // A text: its count, then as many bytes, of which the text buffer keeps all but its last byte
+  // (up to the first zero byte); the rest is skipped. A count below zero or beyond the body is
+  // refused.
+  const auto text = [&](String& value) -> Int32 {
     Int32 n = 0;
-    take(n);
-    if (!ok || n < 0 || n > textMost || n > end - p || n > bodyLeft - (p - start)) {
-      ok = false;
-      return;
-    }
-    value.SetCString(reinterpret_cast<const Char*>(p), n, STRINGENCODING::UTF8);
-    p += n;
+    if (const Int32 status = take(n)) return status;
+    const Int32 keep = std::min(n, textMost);
+    if (n < 0 || n > bodyEnd - at || window.end - at < keep)
+      return TakeLongText(value, n, window, at);
+    // The String ends at the first zero byte.
+    value.SetCString(reinterpret_cast<const Char*>(window.At(at)), keep, STRINGENCODING::UTF8);
+    at += n;
+    return at <= window.end ? 0 : TakeLongText(value, -1, window, at);
   };
 
   // The values stay in locals or go straight into their fields: a value staged in a local array
   // and read back wider than it was written stalls the processor. Indices inside their tables
   // pass without a call; the refusal of the others is said by CheckElementIndices.
   Int32 layer = 0, klass = 0, story = 0;
-  take(layer);
-  take(klass);
-  take(story);
-  if (!ok) return kParseInFile;
+  constexpr Int64 kIndexBytes = 3 * sizeof(Int32);
+  if (const Int32 status = Fill(window, at, kIndexBytes)) return status;
+  const UChar* const indices = window.At(at);
+  std::memcpy(&layer, indices, sizeof(layer));
+  std::memcpy(&klass, indices + 4, sizeof(klass));
+  std::memcpy(&story, indices + 8, sizeof(story));
+  at += kIndexBytes;
   r.layerIndex = layer;
   r.classIndex = klass;
   r.storyIndex = story;
-  if (version >= kSceneVersion250) text(r.instanceName);
+  if (version >= kSceneVersion250) {
+    if (const Int32 status = text(r.instanceName)) return status;
+  }
   r.polygonCount = 0;
   r.vertexRefCount = 0;
   r.instanceGroup = -1;
-  flag(r.hasTransform);
-  if (!ok) return kParseInFile;
+  if (const Int32 status = flag(r.hasTransform)) return status;
   const auto inside = [](Int32 index, Int32 limit) {
     return static_cast<UInt32>(index) < static_cast<UInt32>(limit);
   };
   if (!inside(layer, layersRead) || !inside(klass, classesRead) || !inside(story, storiesRead)) {
-    if (const Int32 status = CheckElementIndices(i, at + (p - start))) return status;
+    if (const Int32 status = CheckElementIndices(i, at)) return status;
+  }
+  if (!r.hasTransform) {
+    SetElementClassFlags(r);
+    return 0;
   }
 
-  if (r.hasTransform) {
-    text(r.name);
-    // The transform's Floats, with the mirror flag after the sixth, are taken from the window.
-    constexpr Int32 kFloatBytes = static_cast<Int32>(sizeof(F));
-    if (!ok || end - p < kElementTransformFloats * kFloatBytes + 1) return kParseInFile;
-    const UChar* const floats = p;
-    SetElementTransform(r, [floats](Int32 k) {
-      F f;
-      std::memcpy(&f, floats + k * kFloatBytes + (k < 6 ? 0 : 1), sizeof(f));
-      return static_cast<Float64>(f);
-    });
-    r.mirror = floats[6 * kFloatBytes] != 0;
-    p += kElementTransformFloats * kFloatBytes + 1;
-    if (version >= kSceneVersion211 && version <= kSceneVersion220) text(r.instanceName);
-    r.flag = true;
-    if (version >= kSceneVersion220) flag(r.flag);
-    if (!ok) return kParseInFile;
-    r.classFlag = false;
-    r.lightsFlag = false;
-  } else {
-    SetElementClassFlags(r);
+  if (const Int32 status = text(r.name)) return status;
+  // The transform's Floats, with the mirror flag after the sixth.
+  constexpr Int32 kFloatBytes = static_cast<Int32>(sizeof(F));
+  constexpr Int64 kTransformBytes = kElementTransformFloats * kFloatBytes + 1;
+  if (const Int32 status = Fill(window, at, kTransformBytes)) return status;
+  const UChar* const floats = window.At(at);
+  SetElementTransform(r, [floats](Int32 k) {
+    F f;
+    std::memcpy(&f, floats + k * kFloatBytes + (k < 6 ? 0 : 1), sizeof(f));
+    return static_cast<Float64>(f);
+  });
+  r.mirror = floats[6 * kFloatBytes] != 0;
+  at += kTransformBytes;
+  if (version >= kSceneVersion211 && version <= kSceneVersion220) {
+    if (const Int32 status = text(r.instanceName)) return status;
   }
-  at += p - start;
+  r.flag = true;
+  if (version >= kSceneVersion220) {
+    if (const Int32 status = flag(r.flag)) return status;
+  }
+  r.classFlag = false;
+  r.lightsFlag = false;
   return 0;
+}
+
+Int32 Loader::TakeLongText(String& value, Int32 n, WindowView& window, Int64& at) {
+  // Past the window after a text whose rest was skipped: a long stretch is passed by a seek.
+  if (n == -1) {
+    if (at - window.end <= kSkipBySeek) return 0;
+    if (!SeekWindow(at)) return StopWith(FILEERROR::WRONG_VALUE);
+    window = View();
+    return 0;
+  }
+  if (n < 0 || n > std::max<Int64>(length - TrailerSize() - at, 0))
+    return StopWith(FILEERROR::WRONG_VALUE);
+  const Int32 keep = std::min(n, (longStrings ? kLongTextBufferBytes : kTextBufferBytes) - 1);
+  if (const Int32 status = Fill(window, at, keep)) return status;
+  value.SetCString(reinterpret_cast<const Char*>(window.At(at)), keep, STRINGENCODING::UTF8);
+  at += n;
+  return TakeLongText(value, -1, window, at);
 }
 
 Int32 Loader::CheckElementIndices(Int32 i, Int64 at) {
@@ -853,90 +893,46 @@ void Loader::SetElementClassFlags(ElementRecord& r) const {
   r.flag = false;
 }
 
-Int32 Loader::ReadElementFields(Int32 i) {
-  ElementRecord& r = elements[i];
-  ReadInt32(r.layerIndex);
-  ReadInt32(r.classIndex);
-  ReadInt32(r.storyIndex);
-  if (version >= kSceneVersion250) ReadString(r.instanceName);
-  r.polygonCount = 0;
-  r.vertexRefCount = 0;
-  r.instanceGroup = -1;
-  ReadBool(r.hasTransform);
-  if (const Int32 status = FileStatus()) return status;
-  if (const Int32 status = CheckElementIndices(i, file->GetPosition())) return status;
-
-  if (r.hasTransform) {
-    ReadString(r.name);
-    Float64 v[kElementTransformFloats] = {};
-    for (Int32 k = 0; k < 6; ++k) ReadFloat(v[k]);
-    ReadBool(r.mirror);
-    for (Int32 k = 6; k < kElementTransformFloats; ++k) ReadFloat(v[k]);
-    SetElementTransform(r, [&v](Int32 k) { return v[k]; });
-    if (version >= kSceneVersion211 && version <= kSceneVersion220) ReadString(r.instanceName);
-    r.flag = true;
-    if (version >= kSceneVersion220) ReadBool(r.flag);
-    r.classFlag = false;
-    r.lightsFlag = false;
-    if (const Int32 status = FileStatus()) return status;
-  } else {
-    SetElementClassFlags(r);
-  }
-  return 0;
-}
-
 // ------------------------------------------------------------------------------------------------
 // Geometry: the Point, Uvw, Normal and Polygon sections.
 
-Int64 Loader::GeometryPlan::Bytes() const {
-  return (points + normals) * static_cast<Int64>(sizeof(Vector)) + SplitBytes();
-}
-
-Int64 Loader::GeometryPlan::SplitBytes() const {
-  return uvws * static_cast<Int64>(sizeof(UvwPolygonRecord)) +
-         polygons * static_cast<Int64>(sizeof(PolygonRecord));
-}
-
 Int32 Loader::PrepareGeometry() {
-  // The walk and the reads below parse the sections in stretches held in the scratch buffer.
-  if (const Int32 status = EnsureScratch(kWindowBytes)) return status;
-  uvwEnd_ = 0;
-  polygonEnd_ = 0;
-  polygonsSizedByUvw_ = false;
-  uvwSizedByBytes_ = false;
-  uvwBoundBytes_ = 0;
-  // A Uvw table of as many records as the bytes behind the Point section can write is filled in
-  // one pass, with no walk before it; its pages that no record reaches are never touched. It takes
-  // that much address space, so only where the budget allows it (with a Polygon table of as many
-  // records) and the allocator gives it. Otherwise the walk below sizes the tables exactly.
-  GeometryPlan bound;
-  if (PlanGeometryByBytes(bound)) {
-    if (bound.uvws > 0) uvws = NewMem(UvwPolygonRecord, bound.uvws);
-    if (uvws || bound.uvws == 0) {
-      uvwSizedByBytes_ = true;
-      uvwBoundBytes_ = bound.SplitBytes();
-      reserved_ += uvwBoundBytes_;
-      // The Polygon table is made once the Uvw section is read (FitGeometryToUvws). The Uvw table
-      // counts no records until then, so that nothing clears the pages no record reached.
-      bound.polygons = 0;
-      const Int32 status = AllocateGeometry(bound);
-      allocated_[SECTION_UVW] = 0;
-      return status;
-    }
-  }
-  GeometryPlan plan;
-  if (const Int32 status = PlanGeometry(plan)) return status;
-  // A Polygon table sized by the Uvw section that would go over the budget is sized by its own
-  // section first, so that a refusal states what the file's Polygon records need (and a section
-  // that writes fewer records is not refused for the Uvw section's count).
-  if (polygonsSizedByUvw_ && plan.SplitBytes() > budget_ - reserved_) {
-    if (const Int32 status = CountPolygonRecords(plan.polygonStart, plan.polygons)) return status;
-    polygonsSizedByUvw_ = false;
-  }
-  // Everything the geometry tables take (plan.Bytes()) is known here, before any of them exists;
-  // the Point and Normal tables are within the budget since the section counts were read.
-  if (const Int32 status = ReserveTables(plan.SplitBytes())) return status;
-  return AllocateGeometry(plan);
+  // The reads below parse the sections in stretches held in the scratch buffer.
+  if (const Int32 status = EnsureScratch(windowBytes_)) return status;
+  const Int64 f = FloatSize();
+  const Int64 points = sectionCounts[SECTION_POINT], normals = sectionCounts[SECTION_NORMAL];
+  // Each Uvw record written takes a corner of its own in the file, a pair of Floats: a fan
+  // triangle beyond the first takes one more corner, and a record of 3 or 4 corners is one record.
+  const Int64 uvwStart = file->GetPosition() + points * 3 * f;
+  const Int64 uvwBound = std::max<Int64>(length - TrailerSize() - uvwStart, 0) / (2 * f);
+  const auto allocate = [](Vector*& table, Int64 count) {
+    if (count > 0) table = NewMem(Vector, count);
+    return count <= 0 || table != nullptr;
+  };
+  // Every record is written before it is read; what a read leaves unwritten is cleared once it
+  // ends (ClearUnwrittenGeometry). The Point and Normal tables are within the budget since the
+  // section counts were read.
+  allocated_[SECTION_POINT] = points;
+  allocated_[SECTION_NORMAL] = normals;
+  if (!allocate(this->points, points)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  // The Uvw table counts no records until its section is read (FitUvwTable), so that nothing
+  // clears the pages no record reached.
+  uvwUnfitted_ = true;
+  if (!MakeSplitTable(uvws, uvwBound, uvwCapacity, uvwCappedByBudget_))
+    return ToStatus(FILEERROR::OUTOFMEMORY);
+  if (!allocate(this->normals, normals)) return ToStatus(FILEERROR::OUTOFMEMORY);
+  return 0;
+}
+
+template <class T>
+Bool Loader::MakeSplitTable(T*& table, Int64 bound, Int32& capacity, Bool& cappedByBudget) const {
+  bound = std::min(bound, kMaxRecordsWritten);
+  const Int64 allowed = std::max<Int64>(budget_ - reserved_, 0) / static_cast<Int64>(sizeof(T));
+  const Int64 records = std::min(bound, allowed);
+  cappedByBudget = records < bound;
+  capacity = static_cast<Int32>(records);
+  if (records > 0) table = NewMem(T, records);
+  return records <= 0 || table != nullptr;
 }
 
 void Loader::OpenWindow(Int64 limit) {
@@ -955,7 +951,7 @@ Int32 Loader::FillWindow(Int64 at, Int64 need, Bool& present) {
   const Int64 kept = end - from;
   // The stretch ends at the limit, or at the file's end once a record runs past the limit.
   const Int64 stop = windowLimit_ >= at + need ? windowLimit_ : length;
-  const Int64 size = std::max(at + need, std::min(from + kWindowBytes, stop)) - from;
+  const Int64 size = std::max(at + need, std::min(from + windowBytes_, stop)) - from;
   if (size > scratchBytes_) {
     UChar* larger = NewMem(UChar, size);
     if (!larger) return ToStatus(FILEERROR::OUTOFMEMORY);
@@ -1073,81 +1069,70 @@ Int64 Loader::PolygonRecordsByUvw(Int64 uvwRecords, Int64 polygonStart) const {
   return std::min(uvwRecords, bytes / kPolygonBytesPerRecordWritten);
 }
 
-Bool Loader::PlanGeometryByBytes(GeometryPlan& plan) const {
-  const Int64 f = FloatSize();
-  plan.points = sectionCounts[SECTION_POINT];
-  plan.normals = sectionCounts[SECTION_NORMAL];
-  const Int64 uvwStart = file->GetPosition() + plan.points * 3 * f;
-  const Int64 bytes = length - TrailerSize() - uvwStart;
-  if (bytes < 0) return false;
-  // Each record written takes a corner of its own in the file, a pair of Floats: a fan triangle
-  // beyond the first takes one more corner, and a record of 3 or 4 corners is one record.
-  plan.uvws = std::min(bytes / (2 * f), kMaxRecordsWritten);
-  plan.polygons = PolygonRecordsByUvw(plan.uvws, uvwStart);
-  return plan.SplitBytes() <= budget_ - reserved_;
-}
-
 void Loader::FitUvwTable() {
   // The table holds the records written; the untouched rest of it stays unused until the tables
-  // are freed.
-  reserved_ -= uvwBoundBytes_;
-  uvwSizedByBytes_ = false;
-  uvwBoundBytes_ = 0;
+  // are freed. They are within the budget: the table was made at no more records than it allows.
+  uvwUnfitted_ = false;
   allocated_[SECTION_UVW] = uvwWritten;
   uvwCapacity = uvwWritten;
   reserved_ += uvwWritten * static_cast<Int64>(sizeof(UvwPolygonRecord));
 }
 
-Int32 Loader::FitGeometryToUvws(Int32 uvwStatus) {
-  // What the walk would have sized: the Uvw table holds the records written, the Polygon table as
-  // many, no more than the bytes behind the Normal section can hold.
-  FitUvwTable();
-  // A read that stopped in the Uvw section needs no Polygon table.
-  if (uvwStatus != 0) return uvwStatus;
-  const Int64 polygonStart = file->GetPosition() + sectionCounts[SECTION_NORMAL] * 3 * FloatSize();
+void Loader::FitPolygonTable(Int64 recordsByUvw) {
+  // The table keeps room for the records the Uvw section wrote, where the budget allows it: the
+  // builders read both tables at the same indices.
+  Int64 records = std::max<Int64>(recordsByUvw, polygonsWritten);
+  if (records * static_cast<Int64>(sizeof(PolygonRecord)) > budget_ - reserved_)
+    records = polygonsWritten;
+  allocated_[SECTION_POLYGON] = records;
+  polygonCapacity = static_cast<Int32>(records);
+  reserved_ += records * static_cast<Int64>(sizeof(PolygonRecord));
+}
+
+Int32 Loader::RefuseUvwsOverBudget() {
+  // The records the section writes, counted on from the record that found no room, and (where the
+  // section could be passed) those of the Polygon section: what the tables would need.
+  // The walk starts with the window at that record. The records are more than the table holds
+  // (the record that found no room shows it), even where the walk cannot go on.
+  const Int32 left = sectionCounts[SECTION_UVW] - overBudgetRecord_;
+  Int64 at = overBudgetAt_;
+  Bool complete = false;
+  Int64 records = uvwWritten;
+  if (SeekWindow(at)) {
+    windowLimit_ = 0;
+    records += doublePrecision ? CountSplitRecords<0, 16>(at, left, complete)
+                               : CountSplitRecords<0, 8>(at, left, complete);
+  }
+  records = std::min(std::max<Int64>(records, uvwCapacity + 1LL), kMaxRecordsWritten);
+  Int64 polygonRecords = 0;
+  if (complete && WalkSkip(at, sectionCounts[SECTION_NORMAL] * 3 * FloatSize())) {
+    if (const Int32 status = CountPolygonRecords(at, 0, polygonRecords)) return status;
+  }
+  DeleteMem(uvws);
+  uvwUnfitted_ = false;
+  uvwCapacity = 0;
+  uvwWritten = 0;
+  return ReserveTables(records * static_cast<Int64>(sizeof(UvwPolygonRecord)) +
+                       polygonRecords * static_cast<Int64>(sizeof(PolygonRecord)));
+}
+
+Int32 Loader::RefusePolygonsOverBudget() {
+  // The records the section writes, counted on from the record that found no room.
   Int64 records = 0;
-  if (polygonStart <= length - TrailerSize()) {
-    records = PolygonRecordsByUvw(uvwWritten, polygonStart);
-    polygonsSizedByUvw_ = true;
-  }
-  // Within what the plan by bytes reserved, so never refused.
-  return MakePolygonTable(records);
+  if (const Int32 status = CountPolygonRecords(overBudgetAt_, overBudgetRecord_, records))
+    return status;
+  records = std::min(std::max<Int64>(records + polygonsWritten, polygonCapacity + 1LL),
+                     kMaxRecordsWritten);
+  DeleteMem(polygons);
+  polygonCapacity = 0;
+  polygonsWritten = 0;
+  fanTriangles = 0;
+  vertexReferences = 0;
+  for (Int32 i = 0; i < shadersRead; ++i) shaders[i].polygonCount = shaders[i].vertexRefCount = 0;
+  return ReserveTables(records * static_cast<Int64>(sizeof(PolygonRecord)));
 }
 
-Int32 Loader::PlanGeometry(GeometryPlan& plan) {
-  const Int64 f = FloatSize();
-  plan.points = sectionCounts[SECTION_POINT];
-  plan.normals = sectionCounts[SECTION_NORMAL];
-  // Walks the sections as the reads below will, counting the records that the Uvw section writes
-  // after fans. Where the walk cannot go on, the reads stop too (at the same record or before), so
-  // the count so far is all the table needs. The walk notes where the Uvw section ends and the
-  // Polygon section starts, leaves the file's error as it was and goes back to where it started.
-  const Int64 start = file->GetPosition();
-  const FILEERROR error = file->GetError();
-  OpenWindow(0);
-  Int64 at = start;
-  Bool complete = WalkSkip(at, plan.points * 3 * f);
-  if (complete)
-    plan.uvws = doublePrecision ? CountSplitRecords<0, 16>(at, sectionCounts[SECTION_UVW], complete)
-                                : CountSplitRecords<0, 8>(at, sectionCounts[SECTION_UVW], complete);
-  if (complete) uvwEnd_ = at;
-  if (complete) complete = WalkSkip(at, plan.normals * 3 * f);
-  plan.uvws = std::min(plan.uvws, kMaxRecordsWritten);
-  // Every Polygon record has the corner count of the Uvw record of its index in a file that can
-  // be imported (the import ends where the two tables differ), so the Polygon table takes the Uvw
-  // section's records, no more than the bytes left behind the Normal section can hold. A Polygon
-  // section that writes more has its table sized again by a walk of its own (ReadPolygons).
-  if (complete) {
-    plan.polygonStart = at;
-    plan.polygons = PolygonRecordsByUvw(plan.uvws, at);
-    polygonsSizedByUvw_ = true;
-  }
-  file->SetError(error);
-  if (!file->Seek(start)) return FileStatus();
-  return 0;
-}
-
-Int32 Loader::CountPolygonRecords(Int64 from, Int64& records) {
+Int32 Loader::CountPolygonRecords(Int64 from, Int32 first, Int64& records) {
   // The file's error and position stay as they were.
   const Int64 start = file->GetPosition();
   const FILEERROR error = file->GetError();
@@ -1156,62 +1141,11 @@ Int32 Loader::CountPolygonRecords(Int64 from, Int64& records) {
   if (SeekWindow(at)) {
     windowLimit_ = 0;
     Bool complete = false;
-    records = CountSplitRecords<8, 4>(at, sectionCounts[SECTION_POLYGON], complete);
-    if (complete) polygonEnd_ = at;
+    records = CountSplitRecords<8, 4>(at, sectionCounts[SECTION_POLYGON] - first, complete);
   }
   records = std::min(records, kMaxRecordsWritten);
   file->SetError(error);
   if (!file->Seek(start)) return FileStatus();
-  return 0;
-}
-
-Int32 Loader::SizePolygonTableBySection(Int64 from) {
-  // The table sized by the Uvw section goes, with the counts of what was written into it; the
-  // read starts again into a table sized by the Polygon section's own records.
-  reserved_ -= allocated_[SECTION_POLYGON] * static_cast<Int64>(sizeof(PolygonRecord));
-  DeleteMem(polygons);
-  allocated_[SECTION_POLYGON] = 0;
-  polygonCapacity = 0;
-  polygonsSizedByUvw_ = false;
-  polygonsWritten = 0;
-  fanTriangles = 0;
-  vertexReferences = 0;
-  for (Int32 i = 0; i < shadersRead; ++i) shaders[i].polygonCount = shaders[i].vertexRefCount = 0;
-  Int64 records = 0;
-  if (const Int32 status = CountPolygonRecords(from, records)) return status;
-  return MakePolygonTable(records);
-}
-
-Int32 Loader::MakePolygonTable(Int64 records) {
-  if (const Int32 status = ReserveTables(records * static_cast<Int64>(sizeof(PolygonRecord))))
-    return status;
-  if (records > 0) {
-    polygons = NewMem(PolygonRecord, records);
-    if (!polygons) return ToStatus(FILEERROR::OUTOFMEMORY);
-  }
-  allocated_[SECTION_POLYGON] = records;
-  polygonCapacity = static_cast<Int32>(records);
-  return 0;
-}
-
-Int32 Loader::AllocateGeometry(const GeometryPlan& plan) {
-  // Every record is written before it is read; what a read leaves unwritten is cleared once it
-  // ends (ClearUnwrittenGeometry).
-  const auto allocate = [](auto*& table, Int64 count) {
-    using Record = std::remove_reference_t<decltype(*table)>;
-    if (count > 0) table = NewMem(Record, count);
-    return count <= 0 || table != nullptr;
-  };
-  allocated_[SECTION_POINT] = plan.points;
-  allocated_[SECTION_UVW] = plan.uvws;
-  allocated_[SECTION_NORMAL] = plan.normals;
-  allocated_[SECTION_POLYGON] = plan.polygons;
-  // A Uvw table planned by its section's bytes is there already.
-  if (!allocate(points, plan.points) || (!uvwSizedByBytes_ && !allocate(uvws, plan.uvws)) ||
-      !allocate(normals, plan.normals) || !allocate(polygons, plan.polygons))
-    return ToStatus(FILEERROR::OUTOFMEMORY);
-  uvwCapacity = static_cast<Int32>(plan.uvws);
-  polygonCapacity = static_cast<Int32>(plan.polygons);
   return 0;
 }
 
@@ -1285,7 +1219,9 @@ Int32 Loader::ReadNormals() {
 
 Int32 Loader::ReadUvws() {
   const Int32 status = doublePrecision ? ReadUvwRecords<Float64>() : ReadUvwRecords<Float32>();
-  return uvwSizedByBytes_ ? FitGeometryToUvws(status) : status;
+  if (status == kTableOverBudget) return RefuseUvwsOverBudget();
+  FitUvwTable();
+  return status;
 }
 
 namespace {
@@ -1312,7 +1248,7 @@ Int32 Loader::ReadUvwRecords() {
     return Vector(uv[0] * uScale, uv[1] * vScale, 0.0);
   };
   Int64 at = file->GetPosition();
-  OpenWindow(uvwEnd_);
+  OpenWindow(0);
   // The loop keeps the table, its limit and its count in locals, which the stores into the records
   // cannot change; the member takes the count when the loop returns.
   UvwPolygonRecord* const table = uvws;
@@ -1339,9 +1275,14 @@ Int32 Loader::ReadUvwRecords() {
     const UChar* c = window.At(at);
     at += bytes;
     if (n < 3) continue;
-    // The table holds what the walk before the section counted (a file that changed since then
-    // has no room for more), or what the bytes behind the Point section can write at most.
-    if (SplitRecords(n) > capacity - written) return done(StopWith(FILEERROR::WRONG_VALUE));
+    // The table holds what the bytes behind the Point section can write at most, or as many
+    // records as the budget allows.
+    if (SplitRecords(n) > capacity - written) {
+      if (!uvwCappedByBudget_) return done(StopWith(FILEERROR::WRONG_VALUE));
+      overBudgetRecord_ = i;
+      overBudgetAt_ = at - 4 - pairSize * n;
+      return done(kTableOverBudget);
+    }
     if (n <= 4) {
       UvwPolygonRecord& r = table[written++];
       SetUvwHead(r, n);
@@ -1372,12 +1313,21 @@ Int32 Loader::ReadPolygons() {
   const Int32 tallies = std::max<Int32>(elementsRead, 1);
   ElementTally* tally = NewMemClear(ElementTally, tallies);
   if (!tally) return ToStatus(FILEERROR::OUTOFMEMORY);
-  Int32 status = ReadPolygonRecords(tally);
-  if (status == kPolygonTableShort) {
-    // The walk starts where this read did, so that it counts the records read again below.
-    std::memset(static_cast<void*>(tally), 0, static_cast<size_t>(tallies) * sizeof(*tally));
-    status = SizePolygonTableBySection(start);
-    if (status == 0) status = file->Seek(start) ? ReadPolygonRecords(tally) : FileStatus();
+  // A fan triangle beyond the first takes one more point index: the section's bytes bound the
+  // records it writes.
+  const Int64 bound =
+      std::max<Int64>(length - TrailerSize() - start, 0) / kPolygonBytesPerRecordWritten;
+  Int32 status = 0;
+  if (!MakeSplitTable(polygons, bound, polygonCapacity, polygonCappedByBudget_)) {
+    status = ToStatus(FILEERROR::OUTOFMEMORY);
+  } else {
+    status = ReadPolygonRecords(tally);
+    if (status == kTableOverBudget) {
+      std::memset(static_cast<void*>(tally), 0, static_cast<size_t>(tallies) * sizeof(*tally));
+      status = RefusePolygonsOverBudget();
+    } else {
+      FitPolygonTable(PolygonRecordsByUvw(uvwWritten, start));
+    }
   }
   // The polygons of an element go into its record and count for its class, story and layer as
   // well.
@@ -1404,7 +1354,7 @@ Int32 Loader::ReadPolygonRecords(ElementTally* tally) {
   const Int32 count = sectionCounts[SECTION_POLYGON];
   const Int64 bodyEnd = length - TrailerSize();
   Int64 at = file->GetPosition();
-  OpenWindow(polygonEnd_);
+  OpenWindow(0);
   // The loop keeps the tables, their limits and its tallies in locals, which the stores into the
   // records cannot change; the members take the tallies when the loop returns.
   PolygonRecord* const table = polygons;
@@ -1450,11 +1400,13 @@ Int32 Loader::ReadPolygonRecords(ElementTally* tally) {
       if (static_cast<UInt32>(corner(k)) >= static_cast<UInt32>(pointLimit))
         return done(RefuseIndex("Polygon", i, "point index", corner(k), pointLimit));
     const Int32 records = SplitRecords(n);
+    // The table holds what the section's bytes can write at most, or as many records as the
+    // budget allows.
     if (records > capacity - written) {
-      if (polygonsSizedByUvw_) return done(kPolygonTableShort);
-      // The table holds what the walk over this section counted; a file that changed since then
-      // has no room for more.
-      return done(StopWith(FILEERROR::WRONG_VALUE));
+      if (!polygonCappedByBudget_) return done(StopWith(FILEERROR::WRONG_VALUE));
+      overBudgetRecord_ = i;
+      overBudgetAt_ = at - headBytes - 4 * static_cast<Int64>(n);
+      return done(kTableOverBudget);
     }
 
     Int32 recordReferences = n;

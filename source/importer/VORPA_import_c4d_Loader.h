@@ -14,59 +14,36 @@
 // non-zero one straight back. A read that fails marks the file with WRONG_VALUE and reading goes on
 // with the value as it stood; the step answers the file's error once its record is read.
 //
-// What the tables guarantee once ReadSceneFile returned 0:
-//   - lengths are multiplied by the import scale, angles are radians;
-//   - box corners and element positions hold the file's (first, third, second) components, every
-//     other vector is in file order;
-//   - every index in a record lies inside the table it names (a light's element and a camera's
-//     set may also be -1); a file that breaks this is refused with -100 and one "Error: " line;
-//   - the runtime polygon and vertex-reference counts of shaders, elements, classes, stories and
-//     layers count exactly the Polygon records that name them.
+// What the tables guarantee once ReadSceneFile returned 0 is stated with them
+// (VORPA_import_c4d_Records.h); a file that names a record outside its table is refused with -100
+// and one "Error: " line.
 // Counts, lengths and sizes from the file are checked against the bytes the file holds before
 // anything is allocated with them. Every table is allocated once, before its section is read. The
-// Uvw table, which n-gon fans make longer than its section, is made at the records that the bytes
-// behind the Point section can write at most; the records fill it from the start, and its pages
-// past the last record are never touched. It keeps that size in address space until the tables
-// are freed, while the budget counts only its records once the section is read. Where a table that
-// large does not fit the budget or cannot be had, a walk over the geometry sections sizes it
-// exactly first. The Polygon table takes the Uvw section's records, since the two sections agree
-// in every file that can be imported. A Polygon section that writes more is walked and read again
-// into a table of its own size (in a file that writes fewer, the table keeps the records it does
-// not use).
+// Uvw and Polygon tables, which n-gon fans make longer than their sections, are made at the
+// records that the bytes behind the start of their section can write at most (or at fewer where
+// the budget allows fewer); the records fill them from the start, and their pages past the last
+// record are never touched. They keep that size in address space until the tables are freed,
+// while the budget counts only their records once their section is read. The Polygon table then
+// counts the records the Uvw section wrote where those are more (and the budget allows them), so
+// that both tables can be read at the same indices; the records it does not use are zero.
 // The tables of one read stay within a memory budget (ReaderMemoryBudget): the tables the section
 // counts ask for are added up before the first of them is allocated, and every table sized by a
-// record (parameter records and their items, image blocks, the n-gon tables) is added before it is
-// allocated. A read over the budget answers -7 (out of memory) with one "Error: " console line.
+// record (parameter records and their items, image blocks) is added before it is allocated; the
+// Uvw and Polygon records are added as their sections are read, and where they go over the budget
+// the rest of the section is walked to state what the tables would need. A read over the budget
+// answers -7 (out of memory) with one "Error: " console line.
 #pragma once
 
 #include "c4d_file.h"
 #include "c4d_string.h"
 #include "c4d_types.h"
 
-#include "VORPA_import_c4d_XmlParam.h"
+#include "VORPA_import_c4d_Records.h"
 
 struct ImportSettings;
-struct EngineMaterialInfo;
 
-// Section indices in trailer order.
-enum LoaderSection : Int32 {
-  SECTION_SHADER = 0,
-  SECTION_TEXTURE,
-  SECTION_SHADER_INTERNAL,
-  SECTION_SHADER_C4D,
-  SECTION_CLASS,
-  SECTION_STORY,
-  SECTION_LAYER,
-  SECTION_ELEMENT,
-  SECTION_POINT,
-  SECTION_UVW,
-  SECTION_NORMAL,
-  SECTION_POLYGON,
-  SECTION_LIGHT,
-  SECTION_CAMERA_SET,
-  SECTION_CAMERA,
-  SECTION_COUNT
-};
+// Bytes of the file that the element and geometry sections are read in at a time.
+constexpr Int64 kReadWindowBytes = 256 * 1024;
 
 // Environment variable that lowers the memory budget of a read, in MB.
 constexpr const char* kMemoryLimitVariable = "VORPA_MEMORY_LIMIT_MB";
@@ -77,135 +54,17 @@ constexpr Int64 kBytesPerMegabyte = 1024 * 1024;
 // ignored).
 Int64 ReaderMemoryBudget();
 
-// Format versions as the header stores them.
-constexpr Int32 kSceneVersion210 = 20010;
-constexpr Int32 kSceneVersion211 = 20011;
-constexpr Int32 kSceneVersion212 = 20012;
-constexpr Int32 kSceneVersion213 = 20013;
-constexpr Int32 kSceneVersion220 = 20200;
-constexpr Int32 kSceneVersion250 = 20500;
-
-struct ShaderRecord {
-  String name;
-  Float64 red, green, blue;
-  Int32 polygonCount;    // runtime
-  Int32 vertexRefCount;  // runtime
-  Int32 number;
-  Int32 kind;  // 0 to 3
-};
-
-struct TextureRecord {
-  String name;      // from the 32-byte field
-  String path;      // as read
-  String fileName;  // last component of the path
-  String stem;      // file name without its suffix
-  UInt32 size;      // bytes of the image block with the same index
-};
-
-struct ShaderInternalRecord {
-  Bool hasTexture;
-  String textureName;
-  Float64 angle;  // radians, sign inverted
-  Float64 size1, size2;
-  Float64 spare1;                   // 0
-  Bool flag1, flag2, flag3, flag4;  // flags 3 and 4 false before 2.11
-  Bool hasSurface;
-  Float64 value1, value2;
-  Float64 spare2;  // 0
-  Float64 surface[11];
-};
-
-struct ClassRecord {
-  Int32 classType;  // -1 before 2.12
-  String name;
-  Int32 polygonCount;    // runtime
-  Int32 vertexRefCount;  // runtime
-};
-
-struct StoryRecord {
-  Int32 value;
-  String name;
-  Float64 value1, value2;  // as read, not scaled
-  Int32 polygonCount;      // runtime
-  Int32 vertexRefCount;    // runtime
-};
-
-struct LayerRecord {
-  String name;
-  Int32 polygonCount;    // runtime
-  Int32 vertexRefCount;  // runtime
-};
-
-struct ElementRecord {
-  Int32 polygonCount;    // runtime
-  Int32 vertexRefCount;  // runtime
-  Int32 instanceGroup;   // -1 after reading; set by the scene lookup tables
-  Int32 layerIndex, classIndex, storyIndex;
-  String instanceName;
-  Bool classFlag;  // no transform and a class of type 4, 5 or 44
-  Bool hasTransform;
-  Bool flag;        // from 2.20 on as read; true before; false without a transform
-  Bool lightsFlag;  // a light names the element, or (without transform) its class is of type 7
-  String name;
-  Vector position;  // scaled; file components (first, third, second)
-  Float64 angle;    // radians
-  Vector size1;     // scaled, file order
-  Bool mirror;
-  Vector size2;  // scaled, file order
-};
-
 // Polygons and vertex references of one element, tallied while the Polygon section is read.
 struct ElementTally {
   Int32 polygons;
   Int32 vertexRefs;
 };
 
-// One UV polygon: (u x s, v x -s, 0) per corner, s the UV scale. A triangle's fourth corner is unused.
-struct UvwPolygonRecord {
-  Int32 cornerCount;  // 3 or 4
-  Vector corners[4];
-};
-
-// One polygon; a triangle's fourth point index is unused.
-struct PolygonRecord {
-  Int32 shaderIndex;
-  Int32 elementIndex;
-  Int32 cornerCount;  // 3 or 4
-  Int32 points[4];
-};
-
-struct LightRecord {
-  Int32 elementIndex;  // -1: no element
-  String name;
-  Vector position;  // scaled
-  Vector target;    // scaled
-  Int32 kind;       // stored code: file kind 0 -> 4, 2 -> 1, others -> 0
-  Int32 shadowType;
-  Vector colour;
-  Float64 brightness;
-  Float64 length;                  // scaled
-  Float64 innerAngle, outerAngle;  // radians
-  Float64 spare;
-  Float64 innerDistance, outerDistance;  // scaled
-  Float64 falloff;
-  XmlParamList params;
-  Int32 number;         // -1 before 2.20
-  Int32 instanceGroup;  // -1 after reading; set by the scene lookup tables
-};
-
-struct CameraRecord {
-  String name;
-  Vector position;         // scaled
-  Vector target;           // scaled
-  Float64 angle1, angle2;  // radians
-  Int32 cameraSet;         // -1: no set
-  String secondName;
-  Int32 value;  // -1 before 2.20
-};
-
-class Loader {
+class Loader : public SceneTables {
  public:
-  Loader(ImportSettings& settings, BaseFile* file);
+  // windowBytes: the stretch of the file that the element and geometry sections are read in at a
+  // time, to be parsed in memory.
+  Loader(ImportSettings& settings, BaseFile* file, Int64 windowBytes = kReadWindowBytes);
   ~Loader();
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
@@ -218,6 +77,12 @@ class Loader {
   Int32 ReadSceneFile();
   void ReleaseLoader();
 
+  // True when the tables keep the limits the builders rely on: every index of a record inside the
+  // table it names, the polygon counts of shaders, elements, classes, stories and layers adding up
+  // to the Polygon records, every Uvw and Polygon record of 3 or 4 corners within its table. A read
+  // that answered 0 leaves tables that keep them.
+  Bool ValidateTables() const;
+
   // Number of bytes the trailer of this file's version takes (52 or 60).
   Int32 TrailerSize() const { return version >= kSceneVersion220 ? 60 : 52; }
 
@@ -226,71 +91,6 @@ class Loader {
   BaseFile* file;
   Int64 position = 0;  // file position at the last section check
   Int64 length = 0;
-  Int32 shaderKindCounts[4] = {};  // records of kind 3, 2, 1, 0
-  Int32 bodyValue = 0;
-  Int32 highestKind1Number = 0;
-
-  // Records read (and written, for the split sections).
-  Int32 shadersRead = 0;
-  Int32 texturesRead = 0;
-  Int32 shaderInternalsRead = 0;
-  Int32 shaderC4dRead = 0;
-  // Shader C4D lists kept in their table: those of a Shader record. The lists beyond the Shader
-  // records have no name and no material; they are read and dropped, so an empty one costs nothing.
-  Int32 shaderC4dKept = 0;
-  Int32 classesRead = 0;
-  Int32 storiesRead = 0;
-  Int32 layersRead = 0;
-  Int32 elementsRead = 0;
-  Int32 pointsRead = 0;
-  Int32 uvwWritten = 0;
-  Int32 normalsRead = 0;
-  Int32 polygonsWritten = 0;
-  Int32 fanTriangles = 0;
-  Int32 lightsRead = 0;
-  Int32 camerasRead = 0;
-  Int32 cameraSetsRead = 0;
-
-  Int32 vertexReferences = 0;
-  Int32 uvwCapacity = 0;
-  Int32 polygonCapacity = 0;
-  Vector boxMin;       // scaled, file components (first, third, second)
-  Vector boxMax;       // the same
-  Vector sceneCentre;  // file order
-
-  ShaderRecord* shaders = nullptr;
-  ShaderInternalRecord* shaderInternals = nullptr;
-  EngineMaterialInfo* engineInfo = nullptr;  // one zeroed record per Shader C4D list
-  XmlParamList* shaderC4d = nullptr;         // shaderC4dKept lists
-  ClassRecord* classes = nullptr;
-  StoryRecord* stories = nullptr;
-  LayerRecord* layers = nullptr;
-  ElementRecord* elements = nullptr;
-  UvwPolygonRecord* uvws = nullptr;
-  LightRecord* lights = nullptr;
-  CameraRecord* cameras = nullptr;
-  String* cameraSets = nullptr;
-  Vector* points = nullptr;   // scaled
-  Vector* normals = nullptr;  // as read
-  PolygonRecord* polygons = nullptr;
-  TextureRecord* textures = nullptr;
-  UChar** imageBlocks = nullptr;  // image bytes of texture k at index k
-
-  UChar magic[8] = {};
-  UChar headerBlock[256] = {};
-  Int32 version = 0;
-  String versionText;
-  String headerText1;
-  String headerText2;
-  Bool doublePrecision = false;
-  Bool reservedFlag1 = false;
-  Bool longStrings = false;
-  Int32 fileUnit = 0;
-  Float64 unitFactor = 1.0;
-  Bool reservedFlag2 = false;
-  Int32 headerValue = 0;
-  Int32 sectionCounts[SECTION_COUNT] = {};
-  Int32 materialMode = 0;
 
  private:
   // Internal steps.
@@ -308,14 +108,6 @@ class Loader {
   Int32 ReadStories();
   Int32 ReadLayers();
   Int32 ReadElements();
-  // Parses element record i from the window at the position at, moving it on: 0, a refusal's
-  // status, or kParseInFile where the window cannot settle the record (one it does not hold
-  // whole, or a text the field reads would refuse or cut short).
-  template <class F>
-  Int32 ParseElement(Int32 i, Int64& at);
-  static constexpr Int32 kParseInFile = -1;
-  // Reads element record i field by field from the file's position.
-  Int32 ReadElementFields(Int32 i);
   // Refuses an element whose layer, class or story is outside its table; the file is moved to at,
   // the end of the record's indices, flags and instance name.
   Int32 CheckElementIndices(Int32 i, Int64 at);
@@ -327,8 +119,7 @@ class Loader {
   void SetElementTransform(ElementRecord& r, Get v) const;
   // The flags of an element without a transform, from its class.
   void SetElementClassFlags(ElementRecord& r) const;
-  // Sizes and allocates the Point, Uvw and Normal tables before their sections are read, and the
-  // Polygon table too where a walk sized the Uvw table.
+  // Allocates the Point, Uvw and Normal tables before their sections are read.
   Int32 PrepareGeometry();
   Int32 ReadPoints();
   Int32 ReadUvws();
@@ -384,42 +175,31 @@ class Loader {
 
   template <class T>
   Int32 AllocateSection(T*& table, Int32 section);
-  // The records the geometry tables hold once their sections are read.
-  struct GeometryPlan {
-    Int64 points = 0;
-    Int64 uvws = 0;  // after fans
-    Int64 normals = 0;
-    Int64 polygons = 0;      // after fans
-    Int64 polygonStart = 0;  // where the walk found the Polygon section to start, 0 if not known
-    Int64 Bytes() const;
-    Int64 SplitBytes() const;  // the Uvw and Polygon tables alone
-  };
-  // Plans the Uvw table at the records that the bytes behind the Point section can write at most
-  // (and, for the budget, a Polygon table of as many): true when that fits the budget.
-  Bool PlanGeometryByBytes(GeometryPlan& plan) const;
+  // Makes a Uvw or Polygon table at bound records, the most that its section's bytes can write,
+  // or at fewer where the budget allows fewer (cappedByBudget); capacity takes its records. The
+  // records fill it from the start, and its pages past the last record are never touched.
+  template <class T>
+  Bool MakeSplitTable(T*& table, Int64 bound, Int32& capacity, Bool& cappedByBudget) const;
+  // What the Uvw and Polygon loops answer where a table that the budget capped has no room left;
+  // the record that found none is noted in overBudgetRecord_ and overBudgetAt_.
+  static constexpr Int32 kTableOverBudget = 1;
+  // The Uvw table counts the records written, and the budget them.
+  void FitUvwTable();
+  // The Polygon table counts the records written, or recordsByUvw where those are more and the
+  // budget allows them, and the budget as many.
+  void FitPolygonTable(Int64 recordsByUvw);
   // The records of a Polygon table sized by the Uvw section: the Uvw records, no more than the
   // bytes from polygonStart to the trailer can write.
   Int64 PolygonRecordsByUvw(Int64 uvwRecords, Int64 polygonStart) const;
-  // Once the Uvw section was read into a table planned by its bytes, with uvwStatus: the table
-  // counts the records written, and after a read that went through, the Polygon table is made as
-  // PlanGeometry would have sized it. Answers uvwStatus, or the Polygon table's.
-  Int32 FitGeometryToUvws(Int32 uvwStatus);
-  // The Uvw table planned by bytes counts the records written, and the budget only them.
-  void FitUvwTable();
-  // Walks the Uvw section to count its records after fans, and plans the tables at that.
-  Int32 PlanGeometry(GeometryPlan& plan);
-  // Walks the Polygon section from the position from and sets records to what it writes after
-  // fans; notes where the section ends.
-  Int32 CountPolygonRecords(Int64 from, Int64& records);
-  // Replaces the Polygon table sized by the Uvw section with one sized by the Polygon section's
-  // own records from the position from, and sets the counts of what was read into the old one
-  // back to 0.
-  Int32 SizePolygonTableBySection(Int64 from);
-  // Reserves and allocates a Polygon table of records records.
-  Int32 MakePolygonTable(Int64 records);
-  // What ReadPolygonRecords answers where a table sized by the Uvw section has no room left.
-  static constexpr Int32 kPolygonTableShort = 1;
-  Int32 AllocateGeometry(const GeometryPlan& plan);
+  // Refuse a read whose Uvw or Polygon records go over the budget: the rest of the section (and
+  // for the Uvw section the Polygon section too) is walked to count what the tables would need;
+  // the table is freed, with the counts of what was written into it, and the refusal's console
+  // line states the need.
+  Int32 RefuseUvwsOverBudget();
+  Int32 RefusePolygonsOverBudget();
+  // Walks the Polygon records from record first on, which starts at the position from, and sets
+  // records to what they write after fans; the file's error and position stay as they were.
+  Int32 CountPolygonRecords(Int64 from, Int32 first, Int64& records);
   // Clears the records of the geometry tables that the read left unwritten.
   void ClearUnwrittenGeometry();
   // Walks count Uvw or Polygon records (kHeadSize bytes, the corner count, kCornerSize bytes per
@@ -441,7 +221,6 @@ class Loader {
   // (CloseWindow).
   void OpenWindow(Int64 limit);
   Bool InWindow(Int64 at, Int64 need) const { return windowStart_ + windowLength_ - at >= need; }
-  const UChar* WindowAt(Int64 at) const { return scratch_ + (at - windowStart_); }
   // The window as a parse loop keeps it in locals, which the stores into the tables cannot change;
   // Fill reads into the window when fewer than need bytes from at are in it, and takes it again.
   struct WindowView {
@@ -456,6 +235,14 @@ class Loader {
     view = View();
     return status;
   }
+  // Parses element record i from the window at the position at, moving it on: 0 or a refusal's
+  // status.
+  template <class F>
+  Int32 ParseElement(Int32 i, WindowView& window, Int64& at);
+  // The text of an element record whose count n was read, where the window does not hold it or
+  // the count is refused (beyond the body or below zero); with n of -1, passes the rest of a text
+  // skipped past the window's end.
+  Int32 TakeLongText(String& value, Int32 n, WindowView& window, Int64& at);
   // Reads on so that the window holds the need bytes at the position at; present is false when
   // the file does not hold them. Answers OUTOFMEMORY where a record does not fit the buffer and a
   // larger one cannot be had.
@@ -483,12 +270,13 @@ class Loader {
   Int64 reserved_ = 0;                   // bytes reserved for this read's tables so far
   UChar* scratch_ = nullptr;             // the window over the section being parsed
   Int64 scratchBytes_ = 0;
-  Int64 windowStart_ = 0;   // file position of scratch_[0]
-  Int64 windowLength_ = 0;  // bytes of the file in the window
-  Int64 windowLimit_ = 0;   // where the stretches of this section end, 0 for the file's end
-  Int64 uvwEnd_ = 0;        // where the walk found the Uvw section to end, 0 if not known
-  Int64 polygonEnd_ = 0;    // where a walk found the Polygon section to end, 0 if not known
-  Bool polygonsSizedByUvw_ = false;  // the Polygon table holds the Uvw section's records
-  Bool uvwSizedByBytes_ = false;     // the Uvw table was planned by its section's bytes
-  Int64 uvwBoundBytes_ = 0;          // what that plan reserved
+  Int64 windowBytes_;               // bytes read into the window at a time
+  Int64 windowStart_ = 0;           // file position of scratch_[0]
+  Int64 windowLength_ = 0;          // bytes of the file in the window
+  Int64 windowLimit_ = 0;           // where the stretches of this section end, 0 for the file's end
+  Bool uvwUnfitted_ = false;        // the Uvw table was made and its section not read yet
+  Bool uvwCappedByBudget_ = false;  // the budget set the Uvw table's records
+  Bool polygonCappedByBudget_ = false;  // the budget set the Polygon table's records
+  Int32 overBudgetRecord_ = 0;          // the record that found no room in a capped table
+  Int64 overBudgetAt_ = 0;              // where it starts in the file
 };

@@ -44,7 +44,7 @@ Char* Utf8Copy(const Filename& name) {
 // ------------------------------------------------------------------------------------------------
 // MaterialFileStep
 
-MaterialFileStep::MaterialFileStep(ImportSettings* s, Loader* l) : settings(s), loader(l) {
+MaterialFileStep::MaterialFileStep(ImportSettings* s, const Loader* l) : settings(s), loader(l) {
   AddEntry(kMelangeHelperVersion);
 }
 
@@ -159,7 +159,7 @@ void MaterialFileStep::ClearMaterialFiles() {
 // ------------------------------------------------------------------------------------------------
 // MaterialLibraryLoader
 
-MaterialLibraryLoader::MaterialLibraryLoader(Loader* l, ImportSettings* s, Int32 version)
+MaterialLibraryLoader::MaterialLibraryLoader(const Loader* l, ImportSettings* s, Int32 version)
     : loader(l), settings(s), helperVersion(version) {
   // Only the module's own folder is searched; without it there is no library to load.
   const Filename moduleFolder = GeGetPluginPath();

@@ -50,7 +50,7 @@ struct MaterialFileEntry {
 
 class MaterialFileStep {
  public:
-  MaterialFileStep(ImportSettings* settings, Loader* loader);
+  MaterialFileStep(ImportSettings* settings, const Loader* loader);
   ~MaterialFileStep();
   MaterialFileStep(const MaterialFileStep&) = delete;
   MaterialFileStep& operator=(const MaterialFileStep&) = delete;
@@ -67,7 +67,7 @@ class MaterialFileStep {
   void ClearMaterialFiles();
 
   ImportSettings* settings;
-  Loader* loader;
+  const Loader* loader;
   Int32 entryCount = 0;
   krato_Vector<MaterialFileEntry*> entries;
   // The folder of this import's material files: made new for the import inside the host's
@@ -81,7 +81,7 @@ class MaterialFileStep {
 // Loads the library of one helper version, checks it, calls it once and unloads it again.
 class MaterialLibraryLoader {
  public:
-  MaterialLibraryLoader(Loader* loader, ImportSettings* settings, Int32 helperVersion);
+  MaterialLibraryLoader(const Loader* loader, ImportSettings* settings, Int32 helperVersion);
   ~MaterialLibraryLoader();
   MaterialLibraryLoader(const MaterialLibraryLoader&) = delete;
   MaterialLibraryLoader& operator=(const MaterialLibraryLoader&) = delete;
@@ -89,7 +89,7 @@ class MaterialLibraryLoader {
   Bool CreateMaterialFile(const Filename& materialFile, Float64 unitScale, Int32 unit);
 
   void* library = nullptr;  // the OS library handle
-  Loader* loader;
+  const Loader* loader;
   ImportSettings* settings;
   Int32 helperVersion;
   Filename libraryPath;

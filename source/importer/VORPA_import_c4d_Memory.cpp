@@ -19,7 +19,7 @@ void FreeRows(Int32**& rows, Int32& rowCount) {
 
 }  // namespace
 
-Memory::Memory(Loader* l, ImportSettings* s, Attrib* a) : loader(l), settings(s), attrib(a) {}
+Memory::Memory(const Loader* l, ImportSettings* s, Attrib* a) : loader(l), settings(s), attrib(a) {}
 
 Memory::~Memory() {
   FreeMemoryTables();

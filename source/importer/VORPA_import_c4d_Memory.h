@@ -43,7 +43,7 @@ struct InstanceGroupRecord {
 
 class Memory {
  public:
-  Memory(Loader* loader, ImportSettings* settings, Attrib* attrib);
+  Memory(const Loader* loader, ImportSettings* settings, Attrib* attrib);
   ~Memory();
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
@@ -61,7 +61,7 @@ class Memory {
   void FreeMemoryTables();
 
   // ---- fields; the three links are not owned ----
-  Loader* loader;
+  const Loader* loader;
   ImportSettings* settings;
   Attrib* attrib;
   BaseObject* mastersNull = nullptr;  // the earlier import's masters null under the root

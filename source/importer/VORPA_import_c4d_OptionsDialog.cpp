@@ -37,7 +37,7 @@ String Number(Float64 value) {
 
 }  // namespace
 
-ImportOptionsDialog::ImportOptionsDialog(ImportSettings& settingsRecord, Loader& sceneLoader,
+ImportOptionsDialog::ImportOptionsDialog(ImportSettings& settingsRecord, const Loader& sceneLoader,
                                          Bool fileGiven)
     : settings(settingsRecord),
       loader(sceneLoader),
@@ -878,7 +878,7 @@ void ImportOptionsDialog::OptionCommand(Int32 id) {
 
 // ------------------------------------------------------------------------------------------------
 
-Int32 RunImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven) {
+Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader, Bool fileGiven) {
   ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
   if (!dialog) return kStatusOptionsDialogFailed;
   const Bool ok = dialog->Open();

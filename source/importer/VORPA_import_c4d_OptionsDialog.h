@@ -93,7 +93,7 @@ constexpr Int32 kMaxUpdateTargets = 500;
 class ImportOptionsDialog : public LogoDialogBase {
  public:
   // The loader has read the scene file's header. fileGiven is not used.
-  ImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven);
+  ImportOptionsDialog(ImportSettings& settings, const Loader& loader, Bool fileGiven);
   ~ImportOptionsDialog() override;
 
   Bool CreateLayout() override;
@@ -164,7 +164,7 @@ class ImportOptionsDialog : public LogoDialogBase {
   Int32 NewPresetId() const;
 
   ImportSettings& settings;
-  Loader& loader;
+  const Loader& loader;
   Filename fileStem;
   SimpleListView targetList;
   BaseSelect* selection;
@@ -179,4 +179,4 @@ class ImportOptionsDialog : public LogoDialogBase {
 // units, scale and sceneScale are set. Answers 10002 when the dialog could not be created and
 // 14001 when it was closed any other way (its resource missing included). The settings keep
 // whatever the dialog loaded into them in every case.
-Int32 RunImportOptionsDialog(ImportSettings& settings, Loader& loader, Bool fileGiven);
+Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader, Bool fileGiven);

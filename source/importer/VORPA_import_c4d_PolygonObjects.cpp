@@ -98,8 +98,8 @@ void RotateUvw(Vector corners[4], Float angle, Int32 cornerCount) {
 // ------------------------------------------------------------------------------------------------
 // The builder.
 
-PolygonBuilder::PolygonBuilder(Loader* l, Memory* m, Attrib* a, ImportSettings* s, BuildCounters* c,
-                               Light* li)
+PolygonBuilder::PolygonBuilder(const Loader* l, Memory* m, Attrib* a, ImportSettings* s,
+                               BuildCounters* c, Light* li)
     : loader(l), memory(m), attrib(a), settings(s), counters(c), lights(li) {
   data = NewObjClear<PolygonData>();
   optimizer = NewObjClear<MeshOptimizer>(s);

@@ -60,7 +60,7 @@ void PlaceAtElement(const Loader* loader, const ImportSettings* settings, BaseOb
 
 class PolygonBuilder {
  public:
-  PolygonBuilder(Loader* loader, Memory* memory, Attrib* attrib, ImportSettings* settings,
+  PolygonBuilder(const Loader* loader, Memory* memory, Attrib* attrib, ImportSettings* settings,
                  BuildCounters* counters, Light* lights);
   ~PolygonBuilder();
   PolygonBuilder(const PolygonBuilder&) = delete;
@@ -86,7 +86,7 @@ class PolygonBuilder {
   Int32 LocalizeToElement(PolygonObject* op, Int32 element, Bool master);
   Int32 CentrePoints(PolygonObject* op);
 
-  Loader* loader;
+  const Loader* loader;
   Memory* memory;
   Attrib* attrib;
   ImportSettings* settings;

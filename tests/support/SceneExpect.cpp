@@ -99,14 +99,26 @@ void ExpectParams(const SceneDesc& d, const WParamList& want, const XmlParamList
   EXPECT_EQ(got.hostParameterCount, hostCount) << what;
 }
 
-}  // namespace
+// What one read is held against: the scene written, the loader that read it, the scales of the
+// read, and the scene's version and text limit.
+struct Read {
+  const SceneDesc& d;
+  const Loader& L;
+  double scale, uv;
+  int32_t v;
+  bool v211, v212, v213, v220, v250;
+  size_t limit;
+};
 
-void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double uv) {
-  const int32_t v = d.version;
-  const bool v211 = v >= kVersion211, v212 = v >= kVersion212, v213 = v >= kVersion213;
-  const bool v220 = v >= kVersion220, v250 = v >= kVersion250;
-  const size_t limit = StringLimit(d);
+// Point i of the scene as the reader scales it.
+WVec ScaledPoint(const SceneDesc& d, double scale, int32_t i) {
+  const WVec& p = d.points[i];
+  return WVec{F(d, p.a) * scale, F(d, p.b) * scale, F(d, p.c) * scale};
+}
 
+// The header, the trailer's counts, the box and the centre.
+void ExpectHeaderHolds(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Header.
   EXPECT_EQ(std::memcmp(L.magic, d.magic.data(), 8), 0);
   EXPECT_EQ(std::memcmp(L.headerBlock, d.headerBlock.data(), 256), 0);
@@ -136,11 +148,14 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
   ExpectVec(L.boxMax, hi[0], hi[2], hi[1], "box maximum");
   ExpectVec(L.sceneCentre, (lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2,
             "scene centre");
+}
 
+// The Shader, Texture, Shader Internal and Shader C4D tables.
+void ExpectShadersHold(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Shaders.
   ASSERT_EQ(L.shadersRead, static_cast<int32_t>(d.shaders.size()));
   int32_t kinds[4] = {}, highest = 0;
-  std::vector<int32_t> shaderPolys(d.shaders.size()), shaderRefs(d.shaders.size());
   for (size_t i = 0; i < d.shaders.size(); ++i) {
     const WShader& w = d.shaders[i];
     const ShaderRecord& g = L.shaders[i];
@@ -208,7 +223,11 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
   if (L.shaderC4dRead > 0) {
     EXPECT_NE(L.engineInfo, nullptr);
   }
+}
 
+// The Class, Story and Layer tables.
+void ExpectNamesHold(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Classes, stories, layers.
   ASSERT_EQ(L.classesRead, static_cast<int32_t>(d.classes.size()));
   for (size_t i = 0; i < d.classes.size(); ++i) {
@@ -225,7 +244,11 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
   ASSERT_EQ(L.layersRead, static_cast<int32_t>(d.layers.size()));
   for (size_t i = 0; i < d.layers.size(); ++i)
     EXPECT_EQ(Utf8(L.layers[i].name), Kept(d.layers[i], limit));
+}
 
+// The Element table.
+void ExpectElementsHold(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Elements.
   ASSERT_EQ(L.elementsRead, static_cast<int32_t>(d.elements.size()));
   std::vector<bool> lit(d.elements.size());
@@ -266,7 +289,11 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
       EXPECT_EQ(g.lightsFlag, classType == 7 || lit[i]) << at;
     }
   }
+}
 
+// The Point, Normal and Uvw tables: quads and triangles as they are, n-gons as fans.
+void ExpectGeometryHolds(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Points and normals.
   ASSERT_EQ(L.pointsRead, static_cast<int32_t>(d.points.size()));
   for (size_t i = 0; i < d.points.size(); ++i)
@@ -303,8 +330,13 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
       ExpectVec(g.corners[k], F(d, u) * uv, F(d, w) * -uv, 0.0, "uvw " + std::to_string(r));
     }
   }
+}
 
+// The Polygon table, its counts and the runtime counts of the records it names.
+void ExpectPolygonsHold(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Polygons and the runtime counts.
+  std::vector<int32_t> shaderPolys(d.shaders.size()), shaderRefs(d.shaders.size());
   std::vector<int32_t> ePolys(d.elements.size()), eRefs(d.elements.size());
   std::vector<int32_t> cPolys(d.classes.size()), cRefs(d.classes.size());
   std::vector<int32_t> sPolys(d.stories.size()), sRefs(d.stories.size());
@@ -361,13 +393,13 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
     EXPECT_EQ(L.shaders[i].polygonCount, shaderPolys[i]) << "shader " << i;
     EXPECT_EQ(L.shaders[i].vertexRefCount, shaderRefs[i]) << "shader " << i;
   }
+}
 
+// The Light table.
+void ExpectLightsHold(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Lights.
   ASSERT_EQ(L.lightsRead, static_cast<int32_t>(d.lights.size()));
-  auto point = [&](int32_t i) {
-    const WVec& p = d.points[i];
-    return WVec{F(d, p.a) * scale, F(d, p.b) * scale, F(d, p.c) * scale};
-  };
   for (size_t i = 0; i < d.lights.size(); ++i) {
     const WLight& w = d.lights[i];
     const LightRecord& g = L.lights[i];
@@ -385,7 +417,8 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
                 F(d, w.target.c) * scale, at);
       ExpectParams(d, w.params, g.params, at);
     } else {
-      const WVec p = point(w.positionPoint), t = point(w.targetPoint), c = point(w.colourPoint);
+      const WVec p = ScaledPoint(d, scale, w.positionPoint),
+                 t = ScaledPoint(d, scale, w.targetPoint), c = ScaledPoint(d, scale, w.colourPoint);
       ExpectVec(g.position, p.a, p.b, p.c, at);
       ExpectVec(g.target, t.a, t.b, t.c, at);
       ExpectVec(g.colour, c.a / scale, c.b / scale, c.c / scale, at);
@@ -402,7 +435,11 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
     EXPECT_DOUBLE_EQ(g.outerDistance, F(d, w.outerDistance) * scale) << at;
     EXPECT_DOUBLE_EQ(g.falloff, F(d, w.falloff)) << at;
   }
+}
 
+// The CameraSet and Camera tables.
+void ExpectCamerasHold(const Read& r) {
+  const auto& [d, L, scale, uv, v, v211, v212, v213, v220, v250, limit] = r;
   // Camera sets and cameras.
   ASSERT_EQ(L.cameraSetsRead, v220 ? static_cast<int32_t>(d.cameraSets.size()) : 0);
   for (int32_t i = 0; i < L.cameraSetsRead; ++i)
@@ -426,13 +463,39 @@ void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double
     } else {
       EXPECT_EQ(g.value, -1) << at;
       EXPECT_EQ(Utf8(g.secondName), "") << at;
-      const WVec p = point(w.positionPoint), t = point(w.targetPoint);
+      const WVec p = ScaledPoint(d, scale, w.positionPoint),
+                 t = ScaledPoint(d, scale, w.targetPoint);
       ExpectVec(g.position, p.a, p.b, p.c, at);
       ExpectVec(g.target, t.a, t.b, t.c, at);
       EXPECT_EQ(g.angle2, 0.0) << at;
       EXPECT_EQ(g.cameraSet, -1) << at;
     }
   }
+}
+
+}  // namespace
+
+void ExpectLoaderHolds(const SceneDesc& d, const Loader& L, double scale, double uv) {
+  const int32_t v = d.version;
+  const Read r{d,
+               L,
+               scale,
+               uv,
+               v,
+               v >= kVersion211,
+               v >= kVersion212,
+               v >= kVersion213,
+               v >= kVersion220,
+               v >= kVersion250,
+               StringLimit(d)};
+  // A table that does not hold its records stops the comparison of those after it.
+  for (void (*expect)(const Read&) :
+       {ExpectHeaderHolds, ExpectShadersHold, ExpectNamesHold, ExpectElementsHold,
+        ExpectGeometryHolds, ExpectPolygonsHold, ExpectLightsHold, ExpectCamerasHold}) {
+    expect(r);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_TRUE(L.ValidateTables());
 }
 
 }  // namespace vtest

@@ -8,7 +8,7 @@
 namespace vtest {
 
 SceneReading::SceneReading(const std::vector<uint8_t>& bytes, const std::string& fileName,
-                           const TempFolder* dir) {
+                           const TempFolder* dir, Int64 windowBytes) {
   if (!dir) {
     ownDir_ = std::make_unique<TempFolder>();
     dir = ownDir_.get();
@@ -19,7 +19,7 @@ SceneReading::SceneReading(const std::vector<uint8_t>& bytes, const std::string&
   file_ = BaseFile::Alloc();
   if (!file_ || !OpenFileRead(file_, settings.sceneFile))
     throw std::runtime_error("cannot open " + path);
-  loader_ = std::make_unique<Loader>(settings, file_);
+  loader_ = std::make_unique<Loader>(settings, file_, windowBytes);
 }
 
 SceneReading::~SceneReading() {

@@ -17,10 +17,11 @@ namespace vtest {
 class SceneReading {
  public:
   // The file goes into a temporary folder of its own, or into `dir` when given (for tests that
-  // read many files one after the other).
+  // read many files one after the other). windowBytes: the Loader's read window (tests of the
+  // window's edges give a few bytes).
   explicit SceneReading(const std::vector<uint8_t>& bytes,
                         const std::string& fileName = "scene.VORPA",
-                        const TempFolder* dir = nullptr);
+                        const TempFolder* dir = nullptr, Int64 windowBytes = kReadWindowBytes);
   ~SceneReading();
   SceneReading(const SceneReading&) = delete;
   SceneReading& operator=(const SceneReading&) = delete;

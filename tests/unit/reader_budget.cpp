@@ -74,6 +74,11 @@ const Case kCases[] = {
        s.polygons.push_back({0, 0, corners, {}});
      },
      60000},
+    {"Uvw records",
+     [](SceneDesc& s, int n) {
+       for (int i = 0; i < n; ++i) s.uvws.push_back({{{0, 0}, {1, 0}, {1, 1}}, {}});
+     },
+     11000},
     {"polygons",
      [](SceneDesc& s, int n) {
        for (int i = 0; i < n; ++i) s.polygons.push_back({0, 0, {0, 1, 2}, {}});
@@ -83,27 +88,30 @@ const Case kCases[] = {
 
 TEST_F(ReaderBudget, TablesOverALoweredBudgetGiveOutOfMemoryAndTheirSize) {
   ScopedEnv limit("VORPA_MEMORY_LIMIT_MB", "1");
-  for (const Case& c : kCases) {
-    for (const bool over : {true, false}) {
-      SceneDesc scene = vtest::SmallScene(vtest::kVersion250);
-      c.add(scene, over ? c.over : 10);
-      SceneReading reading(vtest::WriteScene(scene));
-      ASSERT_EQ(reading.Open(), 0) << c.name;
-      vorpa::host::ClearRecording();
-      const Int32 status = reading.Read();
-      const std::vector<std::string> lines = BudgetLines();
-      if (over) {
-        EXPECT_EQ(status, -7) << c.name;
-        ASSERT_EQ(lines.size(), 1u) << c.name;
-        EXPECT_NE(lines[0].find(" MB, the budget is 1 MB"), std::string::npos) << lines[0];
-        // The table that would go over the budget is not there.
-        EXPECT_EQ(reading.loader().polygons, nullptr) << c.name;
-      } else {
-        EXPECT_EQ(status, 0) << c.name;
-        EXPECT_TRUE(lines.empty()) << c.name;
+  // A read window of a few bytes puts the record that goes over the budget across its edges.
+  for (const Int64 window : {kReadWindowBytes, Int64{64}})
+    for (const Case& c : kCases) {
+      for (const bool over : {true, false}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        SceneDesc scene = vtest::SmallScene(vtest::kVersion250);
+        c.add(scene, over ? c.over : 10);
+        SceneReading reading(vtest::WriteScene(scene), "scene.VORPA", nullptr, window);
+        ASSERT_EQ(reading.Open(), 0) << c.name;
+        vorpa::host::ClearRecording();
+        const Int32 status = reading.Read();
+        const std::vector<std::string> lines = BudgetLines();
+        if (over) {
+          EXPECT_EQ(status, -7) << c.name;
+          ASSERT_EQ(lines.size(), 1u) << c.name;
+          EXPECT_NE(lines[0].find(" MB, the budget is 1 MB"), std::string::npos) << lines[0];
+          // The table that would go over the budget is not there.
+          EXPECT_EQ(reading.loader().polygons, nullptr) << c.name;
+        } else {
+          EXPECT_EQ(status, 0) << c.name;
+          EXPECT_TRUE(lines.empty()) << c.name;
+        }
       }
     }
-  }
 }
 
 // The Polygon table is sized by the Uvw section's records; where those would go over the budget

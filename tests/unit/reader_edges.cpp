@@ -215,15 +215,15 @@ SceneDesc ManyNgonScene(bool doublePrecision, int polygonCount) {
   return s;
 }
 
-// An elements section larger than one read, of every version that places elements, in both
-// precisions and text buffers: records run across reads, and texts longer than the buffer (cut
-// there), with a zero byte inside or in UTF-8 are held as written.
-TEST_F(ReaderEdges, ElementsLargerThanOneReadAreHeldAsWritten) {
+// An elements section larger than the read window, of every version that places elements, in both
+// precisions and text buffers: records run across window edges, and texts longer than the buffer
+// (cut there), with a zero byte inside or in UTF-8 are held as written.
+TEST_F(ReaderEdges, ElementsLargerThanTheWindowAreHeldAsWritten) {
   for (const int32_t version : {vtest::kVersion211, vtest::kVersion220, vtest::kVersion250})
     for (const bool longStrings : {false, true}) {
       SceneDesc s = vtest::SmallScene(version, !longStrings, longStrings);
       const size_t longest = longStrings ? 1024 : 256;  // one byte over the buffer
-      for (int i = 0; i < 6000; ++i) {
+      for (int i = 0; i < 60; ++i) {
         vtest::WElement e = s.elements[static_cast<size_t>(i) % s.elements.size()];
         if (e.hasTransform) {
           e.name = "Element " + std::to_string(i) + std::string(static_cast<size_t>(i % 40), 'x');
@@ -231,20 +231,24 @@ TEST_F(ReaderEdges, ElementsLargerThanOneReadAreHeldAsWritten) {
           e.angle = i % 360;
           e.mirror = i % 2 == 0;
           e.flag = i % 3 != 0;
-          if (i % 997 == 0) e.name = std::string(longest, 'L');
-          if (i % 1009 == 0) e.name = std::string("Zero\0after", 10);
-          if (i % 1013 == 0)
+          if (i % 7 == 0) e.name = std::string(longest, 'L');
+          if (i % 11 == 0) e.name = std::string("Zero\0after", 10);
+          if (i % 13 == 0)
             e.name =
                 "M\xc3\xb6"
                 "bel \xe2\x86\x92 Stuhl";
         }
-        e.instanceName =
-            i % 1021 == 0 ? std::string(longest, 'I') : "Type " + std::to_string(i % 7);
+        e.instanceName = i % 17 == 0 ? std::string(longest, 'I') : "Type " + std::to_string(i % 7);
+        if (i == 40) e.instanceName = std::string(10000, 'S');  // passed by a seek
         s.elements.push_back(e);
       }
-      SceneReading reading(vtest::WriteScene(s));
-      ASSERT_EQ(reading.Run(), 0) << version << (longStrings ? " long" : " short");
-      vtest::ExpectLoaderHolds(s, reading.loader(), 1.0, 1.0);
+      for (const Int64 window : {Int64{7}, Int64{61}, Int64{1000}}) {
+        SCOPED_TRACE(std::to_string(version) + (longStrings ? " long" : " short") + " window " +
+                     std::to_string(window));
+        SceneReading reading(vtest::WriteScene(s), "scene.VORPA", nullptr, window);
+        ASSERT_EQ(reading.Run(), 0);
+        vtest::ExpectLoaderHolds(s, reading.loader(), 1.0, 1.0);
+      }
     }
 }
 
@@ -290,10 +294,9 @@ TEST_F(ReaderEdges, SplitTablesHoldExactlyTheRecordsWritten) {
   }
 }
 
-// A Polygon section that writes more records than the Uvw section (which sizes its table) is read
-// again into a table of its own size: the polygons, their counts and those of the elements and
-// shaders are those of the same section read with a matching Uvw section, and a refusal after the
-// table was sized again is said once.
+// A Polygon section that writes more records than the Uvw section is read into a table of its own
+// size: the polygons, their counts and those of the elements and shaders are those of the same
+// section read with a matching Uvw section, and a refusal in it is said once.
 TEST_F(ReaderEdges, PolygonsBeyondTheUvwRecordsAreReadIntoATableOfTheirOwnSize) {
   const SceneDesc matching = ManyNgonScene(false, 2500);
   struct Case {
@@ -339,7 +342,9 @@ TEST_F(ReaderEdges, PolygonsBeyondTheUvwRecordsAreReadIntoATableOfTheirOwnSize) 
     const Loader& got = reading.loader();
     const Loader& want = reference.loader();
     ASSERT_EQ(got.polygonsWritten, want.polygonsWritten);
-    EXPECT_EQ(got.polygonCapacity, want.polygonCapacity);
+    if (c.status == 0) {
+      EXPECT_EQ(got.polygonCapacity, want.polygonCapacity);
+    }
     EXPECT_EQ(got.fanTriangles, want.fanTriangles);
     EXPECT_EQ(got.vertexReferences, want.vertexReferences);
     EXPECT_EQ(std::memcmp(got.polygons, want.polygons,
@@ -355,174 +360,28 @@ TEST_F(ReaderEdges, PolygonsBeyondTheUvwRecordsAreReadIntoATableOfTheirOwnSize) 
   }
 }
 
-// The Uvw table is made at what its section's bytes can write, unless that table cannot be had;
-// then a walk over the sections sizes the tables first. This makes the walk happen: the first Uvw
-// table asked for is refused.
-void SizeTablesByWalk() {
-  vorpa::host::InjectFault(vorpa::host::Fault::NewMemory, vorpa::host::TypeKey<UvwPolygonRecord>(),
-                           0, 1);
-}
-
 // A seek that the host refuses, wherever it falls in the second pass, either does no harm or ends
 // the read with a status; the tables are never written past their size (the sanitizer build shows
-// it). The same with tables sized by the walk.
+// it).
 TEST_F(ReaderEdges, RefusedSeekEndsTheReadOrDoesNoHarm) {
   const SceneDesc scene = ManyNgonScene(true, 300);
-  for (const bool walk : {false, true}) {
-    SCOPED_TRACE(walk ? "tables sized by the walk" : "Uvw table sized by its bytes");
-    std::set<Int32> statuses;
-    int fired = 0;
-    for (int skip = 0; skip < 12; ++skip) {
-      SCOPED_TRACE(skip);
-      SceneReading reading(vtest::WriteScene(scene));
-      ASSERT_EQ(reading.Open(), 0);
-      vorpa::host::InjectFault(vorpa::host::Fault::FileSeek, "scene.VORPA", skip, 1);
-      if (walk) SizeTablesByWalk();
-      const Int32 status = reading.Read();
-      fired += vorpa::host::FaultsFired(vorpa::host::Fault::FileSeek);
-      vorpa::host::ClearFaults();
-      if (status == 0) {
-        vtest::ExpectLoaderHolds(scene, reading.loader(), 1.0, 1.0);
-      } else {
-        EXPECT_LE(reading.loader().uvwWritten, reading.loader().uvwCapacity);
-        EXPECT_LE(reading.loader().polygonsWritten, reading.loader().polygonCapacity);
-      }
-      statuses.insert(status);
-    }
-    EXPECT_GT(fired, 0);
-    // A seek refused while the sections are walked to size the tables leaves them short; the
-    // read stops at their end with -100.
-    if (walk) {
-      EXPECT_EQ(statuses.count(-100), 1u);
-    }
-  }
-}
-
-// What a read leaves for the import: its status and console, its counts, and the records written.
-struct ReadOutcome {
-  Int32 status = 0;
-  std::vector<std::string> console;
-  std::vector<Int64> counts;
-  std::vector<Int64> capacities;  // of the Uvw and Polygon tables
-  std::string uvws, polygons;     // the bytes of the records written
-};
-
-// Reads the scene; before, when given, runs between the two passes.
-ReadOutcome ReadScene(const std::vector<uint8_t>& bytes, const vtest::TempFolder& dir, bool walk,
-                      const std::function<void()>& before) {
-  ReadOutcome o;
-  SceneReading reading(bytes, "scene.VORPA", &dir);
-  vorpa::host::ClearRecording();
-  o.status = reading.Open();
-  if (o.status == 0) {
-    if (walk) SizeTablesByWalk();
-    if (before) before();
-    o.status = reading.Read();
+  int fired = 0;
+  for (int skip = 0; skip < 12; ++skip) {
+    SCOPED_TRACE(skip);
+    SceneReading reading(vtest::WriteScene(scene));
+    ASSERT_EQ(reading.Open(), 0);
+    vorpa::host::InjectFault(vorpa::host::Fault::FileSeek, "scene.VORPA", skip, 1);
+    const Int32 status = reading.Read();
+    fired += vorpa::host::FaultsFired(vorpa::host::Fault::FileSeek);
     vorpa::host::ClearFaults();
-  }
-  const Loader& l = reading.loader();
-  o.console = vorpa::host::ConsoleTexts();
-  o.counts = {l.pointsRead,      l.uvwWritten,   l.normalsRead,
-              l.polygonsWritten, l.fanTriangles, l.vertexReferences,
-              l.lightsRead,      l.camerasRead,  static_cast<Int64>(reading.file()->GetError())};
-  for (Int32 i = 0; i < l.elementsRead; ++i) o.counts.push_back(l.elements[i].polygonCount);
-  for (Int32 i = 0; i < l.shadersRead; ++i) o.counts.push_back(l.shaders[i].vertexRefCount);
-  o.capacities = {l.uvwCapacity, l.polygonCapacity};
-  o.uvws.assign(reinterpret_cast<const char*>(l.uvws), sizeof(UvwPolygonRecord) * l.uvwWritten);
-  o.polygons.assign(reinterpret_cast<const char*>(l.polygons),
-                    sizeof(PolygonRecord) * l.polygonsWritten);
-  EXPECT_LE(l.uvwWritten, l.uvwCapacity);
-  EXPECT_LE(l.polygonsWritten, l.polygonCapacity);
-  return o;
-}
-
-// A Uvw table made at what the section's bytes can write gives the read that tables sized by the
-// walk give: the same status, console (a refusal over the budget states the same size), counts and
-// records, and after a whole read the same table sizes; a read that stops early leaves tables no
-// larger. The scenes have n-gons, Polygon sections beyond or short of the Uvw records, reads
-// stopped before the Uvw section, and cuts anywhere in their bodies (with the trailer kept).
-TEST_F(ReaderEdges, UvwTableSizedByItsBytesReadsAsTheWalkSizesIt) {
-  struct Case {
-    std::string what;
-    SceneDesc scene;
-    std::function<void()> before;  // between the passes
-    const char* budgetMegabytes = nullptr;
-  };
-  std::vector<Case> cases;
-  for (int32_t version : vtest::kAcceptedVersions)
-    cases.push_back({"small " + std::to_string(version), vtest::SmallScene(version), {}});
-  cases.push_back({"many n-gons f32", ManyNgonScene(false, 2500), {}});
-  cases.push_back({"many n-gons f64", ManyNgonScene(true, 2500), {}});
-  SceneDesc beyond = ManyNgonScene(false, 2500);
-  for (vtest::WUvw& u : beyond.uvws) u.corners.resize(3);
-  cases.push_back({"polygons beyond the Uvw records", beyond, {}});
-  SceneDesc shortOf = ManyNgonScene(false, 2500);
-  shortOf.polygons.resize(100);
-  cases.push_back({"polygons short of the Uvw records", shortOf, {}});
-  SceneDesc noNormals = ManyNgonScene(true, 2500);
-  noNormals.normals.clear();
-  cases.push_back({"no normals", noNormals, {}});
-  SceneDesc noUvws = ManyNgonScene(false, 300);
-  noUvws.uvws.clear();
-  cases.push_back({"no Uvw records", noUvws, {}});
-  SceneDesc refused = ManyNgonScene(false, 2500);
-  refused.uvws[1700].declaredCount = -1;
-  cases.push_back({"a Uvw record refused after a thousand", refused, {}});
-  // Section checks before the points: nine, then one before point 0 and one before point 1000.
-  SceneDesc manyPoints = ManyNgonScene(false, 2500);
-  for (int i = 500; i < 2500; ++i) manyPoints.points.push_back({double(i), 0, 0});
-  cases.push_back({"cancelled in the Point section", manyPoints, [] {
-                     vorpa::host::QueueKey(KEY_ESC, 10);
-                     vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
-                   }});
-  cases.push_back({"no Point table", ManyNgonScene(false, 300), [] {
-                     vorpa::host::InjectFault(vorpa::host::Fault::NewMemory,
-                                              vorpa::host::TypeKey<Vector>());
-                   }});
-  // A light's parameter table over the budget, read after the geometry.
-  SceneDesc overBudget = vtest::SmallScene(vtest::kVersion250);
-  overBudget.lights[0].params.params.push_back(
-      WParam::NumberTable("C4D_TABLE", 5000, 1, std::vector<double>(5000, 0.5)));
-  cases.push_back({"a light's table over the budget", overBudget, {}, "1"});
-
-  const vtest::TempFolder dir;
-  const auto expectSame = [&](const std::vector<uint8_t>& bytes,
-                              const std::function<void()>& before) {
-    const ReadOutcome byBytes = ReadScene(bytes, dir, false, before);
-    const ReadOutcome byWalk = ReadScene(bytes, dir, true, before);
-    EXPECT_EQ(byBytes.status, byWalk.status);
-    EXPECT_EQ(byBytes.console, byWalk.console);
-    EXPECT_EQ(byBytes.counts, byWalk.counts);
-    if (byBytes.status == 0) {
-      EXPECT_EQ(byBytes.capacities, byWalk.capacities);
+    if (status == 0) {
+      vtest::ExpectLoaderHolds(scene, reading.loader(), 1.0, 1.0);
     } else {
-      EXPECT_LE(byBytes.capacities[0], byWalk.capacities[0]);
-      EXPECT_LE(byBytes.capacities[1], byWalk.capacities[1]);
-    }
-    EXPECT_TRUE(byBytes.uvws == byWalk.uvws);
-    EXPECT_TRUE(byBytes.polygons == byWalk.polygons);
-    return byBytes.status;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    vtest::ScopedEnv limit("VORPA_MEMORY_LIMIT_MB", c.budgetMegabytes);
-    const Int32 status = expectSame(vtest::WriteScene(c.scene), c.before);
-    if (c.before || c.budgetMegabytes) {
-      EXPECT_NE(status, 0);
+      EXPECT_LE(reading.loader().uvwWritten, reading.loader().uvwCapacity);
+      EXPECT_LE(reading.loader().polygonsWritten, reading.loader().polygonCapacity);
     }
   }
-  // Every cut of a body in its geometry sections, with the trailer kept.
-  const SceneDesc scene = ManyNgonScene(false, 60);
-  const std::vector<uint8_t> whole = vtest::WriteScene(scene);
-  const size_t trailer = vtest::TrailerBytes(scene.version);
-  std::set<Int32> statuses;
-  for (size_t cut = whole.size() / 4; cut < whole.size() - trailer; ++cut) {
-    SCOPED_TRACE("body cut at " + std::to_string(cut));
-    std::vector<uint8_t> bytes(whole.begin(), whole.begin() + cut);
-    bytes.insert(bytes.end(), whole.end() - trailer, whole.end());
-    statuses.insert(expectSame(bytes, {}));
-  }
-  EXPECT_GT(statuses.size(), 1u);
+  EXPECT_GT(fired, 0);
 }
 
 // Every byte of a geometry record is set as the record is written: the padding after a Uvw
@@ -545,31 +404,32 @@ void ExpectWholeRecords(const Loader& l) {
   }
 }
 
-// Geometry sections of several MB are read in pieces: records that run across two pieces and an
-// n-gon larger than a piece are read as written. A read that stops inside such a section leaves
-// the records it did not write zero.
+// Geometry sections larger than the read window are read in pieces: records that run across two
+// pieces and an n-gon larger than a piece are read as written. A read that stops inside such a
+// section leaves the records it did not write zero.
 TEST_F(ReaderEdges, LargeGeometrySectionsAreReadAsWritten) {
   for (const bool doubles : {false, true}) {
     SCOPED_TRACE(doubles);
-    SceneDesc s = ManyNgonScene(doubles, 30000);
+    constexpr Int64 kWindow = 256;
+    SceneDesc s = ManyNgonScene(doubles, 300);
     vtest::WPolygon big{0, 0, {}, {}};
     vtest::WUvw bigUvw;
-    for (int k = 0; k < 70000; ++k) {
+    for (int k = 0; k < 700; ++k) {
       big.points.push_back(k % 500);
       bigUvw.corners.push_back({0.001 * k, 0.5});
     }
-    s.polygons.insert(s.polygons.begin() + 9000, big);
-    s.uvws.insert(s.uvws.begin() + 9000, bigUvw);
+    s.polygons.insert(s.polygons.begin() + 90, big);
+    s.uvws.insert(s.uvws.begin() + 90, bigUvw);
     {
-      SceneReading reading(vtest::WriteScene(s));
+      SceneReading reading(vtest::WriteScene(s), "scene.VORPA", nullptr, kWindow);
       reading.settings.scale = 2.0;
       reading.settings.uvScale = 0.5;
       ASSERT_EQ(reading.Run(), 0);
       vtest::ExpectLoaderHolds(s, reading.loader(), 2.0, 0.5);
       ExpectWholeRecords(reading.loader());
     }
-    s.polygons[20000].points[1] = 500;
-    SceneReading reading(vtest::WriteScene(s));
+    s.polygons[200].points[1] = 500;
+    SceneReading reading(vtest::WriteScene(s), "scene.VORPA", nullptr, kWindow);
     ASSERT_EQ(reading.Open(), 0);
     EXPECT_EQ(reading.Read(), -100);
     const Loader& l = reading.loader();
