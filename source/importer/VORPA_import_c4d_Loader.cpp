@@ -42,6 +42,9 @@ constexpr Int32 kSectionCheckInterval = 1000;
 // Longest stretch of the file that a walk over its records skips by reading instead of seeking.
 constexpr Int64 kSkipBySeek = 4096;
 
+// A text in the file: its byte count (an Int32), then the bytes.
+constexpr Int64 kTextCountBytes = sizeof(Int32);
+
 // Text buffers of the String reads: the long one in the header and with the long-string flag.
 constexpr Int32 kLongTextBufferBytes = 1024;
 constexpr Int32 kTextBufferBytes = 256;
@@ -773,19 +776,17 @@ Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
     value = c != 0;
     return 0;
   };
-  // A text: its count, then as many bytes, of which the text buffer keeps all but its last byte
-  // (up to the first zero byte); the rest is skipped. A count below zero or beyond the body is
-  // refused.
+  // A text the window holds whole, with its count, is taken here; TakeText takes the others.
   const auto text = [&](String& value) -> Int32 {
-    Int32 n = 0;
-    if (const Int32 status = take(n)) return status;
-    const Int32 keep = std::min(n, textMost);
-    if (n < 0 || n > bodyEnd - at || window.end - at < keep)
-      return TakeLongText(value, n, window, at);
+    Int32 n = -1;
+    if (window.end - at >= kTextCountBytes) std::memcpy(&n, window.At(at), sizeof(n));
+    const Int64 textEnd = at + kTextCountBytes + n;
+    if (n < 0 || textEnd > bodyEnd || textEnd > window.end) return TakeText(value, window, at);
     // The String ends at the first zero byte.
-    value.SetCString(reinterpret_cast<const Char*>(window.At(at)), keep, STRINGENCODING::UTF8);
-    at += n;
-    return at <= window.end ? 0 : TakeLongText(value, -1, window, at);
+    value.SetCString(reinterpret_cast<const Char*>(window.At(at + kTextCountBytes)),
+                     std::min(n, textMost), STRINGENCODING::UTF8);
+    at = textEnd;
+    return 0;
   };
 
   // The values stay in locals or go straight into their fields: a value staged in a local array
@@ -843,6 +844,21 @@ Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
   r.classFlag = false;
   r.lightsFlag = false;
   return 0;
+}
+
+// A text: its count, then as many bytes, of which the text buffer keeps all but its last byte (up
+// to the first zero byte); the rest is skipped. A count below zero or beyond the body is refused.
+Int32 Loader::TakeText(String& value, WindowView& window, Int64& at) {
+  Int32 n = 0;
+  if (const Int32 status = Fill(window, at, kTextCountBytes)) return status;
+  std::memcpy(&n, window.At(at), sizeof(n));
+  at += kTextCountBytes;
+  const Int32 keep = std::min(n, (longStrings ? kLongTextBufferBytes : kTextBufferBytes) - 1);
+  if (n < 0 || n > length - TrailerSize() - at || window.end - at < keep)
+    return TakeLongText(value, n, window, at);
+  value.SetCString(reinterpret_cast<const Char*>(window.At(at)), keep, STRINGENCODING::UTF8);
+  at += n;
+  return at <= window.end ? 0 : TakeLongText(value, -1, window, at);
 }
 
 Int32 Loader::TakeLongText(String& value, Int32 n, WindowView& window, Int64& at) {

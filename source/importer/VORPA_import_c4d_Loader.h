@@ -239,6 +239,9 @@ class Loader : public SceneTables {
   // status.
   template <class F>
   Int32 ParseElement(Int32 i, WindowView& window, Int64& at);
+  // The text of an element record at the position at, count and bytes, where the window does not
+  // hold it whole or its count is refused; moves at past it.
+  Int32 TakeText(String& value, WindowView& window, Int64& at);
   // The text of an element record whose count n was read, where the window does not hold it or
   // the count is refused (beyond the body or below zero); with n of -1, passes the rest of a text
   // skipped past the window's end.

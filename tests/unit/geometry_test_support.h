@@ -190,11 +190,40 @@ class GeometryTest : public attrib_test::SceneTest {
     return nullptr;
   }
 
-  void TearDown() override {
+  void TearDown() override { ReleaseComponents(); }
+
+  void ReleaseComponents() {
     hierarchy.reset();
     light.reset();
     memory.reset();
   }
+
+  // One case of a table of cases, for as long as it lives: the case works in a document of its own,
+  // and at its end that document goes with the scene, the import's components and any fault the
+  // case left unfired, so that each case starts as a test of its own would.
+  class OwnCase {
+   public:
+    explicit OwnCase(GeometryTest& test)
+        : m_test(test), m_previous(GetActiveDocument()), m_doc(BaseDocument::Alloc()) {
+      SetActiveDocument(m_doc);
+    }
+    ~OwnCase() {
+      m_test.ReleaseComponents();
+      m_test.attrib.reset();
+      m_test.reading.reset();
+      m_test.root = nullptr;
+      vorpa::host::ClearFaults();
+      SetActiveDocument(m_previous);
+      KillDocument(m_doc);
+    }
+    OwnCase(const OwnCase&) = delete;
+    OwnCase& operator=(const OwnCase&) = delete;
+
+   private:
+    GeometryTest& m_test;
+    BaseDocument* m_previous;
+    BaseDocument* m_doc;
+  };
 
   BaseObject* root = nullptr;
   BuildCounters counters;

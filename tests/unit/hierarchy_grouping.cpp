@@ -27,159 +27,88 @@ vtest::SceneDesc GroupingScene() {
 class HierarchyTest : public geometry_test::GeometryTest {};
 
 TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
+  // The grouping options a case turns on; the others are off.
+  struct Grouping {
+    Bool groupNested = false, groupByStory = false, groupByClass = false, groupByLayer = false,
+         groupByElement = false, useMaterials = false;
+  };
   const struct {
     const char* what;
-    Bool nested, story, cls, layer, element, materials;
+    Grouping grouping;
     Lines tree;
   } cases[] = {
-      {"flat without materials: one object with the host's name",
-       false,
-       false,
-       false,
-       false,
-       false,
-       false,
-       {"Polygon [4]"}},
+      {"flat without materials: one object with the host's name", {}, {"Polygon [4]"}},
       {"flat with materials: one object per material, the last made first",
-       false,
-       false,
-       false,
-       false,
-       false,
-       true,
+       {.useMaterials = true},
        {"Green [2]", "Red [2]"}},
-      {"by story", false, true, false, false, false, false, {"Upper [2]", "Ground [2]"}},
+      {"by story", {.groupByStory = true}, {"Upper [2]", "Ground [2]"}},
       {"by story and class: full paths under the root, no nulls, none for an empty pair",
-       false,
-       true,
-       true,
-       false,
-       false,
-       false,
+       {.groupByStory = true, .groupByClass = true},
        {"Upper.Slab [1]", "Upper.Wall [1]", "Ground.Wall [2]"}},
       {"by layer: no layer nulls, objects on their layer",
-       false,
-       false,
-       false,
-       true,
-       false,
-       false,
+       {.groupByLayer = true},
        {"L2 [1] @L2", "L1 [3] @L1"}},
       {"by layer with materials",
-       false,
-       false,
-       false,
-       true,
-       false,
-       true,
+       {.groupByLayer = true, .useMaterials = true},
        {"L2.Red [1] @L2", "L1.Green [2] @L1", "L1.Red [1] @L1"}},
       {"nested by layer (the defaults) without materials: one object per layer",
-       true,
-       false,
-       false,
-       true,
-       false,
-       false,
+       {.groupNested = true, .groupByLayer = true},
        {"L2 [1] @L2", "L1 [3] @L1"}},
       {"nested by story and class: story nulls, the last level makes none",
-       true,
-       true,
-       true,
-       false,
-       false,
-       false,
+       {.groupNested = true, .groupByStory = true, .groupByClass = true},
        {"Upper/", "  Upper.Slab [1]", "  Upper.Wall [1]", "Ground/", "  Ground.Wall [2]"}},
       {"nested by story, class and element: story and class nulls",
-       true,
-       true,
-       true,
-       false,
-       true,
-       false,
+       {.groupNested = true, .groupByStory = true, .groupByClass = true, .groupByElement = true},
        {"Upper/", "  Slab/", "    Upper.Slab.s1 [1]", "  Wall/", "    Upper.Wall.w2 [1]", "Ground/",
         "  Slab/", "  Wall/", "    Ground.Wall.w1 [2]"}},
       {"nested by class and layer",
-       true,
-       false,
-       true,
-       true,
-       false,
-       false,
+       {.groupNested = true, .groupByClass = true, .groupByLayer = true},
        {"Slab/", "  Slab.L2 [1] @L2", "Wall/", "  Wall.L1 [3] @L1"}},
       {"nested by layer and element: still no layer nulls",
-       true,
-       false,
-       false,
-       true,
-       true,
-       false,
+       {.groupNested = true, .groupByLayer = true, .groupByElement = true},
        {"L2.s1 [1] @L2", "L1.w2 [1] @L1", "L1.w1 [2] @L1"}},
       {"nested with materials alone: material nulls, objects keep the host's name",
-       true,
-       false,
-       false,
-       false,
-       false,
-       true,
+       {.groupNested = true, .useMaterials = true},
        {"Green/", "  Polygon [2]", "Red/", "  Polygon [2]"}},
       {"nested with materials by story",
-       true,
-       true,
-       false,
-       false,
-       false,
-       true,
+       {.groupNested = true, .groupByStory = true, .useMaterials = true},
        {"Green/", "  Upper/", "    Upper.Green [1]", "  Ground/", "    Ground.Green [1]", "Red/",
         "  Upper/", "    Upper.Red [1]", "  Ground/", "    Ground.Red [1]"}},
       {"nested with materials by layer: no layer nulls",
-       true,
-       false,
-       false,
-       true,
-       false,
-       true,
+       {.groupNested = true, .groupByLayer = true, .useMaterials = true},
        {"Green/", "  L1.Green [2] @L1", "Red/", "  L2.Red [1] @L2", "  L1.Red [1] @L1"}},
       {"nested with materials by element: element nulls",
-       true,
-       false,
-       false,
-       false,
-       true,
-       true,
+       {.groupNested = true, .groupByElement = true, .useMaterials = true},
        {"Green/", "  w2/", "    w2.Green [1]", "  w1/", "    w1.Green [1]", "Red/", "  s1/",
         "    s1.Red [1]", "  w1/", "    w1.Red [1]"}},
       {"nested with materials by layer and element: element nulls on the layer",
-       true,
-       false,
-       false,
-       true,
-       true,
-       true,
+       {.groupNested = true, .groupByLayer = true, .groupByElement = true, .useMaterials = true},
        {"Green/", "  w2/ @L1", "    L1.w2.Green [1] @L1", "  w1/ @L1", "    L1.w1.Green [1] @L1",
         "Red/", "  s1/ @L2", "    L2.s1.Red [1] @L2", "  w1/ @L1", "    L1.w1.Red [1] @L1"}},
   };
   for (const auto& c : cases) {
+    const OwnCase own(*this);
     Make(GroupingScene());
     ImportSettings& s = Settings();
-    s.groupNested = c.nested;
-    s.groupByStory = c.story;
-    s.groupByClass = c.cls;
-    s.groupByLayer = c.layer;
-    s.groupByElement = c.element;
-    s.useMaterials = c.materials;
+    s.groupNested = c.grouping.groupNested;
+    s.groupByStory = c.grouping.groupByStory;
+    s.groupByClass = c.grouping.groupByClass;
+    s.groupByLayer = c.grouping.groupByLayer;
+    s.groupByElement = c.grouping.groupByElement;
+    s.useMaterials = c.grouping.useMaterials;
     s.importInstances = false;
     Prepare();
     ASSERT_EQ(GroupedPass(), 0) << c.what;
     EXPECT_EQ(Tree(root), c.tree) << c.what;
     EXPECT_EQ(counters.polygons, 4) << c.what;
     EXPECT_EQ(counters.points, 12) << c.what;
-    TearDown();
   }
 }
 
 // The material goes to the material null (mode 0) or to every polygon object (mode 1).
 TEST_F(HierarchyTest, TheNestedModeDecidesWhichObjectCarriesTheMaterial) {
   for (Int32 mode : {0, 1}) {
+    const OwnCase own(*this);
     Make(GroupingScene());
     Settings().groupByLayer = false;
     Settings().nestedMode = mode;
@@ -190,7 +119,6 @@ TEST_F(HierarchyTest, TheNestedModeDecidesWhichObjectCarriesTheMaterial) {
     ASSERT_NE(red->GetDown(), nullptr);
     EXPECT_EQ(attrib_test::CountTags(red, Ttexture), mode == 0 ? 1 : 0) << mode;
     EXPECT_EQ(attrib_test::CountTags(red->GetDown(), Ttexture), mode == 1 ? 1 : 0) << mode;
-    TearDown();
   }
 }
 
@@ -211,6 +139,7 @@ TEST_F(HierarchyTest, GroupedObjectsCarryTheMarkerAndPhongTags) {
 // are left to the objects pass.
 TEST_F(HierarchyTest, PolygonsOfGroupedElementsAreLeftOutOfTheGroupedPass) {
   for (Bool nested : {false, true}) {
+    const OwnCase own(*this);
     Make(GroupingScene());
     Settings().groupNested = nested;
     Settings().groupByStory = true;
@@ -220,7 +149,6 @@ TEST_F(HierarchyTest, PolygonsOfGroupedElementsAreLeftOutOfTheGroupedPass) {
     ChooseGroups({{"Wall", kInstanceGroupObjects}});
     ASSERT_EQ(GroupedPass(), 0);
     EXPECT_EQ(Tree(root), (Lines{"Upper [1]"})) << nested;
-    TearDown();
   }
   Make(GroupingScene());
   Settings().groupNested = false;
@@ -392,13 +320,13 @@ TEST_F(HierarchyTest, EmptyGroupNullNamesAndMissingNullsStopTheObjectsPass) {
       {vorpa::host::Fault::AllocObject, Onull, kStatusNullNotFound},
   };
   for (const auto& c : cases) {
+    const OwnCase own(*this);
     Make(ChairScene());
     Settings().useMaterials = false;
     Prepare();
     ChooseGroups({{"Chair", kInstanceGroupObjects}});
     vorpa::host::InjectFault(c.fault, c.key);
     EXPECT_EQ(ObjectsPass(), c.status) << c.status;
-    TearDown();
   }
 }
 

@@ -82,6 +82,7 @@ TEST_F(MeshOptimizerTest, TheSettingsChooseTheCommandsOfTheFinalPass) {
     int notes222, notes227;
   } cases[] = {{true, true, 2, 2}, {true, false, 2, 0}, {false, true, 0, 2}};
   for (const auto& c : cases) {
+    const OwnCase own(*this);
     Make(vtest::SceneDesc(geometry_test::BaseScene()));
     Settings().document = Doc();
     Settings().untriangulate = c.untriangulate;
@@ -92,7 +93,6 @@ TEST_F(MeshOptimizerTest, TheSettingsChooseTheCommandsOfTheFinalPass) {
     ASSERT_EQ(hierarchy->OptimizeHierarchy(root, 2), 0);
     EXPECT_EQ(Notes("ModelingCommand 222"), c.notes222);
     EXPECT_EQ(Notes("ModelingCommand 227"), c.notes227);
-    TearDown();
   }
 }
 

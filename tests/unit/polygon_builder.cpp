@@ -120,6 +120,7 @@ TEST_F(PolygonBuilderTest, TheTextureAngleOfTheMaterialModeTurnsTheUvwCorners) {
        Vector(0, 1, 0)},
   };
   for (const auto& c : cases) {
+    const OwnCase own(*this);
     MakeWithoutMaterials(scene);
     ASSERT_NE(Scene().engineInfo, nullptr);
     Scene().shaderInternals[0].hasTexture = c.texture;
@@ -132,7 +133,6 @@ TEST_F(PolygonBuilderTest, TheTextureAngleOfTheMaterialModeTurnsTheUvwCorners) {
     ExpectNear(Uvw(root->GetDown(), 0).a, c.turned, c.what);
     ExpectNear(Uvw(root->GetDown(), 1).a, Vector(1, 0, 0), c.what);
     ExpectNear(Uvw(root->GetDown(), 0).d, Vector(), c.what);
-    TearDown();
   }
 }
 
@@ -140,6 +140,7 @@ TEST_F(PolygonBuilderTest, TheTextureAngleOfTheMaterialModeTurnsTheUvwCorners) {
 // only removed without UVW), and it gets no phong tag, marker or material.
 TEST_F(PolygonBuilderTest, AnUpdateRefillsTheEmptiedObjectInPlace) {
   for (Bool uvw : {true, false}) {
+    const OwnCase own(*this);
     Make(BoxScene());
     Settings().mode = kImportModeUpdate;
     Settings().nestedMode = 1;
@@ -160,41 +161,45 @@ TEST_F(PolygonBuilderTest, AnUpdateRefillsTheEmptiedObjectInPlace) {
     EXPECT_EQ(attrib_test::CountTags(emptied, Tphong), 0) << uvw;
     EXPECT_EQ(attrib_test::CountTags(emptied, Ttexture), 0) << uvw;
     EXPECT_EQ(attrib_test::CountTags(emptied, ID_VORPA_NEWNULLTAG), 0) << uvw;
-    TearDown();
   }
 }
 
 TEST_F(PolygonBuilderTest, AnUpdateLeavesWhatANoUpdateTagKeeps) {
+  // Where a case puts the no-update tag and the marker; the others carry none.
+  struct Tags {
+    Bool emptiedWithTag = false;  // an emptied object of the name carries the tag
+    Bool parentTag = false, parentMarker = false, grandparentTag = false, rootTag = false;
+  };
   const struct {
     const char* what;
     Int32 mode;
-    Bool emptiedWithTag;  // an emptied object of the name carries the tag
-    Bool parentTag, parentMarker, grandparentTag, rootTag;
+    Tags tags;
     Bool built;
   } cases[] = {
-      {"the emptied object carries the tag", kImportModeUpdate, true, false, false, false, false,
-       false},
-      {"the parent carries the tag", kImportModeUpdate, false, true, false, false, false, false},
-      {"the parent carries the tag and was made by this import", kImportModeUpdate, false, true,
-       true, false, false, true},
-      {"an ancestor carries the tag", kImportModeUpdate, false, false, false, true, false, false},
-      {"only the importer's root carries it", kImportModeUpdate, false, false, false, false, true,
+      {"the emptied object carries the tag", kImportModeUpdate, {.emptiedWithTag = true}, false},
+      {"the parent carries the tag", kImportModeUpdate, {.parentTag = true}, false},
+      {"the parent carries the tag and was made by this import",
+       kImportModeUpdate,
+       {.parentTag = true, .parentMarker = true},
        true},
-      {"no update", kImportModeCurrentDocument, false, true, false, true, false, true},
+      {"an ancestor carries the tag", kImportModeUpdate, {.grandparentTag = true}, false},
+      {"only the importer's root carries it", kImportModeUpdate, {.rootTag = true}, true},
+      {"no update", kImportModeCurrentDocument, {.parentTag = true, .grandparentTag = true}, true},
   };
   for (const auto& c : cases) {
+    const OwnCase own(*this);
     MakeWithoutMaterials();
     Settings().mode = c.mode;
     BaseObject* grandparent = BaseObject::Alloc(Onull);
     BaseObject* parent = BaseObject::Alloc(Onull);
     Doc()->InsertObject(grandparent, root);
     Doc()->InsertObject(parent, grandparent);
-    if (c.parentTag) parent->MakeTag(ID_VORPA_UPDATETAG);
-    if (c.parentMarker) parent->MakeTag(ID_VORPA_NEWNULLTAG);
-    if (c.grandparentTag) grandparent->MakeTag(ID_VORPA_UPDATETAG);
-    if (c.rootTag) root->MakeTag(ID_VORPA_UPDATETAG);
+    if (c.tags.parentTag) parent->MakeTag(ID_VORPA_UPDATETAG);
+    if (c.tags.parentMarker) parent->MakeTag(ID_VORPA_NEWNULLTAG);
+    if (c.tags.grandparentTag) grandparent->MakeTag(ID_VORPA_UPDATETAG);
+    if (c.tags.rootTag) root->MakeTag(ID_VORPA_UPDATETAG);
     PolygonObject* emptied = nullptr;
-    if (c.emptiedWithTag) {
+    if (c.tags.emptiedWithTag) {
       emptied = PolygonObject::Alloc(0, 0);
       emptied->SetName(String("Box"));
       emptied->MakeTag(ID_VORPA_UPDATETAG);
@@ -206,7 +211,6 @@ TEST_F(PolygonBuilderTest, AnUpdateLeavesWhatANoUpdateTagKeeps) {
       filled += ToPoly(op) && ToPoly(op)->GetPolygonCount() == 2;
     EXPECT_EQ(filled, c.built ? 1 : 0) << c.what;
     EXPECT_EQ(Children(parent), (c.built ? 1 : 0) + (emptied ? 1 : 0)) << c.what;
-    TearDown();
   }
 }
 
@@ -248,6 +252,7 @@ TEST_F(PolygonBuilderTest, ObjectsOfTheObjectsPassStandInTheirElementsFrame) {
   scene.elements = {e};
   AddPolygon(scene, 0, 0, {{6, 6, 7}, {5, 8, 7}, {5, 6, 9}});
   for (Bool master : {false, true}) {
+    const OwnCase own(*this);
     MakeWithoutMaterials(scene);
     Settings().objectsPass = true;
     ASSERT_EQ(BuildFrom({0}, "Box", root, -1, 0, master), 0);
@@ -266,7 +271,6 @@ TEST_F(PolygonBuilderTest, ObjectsOfTheObjectsPassStandInTheirElementsFrame) {
       ExpectNear(op->GetRelRot(), Vector(kPi / 2, 0, 0), "rotation");
       ExpectNear(op->GetRelScale(), Vector(2, 8, 4), "scale");
     }
-    TearDown();
   }
 }
 
@@ -323,6 +327,7 @@ TEST_F(PolygonBuilderTest, FailuresGiveTheirStatusAndLeaveNoHalfMadeObject) {
       {Fault::NewMemory, vorpa::host::TypeKey<PolygonEntry>(), kStatusOutOfMemory, false},
   };
   for (const auto& c : cases) {
+    const OwnCase own(*this);
     MakeWithoutMaterials();
     Settings().normalsCommand = true;
     Settings().phong = true;
@@ -334,7 +339,6 @@ TEST_F(PolygonBuilderTest, FailuresGiveTheirStatusAndLeaveNoHalfMadeObject) {
     if (c.status == kStatusOutOfMemory) {
       EXPECT_EQ(vorpa::host::Recorded().outOfMemory.size(), 1u);
     }
-    TearDown();
   }
 }
 
