@@ -176,8 +176,7 @@ Int32 Memory::CollectInstanceNames() {
 }
 
 Int32 Memory::BuildInstanceGroups() {
-  FreeRecordTable(groupRecords, groupCount);
-  groupCount = 0;
+  FreeGroups();
   objectGroups = instanceGroups = groupedPolygons = 0;
 
   // The dialog's count must match the choices before any group is made.
@@ -240,16 +239,20 @@ Int32 Memory::BuildInstanceGroups() {
 
 // ------------------------------------------------------------------------------------------------
 
+void Memory::FreeGroups() {
+  if (groupRecords)
+    for (Int32 g = 0; g < groupCount; ++g) DeleteMem(groupRecords[g].members);
+  FreeRecordTable(groupRecords, groupCount);
+  groupCount = 0;
+}
+
 void Memory::FreeMemoryTables() {
   FreeRows(materialPolygons, materialListCount);
   FreeRows(storyMaterialCounts, storyRowCount);
   FreeRows(classMaterialCounts, classRowCount);
   shaderColumnCount = 0;
   FreeRows(elementPolygons, elementListCount);
-  if (groupRecords)
-    for (Int32 g = 0; g < groupCount; ++g) DeleteMem(groupRecords[g].members);
-  FreeRecordTable(groupRecords, groupCount);
-  groupCount = 0;
+  FreeGroups();
   FreeRecordTable(nameRecords, nameCapacity);
   nameCapacity = 0;
   FreeWorkList();

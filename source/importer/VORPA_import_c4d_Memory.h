@@ -55,6 +55,8 @@ class Memory {
   // A work list for capacity polygon indices (none for 0), count 0.
   Int32 ResetWorkList(Int32 capacity);
   void FreeWorkList();
+  // Frees the instance groups with their member lists.
+  void FreeGroups();
   Int32 CollectInstanceNames();
   Int32 BuildInstanceGroups();
   // Frees every table; a second call does nothing.
