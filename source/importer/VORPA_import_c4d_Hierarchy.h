@@ -102,24 +102,52 @@ class Hierarchy {
     Int32 polygonCount;
     Int32 vertexRefCount;
   };
+  // One polygon of the per-material lists, with its element.
+  struct MaterialPolygon {
+    Int32 polygon;
+    Int32 element;
+  };
   Int32 GroupCount(Level level) const;
   Group GroupAt(Level level, Int32 index) const;
   // Resets the work list for capacity polygons and fills it, element by element, with the
-  // polygons of every matching element (only those of material when it is not -1).
-  Int32 FillWorkList(Int32 capacity, const Filters& filters, Int32 material);
+  // polygons of every matching element.
+  Int32 FillWorkList(Int32 capacity, const Filters& filters);
+  // The polygons of material in the order the element lists give them (element by element, each
+  // element's in its list's order), made for every material at the first call and kept until
+  // FreeMaterialLists; count 0 and none for a material outside the table. 10005 when the lists
+  // cannot be made.
+  Int32 MaterialList(Int32 material, const MaterialPolygon*& list, Int32& count);
+  void FreeMaterialLists();
+  // Resets the work list and fills it with the polygons of list[0, count), within capacity.
+  Int32 FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count);
   // The story, class and layer levels: a null per group where the level makes one and a deeper
   // level follows, else the group's objects (per material for the second).
   Int32 BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
                     const Filters& filters);
   Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
                               const Filters& filters);
+  // The last level of the material's grouping: one object of the material per group of level that
+  // holds it among the elements that pass filters.
+  Int32 BuildLeavesOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
+                              const Filters& filters);
+  // The polygons of material in group i of level as far as the tables tell: stories and classes
+  // by their material counts, layers by all their polygons.
+  Int32 MaterialCountOf(Level level, Int32 i, Int32 material) const;
+  // Element e's story, class or layer index.
+  Int32 GroupIndexOf(Level level, Int32 e) const;
   // KeepProtectedInPlace below op: a protected op moves back and its branch stays as it is; below
   // an unprotected null the search goes on for depth more levels (-1: without a limit).
   void KeepBranchInPlace(BaseObject* op, Int32 depth);
-  // Appends element e's polygons (of material, or all for -1) within the work list's capacity.
-  void AppendElement(Int32 e, Int32 material);
+  // Appends element e's polygons within the work list's capacity.
+  void AppendElement(Int32 e);
   String LayerName(Int32 layer) const;
   Int32 BuildLevel(Level level, BaseObject* parent, Bool nulls);
+
+  // The per-material lists of MaterialList: entries of material m are
+  // materialEntries[materialStarts[m], materialStarts[m + 1]).
+  MaterialPolygon* materialEntries = nullptr;  // owned
+  Int32* materialStarts = nullptr;             // owned; materialListsCount + 1 offsets
+  Int32 materialListsCount = 0;
 };
 
 #endif
