@@ -1,5 +1,6 @@
 #include "VORPA_import_c4d_PolygonObjects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "VORPA_import_c4d_Attrib.h"
@@ -18,6 +19,10 @@ namespace {
 // Progress and the Esc check while polygons are gathered run once every this many work-list
 // positions.
 constexpr Int32 kGatherProgressInterval = 200;
+
+// Corners of one gathered polygon at most: each has a local point of its own.
+constexpr Int32 kMostCorners =
+    static_cast<Int32>(sizeof(PolygonEntry::localPoints) / sizeof(PolygonEntry::localPoints[0]));
 
 // The element of an index, or none when the index is outside the scene's elements.
 const ElementRecord* ElementAt(const Loader* loader, Int32 element) {
@@ -115,7 +120,13 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
                                          Int32 polygonCapacity, Int32 material, Int32 element,
                                          Bool master) {
   if (!data || !optimizer) return kStatusOutOfMemory;
-  if (const Int32 status = data->Allocate(pointCapacity, polygonCapacity)) return status;
+  // Nothing beyond the work list is gathered, at most four corners each: the tables are sized by
+  // it rather than by the whole group that the capacities stand for.
+  const Int32 listed = std::max<Int32>(memory->workCount, 0);
+  const Int32 polygonRoom = std::min(polygonCapacity, listed);
+  const Int32 pointRoom =
+      static_cast<Int32>(std::min<Int64>(pointCapacity, Int64{kMostCorners} * listed));
+  if (const Int32 status = data->Allocate(pointRoom, polygonRoom)) return status;
   if (const Int32 status = GatherPolygons(material)) return status;
 
   PolygonObject* op = nullptr;
