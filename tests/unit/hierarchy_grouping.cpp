@@ -177,6 +177,50 @@ TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
   }
 }
 
+// Materials interleave across elements and the scene's polygon order differs from the element
+// order: an object of a material takes its polygons element by element, each element's in scene
+// order, whichever level builds it.
+TEST_F(HierarchyTest, AnObjectOfAMaterialKeepsItsPolygonsInElementOrder) {
+  vtest::SceneDesc scene = geometry_test::BaseScene();
+  scene.elements = {Element("Wall", "a", 0, 0, 0), Element("Wall", "b", 0, 0, 0),
+                    Element("Slab", "c", 1, 1, 1)};
+  const struct {
+    int32_t shader, element;
+    double x;
+  } polygons[] = {{0, 1, 0}, {0, 0, 10}, {1, 0, 20}, {0, 2, 30}, {0, 1, 40}, {0, 0, 50}};
+  for (const auto& p : polygons) AddTriangle(scene, p.shader, p.element, p.x);
+  const struct {
+    const char* what;
+    Bool story, layer, element;
+    std::string object;
+    std::vector<double> xs;  // the first corner of each polygon, in polygon order
+  } cases[] = {
+      {"by layer", false, true, false, "L1.Red", {10, 50, 0, 40}},
+      {"by layer, the other layer", false, true, false, "L2.Red", {30}},
+      {"by story", true, false, false, "Ground.Red", {10, 50, 0, 40}},
+      {"by element", false, false, true, "a.Red", {10, 50}},
+      {"by layer and element", false, true, true, "L1.b.Red", {0, 40}},
+      {"by story and layer", true, true, false, "Ground.L1.Green", {20}},
+  };
+  for (const auto& c : cases) {
+    Make(scene);
+    Settings().groupByStory = c.story;
+    Settings().groupByLayer = c.layer;
+    Settings().groupByElement = c.element;
+    Settings().importInstances = false;
+    Prepare();
+    ASSERT_EQ(GroupedPass(), 0) << c.what;
+    const PolygonObject* poly = ToPoly(Find(root, c.object));
+    ASSERT_NE(poly, nullptr) << c.what;
+    std::vector<double> xs;
+    for (Int32 j = 0; j < poly->GetPolygonCount(); ++j)
+      xs.push_back(poly->GetPointR()[poly->GetPolygonR()[j].a].x);
+    EXPECT_EQ(xs, c.xs) << c.what;
+    EXPECT_EQ(counters.polygons, 6) << c.what;
+    TearDown();
+  }
+}
+
 // The material goes to the material null (mode 0) or to every polygon object (mode 1).
 TEST_F(HierarchyTest, TheNestedModeDecidesWhichObjectCarriesTheMaterial) {
   for (Int32 mode : {0, 1}) {
