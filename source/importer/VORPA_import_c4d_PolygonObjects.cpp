@@ -54,8 +54,10 @@ Int32 PolygonData::Allocate(Int32 pointCap, Int32 polygonCap) {
     return 0;
   }
   Clear();
-  pointRefs = NewMemClear(Int32, pointCap);
-  polygons = NewMemClear(PolygonEntry, polygonCap);
+  // Left uninitialised: an entry and a point reference are written whole before they are read, so
+  // an object costs what it gathers, not what its capacities allow.
+  pointRefs = NewMem(Int32, pointCap);
+  polygons = NewMem(PolygonEntry, polygonCap);
   if (!pointRefs || !polygons) {
     Clear();
     GeOutOfMemoryReport("the points and polygons of a polygon object");
