@@ -417,13 +417,14 @@ Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const St
                                    filters.layer);
   if (attrib->HasUpdateTagInBranch(parent)) return 0;
   const Level next = NextLevel(level);
-  if (next == Level::None) return BuildLeavesOfMaterial(level, parent, prefix, material, filters);
-  // Stories and classes always make nulls here.
+  // Layers make no nulls, so only the layers that hold the material are visited.
+  if (next == Level::None || level == Level::Layer)
+    return BuildGroupsHoldingMaterial(level, parent, prefix, material, filters);
+  // Stories and classes always make nulls here, for every story or class that holds the material.
   for (Int32 i = 0; i < GroupCount(level); ++i) {
     if (MaterialCountOf(level, i, material) <= 0) continue;
     const Group group = GroupAt(level, i);
-    BaseObject* target =
-        level == Level::Layer ? parent : attrib->FindOrCreateNull(group.name, parent);
+    BaseObject* target = attrib->FindOrCreateNull(group.name, parent);
     if (!target) return kStatusNullNotFound;
     if (const Int32 status = BuildGroupsOfMaterial(next, target, JoinNames(prefix, group.name),
                                                    material, filters.With(level, i)))
@@ -453,8 +454,8 @@ Int32 Hierarchy::GroupIndexOf(Level level, Int32 e) const {
   }
 }
 
-Int32 Hierarchy::BuildLeavesOfMaterial(Level level, BaseObject* parent, const String& prefix,
-                                       Int32 material, const Filters& filters) {
+Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
+                                            Int32 material, const Filters& filters) {
   const MaterialPolygon* list = nullptr;
   Int32 count = 0;
   if (const Int32 status = MaterialList(material, list, count)) return status;
@@ -480,6 +481,7 @@ Int32 Hierarchy::BuildLeavesOfMaterial(Level level, BaseObject* parent, const St
 
   // Layers never make nulls: their objects carry the layer in their names and go on the layer.
   const Bool layer = level == Level::Layer;
+  const Bool last = NextLevel(level) == Level::None;
   const String& materialName = loader->shaders[material].name;
   for (Int32 k = 0; k < foundCount;) {
     const Int32 i = GroupIndexOf(level, found[k].element);
@@ -487,6 +489,13 @@ Int32 Hierarchy::BuildLeavesOfMaterial(Level level, BaseObject* parent, const St
     while (k < foundCount && GroupIndexOf(level, found[k].element) == i) ++k;
     if (MaterialCountOf(level, i, material) <= 0) continue;
     const Group group = GroupAt(level, i);
+    if (!last) {
+      // A layer whose elements come next: what it holds of the material, element by element.
+      if (const Int32 status = BuildElementRuns(parent, JoinNames(prefix, group.name), material,
+                                                filters.With(level, i), found + first, k - first))
+        return status;
+      continue;
+    }
     WorkListScope scope(memory);
     if (const Int32 status = FillWorkList(group.polygonCount, found + first, k - first))
       return status;
@@ -507,22 +516,29 @@ Int32 Hierarchy::BuildElementsOfMaterial(BaseObject* parent, const String& prefi
   const MaterialPolygon* list = nullptr;
   Int32 count = 0;
   if (const Int32 status = MaterialList(material, list, count)) return status;
+  return BuildElementRuns(parent, prefix, material, Filters{story, cls, layer}, list, count);
+}
+
+Int32 Hierarchy::BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,
+                                  const Filters& filters, const MaterialPolygon* list,
+                                  Int32 count) {
   const String& materialName = loader->shaders[material].name;
-  // The material's list runs element by element: each run is what one element holds of it.
+  const String layerName = LayerName(filters.layer);
+  // The list runs element by element: each run is what one element holds of the material.
   for (Int32 k = 0; k < count;) {
     const Int32 e = list[k].element;
     const Int32 first = k;
     while (k < count && list[k].element == e) ++k;
     const ElementRecord& element = loader->elements[e];
-    if (element.polygonCount <= 0 || !ElementMatches(e, story, cls, layer)) continue;
+    if (element.polygonCount <= 0 || !ElementMatches(e, filters.story, filters.cls, filters.layer))
+      continue;
     WorkListScope scope(memory);
     if (const Int32 status = FillWorkList(element.polygonCount, list + first, k - first))
       return status;
     if (memory->workCount == 0) continue;
     BaseObject* elementNull = attrib->FindOrCreateNull(element.instanceName, parent);
     if (!elementNull) return kStatusNullNotFound;
-    const String layerName = LayerName(layer);
-    if (layer != -1) {
+    if (filters.layer != -1) {
       if (const Int32 status = attrib->AssignLayer(elementNull, layerName)) return status;
     }
     if (const Int32 status = BuildGroupObjects(

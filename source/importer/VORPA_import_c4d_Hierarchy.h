@@ -126,10 +126,15 @@ class Hierarchy {
                     const Filters& filters);
   Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
                               const Filters& filters);
-  // The last level of the material's grouping: one object of the material per group of level that
-  // holds it among the elements that pass filters.
-  Int32 BuildLeavesOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
-                              const Filters& filters);
+  // The material's groups of level that need no null of their own (the last level, and layers):
+  // for each group that holds the material among the elements that pass filters, in group order,
+  // its object of the material, or its elements' objects when elements come next.
+  Int32 BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
+                                   Int32 material, const Filters& filters);
+  // The element nulls and objects of material for the elements of list[0, count) that pass
+  // filters; the list runs element by element.
+  Int32 BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,
+                         const Filters& filters, const MaterialPolygon* list, Int32 count);
   // The polygons of material in group i of level as far as the tables tell: stories and classes
   // by their material counts, layers by all their polygons.
   Int32 MaterialCountOf(Level level, Int32 i, Int32 material) const;
