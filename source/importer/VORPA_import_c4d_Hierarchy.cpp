@@ -239,9 +239,41 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
   if (settings->noMaterials || settings->gatherAllPolygons)
     return polygons->BuildPolygonObject(name, layerName, parent, pointCapacity, polygonCapacity,
                                         material, element, master);
-  for (Int32 i = 0; i < loader->shadersRead; ++i) {
+  // The work list's positions by material, each material's in list order: the object of a
+  // material visits only its own positions.
+  const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
+  const Int32 listed = std::max<Int32>(memory->workCount, 0);
+  Int32* starts = NewMemClear(Int32, static_cast<Int>(shaders) + 1);
+  Int32* positions = NewMem(Int32, listed);
+  const auto release = [&]() {
+    polygons->workPositions = nullptr;
+    polygons->workPositionCount = 0;
+    DeleteMem(starts);
+    DeleteMem(positions);
+  };
+  ScopeExit<decltype(release)> releaseScope(release);
+  if (!starts || !positions) return kStatusOutOfMemory;
+  auto materialAt = [&](Int32 i) {
+    const Int32 p = memory->workList[i];
+    return p >= 0 && p < loader->polygonsWritten ? loader->polygons[p].shaderIndex : -1;
+  };
+  for (Int32 i = 0; i < listed; ++i) {
+    const Int32 m = materialAt(i);
+    if (m >= 0 && m < shaders) ++starts[m + 1];
+  }
+  for (Int32 m = 0; m < shaders; ++m) starts[m + 1] += starts[m];
+  for (Int32 i = 0; i < listed; ++i) {
+    const Int32 m = materialAt(i);
+    if (m >= 0 && m < shaders) positions[starts[m]++] = i;
+  }
+  for (Int32 m = shaders; m > 0; --m) starts[m] = starts[m - 1];
+  starts[0] = 0;
+
+  for (Int32 i = 0; i < shaders; ++i) {
     const ShaderRecord& shader = loader->shaders[i];
     if (shader.polygonCount <= 0) continue;
+    polygons->workPositions = positions + starts[i];
+    polygons->workPositionCount = starts[i + 1] - starts[i];
     if (const Int32 status =
             polygons->BuildPolygonObject(JoinNames(name, shader.name), layerName, parent,
                                          pointCapacity, polygonCapacity, i, element, master))

@@ -124,7 +124,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   if (!data || !optimizer) return kStatusOutOfMemory;
   // Nothing beyond the work list is gathered, at most four corners each: the tables are sized by
   // it rather than by the whole group that the capacities stand for.
-  const Int32 listed = std::max<Int32>(memory->workCount, 0);
+  const Int32 listed = std::max<Int32>(workPositions ? workPositionCount : memory->workCount, 0);
   const Int32 polygonRoom = std::min(polygonCapacity, listed);
   const Int32 pointRoom =
       static_cast<Int32>(std::min<Int64>(pointCapacity, Int64{kMostCorners} * listed));
@@ -218,7 +218,10 @@ Int32 PolygonBuilder::GatherPolygons(Int32 material) {
   Int32& gathered = settings->objectsPass ? objectsGathered : groupedGathered;
   const Int32 total = settings->objectsPass ? memory->groupedPolygons
                                             : loader->polygonsWritten - memory->groupedPolygons;
-  for (Int32 i = 0; i < memory->workCount; ++i) {
+  const Int32 positions = workPositions ? workPositionCount : memory->workCount;
+  for (Int32 j = 0; j < positions; ++j) {
+    const Int32 i = workPositions ? workPositions[j] : j;
+    if (i < 0 || i >= memory->workCount) continue;
     const Int32 p = memory->workList[i];
     if (p < 0 || p >= loader->polygonsWritten) continue;
     if (!every && loader->polygons[p].shaderIndex != material) continue;
