@@ -5,9 +5,10 @@
 //
 // A filter of -1 matches every story, class or layer; as a material or element it means none.
 // Every builder answers the first non-zero status at once; what it made stays in the document.
-// Statuses: 0, 10005 (work list or builder memory), 10019 (a null cannot be found or made), 10022
-// (an empty group-null name), 10041 (an instance group's master is missing), 10042 (an instance
-// cannot be made), and the statuses of the polygon builder, Attrib and the light builder.
+// Statuses: 0, 10005 (work list, per-material lists or builder memory), 10019 (a null cannot be
+// found or made), 10022 (an empty group-null name), 10041 (an instance group's master is missing),
+// 10042 (an instance cannot be made), and the statuses of the polygon builder, Attrib and the light
+// builder.
 #ifndef VORPA_IMPORT_C4D_HIERARCHY_H
 #define VORPA_IMPORT_C4D_HIERARCHY_H
 
