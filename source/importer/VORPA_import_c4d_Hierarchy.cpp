@@ -1,5 +1,8 @@
 #include "VORPA_import_c4d_Hierarchy.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Light.h"
@@ -25,6 +28,19 @@ class WorkListScope {
   Memory* memory_;
 };
 
+// Runs a step when the scope ends, whichever way.
+template <class Step>
+class ScopeExit {
+ public:
+  explicit ScopeExit(Step step) : step_(step) {}
+  ~ScopeExit() { step_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  Step step_;
+};
+
 // A polygon count of a story or class for one material, or 0 outside the table.
 Int32 MaterialCount(Int32** table, Int32 rows, Int32 columns, Int32 row, Int32 material) {
   if (!table || row < 0 || row >= rows || material < 0 || material >= columns || !table[row])
@@ -41,6 +57,7 @@ Hierarchy::Hierarchy(const Loader* l, ImportSettings* s, Attrib* a, Memory* m, B
 }
 
 Hierarchy::~Hierarchy() {
+  FreeMaterialLists();
   DeleteObj(polygons);
 }
 
@@ -68,22 +85,81 @@ Bool Hierarchy::ElementMatches(Int32 e, Int32 story, Int32 cls, Int32 layer) con
          (cls == -1 || element.classIndex == cls) && (layer == -1 || element.layerIndex == layer);
 }
 
-void Hierarchy::AppendElement(Int32 e, Int32 material) {
+void Hierarchy::AppendElement(Int32 e) {
   if (!memory->elementPolygons || e >= memory->elementListCount) return;
   const Int32* list = memory->elementPolygons[e];
   const Int32 count = loader->elements[e].polygonCount;
-  for (Int32 k = 0; list && k < count && memory->workCount < memory->workCapacity; ++k) {
-    const Int32 p = list[k];
-    if (material != -1 && loader->polygons[p].shaderIndex != material) continue;
-    memory->workList[memory->workCount++] = p;
-  }
+  for (Int32 k = 0; list && k < count && memory->workCount < memory->workCapacity; ++k)
+    memory->workList[memory->workCount++] = list[k];
 }
 
-Int32 Hierarchy::FillWorkList(Int32 capacity, const Filters& filters, Int32 material) {
+Int32 Hierarchy::FillWorkList(Int32 capacity, const Filters& filters) {
   if (memory->ResetWorkList(capacity)) return kStatusOutOfMemory;
   for (Int32 e = 0; e < loader->elementsRead; ++e)
-    if (ElementMatches(e, filters.story, filters.cls, filters.layer)) AppendElement(e, material);
+    if (ElementMatches(e, filters.story, filters.cls, filters.layer)) AppendElement(e);
   return 0;
+}
+
+Int32 Hierarchy::FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count) {
+  // What the list holds bounds the work list: its room is never larger than that.
+  if (memory->ResetWorkList(std::min(capacity, count))) return kStatusOutOfMemory;
+  for (Int32 k = 0; k < count && memory->workCount < memory->workCapacity; ++k)
+    memory->workList[memory->workCount++] = list[k].polygon;
+  return 0;
+}
+
+Int32 Hierarchy::MaterialList(Int32 material, const MaterialPolygon*& list, Int32& count) {
+  list = nullptr;
+  count = 0;
+  if (!materialStarts) {
+    // One walk over the element lists counts each material's polygons, a second one puts them in
+    // place; the starts first hold the counts, then the ends, and are shifted back at the end.
+    const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
+    const Int32 elements =
+        memory->elementPolygons ? std::min(loader->elementsRead, memory->elementListCount) : 0;
+    auto eachPolygon = [&](auto take) {
+      for (Int32 e = 0; e < elements; ++e) {
+        const Int32* polygons = memory->elementPolygons[e];
+        const Int32 size = loader->elements[e].polygonCount;
+        for (Int32 k = 0; polygons && k < size; ++k) {
+          const Int32 p = polygons[k];
+          if (p < 0 || p >= loader->polygonsWritten) continue;
+          const Int32 m = loader->polygons[p].shaderIndex;
+          if (m >= 0 && m < shaders) take(m, p, e);
+        }
+      }
+    };
+    Int32* starts = NewMemClear(Int32, static_cast<Int>(shaders) + 1);
+    if (!starts) return kStatusOutOfMemory;
+    Int total = 0;
+    eachPolygon([&](Int32 m, Int32, Int32) {
+      ++starts[m + 1];
+      ++total;
+    });
+    MaterialPolygon* entries =
+        total <= std::numeric_limits<Int32>::max() ? NewMem(MaterialPolygon, total) : nullptr;
+    if (!entries) {
+      DeleteMem(starts);
+      return kStatusOutOfMemory;
+    }
+    for (Int32 m = 0; m < shaders; ++m) starts[m + 1] += starts[m];
+    eachPolygon([&](Int32 m, Int32 p, Int32 e) { entries[starts[m]++] = {p, e}; });
+    for (Int32 m = shaders; m > 0; --m) starts[m] = starts[m - 1];
+    starts[0] = 0;
+    materialStarts = starts;
+    materialEntries = entries;
+    materialListsCount = shaders;
+  }
+  if (material < 0 || material >= materialListsCount) return 0;
+  list = materialEntries + materialStarts[material];
+  count = materialStarts[material + 1] - materialStarts[material];
+  return 0;
+}
+
+void Hierarchy::FreeMaterialLists() {
+  DeleteMem(materialEntries);
+  DeleteMem(materialStarts);
+  materialListsCount = 0;
 }
 
 Int32 Hierarchy::GroupCount(Level level) const {
@@ -163,9 +239,41 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
   if (settings->noMaterials || settings->gatherAllPolygons)
     return polygons->BuildPolygonObject(name, layerName, parent, pointCapacity, polygonCapacity,
                                         material, element, master);
-  for (Int32 i = 0; i < loader->shadersRead; ++i) {
+  // The work list's positions by material, each material's in list order: the object of a
+  // material visits only its own positions.
+  const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
+  const Int32 listed = std::max<Int32>(memory->workCount, 0);
+  Int32* starts = NewMemClear(Int32, static_cast<Int>(shaders) + 1);
+  Int32* positions = NewMem(Int32, listed);
+  const auto release = [&]() {
+    polygons->workPositions = nullptr;
+    polygons->workPositionCount = 0;
+    DeleteMem(starts);
+    DeleteMem(positions);
+  };
+  ScopeExit<decltype(release)> releaseScope(release);
+  if (!starts || !positions) return kStatusOutOfMemory;
+  auto materialAt = [&](Int32 i) {
+    const Int32 p = memory->workList[i];
+    return p >= 0 && p < loader->polygonsWritten ? loader->polygons[p].shaderIndex : -1;
+  };
+  for (Int32 i = 0; i < listed; ++i) {
+    const Int32 m = materialAt(i);
+    if (m >= 0 && m < shaders) ++starts[m + 1];
+  }
+  for (Int32 m = 0; m < shaders; ++m) starts[m + 1] += starts[m];
+  for (Int32 i = 0; i < listed; ++i) {
+    const Int32 m = materialAt(i);
+    if (m >= 0 && m < shaders) positions[starts[m]++] = i;
+  }
+  for (Int32 m = shaders; m > 0; --m) starts[m] = starts[m - 1];
+  starts[0] = 0;
+
+  for (Int32 i = 0; i < shaders; ++i) {
     const ShaderRecord& shader = loader->shaders[i];
     if (shader.polygonCount <= 0) continue;
+    polygons->workPositions = positions + starts[i];
+    polygons->workPositionCount = starts[i + 1] - starts[i];
     if (const Int32 status =
             polygons->BuildPolygonObject(JoinNames(name, shader.name), layerName, parent,
                                          pointCapacity, polygonCapacity, i, element, master))
@@ -201,7 +309,7 @@ Int32 Hierarchy::BuildFlat() {
   const Int32 total = loader->polygonsWritten;
   WorkListScope scope(memory);
   if (settings->importInstances) {
-    if (const Int32 status = FillWorkList(total, Filters(), -1)) return status;
+    if (const Int32 status = FillWorkList(total, Filters())) return status;
   } else {
     if (memory->ResetWorkList(total)) return kStatusOutOfMemory;
     for (Int32 p = 0; p < total; ++p) memory->workList[memory->workCount++] = p;
@@ -242,7 +350,7 @@ Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const 
       status = BuildGroups(next, target, nulls, path, below);
     } else {
       WorkListScope scope(memory);
-      if ((status = FillWorkList(group.polygonCount, below, -1))) return status;
+      if ((status = FillWorkList(group.polygonCount, below))) return status;
       if (memory->workCount > 0)
         status = BuildGroupObjects(path, layer ? group.name : String(), parent,
                                    group.vertexRefCount, group.polygonCount, -1, -1, false);
@@ -259,7 +367,7 @@ Int32 Hierarchy::BuildByElement(BaseObject* parent, const String& prefix, Int32 
     if (element.polygonCount <= 0) continue;
     WorkListScope scope(memory);
     if (memory->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
-    if (ElementMatches(e, story, cls, layer)) AppendElement(e, -1);
+    if (ElementMatches(e, story, cls, layer)) AppendElement(e);
     if (memory->workCount == 0) continue;
     if (const Int32 status =
             BuildGroupObjects(JoinNames(prefix, element.instanceName), LayerName(layer), parent,
@@ -277,6 +385,9 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
     memory->FreeWorkList();
     return status;
   }
+  // The per-material lists are made at the first material that needs them and live for this pass.
+  const auto freeLists = [this]() { FreeMaterialLists(); };
+  ScopeExit<decltype(freeLists)> listsScope(freeLists);
   for (Int32 i = 0; i < loader->shadersRead; ++i) {
     const ShaderRecord& shader = loader->shaders[i];
     if (shader.polygonCount <= 0) continue;
@@ -337,40 +448,96 @@ Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const St
     return BuildElementsOfMaterial(parent, prefix, material, filters.story, filters.cls,
                                    filters.layer);
   if (attrib->HasUpdateTagInBranch(parent)) return 0;
-  // Stories and classes always make nulls here, layers never.
-  const Bool layer = level == Level::Layer;
   const Level next = NextLevel(level);
-  const String& materialName = loader->shaders[material].name;
+  // Layers make no nulls, so only the layers that hold the material are visited.
+  if (next == Level::None || level == Level::Layer)
+    return BuildGroupsHoldingMaterial(level, parent, prefix, material, filters);
+  // Stories and classes always make nulls here, for every story or class that holds the material.
   for (Int32 i = 0; i < GroupCount(level); ++i) {
+    if (MaterialCountOf(level, i, material) <= 0) continue;
     const Group group = GroupAt(level, i);
-    // Stories and classes are visited when they hold polygons of the material.
-    const Int32 count =
-        level == Level::Story   ? MaterialCount(memory->storyMaterialCounts, memory->storyRowCount,
-                                                memory->shaderColumnCount, i, material)
-        : level == Level::Class ? MaterialCount(memory->classMaterialCounts, memory->classRowCount,
-                                                memory->shaderColumnCount, i, material)
-                                : group.polygonCount;
-    if (count <= 0) continue;
-    const String path = JoinNames(prefix, group.name);
-    const Filters below = filters.With(level, i);
-    auto holder = [&]() { return layer ? parent : attrib->FindOrCreateNull(group.name, parent); };
-    Int32 status = 0;
-    if (next != Level::None) {
-      BaseObject* target = holder();
-      if (!target) return kStatusNullNotFound;
-      status = BuildGroupsOfMaterial(next, target, path, material, below);
-    } else {
-      WorkListScope scope(memory);
-      if ((status = FillWorkList(group.polygonCount, below, material))) return status;
-      if (memory->workCount > 0) {
-        BaseObject* target = holder();
-        if (!target) return kStatusNullNotFound;
-        status =
-            BuildGroupObjects(JoinNames(path, materialName), layer ? group.name : String(), target,
-                              group.vertexRefCount, group.polygonCount, -1, material, false);
-      }
+    BaseObject* target = attrib->FindOrCreateNull(group.name, parent);
+    if (!target) return kStatusNullNotFound;
+    if (const Int32 status = BuildGroupsOfMaterial(next, target, JoinNames(prefix, group.name),
+                                                   material, filters.With(level, i)))
+      return status;
+  }
+  return 0;
+}
+
+Int32 Hierarchy::MaterialCountOf(Level level, Int32 i, Int32 material) const {
+  switch (level) {
+    case Level::Story:
+      return MaterialCount(memory->storyMaterialCounts, memory->storyRowCount,
+                           memory->shaderColumnCount, i, material);
+    case Level::Class:
+      return MaterialCount(memory->classMaterialCounts, memory->classRowCount,
+                           memory->shaderColumnCount, i, material);
+    default: return loader->layers[i].polygonCount;
+  }
+}
+
+Int32 Hierarchy::GroupIndexOf(Level level, Int32 e) const {
+  const ElementRecord& element = loader->elements[e];
+  switch (level) {
+    case Level::Story: return element.storyIndex;
+    case Level::Class: return element.classIndex;
+    default: return element.layerIndex;
+  }
+}
+
+Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
+                                            Int32 material, const Filters& filters) {
+  const MaterialPolygon* list = nullptr;
+  Int32 count = 0;
+  if (const Int32 status = MaterialList(material, list, count)) return status;
+  if (count == 0) return 0;
+  // The material's polygons of the matching elements, group by group and within a group in the
+  // list's order: only the groups that hold the material are visited, in their own order.
+  MaterialPolygon* found = NewMem(MaterialPolygon, count);
+  if (!found) return kStatusOutOfMemory;
+  const auto freeFound = [&found]() { DeleteMem(found); };
+  ScopeExit<decltype(freeFound)> foundScope(freeFound);
+  const Int32 groups = GroupCount(level);
+  Int32 foundCount = 0;
+  for (Int32 k = 0; k < count; ++k) {
+    const Int32 e = list[k].element;
+    const Int32 i = GroupIndexOf(level, e);
+    if (i >= 0 && i < groups && ElementMatches(e, filters.story, filters.cls, filters.layer))
+      found[foundCount++] = list[k];
+  }
+  std::stable_sort(found, found + foundCount,
+                   [&](const MaterialPolygon& a, const MaterialPolygon& b) {
+                     return GroupIndexOf(level, a.element) < GroupIndexOf(level, b.element);
+                   });
+
+  // Layers never make nulls: their objects carry the layer in their names and go on the layer.
+  const Bool layer = level == Level::Layer;
+  const Bool last = NextLevel(level) == Level::None;
+  const String& materialName = loader->shaders[material].name;
+  for (Int32 k = 0; k < foundCount;) {
+    const Int32 i = GroupIndexOf(level, found[k].element);
+    const Int32 first = k;
+    while (k < foundCount && GroupIndexOf(level, found[k].element) == i) ++k;
+    if (MaterialCountOf(level, i, material) <= 0) continue;
+    const Group group = GroupAt(level, i);
+    if (!last) {
+      // A layer whose elements come next: what it holds of the material, element by element.
+      if (const Int32 status = BuildElementRuns(parent, JoinNames(prefix, group.name), material,
+                                                filters.With(level, i), found + first, k - first))
+        return status;
+      continue;
     }
-    if (status) return status;
+    WorkListScope scope(memory);
+    if (const Int32 status = FillWorkList(group.polygonCount, found + first, k - first))
+      return status;
+    if (memory->workCount == 0) continue;
+    BaseObject* target = layer ? parent : attrib->FindOrCreateNull(group.name, parent);
+    if (!target) return kStatusNullNotFound;
+    if (const Int32 status = BuildGroupObjects(
+            JoinNames(JoinNames(prefix, group.name), materialName), layer ? group.name : String(),
+            target, group.vertexRefCount, group.polygonCount, -1, material, false))
+      return status;
   }
   return 0;
 }
@@ -378,18 +545,32 @@ Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const St
 Int32 Hierarchy::BuildElementsOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
                                          Int32 story, Int32 cls, Int32 layer) {
   if (attrib->HasUpdateTagInBranch(parent)) return 0;
+  const MaterialPolygon* list = nullptr;
+  Int32 count = 0;
+  if (const Int32 status = MaterialList(material, list, count)) return status;
+  return BuildElementRuns(parent, prefix, material, Filters{story, cls, layer}, list, count);
+}
+
+Int32 Hierarchy::BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,
+                                  const Filters& filters, const MaterialPolygon* list,
+                                  Int32 count) {
   const String& materialName = loader->shaders[material].name;
-  for (Int32 e = 0; e < loader->elementsRead; ++e) {
+  const String layerName = LayerName(filters.layer);
+  // The list runs element by element: each run is what one element holds of the material.
+  for (Int32 k = 0; k < count;) {
+    const Int32 e = list[k].element;
+    const Int32 first = k;
+    while (k < count && list[k].element == e) ++k;
     const ElementRecord& element = loader->elements[e];
-    if (element.polygonCount <= 0) continue;
+    if (element.polygonCount <= 0 || !ElementMatches(e, filters.story, filters.cls, filters.layer))
+      continue;
     WorkListScope scope(memory);
-    if (memory->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
-    if (ElementMatches(e, story, cls, layer)) AppendElement(e, material);
+    if (const Int32 status = FillWorkList(element.polygonCount, list + first, k - first))
+      return status;
     if (memory->workCount == 0) continue;
     BaseObject* elementNull = attrib->FindOrCreateNull(element.instanceName, parent);
     if (!elementNull) return kStatusNullNotFound;
-    const String layerName = LayerName(layer);
-    if (layer != -1) {
+    if (filters.layer != -1) {
       if (const Int32 status = attrib->AssignLayer(elementNull, layerName)) return status;
     }
     if (const Int32 status = BuildGroupObjects(
@@ -471,7 +652,7 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
 
   WorkListScope scope(memory);
   if (memory->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
-  AppendElement(e, -1);
+  AppendElement(e);
   if (memory->workCount == 0 && !element.lightsFlag) return 0;
 
   const String layerName = settings->groupByLayer ? LayerName(element.layerIndex) : String();

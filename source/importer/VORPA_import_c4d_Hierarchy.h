@@ -5,9 +5,10 @@
 //
 // A filter of -1 matches every story, class or layer; as a material or element it means none.
 // Every builder answers the first non-zero status at once; what it made stays in the document.
-// Statuses: 0, 10005 (work list or builder memory), 10019 (a null cannot be found or made), 10022
-// (an empty group-null name), 10041 (an instance group's master is missing), 10042 (an instance
-// cannot be made), and the statuses of the polygon builder, Attrib and the light builder.
+// Statuses: 0, 10005 (work list, per-material lists or builder memory), 10019 (a null cannot be
+// found or made), 10022 (an empty group-null name), 10041 (an instance group's master is missing),
+// 10042 (an instance cannot be made), and the statuses of the polygon builder, Attrib and the light
+// builder.
 #ifndef VORPA_IMPORT_C4D_HIERARCHY_H
 #define VORPA_IMPORT_C4D_HIERARCHY_H
 
@@ -102,24 +103,57 @@ class Hierarchy {
     Int32 polygonCount;
     Int32 vertexRefCount;
   };
+  // One polygon of the per-material lists, with its element.
+  struct MaterialPolygon {
+    Int32 polygon;
+    Int32 element;
+  };
   Int32 GroupCount(Level level) const;
   Group GroupAt(Level level, Int32 index) const;
   // Resets the work list for capacity polygons and fills it, element by element, with the
-  // polygons of every matching element (only those of material when it is not -1).
-  Int32 FillWorkList(Int32 capacity, const Filters& filters, Int32 material);
+  // polygons of every matching element.
+  Int32 FillWorkList(Int32 capacity, const Filters& filters);
+  // The polygons of material in the order the element lists give them (element by element, each
+  // element's in its list's order), made for every material at the first call and kept until
+  // FreeMaterialLists; count 0 and none for a material outside the table. 10005 when the lists
+  // cannot be made.
+  Int32 MaterialList(Int32 material, const MaterialPolygon*& list, Int32& count);
+  void FreeMaterialLists();
+  // Resets the work list and fills it with the polygons of list[0, count), within capacity.
+  Int32 FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count);
   // The story, class and layer levels: a null per group where the level makes one and a deeper
   // level follows, else the group's objects (per material for the second).
   Int32 BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
                     const Filters& filters);
   Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
                               const Filters& filters);
+  // The material's groups of level that need no null of their own (the last level, and layers):
+  // for each group that holds the material among the elements that pass filters, in group order,
+  // its object of the material, or its elements' objects when elements come next.
+  Int32 BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
+                                   Int32 material, const Filters& filters);
+  // The element nulls and objects of material for the elements of list[0, count) that pass
+  // filters; the list runs element by element.
+  Int32 BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,
+                         const Filters& filters, const MaterialPolygon* list, Int32 count);
+  // The polygons of material in group i of level as far as the tables tell: stories and classes
+  // by their material counts, layers by all their polygons.
+  Int32 MaterialCountOf(Level level, Int32 i, Int32 material) const;
+  // Element e's story, class or layer index.
+  Int32 GroupIndexOf(Level level, Int32 e) const;
   // KeepProtectedInPlace below op: a protected op moves back and its branch stays as it is; below
   // an unprotected null the search goes on for depth more levels (-1: without a limit).
   void KeepBranchInPlace(BaseObject* op, Int32 depth);
-  // Appends element e's polygons (of material, or all for -1) within the work list's capacity.
-  void AppendElement(Int32 e, Int32 material);
+  // Appends element e's polygons within the work list's capacity.
+  void AppendElement(Int32 e);
   String LayerName(Int32 layer) const;
   Int32 BuildLevel(Level level, BaseObject* parent, Bool nulls);
+
+  // The per-material lists of MaterialList: entries of material m are
+  // materialEntries[materialStarts[m], materialStarts[m + 1]).
+  MaterialPolygon* materialEntries = nullptr;  // owned
+  Int32* materialStarts = nullptr;             // owned; materialListsCount + 1 offsets
+  Int32 materialListsCount = 0;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "VORPA_import_c4d_PolygonObjects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "VORPA_import_c4d_Attrib.h"
@@ -18,6 +19,10 @@ namespace {
 // Progress and the Esc check while polygons are gathered run once every this many work-list
 // positions.
 constexpr Int32 kGatherProgressInterval = 200;
+
+// Corners of one gathered polygon at most: each has a local point of its own.
+constexpr Int32 kMostCorners =
+    static_cast<Int32>(sizeof(PolygonEntry::localPoints) / sizeof(PolygonEntry::localPoints[0]));
 
 // The element of an index, or none when the index is outside the scene's elements.
 const ElementRecord* ElementAt(const Loader* loader, Int32 element) {
@@ -49,8 +54,10 @@ Int32 PolygonData::Allocate(Int32 pointCap, Int32 polygonCap) {
     return 0;
   }
   Clear();
-  pointRefs = NewMemClear(Int32, pointCap);
-  polygons = NewMemClear(PolygonEntry, polygonCap);
+  // Left uninitialised: an entry and a point reference are written whole before they are read, so
+  // an object costs what it gathers, not what its capacities allow.
+  pointRefs = NewMem(Int32, pointCap);
+  polygons = NewMem(PolygonEntry, polygonCap);
   if (!pointRefs || !polygons) {
     Clear();
     GeOutOfMemoryReport("the points and polygons of a polygon object");
@@ -115,7 +122,13 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
                                          Int32 polygonCapacity, Int32 material, Int32 element,
                                          Bool master) {
   if (!data || !optimizer) return kStatusOutOfMemory;
-  if (const Int32 status = data->Allocate(pointCapacity, polygonCapacity)) return status;
+  // Nothing beyond the work list is gathered, at most four corners each: the tables are sized by
+  // it rather than by the whole group that the capacities stand for.
+  const Int32 listed = std::max<Int32>(workPositions ? workPositionCount : memory->workCount, 0);
+  const Int32 polygonRoom = std::min(polygonCapacity, listed);
+  const Int32 pointRoom =
+      static_cast<Int32>(std::min<Int64>(pointCapacity, Int64{kMostCorners} * listed));
+  if (const Int32 status = data->Allocate(pointRoom, polygonRoom)) return status;
   if (const Int32 status = GatherPolygons(material)) return status;
 
   PolygonObject* op = nullptr;
@@ -205,7 +218,10 @@ Int32 PolygonBuilder::GatherPolygons(Int32 material) {
   Int32& gathered = settings->objectsPass ? objectsGathered : groupedGathered;
   const Int32 total = settings->objectsPass ? memory->groupedPolygons
                                             : loader->polygonsWritten - memory->groupedPolygons;
-  for (Int32 i = 0; i < memory->workCount; ++i) {
+  const Int32 positions = workPositions ? workPositionCount : memory->workCount;
+  for (Int32 j = 0; j < positions; ++j) {
+    const Int32 i = workPositions ? workPositions[j] : j;
+    if (i < 0 || i >= memory->workCount) continue;
     const Int32 p = memory->workList[i];
     if (p < 0 || p >= loader->polygonsWritten) continue;
     if (!every && loader->polygons[p].shaderIndex != material) continue;

@@ -96,6 +96,10 @@ class PolygonBuilder {
   PolygonData* data = nullptr;         // owned
   Int32 groupedGathered = 0;           // polygons gathered so far in the grouped pass
   Int32 objectsGathered = 0;           // polygons gathered so far in the objects pass
+  // When set, the work-list positions that GatherPolygons visits (ascending; those of the material
+  // it gathers, set by the caller per material): the other positions hold none of it.
+  const Int32* workPositions = nullptr;  // not owned
+  Int32 workPositionCount = 0;
   // The protected polygon objects an update matched so far (compared only).
   std::unordered_set<const BaseObject*> takenProtected;
 };

@@ -105,6 +105,53 @@ TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
   }
 }
 
+// Materials interleave across elements and the scene's polygon order differs from the element
+// order: an object of a material takes its polygons element by element, each element's in scene
+// order, whichever level builds it; only the flat grouping takes the scene's order.
+TEST_F(HierarchyTest, AnObjectOfAMaterialKeepsItsPolygonsInElementOrder) {
+  vtest::SceneDesc scene = geometry_test::BaseScene();
+  scene.elements = {Element("Wall", "a", 0, 0, 0), Element("Wall", "b", 0, 0, 0),
+                    Element("Slab", "c", 1, 1, 1)};
+  const struct {
+    int32_t shader, element;
+    double x;
+  } polygons[] = {{0, 1, 0}, {0, 0, 10}, {1, 0, 20}, {0, 2, 30}, {0, 1, 40}, {0, 0, 50}};
+  for (const auto& p : polygons) AddTriangle(scene, p.shader, p.element, p.x);
+  const struct {
+    const char* what;
+    Bool nested, story, layer, element;
+    std::string object;
+    std::vector<double> xs;  // the first corner of each polygon, in polygon order
+  } cases[] = {
+      {"nested by layer", true, false, true, false, "L1.Red", {10, 50, 0, 40}},
+      {"nested by layer, the other layer", true, false, true, false, "L2.Red", {30}},
+      {"nested by story", true, true, false, false, "Ground.Red", {10, 50, 0, 40}},
+      {"nested by element", true, false, false, true, "a.Red", {10, 50}},
+      {"nested by layer and element", true, false, true, true, "L1.b.Red", {0, 40}},
+      {"nested by story and layer", true, true, true, false, "Ground.L1.Green", {20}},
+      {"by layer", false, false, true, false, "L1.Red", {10, 50, 0, 40}},
+      {"flat: the scene's order", false, false, false, false, "Red", {0, 10, 30, 40, 50}},
+  };
+  for (const auto& c : cases) {
+    Make(scene);
+    Settings().groupNested = c.nested;
+    Settings().groupByStory = c.story;
+    Settings().groupByLayer = c.layer;
+    Settings().groupByElement = c.element;
+    Settings().importInstances = false;
+    Prepare();
+    ASSERT_EQ(GroupedPass(), 0) << c.what;
+    const PolygonObject* poly = ToPoly(Find(root, c.object));
+    ASSERT_NE(poly, nullptr) << c.what;
+    std::vector<double> xs;
+    for (Int32 j = 0; j < poly->GetPolygonCount(); ++j)
+      xs.push_back(poly->GetPointR()[poly->GetPolygonR()[j].a].x);
+    EXPECT_EQ(xs, c.xs) << c.what;
+    EXPECT_EQ(counters.polygons, 6) << c.what;
+    TearDown();
+  }
+}
+
 // The material goes to the material null (mode 0) or to every polygon object (mode 1).
 TEST_F(HierarchyTest, TheNestedModeDecidesWhichObjectCarriesTheMaterial) {
   for (Int32 mode : {0, 1}) {
