@@ -68,9 +68,9 @@ void FreeParamList(XmlParamList& list) {
 }
 
 Int32 LightKindCode(Int32 fileKind) {
-  if (fileKind == 0) return 4;
-  if (fileKind == 2) return 1;
-  return 0;
+  if (fileKind == kFileLightKindParallel) return kLightTypeParallel;
+  if (fileKind == kFileLightKindSpot) return kLightTypeSpot;
+  return kLightTypeOmni;
 }
 
 // Text up to the first zero byte within n bytes.
@@ -888,8 +888,9 @@ void Loader::SetElementTransform(ElementRecord& r, Get v) const {
 
 void Loader::SetElementClassFlags(ElementRecord& r) const {
   const Int32 classType = classes[r.classIndex].classType;
-  r.classFlag = classType == 4 || classType == 5 || classType == 44;
-  r.lightsFlag = classType == 7;
+  r.classFlag = classType == kClassTypeWindow || classType == kClassTypeDoor ||
+                classType == kClassTypeSkylight;
+  r.lightsFlag = classType == kClassTypeLamp;
   r.flag = false;
 }
 
