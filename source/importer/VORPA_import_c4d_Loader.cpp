@@ -788,9 +788,8 @@ Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
     return at <= window.end ? 0 : TakeLongText(value, -1, window, at);
   };
 
-  // The values stay in locals or go straight into their fields: a value staged in a local array
-  // and read back wider than it was written stalls the processor. Indices inside their tables
-  // pass without a call; the refusal of the others is said by CheckElementIndices.
+  // Indices inside their tables pass without a call; the refusal of the others is said by
+  // CheckElementIndices.
   Int32 layer = 0, klass = 0, story = 0;
   constexpr Int64 kIndexBytes = 3 * sizeof(Int32);
   if (const Int32 status = Fill(window, at, kIndexBytes)) return status;
@@ -1030,8 +1029,8 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
       Int32 n = 0;
       std::memcpy(&n, window + offset + kHeadSize, sizeof(n));
       offset += headBytes;
-      // Most records have the corner count of the one before; for them the walk takes the same
-      // steps, and the processor goes on to the next record before this one's count is in.
+      // Most records have the corner count of the one before: they take its bytes and records
+      // without the checks below.
       if (n == last && lastBytes <= bodyEndOffset - offset) {
         offset += lastBytes;
         records += lastRecords;
@@ -1309,8 +1308,8 @@ Int32 Loader::ReadUvwRecords() {
 
 Int32 Loader::ReadPolygons() {
   const Int64 start = file->GetPosition();
-  // The polygons of each element are tallied in a table of their own, which is small enough to
-  // stay in the processor's cache, and go into the element records once the section is read.
+  // The polygons of each element are tallied in a small table of their own, and go into the
+  // element records once the section is read.
   const Int32 tallies = std::max<Int32>(elementsRead, 1);
   ElementTally* tally = NewMemClear(ElementTally, tallies);
   if (!tally) return ToStatus(FILEERROR::OUTOFMEMORY);
