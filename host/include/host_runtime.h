@@ -41,8 +41,7 @@ struct SessionOptions {
 
 // The host's memory settings for the C library's allocator: large blocks on huge pages, no
 // separate mapping per large block, and freed memory kept for the next allocation rather than
-// handed back to the system. An import allocates and frees arrays of hundreds of megabytes, and
-// every first touch of a fresh small page costs a page fault.
+// handed back to the system, for an import allocates and frees arrays of hundreds of megabytes.
 //
 // The value of GLIBC_TUNABLES that adds these settings to current (null: unset); empty when
 // current already holds allocator settings, which are then kept as they are.

@@ -1,11 +1,10 @@
 // Modeling command optimize: merges equal or close points, drops collapsed polygons and
 // the points no polygon uses, keeping the UVW tags and phong break edges in step.
 //
-// Equal points are found with one flat open-addressing table keyed by the coordinates' bits; the
-// table is probed a few points ahead of use so that its cache misses overlap. A tolerance adds a
-// second pass over the distinct positions: a grid of cells one tolerance wide (origin shifted off
-// round numbers) finds, among the 27 cells around a position, the earliest kept position within
-// the tolerance.
+// Equal points are found with one flat open-addressing table keyed by the coordinates' bits, whose
+// slots are prefetched a few points ahead of use. A tolerance adds a second pass over the distinct
+// positions: a grid of cells one tolerance wide (origin shifted off round numbers) finds, among the
+// 27 cells around a position, the earliest kept position within the tolerance.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -45,9 +44,8 @@ constexpr Float kCellWidening = 1.0 + 1.0 / (1 << 16);
 // Positions more cells than this from the grid origin merge only with equal ones.
 constexpr Float kMaxCell = static_cast<Float>(1u << 31);
 
-// A zero-filled work array from the heap. The host's allocator keeps freed memory for the next
-// allocation, so the arrays of one command reuse the pages of the last one instead of faulting in
-// fresh ones.
+// A zero-filled work array from the heap, which the host's allocator serves from the memory the
+// last command freed.
 struct WorkDeleter {
   void operator()(void* p) const { std::free(p); }
 };
@@ -104,9 +102,9 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
   std::size_t limit = std::size_t{1} << (bits - 1);
   std::size_t filled = 0;
 
-  // A small direct-mapped cache of recently seen positions with their numbers answers most
+  // A small direct-mapped table of recently seen positions with their numbers answers most
   // repeats, which in imported meshes follow their first use closely; only new positions and
-  // older repeats go to the large table, which is prefetched a few points ahead for them.
+  // older repeats go to the large table.
   struct Recent {
     Vector position;
     Int32 number;  // -1: empty
@@ -252,8 +250,8 @@ inline Int32 EarliestClose(const CloseGrid& g, const Int32* chain, Int32 head, c
 // The close merge with a hashed cell table, for grids whose cell numbers do not fit one 64-bit
 // key: fills kept[u] with the new number of each distinct position, answers the count kept.
 //
-// Cells pair up per axis into blocks of 2 x 2 x 2 whose eight slots fill one cache line, so
-// the 27 cells around a position lie in eight cache lines.
+// Cells pair up per axis into blocks of 2 x 2 x 2 whose eight slots lie side by side in the table,
+// so the 27 cells around a position lie in eight blocks.
 Int32 KeepWithHashedCells(const CloseGrid& g, Int32* kept) {
   const std::size_t count = g.count;
   // A slot: a tag of the cell and 1 + the latest kept position in it (0: empty).

@@ -49,6 +49,31 @@ constexpr Int32 MATERIAL_ALPHA_ON = 2008;
 constexpr Int32 MATERIAL_ALPHA_IMAGE = 1014;
 constexpr Float64 kBumpStrength = 0.4;
 
+// Parameters of the standard material that the surface values of a Shader Internal record switch
+// on (set to 1) or fill. Most are named by the channel of the host's standard material they belong
+// to (the switch of channel n is 2001 + n, as for bump and alpha above); the others by the surface
+// value that fills or switches them.
+constexpr Int32 MATERIAL_SURFACE5_SWITCH = 1002;
+constexpr Int32 MATERIAL_SURFACE6_SWITCH = 1000;
+constexpr Int32 MATERIAL_SURFACE7_SWITCH = 1001;
+constexpr Int32 MATERIAL_SURFACE8_SPREAD = 1016;  // 1 - tan(surface value 8)
+constexpr Int32 MATERIAL_SURFACE8_VALUE = 1017;
+constexpr Int32 MATERIAL_LUMINANCE_ON = 2002;
+constexpr Int32 MATERIAL_LUMINANCE_COLOR = 2300;
+constexpr Int32 MATERIAL_LUMINANCE_BRIGHTNESS = 2301;
+constexpr Int32 MATERIAL_TRANSPARENCY_ON = 2003;
+constexpr Int32 MATERIAL_TRANSPARENCY_REFRACTION = 1005;
+constexpr Int32 MATERIAL_TRANSPARENCY_COLOR = 2400;
+constexpr Int32 MATERIAL_TRANSPARENCY_BRIGHTNESS = 2401;
+constexpr Int32 MATERIAL_REFLECTION_ON = 2004;
+constexpr Int32 MATERIAL_REFLECTION_COLOR = 2500;
+constexpr Int32 MATERIAL_REFLECTION_BRIGHTNESS = 2501;
+constexpr Int32 MATERIAL_SPECULAR_ON = 2009;
+constexpr Int32 MATERIAL_SPECULAR_COLOR_ON = 2010;
+constexpr Int32 MATERIAL_SPECULAR_COLOR = 3100;
+// The refraction index every transparent surface gets.
+constexpr Float64 kTransparentRefraction = 1.45;
+
 // The shaders of a bump texture: a wrapper (Xfusion) holding a bitmap shader (Xbitmap).
 constexpr Int32 FUSION_SHADER_SWITCH = 1005;
 constexpr Int32 FUSION_SHADER_LINK = 1001;
@@ -627,27 +652,27 @@ Bool Attrib::ApplySurfaceParameters(BaseMaterial* material, Int32 i) {
   const ShaderRecord& shader = loader->shaders[i];
   const Vector light(sv(9), sv(10), sv(11));
 
-  if (sv(5) > 0.0) set(1002);
-  if (sv(6) > 0.0) set(1000);
-  if (sv(7) > 0.0) set(1001);
-  if (sv(1) > 0.0) set(2002);
-  data->SetVector(2300, Vector(sv(2), sv(3), sv(4)));
-  data->SetFloat(2301, sv(1));
+  if (sv(5) > 0.0) set(MATERIAL_SURFACE5_SWITCH);
+  if (sv(6) > 0.0) set(MATERIAL_SURFACE6_SWITCH);
+  if (sv(7) > 0.0) set(MATERIAL_SURFACE7_SWITCH);
+  if (sv(1) > 0.0) set(MATERIAL_LUMINANCE_ON);
+  data->SetVector(MATERIAL_LUMINANCE_COLOR, Vector(sv(2), sv(3), sv(4)));
+  data->SetFloat(MATERIAL_LUMINANCE_BRIGHTNESS, sv(1));
   if (internal->value1 > 0.0) {
-    set(2003);
-    data->SetFloat(1005, 1.45);
+    set(MATERIAL_TRANSPARENCY_ON);
+    data->SetFloat(MATERIAL_TRANSPARENCY_REFRACTION, kTransparentRefraction);
   }
-  data->SetVector(2400, Vector(shader.red, shader.green, shader.blue));
-  data->SetFloat(2401, internal->value1);
+  data->SetVector(MATERIAL_TRANSPARENCY_COLOR, Vector(shader.red, shader.green, shader.blue));
+  data->SetFloat(MATERIAL_TRANSPARENCY_BRIGHTNESS, internal->value1);
   const Bool reflection = sv(8) > 0.0 && sv(7) > 0.0 && (sv(8) >= sv(7) || sv(8) > 0.5);
-  if (reflection) set(2004);
-  data->SetFloat(2501, sv(8) / 3.0);
-  data->SetVector(2500, light);
-  set(2009);
-  data->SetFloat(1016, 1.0 - std::tan(sv(8)));
-  data->SetFloat(1017, sv(8));
-  if (!reflection) set(2010);
-  data->SetVector(3100, light);
+  if (reflection) set(MATERIAL_REFLECTION_ON);
+  data->SetFloat(MATERIAL_REFLECTION_BRIGHTNESS, sv(8) / 3.0);
+  data->SetVector(MATERIAL_REFLECTION_COLOR, light);
+  set(MATERIAL_SPECULAR_ON);
+  data->SetFloat(MATERIAL_SURFACE8_SPREAD, 1.0 - std::tan(sv(8)));
+  data->SetFloat(MATERIAL_SURFACE8_VALUE, sv(8));
+  if (!reflection) set(MATERIAL_SPECULAR_COLOR_ON);
+  data->SetVector(MATERIAL_SPECULAR_COLOR, light);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
+#include "VORPA_import_c4d_PolygonObjects.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_XmlShader.h"
@@ -36,14 +37,6 @@ void SetRealParam(BaseObject* op, Int32 id, const char* name, Float64 value) {
   }
   ConsolePrint("Warning: Light '%s': %s is not a finite number, its default is kept\n",
                op->GetName().GetUtf8().c_str(), name);
-}
-
-// The factor of one axis from an element's size to its reference size; 1 for a size of 0, which
-// would put the light at no finite place.
-Float64 SizeRatio(Float64 reference, Float64 size) {
-  if (size == 0.0) return 1.0;
-  const Float64 ratio = reference / size;
-  return std::isfinite(ratio) ? ratio : 1.0;
 }
 
 Bool IsFileNameParam(const String& fullName) {
@@ -244,19 +237,7 @@ Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, I
 void Light::PlaceLightAtElement(BaseObject* op, Int32 e, Bool master, const Vector& point) {
   const ElementRecord* element = Element(e);
   if (!element) return;
-  const Vector d = point - element->position;
-  const Float64 cosA = std::cos(element->angle);
-  const Float64 sinA = std::sin(element->angle);
-  const Float64 x = cosA * d.x + sinA * d.z;
-  const Float64 y = d.y;
-  const Float64 z = -sinA * d.x + cosA * d.z;
-  const Vector& size = element->size1;
-  const Vector& reference = element->size2;
-  Float64 sx = SizeRatio(reference.x, size.x);
-  if (master && element->mirror) sx = -sx;
-  const Float64 sy = SizeRatio(reference.z, size.z);
-  const Float64 sz = SizeRatio(reference.y, size.y);
-  op->SetRelPos(Vector(sx * x, sy * y, sz * z));
+  op->SetRelPos(ElementFrame(*element, master).ToLocal(point));
 }
 
 Int32 Light::AssignLightLayer(BaseObject* op, Int32 c) {

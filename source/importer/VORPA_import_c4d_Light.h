@@ -38,8 +38,8 @@ constexpr Int32 kLightUseFalloff = 70001;
 constexpr Int32 kLightFalloff = 70004;
 constexpr Int32 kLightInnerDistance = 70009;
 constexpr Int32 kLightOuterDistance = 70027;
-// Light types: omni shines without a target; a photometric light takes type 9.
-constexpr Int32 kLightTypeOmni = 0;
+// The light type of a photometric light; the types the scene's lights have are in the records'
+// header (an omni light shines without a target).
 constexpr Int32 kLightTypePhotometric = 9;
 
 class Light {

@@ -71,9 +71,9 @@ void FreeParamList(XmlParamList& list) {
 }
 
 Int32 LightKindCode(Int32 fileKind) {
-  if (fileKind == 0) return 4;
-  if (fileKind == 2) return 1;
-  return 0;
+  if (fileKind == kFileLightKindParallel) return kLightTypeParallel;
+  if (fileKind == kFileLightKindSpot) return kLightTypeSpot;
+  return kLightTypeOmni;
 }
 
 // Text up to the first zero byte within n bytes.
@@ -789,9 +789,8 @@ Int32 Loader::ParseElement(Int32 i, WindowView& window, Int64& at) {
     return 0;
   };
 
-  // The values stay in locals or go straight into their fields: a value staged in a local array
-  // and read back wider than it was written stalls the processor. Indices inside their tables
-  // pass without a call; the refusal of the others is said by CheckElementIndices.
+  // Indices inside their tables pass without a call; the refusal of the others is said by
+  // CheckElementIndices.
   Int32 layer = 0, klass = 0, story = 0;
   constexpr Int64 kIndexBytes = 3 * sizeof(Int32);
   if (const Int32 status = Fill(window, at, kIndexBytes)) return status;
@@ -904,8 +903,9 @@ void Loader::SetElementTransform(ElementRecord& r, Get v) const {
 
 void Loader::SetElementClassFlags(ElementRecord& r) const {
   const Int32 classType = classes[r.classIndex].classType;
-  r.classFlag = classType == 4 || classType == 5 || classType == 44;
-  r.lightsFlag = classType == 7;
+  r.classFlag = classType == kClassTypeWindow || classType == kClassTypeDoor ||
+                classType == kClassTypeSkylight;
+  r.lightsFlag = classType == kClassTypeLamp;
   r.flag = false;
 }
 
@@ -1045,8 +1045,8 @@ Int64 Loader::CountSplitRecords(Int64& at, Int32 count, Bool& complete) {
       Int32 n = 0;
       std::memcpy(&n, window + offset + kHeadSize, sizeof(n));
       offset += headBytes;
-      // Most records have the corner count of the one before; for them the walk takes the same
-      // steps, and the processor goes on to the next record before this one's count is in.
+      // Most records have the corner count of the one before: they take its bytes and records
+      // without the checks below.
       if (n == last && lastBytes <= bodyEndOffset - offset) {
         offset += lastBytes;
         records += lastRecords;
@@ -1324,8 +1324,8 @@ Int32 Loader::ReadUvwRecords() {
 
 Int32 Loader::ReadPolygons() {
   const Int64 start = file->GetPosition();
-  // The polygons of each element are tallied in a table of their own, which is small enough to
-  // stay in the processor's cache, and go into the element records once the section is read.
+  // The polygons of each element are tallied in a small table of their own, and go into the
+  // element records once the section is read.
   const Int32 tallies = std::max<Int32>(elementsRead, 1);
   ElementTally* tally = NewMemClear(ElementTally, tallies);
   if (!tally) return ToStatus(FILEERROR::OUTOFMEMORY);

@@ -79,6 +79,16 @@ void PolygonData::Clear() {
 // ------------------------------------------------------------------------------------------------
 // Placement in an element's frame.
 
+ElementFrame::ElementFrame(const ElementRecord& element, Bool mirror)
+    : origin(element.position),
+      cosA(std::cos(element.angle)),
+      sinA(std::sin(element.angle)),
+      factor(SizeRatio(element.size2.x, element.size1.x),
+             SizeRatio(element.size2.z, element.size1.z),
+             SizeRatio(element.size2.y, element.size1.y)) {
+  if (mirror && element.mirror) factor.x = -factor.x;
+}
+
 void PlaceAtElement(const Loader* loader, const ImportSettings* settings, BaseObject* op,
                     Int32 element, Bool mirror) {
   const ElementRecord* e = ElementAt(loader, element);
@@ -359,15 +369,8 @@ Int32 PolygonBuilder::LocalizeToElement(PolygonObject* op, Int32 element, Bool m
   Vector* points = op->GetPointW();
   if (!points) return kStatusNoPointArray;
   if (const ElementRecord* e = ElementAt(loader, element)) {
-    const Float c = std::cos(e->angle), s = std::sin(e->angle);
-    const Float fx = SizeRatio(e->size2.x, e->size1.x);
-    const Float fy = SizeRatio(e->size2.z, e->size1.z);
-    const Float fz = SizeRatio(e->size2.y, e->size1.y);
-    const Float mirror = master && e->mirror ? -1.0 : 1.0;
-    for (Int32 k = 0; k < op->GetPointCount(); ++k) {
-      const Vector d = points[k] - e->position;
-      points[k] = Vector((c * d.x + s * d.z) * fx * mirror, d.y * fy, (-s * d.x + c * d.z) * fz);
-    }
+    const ElementFrame frame(*e, master);
+    for (Int32 k = 0; k < op->GetPointCount(); ++k) points[k] = frame.ToLocal(points[k]);
     if (settings->noMaterials && settings->objectsPass && !master)
       PlaceAtElement(loader, settings, op, element, false);
   }

@@ -50,6 +50,21 @@ constexpr Int32 kSceneVersion213 = 20013;
 constexpr Int32 kSceneVersion220 = 20200;
 constexpr Int32 kSceneVersion250 = 20500;
 
+// Class types (ClassRecord::classType) that mark the elements of their class that come without a
+// transform: windows, doors and skylights set the element's class flag, lamps its lights flag.
+constexpr Int32 kClassTypeWindow = 4;
+constexpr Int32 kClassTypeDoor = 5;
+constexpr Int32 kClassTypeLamp = 7;
+constexpr Int32 kClassTypeSkylight = 44;
+
+// Light kinds of the scene file, and the host light types that a LightRecord stores for them:
+// parallel for file kind 0, spot for file kind 2, omni for any other.
+constexpr Int32 kFileLightKindParallel = 0;
+constexpr Int32 kFileLightKindSpot = 2;
+constexpr Int32 kLightTypeOmni = 0;
+constexpr Int32 kLightTypeSpot = 1;
+constexpr Int32 kLightTypeParallel = 4;
+
 struct ShaderRecord {
   String name;
   Float64 red, green, blue;
@@ -107,10 +122,10 @@ struct ElementRecord {
   Int32 instanceGroup;   // -1 after reading; set by the scene lookup tables
   Int32 layerIndex, classIndex, storyIndex;
   String instanceName;
-  Bool classFlag;  // no transform and a class of type 4, 5 or 44
+  Bool classFlag;  // no transform and a class of a window, door or skylight type
   Bool hasTransform;
   Bool flag;        // from 2.20 on as read; true before; false without a transform
-  Bool lightsFlag;  // a light names the element, or (without transform) its class is of type 7
+  Bool lightsFlag;  // a light names the element, or (without transform) its class is of lamp type
   String name;
   Vector position;  // scaled; file components (first, third, second)
   Float64 angle;    // radians
@@ -138,7 +153,7 @@ struct LightRecord {
   String name;
   Vector position;  // scaled
   Vector target;    // scaled
-  Int32 kind;       // stored code: file kind 0 -> 4, 2 -> 1, others -> 0
+  Int32 kind;       // host light type: kLightTypeParallel, kLightTypeSpot or kLightTypeOmni
   Int32 shadowType;
   Vector colour;
   Float64 brightness;

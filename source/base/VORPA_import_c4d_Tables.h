@@ -1,7 +1,7 @@
 // Tables of records in one block from the host allocator. Every member of every record is zero and
 // every String empty: records that hold Strings are copied in place from one value-initialised
-// record (member by member, which is quicker than clearing each record's bytes first), so that a
-// table is usable as soon as it is made and can be freed whatever was written into it.
+// record, so that a table is usable as soon as it is made and can be freed whatever was written
+// into it.
 #pragma once
 
 #include <new>
