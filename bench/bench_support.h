@@ -1,15 +1,25 @@
 // Pieces the benchmarks share: the byte sizes of the tables a scene read leaves in the Loader, the
-// scene sizes a run measures, and running the registered benchmarks as the host program runs.
+// scene sizes a run measures, running the registered benchmarks as the host program runs, and
+// running a program as a child process of its own, with what it cost.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +29,8 @@
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "host_runtime.h"
+
+extern char** environ;
 
 namespace bench {
 
@@ -104,6 +116,60 @@ inline bool RunAsHost(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return true;
+}
+
+// A finished child process: its exit status (128 + the signal when a signal ended it, -1 when it
+// could not be run), its wall-clock time, its CPU time (user and system) and peak resident memory
+// (from wait4, so its own), and its standard output.
+struct ChildRun {
+  int exitCode = -1;
+  double wallMs = 0;
+  double cpuSeconds = 0;
+  int64_t peakBytes = 0;
+  std::string out;
+};
+
+inline double NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the program with its arguments (searched on PATH), its standard output into outFile and its
+// error stream into errFile, and waits for it.
+inline ChildRun RunChild(const std::vector<std::string>& args, const std::string& outFile,
+                         const std::string& errFile) {
+  ChildRun run;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = 0;
+  const double start = NowMs();
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(spawned));
+    return run;
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallMs = NowMs() - start;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.peakBytes = int64_t(usage.ru_maxrss) * 1024;
+  std::ifstream in(outFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.out = text.str();
+  return run;
 }
 
 }  // namespace bench

@@ -10,12 +10,6 @@
 // materials scene at the largest size costs at most 2.6 times its CPU time at the smallest size
 // times the ratio of their sizes over 2 (2.6 times from 1 MB to 2 MB). Exit status 0 when every
 // goal holds.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +18,8 @@
 #include <vector>
 
 #include "HostileScenes.h"
+#include "bench_support.h"
 #include "SceneWriter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,35 +29,11 @@ constexpr double kMostCpuSeconds = 5.0;
 constexpr double kMostPeakMegabytes = 256.0;
 constexpr double kMostDoublingFactor = 2.6;
 
-struct Run {
-  int exitStatus = -1;
-  double cpuSeconds = 0.0;
-  double peakMegabytes = 0.0;
-};
-
-Run OpenInHost(const std::string& scene, const fs::path& userDir) {
-  Run run;
-  std::vector<std::string> args = {VORPA_HOST_PROGRAM, "--quiet", "--user-dir",
-                                   userDir.string(),   "open",    scene};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return run;
+// Opens the scene in the host program, in a process of its own.
+bench::ChildRun OpenInHost(const std::string& scene, const fs::path& userDir) {
+  return bench::RunChild(
+      {VORPA_HOST_PROGRAM, "--quiet", "--user-dir", userDir.string(), "open", scene}, "/dev/null",
+      "/dev/null");
 }
 
 }  // namespace
@@ -95,11 +64,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hostile_bench: cannot write %s\n", path.c_str());
         return 1;
       }
-      const Run run = OpenInHost(path, dir / "user");
-      std::printf("%-20s %8lld %6d %9.2f %9.1f\n", h.name, kilobytes, run.exitStatus,
-                  run.cpuSeconds, run.peakMegabytes);
-      ok = ok && run.exitStatus >= 0 && run.exitStatus < 128 && run.cpuSeconds <= kMostCpuSeconds &&
-           run.peakMegabytes < kMostPeakMegabytes;
+      const bench::ChildRun run = OpenInHost(path, dir / "user");
+      const double peakMegabytes = double(run.peakBytes) / (1024.0 * 1024.0);
+      std::printf("%-20s %8lld %6d %9.2f %9.1f\n", h.name, kilobytes, run.exitCode, run.cpuSeconds,
+                  peakMegabytes);
+      ok = ok && run.exitCode >= 0 && run.exitCode < 128 && run.cpuSeconds <= kMostCpuSeconds &&
+           peakMegabytes < kMostPeakMegabytes;
       cpu.push_back(run.cpuSeconds);
     }
     if (h.kind == vtest::HostileKind::kManyMaterials && sizes.size() > 1) {

@@ -24,13 +24,6 @@
 // The goals printed at the end: the import at least 3 times faster than assimp's import, peak memory
 // at most 2 times the tables, and the time at 4 million polygons at most 2.2 times the time at 2
 // million.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -71,53 +64,7 @@ constexpr int64_t kBytesPerUvwPolygon = 96;
 // ------------------------------------------------------------------------------------------------
 // Children.
 
-struct ChildRun {
-  int exitCode = -1;
-  double wallMs = 0;
-  int64_t peakBytes = 0;
-  std::string out;  // its standard output
-};
-
-double NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Runs the program with its arguments (searched on PATH), its standard output into outFile and its
-// error stream into errFile, and waits for it.
-ChildRun Run(const std::vector<std::string>& args, const std::string& outFile,
-             const std::string& errFile) {
-  ChildRun run;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  const double start = NowMs();
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    std::fprintf(stderr, "import_bench: cannot run %s: %s\n", argv[0], std::strerror(spawned));
-    return run;
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.wallMs = NowMs() - start;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.peakBytes = int64_t(usage.ru_maxrss) * 1024;
-  std::ifstream in(outFile);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.out = text.str();
-  return run;
-}
+using bench::ChildRun;
 
 // The value after "key " on the first line of text that starts with it, or 0.
 std::string Field(const std::string& text, const std::string& key) {
@@ -346,7 +293,8 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
   r.millions = millions;
   std::printf("%.2f M polygons: writing the scene and the OBJ file...\n", millions);
   std::fflush(stdout);
-  const ChildRun gen = Run({Self(), "--generate", std::to_string(polygons), scene, obj}, out, err);
+  const ChildRun gen =
+      bench::RunChild({Self(), "--generate", std::to_string(polygons), scene, obj}, out, err);
   if (gen.exitCode != 0) return failed("writing the scene", gen);
   r.readerTables = IntField(gen.out, "tables");
   r.fileBytes = static_cast<int64_t>(fs::file_size(scene));
@@ -359,7 +307,7 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
   for (int round = 0; round < Rounds(); ++round) {
     const std::string work = folder + "/work";
     fs::remove_all(work);
-    const ChildRun imp = Run({Self(), "--import", scene, work}, out, err);
+    const ChildRun imp = bench::RunChild({Self(), "--import", scene, work}, out, err);
     if (imp.exitCode != 0) return failed("the import", imp);
     std::istringstream lines(imp.out);
     for (std::string line; std::getline(lines, line);) {
@@ -375,7 +323,8 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
     r.objectTables = IntField(imp.out, "objects");
     r.polygonObjects = IntField(imp.out, "polygonObjects");
 
-    const ChildRun as = Run({"assimp", "dump", obj, "/dev/null", "-b", "-jiv"}, out, err);
+    const ChildRun as =
+        bench::RunChild({"assimp", "dump", obj, "/dev/null", "-b", "-jiv"}, out, err);
     if (as.exitCode != 0) return failed("assimp", as);
     double reported = 0;
     if (!AssimpImportMs(as, reported)) return failed("reading assimp's import time", as);
@@ -383,9 +332,10 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
     assimpWall.push_back(as.wallMs);
     assimpPeak.push_back(double(as.peakBytes));
 
-    const ChildRun tuned = Run({"env", "GLIBC_TUNABLES=" + vorpa::host::HostMemoryTunables(nullptr),
-                                "assimp", "dump", obj, "/dev/null", "-b", "-jiv"},
-                               out, err);
+    const ChildRun tuned =
+        bench::RunChild({"env", "GLIBC_TUNABLES=" + vorpa::host::HostMemoryTunables(nullptr),
+                         "assimp", "dump", obj, "/dev/null", "-b", "-jiv"},
+                        out, err);
     if (tuned.exitCode != 0) return failed("assimp with the host's allocator settings", tuned);
     if (!AssimpImportMs(tuned, reported)) return failed("reading assimp's import time", tuned);
     assimpTunedMs.push_back(reported);
