@@ -205,13 +205,14 @@ BaseDocument* NewActiveDocument() {
 }
 
 // The instance dialog's answer: windows as instances whose master keeps its no-update tag, chairs
-// as objects.
-void ChooseWindowsAndChairs() {
+// as objects ("cobj") or as instances ("cins").
+void ChooseWindowsAndChairs(const std::string& chairColumn = "cobj") {
   std::string error;
   ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
       {"click": 20002, "row": "Window 120x140", "column": "cins"},
       {"click": 20002, "row": "Window 120x140", "column": "cupd"},
-      {"click": 20002, "row": "Chair", "column": "cobj"}, "ok"]})",
+      {"click": 20002, "row": "Chair", "column": ")" +
+                                                  chairColumn + R"("}, "ok"]})",
                                               &error))
       << error;
 }
@@ -227,19 +228,9 @@ TEST_F(UpdateIntegrity, AnUnchangedFileUpdatesToTheDocumentOneImportMade) {
   const std::string scene = host.Scene(vtest::HouseScene());
   for (const bool instances : {false, true}) {
     SCOPED_TRACE(instances ? "instances" : "objects");
-    BaseDocument* doc = BaseDocument::Alloc();
+    BaseDocument* doc = NewActiveDocument();
     ASSERT_NE(doc, nullptr);
-    InsertBaseDocument(doc);
-    SetActiveDocument(doc);
-    if (instances) {
-      std::string error;
-      ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
-          {"click": 20002, "row": "Window 120x140", "column": "cins"},
-          {"click": 20002, "row": "Window 120x140", "column": "cupd"},
-          {"click": 20002, "row": "Chair", "column": "cins"}, "ok"]})",
-                                                  &error))
-          << error;
-    }
+    if (instances) ChooseWindowsAndChairs("cins");
     ASSERT_TRUE(MenuImport(scene, doc));
     const json once = Normalised(doc);
     ASSERT_TRUE(At(once, {"house", "Lights"}).is_object());
