@@ -288,10 +288,18 @@ void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre) {
   settings.previousOffset = settings.offset;
   settings.offsetChange = centre - settings.previousOffset;
   settings.offset = centre;
-  if (!settings.previousAppliedOffset && !settings.applyOffset)
+  if (!settings.previousAppliedOffset && !settings.applyOffset) {
     settings.offset = Vector(0.0, 0.0, 0.0);
-  else
-    settings.offsetChanged = settings.offsetChange.GetLength() > kOffsetThreshold;
+    return;
+  }
+  // The points leave out the offset only when this import applies it: an import that no longer
+  // applies the earlier one takes it back from the root, so that everything stays in its place in
+  // the world (and any move of the root by the user stays).
+  if (!settings.applyOffset) {
+    settings.offset = Vector(0.0, 0.0, 0.0);
+    settings.offsetChange = settings.offset - settings.previousOffset;
+  }
+  settings.offsetChanged = settings.offsetChange.GetLength() > kOffsetThreshold;
 }
 
 Int32 Controller::WriteSettingsTag() {
@@ -388,6 +396,14 @@ void Controller::DeleteReplacedObjects() {
   cleaner->document = document;
   if (settings->mode != kImportModeUpdate) return;
   StatusText(IDS_STATUS_DELETE);
+  // The names by which the update knows the nulls that an import made.
+  cleaner->names.lights = GeLoadString(IDS_GROUP_LIGHTS);
+  cleaner->names.cameras = GeLoadString(IDS_GROUP_CAMERAS);
+  cleaner->names.objects = GeLoadString(IDS_GROUP_OBJECTS);
+  cleaner->names.instances = GeLoadString(IDS_GROUP_INSTANCES);
+  cleaner->names.masters = GeLoadString(IDS_GROUP_MASTERS);
+  cleaner->names.target = GeLoadString(IDS_GROUP_TARGET);
+  cleaner->names.separator = settings->separator;
   cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
   ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
   ConsolePrint(VORPA_RULE_LINE);

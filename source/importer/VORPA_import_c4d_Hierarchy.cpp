@@ -627,11 +627,15 @@ Int32 Hierarchy::BuildObjectsAndInstances() {
 
 Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& group, Int32 n,
                              Bool master) {
-  if (attrib->HasUpdateTagInBranch(parent)) return 0;
   if (n < 0 || n >= group.filled || !group.members) return 0;
   const Int32 e = group.members[n];
   if (e < 0 || e >= loader->elementsRead) return 0;
   const ElementRecord& element = loader->elements[e];
+  // What a no-update tag protects stays as it is; a group that has no master there yet gets one
+  // beside what the tag keeps, so that its instances have something to show.
+  if (attrib->HasUpdateTagInBranch(parent) &&
+      (!master || attrib->FindChildNull(element.name, parent)))
+    return 0;
   const String name =
       master ? group.name : group.name + settings->separator + String::IntToString(n);
   ConsolePrint(VORPA_DASH_LINE);
@@ -677,8 +681,9 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
 
 Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNull,
                                 const InstanceGroupRecord& group) {
-  if (attrib->HasUpdateTagInBranch(instancesNull)) return 0;
+  // The master is rebuilt whatever protects the instances: the update emptied it.
   if (const Int32 status = BuildObject(mastersNull, group, 0, true)) return status;
+  if (attrib->HasUpdateTagInBranch(instancesNull)) return 0;
   BaseObject* master = attrib->FindChildNull(group.name, mastersNull);
   if (!master) return kStatusMasterMissing;
   BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull);

@@ -83,6 +83,9 @@ Int32 MeshOptimizer::PostProcessBranch(BaseObject* op) {
     child = next;
   }
   if (!op->IsInstanceOf(Opolygon)) return 0;
+  // An update leaves the polygon objects it did not fill as they are: they are the user's, or
+  // protected by a no-update tag.
+  if (settings->mode == kImportModeUpdate && filled.count(op) == 0) return 0;
   if (const Int32 status = MeshPostProcess(op)) return status;
   if (processed % kProgressInterval == 0) {
     SetProgress(processed, announcedTotal);

@@ -3,6 +3,8 @@
 #ifndef VORPA_IMPORT_C4D_MESHOPTIMIZER_H
 #define VORPA_IMPORT_C4D_MESHOPTIMIZER_H
 
+#include <unordered_set>
+
 #include "c4d.h"
 
 struct ImportSettings;
@@ -21,7 +23,8 @@ class MeshOptimizer {
   // Command 255 again on an object that has its phong tag, when the settings ask for it; false
   // when it failed.
   Bool RefreshPhongEdges(BaseObject* op);
-  // The final pass over the import root: untriangulate and optimise each polygon object.
+  // The final pass over the import root: untriangulate and optimise each polygon object; in an
+  // update only those that this import built or refilled (noted in filled), never the user's.
   Int32 RunMeshPostProcess(BaseObject* root, Int32 total);
   Int32 PostProcessBranch(BaseObject* op);
   Int32 MeshPostProcess(BaseObject* op);
@@ -29,6 +32,8 @@ class MeshOptimizer {
   ImportSettings* settings;
   Int32 announcedTotal = 0;
   Int32 processed = 0;
+  // The polygon objects this import built or refilled (compared only).
+  std::unordered_set<const BaseObject*> filled;
 };
 
 #endif

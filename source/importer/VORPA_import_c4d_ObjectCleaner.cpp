@@ -1,7 +1,11 @@
 #include "VORPA_import_c4d_ObjectCleaner.h"
 
+#include <cctype>
+#include <string>
+
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
+#include "krato_Console.h"
 
 namespace {
 
@@ -13,6 +17,21 @@ Bool IsEmptyPolygonObject(BaseObject* op) {
 
 // Containers nested deeper than this are not searched for links.
 constexpr Int32 kMaxLinkDepth = 16;
+
+Bool NamedAs(const BaseObject* op, const String& name) {
+  return op != nullptr && !name.IsEmpty() && StringsEqual(op->GetName(), name);
+}
+
+// True when name is prefix, the separator and a number in decimal, as a member null is named.
+Bool IsNumberedName(const String& name, const String& prefix, const String& separator) {
+  const std::string text = name.GetUtf8(), head = (prefix + separator).GetUtf8();
+  if (prefix.IsEmpty() || separator.IsEmpty() || text.size() <= head.size() ||
+      text.compare(0, head.size(), head) != 0)
+    return false;
+  for (size_t i = head.size(); i < text.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -60,19 +79,59 @@ void ObjectCleaner::RemoveObject(BaseObject* op, Bool undo) {
   BaseObject::Free(op);
 }
 
+Bool ObjectCleaner::IsImportsNull(const BaseObject* op) const {
+  if (op == nullptr || op->GetType() != Onull || walkRoot == nullptr) return false;
+  const BaseObject* parent = op->GetUp();
+  if (parent == nullptr) return false;
+  if (parent == walkRoot)
+    return NamedAs(op, names.lights) || NamedAs(op, names.cameras) || NamedAs(op, names.objects) ||
+           NamedAs(op, names.instances) || NamedAs(op, names.masters);
+  if (parent->GetType() != Onull) return false;
+  const BaseObject* grandparent = parent->GetUp();
+  if (grandparent == walkRoot)
+    return NamedAs(parent, names.cameras) || NamedAs(parent, names.objects) ||
+           NamedAs(parent, names.instances) || NamedAs(parent, names.masters);
+  return grandparent != nullptr && grandparent->GetUp() == walkRoot &&
+         NamedAs(grandparent, names.objects) &&
+         IsNumberedName(op->GetName(), parent->GetName(), names.separator);
+}
+
+void ObjectCleaner::NoteKeptNull(BaseObject* op) {
+  keptNulls.SetLink(keptNullCount++, op);
+}
+
+void ObjectCleaner::NoteTargetOf(BaseObject* op) {
+  const BaseTag* tag = op->GetTag(Ttargetexpression);
+  if (tag == nullptr || names.separator.IsEmpty() || names.target.IsEmpty()) return;
+  BaseList2D* linked = tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, document);
+  BaseObject* target = static_cast<BaseObject*>(linked);
+  if (linked == nullptr || !linked->IsInstanceOf(Onull) || target->GetDocument() != document)
+    return;
+  // Only the target the import made for it, named after it, and not one the user protected.
+  if (!NamedAs(target, op->GetName() + names.separator + names.target) ||
+      target->GetTag(ID_VORPA_UPDATETAG) != nullptr)
+    return;
+  NoteKeptNull(target);
+}
+
 void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
   if (op == nullptr) return;
   // Children first, each next sibling taken before its child may go; a branch under a no-update
-  // tag is left as it is. Below a polygon object only the element's lights are the import's.
-  if (isRoot) undoKeptNulls = undo;
+  // tag, or another import's root with all below it, is left as it is. Below a polygon object
+  // only the element's lights are the import's.
+  if (isRoot) {
+    undoKeptNulls = undo;
+    walkRoot = op;
+  }
   const Bool belowObject = !isRoot && op->GetType() == Opolygon;
   const Int32 removedBefore = deletedObjects + emptiedPolygonObjects;
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
-    if (child->GetTag(ID_VORPA_UPDATETAG) == nullptr) {
-      if (!belowObject)
+    if (child->GetTag(ID_VORPA_UPDATETAG) == nullptr && child->GetTag(ID_VORPA_TAG) == nullptr) {
+      if (!belowObject) {
         DeleteStaleObjects(child, false, undo);
-      else if (child->GetType() == Olight) {
+      } else if (child->GetType() == Olight) {
+        NoteTargetOf(child);
         RemoveObject(child, undo);
         ++deletedObjects;
       }
@@ -91,15 +150,16 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
       break;
     }
     case Onull:
-      // The null stays. When it held what an import makes (something below it was emptied or
-      // deleted), it goes at the end of the update, like a new one, if nothing of the update (nor
-      // of the user) is below it then.
-      if (!isRoot && deletedObjects + emptiedPolygonObjects > removedBefore)
-        keptNulls.SetLink(keptNullCount++, op);
+      // The null stays. When it is recognisably the import's and held what an import makes
+      // (something below it was emptied or deleted), it goes at the end of the update, like a new
+      // one, if nothing of the update (nor of the user) is below it then.
+      if (!isRoot && deletedObjects + emptiedPolygonObjects > removedBefore && IsImportsNull(op))
+        NoteKeptNull(op);
       break;
     default:
       // The walk's root is the caller's: it is never taken away under it.
       if (isRoot) break;
+      NoteTargetOf(op);
       RemoveObject(op, undo);
       ++deletedObjects;
       break;

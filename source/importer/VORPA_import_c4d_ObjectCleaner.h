@@ -10,11 +10,14 @@ class ObjectCleaner {
  public:
   ObjectCleaner() = default;
 
-  // Update: removes what the earlier import made under the root, except what a no-update tag keeps.
-  // The nulls it keeps that held what an import makes (something below them was emptied or
-  // deleted) are noted, so that the import's cleaning takes away those that the update leaves
-  // empty, as it does with the nulls the update makes. Below a polygon object the import puts
-  // only the element's lights: the rest there is the user's and stays as it is.
+  // Update: removes what the earlier import made under the root, except what a no-update tag keeps
+  // and what belongs to another import (an object with a settings tag of its own). The nulls it
+  // keeps that held what an import makes (something below them was emptied or deleted) and that
+  // are recognisably the import's by their names and places (see names) are noted, and so are the
+  // target nulls of the cameras and lights it deletes, so that the import's cleaning takes away
+  // those that the update leaves empty and unused, as it does with the nulls the update makes. Any
+  // other null, the user's own, stays. Below a polygon object the import puts only the element's
+  // lights: the rest there is the user's and stays as it is.
   void DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo);
   // Update: removes the polygon objects under op that ended up empty and hold nothing below them.
   // What lies below a polygon object is not looked at.
@@ -36,6 +39,15 @@ class ObjectCleaner {
   Int32 keptPolygonObjects = 0;
   BaseDocument* document = nullptr;
 
+  // The names by which an update knows the nulls that an import makes: its group nulls under the
+  // root, the separator of composed names and the last part of a target's name. Set before
+  // DeleteStaleObjects; an empty name recognises nothing.
+  struct ImportNames {
+    String lights, cameras, objects, instances, masters;
+    String separator, target;
+  };
+  ImportNames names;
+
   // Removes op itself when it is an empty null (only a marked one with onlyMarked) or, with
   // polygons, an empty polygon object; counts a polygon object it keeps. An object with a child
   // stays. The Cleaner command uses it on the selected objects.
@@ -43,6 +55,13 @@ class ObjectCleaner {
 
  private:
   void RemoveObject(BaseObject* op, Bool undo);
+  // True when op is a null that the import puts in its place under the walk's root: one of its
+  // group nulls, a camera set, element, instance group or master null directly in one of them,
+  // or a member null named after its element null.
+  Bool IsImportsNull(const BaseObject* op) const;
+  // Notes the target null of a camera or light that goes, when it is named after it.
+  void NoteTargetOf(BaseObject* op);
+  void NoteKeptNull(BaseObject* op);
   Bool IsReferenced(const BaseObject* op) const;
   void NoteLinks(const BaseContainer& data, const BaseObject* owner, Int32 depth);
   void NoteReferencesBelow(BaseObject* op);
@@ -57,6 +76,8 @@ class ObjectCleaner {
   // Whether the update records its deletions for undo: the kept nulls that go later are recorded
   // too, as they were there before the update.
   Bool undoKeptNulls = false;
+  // The root of the running DeleteStaleObjects walk (compared only).
+  const BaseObject* walkRoot = nullptr;
   std::unordered_set<const BaseList2D*> earlierNulls;
 };
 

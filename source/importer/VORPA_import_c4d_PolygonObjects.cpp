@@ -94,7 +94,8 @@ void PlaceAtElement(const Loader* loader, const ImportSettings* settings, BaseOb
   const ElementRecord* e = ElementAt(loader, element);
   if (!e || !op) return;
   Vector position = e->position;
-  if (settings->offsetChanged || settings->applyOffset) position -= loader->sceneCentre;
+  // The import's points leave out the scene centre only when it applies the offset.
+  if (settings->applyOffset) position -= loader->sceneCentre;
   Vector scale(SizeRatio(e->size1.x, e->size2.x), SizeRatio(e->size1.z, e->size2.z),
                SizeRatio(e->size1.y, e->size2.y));
   if (mirror && e->mirror) scale.x = -scale.x;
@@ -269,16 +270,34 @@ void PolygonBuilder::AddPolygon(Int32 scenePolygon) {
 
 PolygonObject* PolygonBuilder::FindEmptyPolygonObject(BaseObject* parent, const String& name) {
   if (!parent) return nullptr;
+  // The first object of the name in child order that the update emptied, or that a no-update tag
+  // protects and no earlier call took; and the first of the name in front of it that this import
+  // filled already.
   PolygonObject* found = nullptr;
-  for (BaseObject* child = parent->GetDown(); child; child = child->GetNext()) {
+  BaseObject* filledFirst = nullptr;
+  for (BaseObject* child = parent->GetDown(); child && !found; child = child->GetNext()) {
     PolygonObject* poly = ToPoly(child);
     if (!poly || !StringsEqual(poly->GetName(), name)) continue;
+    if (optimizer && optimizer->filled.count(poly) != 0) {
+      if (!filledFirst) filledFirst = poly;
+      continue;
+    }
     const Bool protectedObject = poly->GetTag(ID_VORPA_UPDATETAG) != nullptr;
     if (protectedObject ? takenProtected.count(poly) == 0
                         : poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0)
       found = poly;
   }
-  if (found && found->GetTag(ID_VORPA_UPDATETAG)) takenProtected.insert(found);
+  if (!found) return nullptr;
+  if (found->GetTag(ID_VORPA_UPDATETAG)) {
+    takenProtected.insert(found);
+    return found;
+  }
+  // Same-named objects are refilled in the order the first import made them: each goes in front
+  // of the one filled before it, as a new one would, so that the update gives the same document.
+  if (filledFirst) {
+    if (settings->undo && settings->document) AddUndoChange(settings->document, found);
+    found->InsertBefore(filledFirst);
+  }
   return found;
 }
 
@@ -289,6 +308,7 @@ Int32 PolygonBuilder::FillPolygonObject(PolygonObject* op, const String& name) {
   }
   ConsolePrint("Polygon datas:  %d | %d", data->pointRefCount, data->polygonCount);
 
+  if (optimizer) optimizer->filled.insert(op);
   if (!op->ResizeObject(data->pointRefCount, data->polygonCount)) return kStatusOutOfMemory;
   if (!name.IsEmpty()) op->SetName(name);
   Vector* points = op->GetPointW();

@@ -93,8 +93,9 @@ class PolygonBuilder {
   Int32 GatherPolygons(Int32 material);
   void AddPolygon(Int32 scenePolygon);
   // In an update, the polygon object of the name under parent that this call stands for: of the
-  // emptied ones and the protected ones (no-update tag) that no earlier call took, the earliest
-  // made (the last one, as new objects go in front of their siblings). None when there is none.
+  // emptied ones and the protected ones (no-update tag) that no earlier call took, the first in
+  // child order. An emptied one that stands behind a same-named object this import filled already
+  // moves in front of that one, where a new object would go. None when there is none.
   PolygonObject* FindEmptyPolygonObject(BaseObject* parent, const String& name);
   Int32 FillPolygonObject(PolygonObject* op, const String& name);
   Int32 BuildUvwTag(PolygonObject* op);

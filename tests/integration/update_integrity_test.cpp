@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -634,6 +635,214 @@ TEST_F(UpdateIntegrity, TheUsersObjectsBelowARenamedObjectStay) {
   ASSERT_TRUE(At(after, mine).is_object());
   EXPECT_EQ(Difference(At(edited, mine)["children"], At(after, mine)["children"]), "");
   EXPECT_TRUE(At(after, {"house", "Plaster", "Interior :: Plaster"}).is_object());
+}
+
+// ---- the user's work through an update ----
+
+// The instance dialog's answer: windows as instances (the master without its no-update tag), and
+// more actions after it.
+void ChooseInstances(const std::string& more = "") {
+  std::string error;
+  ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
+      {"click": 20002, "row": "Window 120x140", "column": "cins"},)" +
+                                                  more + R"("ok"]})",
+                                              &error))
+      << error;
+}
+
+// A polygon object of the user's under parent: one quad as two triangles over six points, which
+// the import's final mesh pass would merge and untriangulate.
+BaseObject* UsersMesh(BaseObject* parent, const char* name) {
+  PolygonObject* op = PolygonObject::Alloc(6, 2);
+  if (op == nullptr) return nullptr;
+  const Vector points[6] = {{0, 0, 0}, {100, 0, 0},   {100, 100, 0},
+                            {0, 0, 0}, {100, 100, 0}, {0, 100, 0}};
+  std::copy(points, points + 6, op->GetPointW());
+  op->GetPolygonW()[0] = CPolygon(0, 1, 2, 2);
+  op->GetPolygonW()[1] = CPolygon(3, 4, 5, 5);
+  op->SetName(String(name));
+  op->InsertUnderLast(parent);
+  return op;
+}
+
+BaseObject* Protected(BaseObject* op) {
+  EXPECT_NE(op, nullptr);
+  if (op != nullptr) EXPECT_NE(op->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+  return op;
+}
+
+// The saved paths that name a target null.
+std::set<std::string> TargetPaths(const json& doc) {
+  const std::string suffix = " :: Target";
+  std::set<std::string> targets;
+  for (const std::string& path : ObjectPaths(doc))
+    if (path.size() > suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+      targets.insert(path);
+  return targets;
+}
+
+// The lowest corner of a saved polygon object's points in the world, when no object above it
+// turns or scales.
+Vector WorldLow(const json& doc, const std::vector<std::string>& names) {
+  return Extent(At(doc, names)).first + WorldPosition(doc, names);
+}
+
+// One row: the user's work on the imported house, saved and opened again; the update (with its
+// options, instance choices and a changed file); and what must hold after it.
+struct UserWork {
+  const char* what;
+  std::string firstOptions;  // options dialog actions of the first import; empty: the defaults
+  bool instances;            // the first import makes the windows instances
+  std::function<void(BaseDocument*)> edit;
+  std::string updateOptions;
+  std::string updateChoice;  // instance dialog actions of the update; empty: as the document has it
+  std::function<void(vtest::SceneDesc&)> change;
+  std::function<void(BaseDocument*, const json& edited, const json& after)> check;
+};
+
+TEST_F(UpdateIntegrity, AnUpdateKeepsTheUsersWork) {
+  const std::vector<std::string> masters = {"house", "Masters"};
+  const std::vector<std::string> annex = {"house", "Annex"};
+  const std::vector<std::string> plaster = {"house", "Plaster", "Interior :: Plaster"};
+  const std::vector<std::string> camera = {"house", "Cameras", "ACCamera_0"};
+  const std::vector<std::string> brick = {"house", "Brick", "Structure :: Brick"};
+  const UserWork rows[] = {
+      {"the instances protected: the emptied master is built again", "", true,
+       [](BaseDocument* doc) {
+         Protected(Find(doc, {"house", "Instances"}));
+       },
+       "", "", nullptr,
+       [=](BaseDocument*, const json& edited, const json& after) {
+         ASSERT_TRUE(At(edited, masters).is_object());
+         EXPECT_EQ(Difference(At(edited, masters), At(after, masters)), "");
+         EXPECT_EQ(
+             Difference(At(edited, {"house", "Instances"}), At(after, {"house", "Instances"})), "");
+       }},
+      {"the user's own null that held the user's light stays", "", false,
+       [](BaseDocument* doc) {
+         BaseObject* mine = hierarchy_test::Null(doc, doc->GetFirstObject(), "My lamps");
+         hierarchy_test::Add(doc, mine, Olight, "My lamp");
+       },
+       "", "", nullptr,
+       [](BaseDocument*, const json&, const json& after) {
+         EXPECT_TRUE(At(after, {"house", "My lamps"}).is_object());
+         EXPECT_FALSE(At(after, {"house", "My lamps", "My lamp"}).is_object());
+       }},
+      {"a second import below the root is left whole", "", false,
+       [](BaseDocument* doc) {
+         BaseObject* other = hierarchy_test::Null(doc, doc->GetFirstObject(), "Annex");
+         ASSERT_NE(other->MakeTag(ID_VORPA_TAG), nullptr);
+         hierarchy_test::Add(doc, other, Opolygon, "Annex walls", 3);
+         hierarchy_test::Add(doc, other, Olight, "Annex lamp");
+         hierarchy_test::Add(doc, hierarchy_test::Null(doc, other, "Annex group"), Ocamera,
+                             "Annex camera");
+       },
+       "", "", nullptr,
+       [=](BaseDocument*, const json& edited, const json& after) {
+         ASSERT_TRUE(At(edited, annex).is_object());
+         EXPECT_EQ(Difference(At(edited, annex), At(after, annex)), "");
+       }},
+      {"the offset applied before and not now: everything stays in the world, the root's move too",
+       R"([{"set": 12605, "value": true}, "ok"])", false,
+       [](BaseDocument* doc) {
+         BaseObject* root = doc->GetFirstObject();
+         root->SetRelPos(root->GetRelPos() + Vector(10, 20, 30));
+       },
+       R"([{"set": 12605, "value": false}, "ok"])", "", nullptr,
+       [=](BaseDocument*, const json& edited, const json& after) {
+         EXPECT_LT((WorldLow(after, brick) - WorldLow(edited, brick)).GetLength(), 1e-6);
+         EXPECT_LT((WorldPosition(after, camera) - WorldPosition(edited, camera)).GetLength(),
+                   1e-6);
+         EXPECT_LT((WorldPosition(after, {"house"}) - Vector(10, 20, 30)).GetLength(), 1e-6);
+       }},
+      {"a same-named copy behind the original: the original is refilled", "", false,
+       [=](BaseDocument* doc) {
+         BaseObject* original = Find(doc, plaster);
+         ASSERT_NE(original, nullptr);
+         BaseObject* copy = static_cast<BaseObject*>(original->GetClone());
+         ASSERT_NE(copy, nullptr);
+         copy->InsertAfter(original);
+         copy->SetRelPos(Vector(0, 0, 500));
+       },
+       "", "", nullptr,
+       [=](BaseDocument*, const json& edited, const json& after) {
+         const json was = At(edited, plaster), now = At(after, plaster);
+         ASSERT_TRUE(now.is_object());
+         EXPECT_EQ(now["position"], was["position"]);
+         EXPECT_EQ(now["points"], was["points"]);
+       }},
+      {"the masters protected and a new instance group chosen: the update completes", "", true,
+       [](BaseDocument* doc) {
+         Protected(Find(doc, {"house", "Masters"}));
+       },
+       "", R"({"click": 20002, "row": "Chair", "column": "cins"},)", nullptr,
+       [=](BaseDocument*, const json& edited, const json& after) {
+         EXPECT_EQ(BoxTexts(), std::vector<std::string>());
+         EXPECT_TRUE(At(after, camera).is_object());
+         EXPECT_EQ(Difference(At(edited, {"house", "Masters", "Window 120x140"}),
+                              At(after, {"house", "Masters", "Window 120x140"})),
+                   "");
+         EXPECT_TRUE(At(after, {"house", "Masters", "Chair"}).is_object());
+         const json instance = At(after, {"house", "Instances", "Chair", "Chair :: 0"});
+         ASSERT_TRUE(instance.is_object());
+         EXPECT_NE(instance.dump().find("/house/Masters/Chair"), std::string::npos);
+       }},
+      {"the user's protected mesh is not reworked", "", false,
+       [](BaseDocument* doc) { Protected(UsersMesh(doc->GetFirstObject(), "My mesh")); }, "", "",
+       nullptr,
+       [](BaseDocument*, const json& edited, const json& after) {
+         ASSERT_TRUE(At(edited, {"house", "My mesh"}).is_object());
+         EXPECT_EQ(Difference(At(edited, {"house", "My mesh"}), At(after, {"house", "My mesh"})),
+                   "");
+       }},
+      {"a light and a camera leave the file: their target nulls go with them", "", false,
+       [](BaseDocument*) {}, "", "",
+       [](vtest::SceneDesc& house) {
+         house.lights.pop_back();  // the garden spot
+         house.cameras.back().name = house.cameras.back().secondName = "Lounge";
+       },
+       [](BaseDocument*, const json& edited, const json& after) {
+         // The renamed camera's target is new; the two that left are gone.
+         const std::set<std::string> before = TargetPaths(edited), now = TargetPaths(after);
+         ASSERT_EQ(before.size(), now.size() + 1) << ::testing::PrintToString(now);
+         for (const std::string& path : now)
+           EXPECT_TRUE(path.find("Garden spot") == std::string::npos &&
+                       path.find("Living room") == std::string::npos)
+               << path;
+       }},
+  };
+  for (const UserWork& row : rows) {
+    SCOPED_TRACE(row.what);
+    vtest::SceneDesc house = vtest::HouseScene();
+    const std::string scene = host.Scene(house);
+    BaseDocument* doc = NewActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    if (!row.firstOptions.empty()) ScriptOptions(row.firstOptions);
+    if (row.instances) ChooseInstances();
+    ASSERT_TRUE(MenuImport(scene, doc));
+    row.edit(doc);
+    doc = Reopened(host, "edited.json");
+    ASSERT_NE(doc, nullptr);
+    const json edited = Normalised(doc);
+
+    if (row.change) {
+      row.change(house);
+      ASSERT_EQ(host.Scene(house), scene);
+    }
+    if (!row.updateOptions.empty()) ScriptOptions(row.updateOptions);
+    if (!row.updateChoice.empty()) {
+      std::string error;
+      ASSERT_TRUE(vorpa::host::QueueDialogScripts(
+          R"({"dialog": 20000, "actions": [)" + row.updateChoice + R"("ok"]})", &error))
+          << error;
+    }
+    vorpa::host::ClearRecording();
+    EXPECT_TRUE(MenuImport(scene, doc));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>());
+    row.check(doc, edited, Normalised(doc));
+    KillDocument(doc);
+  }
 }
 
 }  // namespace

@@ -60,11 +60,15 @@ TEST(ControllerOffsets, WithoutAnAppliedOffsetTheOffsetIsZeroAndTheFlagStays) {
     EXPECT_EQ(settings.offsetChange, Vector(4.0, 3.0, 2.0));
     EXPECT_EQ(settings.offsetChanged, before);
   }
-  // An offset applied by the previous import counts even when this one does not apply one.
+  // An offset applied by the previous import and not by this one is taken back: the offset is
+  // zero, and the change is the earlier offset undone, wherever the scene centre is now.
   ImportSettings settings;
   settings.previousAppliedOffset = true;
-  ComputeImportOffsets(settings, Vector(0.0, 0.0, 2.0));
-  EXPECT_EQ(settings.offset, Vector(0.0, 0.0, 2.0));
+  settings.offset = Vector(1.0, 2.0, 3.0);
+  ComputeImportOffsets(settings, Vector(1.0, 2.0, 3.0));
+  EXPECT_EQ(settings.offset, Vector());
+  EXPECT_EQ(settings.previousOffset, Vector(1.0, 2.0, 3.0));
+  EXPECT_EQ(settings.offsetChange, Vector(-1.0, -2.0, -3.0));
   EXPECT_TRUE(settings.offsetChanged);
 }
 

@@ -129,6 +129,8 @@ TEST_F(ObjectCleanerTest, AnEmptyPolygonObjectGoesOnlyWhenNothingIsBelowIt) {
 
 TEST_F(ObjectCleanerTest, AnUpdateTakesAwayTheNullsItLeftEmptyAndLeavesTheUsersObjectsBelowMeshes) {
   vorpa::host::ClearRecording();
+  cleaner.names.objects = "Objects";
+  cleaner.names.separator = " :: ";
   BaseObject* root = Null(doc, nullptr, "Root");
   Tag(root, ID_VORPA_TAG);
   BaseObject* objects = Null(doc, root, "Objects");
