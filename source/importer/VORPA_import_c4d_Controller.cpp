@@ -389,6 +389,7 @@ void Controller::DeleteReplacedObjects() {
   if (settings->mode != kImportModeUpdate) return;
   StatusText(IDS_STATUS_DELETE);
   cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
+  attrib->ForgetNamedObjects();
   ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
   ConsolePrint(VORPA_RULE_LINE);
   StatusReset();
@@ -433,6 +434,7 @@ Int32 Controller::CleanHierarchy() {
   // Childless nulls that this import made, or that an update found and left empty, go; the
   // polygon objects that stay are counted.
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
+  attrib->ForgetNamedObjects();
   StatusReset();
   return 0;
 }
@@ -452,6 +454,7 @@ Int32 Controller::SortAndStripMarkers() {
     InitSortState(state, document, settings->sortOnlyImported);
     const Int32 status = SortHierarchy(state, importRoot);
     FreeSortState(state);
+    attrib->ForgetNamedObjects();
     if (status != 0) return status;
   }
   // The marker tags go whether or not sorting ran.

@@ -148,6 +148,54 @@ TEST_F(AttribStructureTest, FreedAndRenamedNullsAreNotFound) {
   EXPECT_EQ(attrib->FindOrCreateNull(String("A"), root)->GetName(), String("A"));
 }
 
+// The nulls found by name follow what happens between lookups: nulls moved elsewhere or freed
+// are not found under the old parent, and once the import forgets what it found (it does so after
+// it renames, removes or moves objects itself) renamed and added nulls are found too.
+TEST_F(AttribStructureTest, LookupsFollowWhatChangesBetweenThem) {
+  Settings().mode = kImportModeUpdate;
+  BaseObject* a = Child("A");
+  EXPECT_EQ(attrib->FindChildNull(String("B"), root), nullptr);
+  a->SetName(String("B"));
+  BaseObject* c = Child("C");
+  attrib->ForgetNamedObjects();
+  EXPECT_EQ(attrib->FindChildNull(String("B"), root), a);
+  EXPECT_EQ(attrib->FindChildNull(String("C"), root), c);
+
+  EXPECT_EQ(attrib->FindChildNull(String("house"), nullptr), root);
+  BaseObject* top = attrib->ReuseOrCreateNull(String("Top"), nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(Doc()->GetFirstObject(), top);
+  EXPECT_EQ(attrib->FindChildNull(String("Top"), nullptr), top);
+  a->Remove();
+  Doc()->InsertObject(a, top, nullptr);
+  EXPECT_EQ(attrib->FindChildNull(String("B"), root), nullptr);
+  EXPECT_EQ(attrib->FindChildNull(String("B"), top), a);
+
+  // Taken nulls are passed over; one freed among them has the children read again.
+  BaseObject* t3 = Child("T");
+  BaseObject* t2 = Child("T");
+  BaseObject* t1 = Child("T");
+  attrib->ForgetNamedObjects();
+  EXPECT_EQ(attrib->FindOrCreateNull(String("T"), root), t3);
+  BaseObject::Free(t2);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("T"), root), t1);
+  BaseObject* made = attrib->FindOrCreateNull(String("T"), root);
+  EXPECT_NE(made, t1);
+  EXPECT_EQ(root->GetDown(), made);
+  EXPECT_EQ(attrib->FindChildNull(String("T"), root), made);
+
+  // A layer renamed by someone else is not found by its old name.
+  BaseObject* op = Child("Wall", Opolygon);
+  ASSERT_EQ(attrib->AssignLayer(op, String("Walls")), 0);
+  BaseList2D* walls = op->GetLayerObject();
+  walls->SetName(String("Old"));
+  ASSERT_EQ(attrib->AssignLayer(op, String("Walls")), 0);
+  EXPECT_NE(op->GetLayerObject(), walls);
+  attrib->ForgetNamedObjects();
+  ASSERT_EQ(attrib->AssignLayer(op, String("Old")), 0);
+  EXPECT_EQ(op->GetLayerObject(), walls);
+}
+
 TEST_F(AttribStructureTest, ANullWhoseMarkerCannotBeMadeIsNoneAndStaysInTheDocument) {
   Settings().mode = kImportModeNewDocument;
   vorpa::host::InjectFault(Fault::AllocTag, Int64(ID_VORPA_NEWNULLTAG));

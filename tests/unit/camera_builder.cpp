@@ -264,8 +264,8 @@ TEST_F(CameraBuilderTest, AnUpdateUsesTheFirstOfSameNamedSetsAndTargetsTheUserMa
   userNull("Side::Target", setB);
   userNull("Side::Target", setB);
   ASSERT_EQ(builder->ImportCameras(), 0);
-  EXPECT_EQ(Names(cameras), (std::vector<std::string>{"Free", "Free::Target", "Set A", "Set A",
-                                                      "Set B"}));
+  EXPECT_EQ(Names(cameras),
+            (std::vector<std::string>{"Free", "Free::Target", "Set A", "Set A", "Set B"}));
   EXPECT_EQ(Children(cameras)[1], target);
   EXPECT_EQ(Children(cameras)[2], firstA);
   EXPECT_EQ(Names(firstA), (std::vector<std::string>{"Plan", "Plan::Target"}));
