@@ -68,10 +68,10 @@ std::string WriteTarget(const std::string& path) {
   return resolved;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, const char* bytes, size_t size) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -89,6 +89,16 @@ std::string ErrnoText(int error) {
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error) {
+  return ReplaceFileStreamed(
+      path,
+      [&](const ByteWriter& write, std::string*) { return write(bytes.data(), bytes.size()); },
+      error);
+}
+
+bool ReplaceFileStreamed(
+    const std::string& path,
+    const std::function<bool(const ByteWriter& write, std::string* why)>& produce,
+    std::string* error) {
   const std::string target = WriteTarget(path);
   auto fail = [&](int err, const std::string& tmp) {
     if (!tmp.empty()) ::unlink(tmp.c_str());
@@ -103,12 +113,22 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string*
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return fail(errno, std::string());
   int err = 0;
-  if (FaultFires(Fault::FileWrite, LastComponent(target)))
+  std::string why;
+  const ByteWriter write = [&](const char* data, size_t size) {
+    if (WriteAll(fd, data, size)) return true;
+    err = errno;
+    return false;
+  };
+  if (FaultFires(Fault::FileWrite, LastComponent(target))) {
     err = ENOSPC;
-  else if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
-    err = errno;
-  else if (::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0)
-    err = errno;
+  } else if (!produce(write, &why) && err == 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    if (error) *error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (err == 0 && ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) return fail(err, tmp);
   if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno, tmp);

@@ -116,12 +116,13 @@ class DepthLimitedBuilder {
 // Parses the text into *out. False (and *error) when it is not JSON, or when it nests deeper than
 // kMaxJsonDepth and `deep` refuses that; *out is then null. With DeepJson::LeaveOut, *leftOut
 // tells whether something was left out.
-template <typename J>
-bool ParseJsonLimited(const std::string& text, J* out, std::string* error,
-                      DeepJson deep = DeepJson::Refuse, bool* leftOut = nullptr) {
+// The input is a text or a stream.
+template <typename Input, typename J>
+bool ParseJsonLimited(Input&& input, J* out, std::string* error, DeepJson deep = DeepJson::Refuse,
+                      bool* leftOut = nullptr) {
   J value;
   DepthLimitedBuilder<J> builder(value, deep);
-  const bool parsed = J::sax_parse(text, &builder);
+  const bool parsed = J::sax_parse(std::forward<Input>(input), &builder);
   if (leftOut) *leftOut = builder.TooDeep();
   if (parsed) {
     *out = std::move(value);

@@ -237,6 +237,15 @@ std::string ErrnoText(int error);
 // ("cannot write <path>: <reason>") on failure; Fault::FileWrite (key: the file name) fails it as
 // a full disk does.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
+// Hands a piece of a file's bytes to the file; false when it cannot be written.
+using ByteWriter = std::function<bool(const char* data, std::size_t size)>;
+// ReplaceFile with the bytes that produce hands to its writer piece by piece, so that they are
+// never all held at once. produce answers false to give up (with *why, unless the writer failed):
+// the old file stays whole and *error is "cannot write <path>: <why>".
+bool ReplaceFileStreamed(
+    const std::string& path,
+    const std::function<bool(const ByteWriter& write, std::string* why)>& produce,
+    std::string* error);
 // Opens a file for reading without waiting for a writer of a FIFO or for a device (the open does
 // not block; reads do). Anything but a regular file is closed again: -1 with *error EINVAL and
 // *kind saying what it is (as NonRegularFileKind). Otherwise -1 with *error (an errno value) when

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -153,25 +154,105 @@ void Print(const json& j, int indent, int level, bool flat, std::string& out) {
   out += j.is_object() ? "}" : "]";
 }
 
+// Writes JSON text as it is made, the same text as Print (indent 0 or more) or dump() (indent
+// below 0) of the whole value would be: arrays and objects are opened and closed, and the values
+// inside them given whole. The text goes to flush whenever kFlushSize bytes are waiting, and at the
+// end.
+class JsonStream {
+ public:
+  static constexpr std::size_t kFlushSize = 1 << 16;
+
+  JsonStream(int indent, std::function<void(const std::string&)> flush)
+      : m_indent(indent), m_flush(std::move(flush)) {}
+
+  void Open(bool object) { m_open.push_back(Level{object, 0}); }
+  void Key(const std::string& key) {
+    NextItem();
+    m_text += json(key).dump() + (m_indent < 0 ? ":" : ": ");
+  }
+  void Item() { NextItem(); }
+  void Value(const json& j, bool flat = false) {
+    if (m_indent < 0)
+      m_text += j.dump();
+    else
+      Print(j, m_indent, static_cast<int>(m_open.size()), flat, m_text);
+    if (m_text.size() >= kFlushSize) Flush();
+  }
+  // The members of an object written whole, with the object left open for more.
+  void OpenObject(const json& j) {
+    Open(true);
+    for (const auto& item : j.items()) {
+      Key(item.key());
+      Value(item.value(), IsFlatList(item.key()));
+    }
+  }
+  void Close() {
+    const Level level = m_open.back();
+    m_open.pop_back();
+    if (level.items == 0)
+      m_text += level.object ? "{}" : "[]";
+    else if (m_indent < 0)
+      m_text += level.object ? "}" : "]";
+    else
+      m_text += "\n" + Indent(m_open.size()) + (level.object ? "}" : "]");
+  }
+  void Flush() {
+    m_flush(m_text);
+    m_text.clear();
+  }
+
+ private:
+  struct Level {
+    bool object;
+    std::size_t items;
+  };
+  std::string Indent(std::size_t level) const {
+    return std::string(level * static_cast<std::size_t>(m_indent), ' ');
+  }
+  void NextItem() {
+    Level& level = m_open.back();
+    if (level.items++ == 0)
+      m_text += level.object ? "{" : "[";
+    else
+      m_text += ",";
+    if (m_indent >= 0) m_text += "\n" + Indent(m_open.size());
+  }
+
+  const int m_indent;
+  std::function<void(const std::string&)> m_flush;
+  std::vector<Level> m_open;
+  std::string m_text;
+};
+
 // ---- saving ----
 
 class Writer {
  public:
   explicit Writer(BaseDocument* doc) : m_doc(doc) {}
 
-  json Document() {
+  // Writes the document; the layers, materials and objects one at a time.
+  void Document(JsonStream& out) {
     NumberAll();
-    json j;
-    j["format"] = kFormat;
-    j["version"] = kFormatVersion;
-    j["name"] = Utf8(m_doc->GetDocumentName().GetString());
-    j["path"] = Utf8(m_doc->GetDocumentPath().GetString());
+    out.Open(true);
+    out.Key("format");
+    out.Value(kFormat);
+    out.Key("version");
+    out.Value(kFormatVersion);
+    out.Key("name");
+    out.Value(Utf8(m_doc->GetDocumentName().GetString()));
+    out.Key("path");
+    out.Value(Utf8(m_doc->GetDocumentPath().GetString()));
     BaseContainer* settings = m_doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT);
-    j["settings"] = settings != nullptr ? Container(*settings, 0) : json::array();
-    j["layers"] = List(m_doc->GetLayerObjectRoot());
-    j["materials"] = List(m_doc->GetMaterialRoot());
-    j["objects"] = Objects(m_doc->GetFirstObject(), 0);
-    return j;
+    out.Key("settings");
+    out.Value(settings != nullptr ? Container(*settings, 0) : json::array());
+    for (const auto& [key, head] : {std::pair{"layers", m_doc->GetLayerObjectRoot()},
+                                    std::pair{"materials", m_doc->GetMaterialRoot()}}) {
+      out.Key(key);
+      Nodes(head != nullptr ? head->GetFirst() : nullptr, out);
+    }
+    out.Key("objects");
+    Objects(m_doc->GetFirstObject(), out);
+    out.Close();
   }
 
  private:
@@ -296,15 +377,20 @@ class Writer {
   }
 
   // Nodes with the nodes below them (layers in layers, shaders of a material and their shaders).
-  json Nodes(BaseList2D* node, int depth) const {
-    json list = json::array();
+  void Nodes(BaseList2D* node, JsonStream& out) const {
+    out.Open(false);
     for (; node != nullptr; node = node->GetNext()) {
       json j = Atom(node);
       AddChannels(node, j);
-      if (node->GetDown() != nullptr) j["children"] = Nodes(node->GetDown(), depth + 1);
-      list.push_back(j);
+      out.Item();
+      out.OpenObject(j);
+      if (node->GetDown() != nullptr) {
+        out.Key("children");
+        Nodes(node->GetDown(), out);
+      }
+      out.Close();
     }
-    return list;
+    out.Close();
   }
 
   // The channels of a material that hold data: "channels": [{"id", "data"}], by channel id.
@@ -320,12 +406,8 @@ class Writer {
     if (!channels.empty()) j["channels"] = channels;
   }
 
-  json List(GeListHead* head) const {
-    return head != nullptr ? Nodes(head->GetFirst(), 0) : json::array();
-  }
-
-  json Objects(BaseObject* op, int depth) const {
-    json list = json::array();
+  void Objects(BaseObject* op, JsonStream& out) const {
+    out.Open(false);
     for (; op != nullptr; op = op->GetNext()) {
       json j = Atom(op);
       j["position"] = VectorJson(op->GetRelPos());
@@ -341,11 +423,15 @@ class Writer {
         AddCorners(tag, op, t);
         tags.push_back(t);
       }
-      j["tags"] = tags;
-      j["children"] = Objects(op->GetDown(), depth + 1);
-      list.push_back(j);
+      j["tags"] = std::move(tags);
+      out.Item();
+      out.OpenObject(j);
+      j = json();
+      out.Key("children");
+      Objects(op->GetDown(), out);
+      out.Close();
     }
-    return list;
+    out.Close();
   }
 
   static void GeometryError(const BaseObject* op, const char* fault) {
@@ -738,12 +824,12 @@ void TreeLines(BaseObject* op, int depth, std::ostringstream& out) {
 
 std::string DocumentToJson(BaseDocument* doc, int indent, std::string* error) {
   if (doc == nullptr) return "null";
+  std::string text;
   try {
     Writer writer(doc);
-    const json j = writer.Document();
-    if (indent < 0) return j.dump();
-    std::string text;
-    Print(j, indent, 0, false, text);
+    JsonStream out(indent, [&](const std::string& piece) { text += piece; });
+    writer.Document(out);
+    out.Flush();
     return text;
   } catch (const SaveError& e) {
     if (error) *error = e.text;
@@ -752,16 +838,38 @@ std::string DocumentToJson(BaseDocument* doc, int indent, std::string* error) {
 }
 
 bool SaveDocumentFile(BaseDocument* doc, const std::string& path, std::string* error) {
-  std::string why;
-  const std::string text = DocumentToJson(doc, 2, &why);
-  if (text.empty()) {
-    if (error) *error = "cannot write " + path + ": " + why;
-    return false;
-  }
-  return detail::ReplaceFile(path, text + "\n", error);
+  // The writer's refusal of the file ends the write: the old file stays.
+  struct WriteFailed {};
+  return detail::ReplaceFileStreamed(
+      path,
+      [&](const detail::ByteWriter& write, std::string* why) {
+        auto flush = [&](const std::string& piece) {
+          if (!write(piece.data(), piece.size())) throw WriteFailed{};
+        };
+        try {
+          if (doc == nullptr) {
+            flush("null\n");
+            return true;
+          }
+          Writer writer(doc);
+          JsonStream out(2, flush);
+          writer.Document(out);
+          out.Flush();
+          flush("\n");
+          return true;
+        } catch (const SaveError& e) {
+          *why = e.text;
+        } catch (const WriteFailed&) {}
+        return false;
+      },
+      error);
 }
 
-BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {
+namespace {
+
+// The document of a JSON text, read from input (a text or a stream), or null and *error.
+template <typename Input>
+BaseDocument* DocumentFrom(Input&& input, std::string* error) {
   BaseDocument* doc = BaseDocument::Alloc();
   if (doc == nullptr) {
     if (error) *error = "no document could be made";
@@ -770,7 +878,7 @@ BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {
   try {
     json root;
     std::string why;
-    if (!detail::ParseJsonLimited(text, &root, &why)) throw LoadError{why};
+    if (!detail::ParseJsonLimited(std::forward<Input>(input), &root, &why)) throw LoadError{why};
     Reader reader(doc);
     reader.Document(root);
   } catch (const LoadError& e) {
@@ -783,15 +891,20 @@ BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {
   return doc;
 }
 
+}  // namespace
+
+BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {
+  return DocumentFrom(text, error);
+}
+
 BaseDocument* LoadDocumentFile(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot read " + path;
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return DocumentFromJson(text.str(), error);
+  // Parsed as it is read: the text is never held whole.
+  return DocumentFrom(in, error);
 }
 
 std::string ObjectTree(BaseDocument* doc) {

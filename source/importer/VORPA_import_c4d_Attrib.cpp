@@ -173,18 +173,110 @@ BaseObject* Attrib::NewObject(const String& name, BaseObject* parent, Int32 type
   if (!op) return nullptr;
   op->SetName(name);
   doc->InsertObject(op, parent, nullptr);
+  NoteNewChildNull(op, parent);
   EventAdd();
   // The object stays in the document without its marker when the tag cannot be made.
   if (addMarker && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return nullptr;
   return op;
 }
 
-BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {
+size_t Attrib::StringKeyHash::operator()(const String& key) const {
+  UInt64 h = 14695981039346656037ull;
+  const Int length = key.GetLength();
+  for (Int i = 0; i < length; ++i) {
+    h ^= static_cast<UInt64>(static_cast<UInt32>(key[i]));
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+Attrib::NullsByName* Attrib::ChildNulls(BaseObject* parent) {
   BaseDocument* doc = Document();
+  if (!doc) return nullptr;
+  if (indexedNullsDocument != doc) {
+    childNullsByParent.clear();
+    indexedNullsDocument = doc;
+  }
+  auto [entry, made] = childNullsByParent.try_emplace(parent ? parent->GetHostId() : 0);
+  NullsByName& byName = entry->second;
+  if (!made) return &byName;
+  BaseObject* child = parent ? parent->GetDown() : doc->GetFirstObject();
+  BaseObject* last = nullptr;
+  for (; child; child = child->GetNext()) last = child;
+  for (child = last; child; child = child->GetPred())
+    if (child->GetType() == Onull)
+      byName[child->GetName()].nulls.push_back(GeData::MakeLink(child));
+  return &byName;
+}
+
+BaseObject* Attrib::LiveChildNull(const GeData& link, BaseObject* parent,
+                                  const String& name) const {
+  BaseList2D* node = link.GetLink(indexedNullsDocument);
+  if (!node || node->GetType() != Onull) return nullptr;
+  auto* op = static_cast<BaseObject*>(node);
+  if (op->GetUp() != parent) return nullptr;
+  if (!parent && op->GetDocument() != indexedNullsDocument) return nullptr;
+  return StringsEqual(op->GetName(), name) ? op : nullptr;
+}
+
+BaseObject* Attrib::ScanChildNull(const String& name, BaseObject* parent, Bool lastUntaken) {
+  BaseDocument* doc = Document();
+  BaseObject* found = nullptr;
   BaseObject* child = parent ? parent->GetDown() : (doc ? doc->GetFirstObject() : nullptr);
-  for (; child; child = child->GetNext())
-    if (child->GetType() == Onull && StringsEqual(child->GetName(), name)) return child;
-  return nullptr;
+  for (; child; child = child->GetNext()) {
+    if (child->GetType() != Onull || !StringsEqual(child->GetName(), name)) continue;
+    if (!lastUntaken) return child;
+    if (takenNulls.count(child) == 0) found = child;
+  }
+  return found;
+}
+
+void Attrib::NoteNewChildNull(BaseObject* op, BaseObject* parent) {
+  if (op->GetType() != Onull || indexedNullsDocument != Document()) return;
+  auto entry = childNullsByParent.find(parent ? parent->GetHostId() : 0);
+  if (entry != childNullsByParent.end())
+    entry->second[op->GetName()].nulls.push_back(GeData::MakeLink(op));
+}
+
+void Attrib::ForgetNamedObjects() {
+  childNullsByParent.clear();
+  indexedNullsDocument = nullptr;
+  layersByName.clear();
+  indexedLayerRoot = 0;
+}
+
+BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {
+  // An entry that no longer answers (freed, renamed or moved by someone else) has the parent's
+  // children read again, once; after that the scan answers.
+  for (Int32 attempt = 0; attempt < 2; ++attempt) {
+    NullsByName* byName = ChildNulls(parent);
+    if (!byName) break;
+    const auto named = byName->find(name);
+    if (named == byName->end() || named->second.nulls.empty()) return nullptr;
+    if (BaseObject* op = LiveChildNull(named->second.nulls.back(), parent, name)) return op;
+    childNullsByParent.erase(parent ? parent->GetHostId() : 0);
+  }
+  return ScanChildNull(name, parent, false);
+}
+
+BaseObject* Attrib::LastUntakenChildNull(const String& name, BaseObject* parent) {
+  for (Int32 attempt = 0; attempt < 2; ++attempt) {
+    NullsByName* byName = ChildNulls(parent);
+    if (!byName) break;
+    const auto named = byName->find(name);
+    if (named == byName->end()) return nullptr;
+    SameNamedNulls& same = named->second;
+    // What is taken stays taken, so the entries passed over are never looked at again.
+    BaseObject* op = nullptr;
+    for (; same.takenUpTo < same.nulls.size(); ++same.takenUpTo) {
+      op = LiveChildNull(same.nulls[same.takenUpTo], parent, name);
+      if (!op || takenNulls.count(op) == 0) break;
+    }
+    if (same.takenUpTo == same.nulls.size()) return nullptr;
+    if (op) return op;
+    childNullsByParent.erase(parent ? parent->GetHostId() : 0);
+  }
+  return ScanChildNull(name, parent, true);
 }
 
 BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
@@ -196,13 +288,7 @@ BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
   if (settings->objectsPass) return ReuseOrCreateNull(name, parent);
   if (settings->mode != kImportModeUpdate) return NewObject(name, parent, Onull, true);
   // New nulls go in front of their siblings, so the earliest made of a name is the last one.
-  BaseDocument* doc = Document();
-  BaseObject* found = nullptr;
-  BaseObject* child = parent ? parent->GetDown() : (doc ? doc->GetFirstObject() : nullptr);
-  for (; child; child = child->GetNext())
-    if (child->GetType() == Onull && StringsEqual(child->GetName(), name) &&
-        takenNulls.count(child) == 0)
-      found = child;
+  BaseObject* found = LastUntakenChildNull(name, parent);
   if (!found) found = NewObject(name, parent, Onull, true);
   if (found) takenNulls.insert(found);
   return found;
@@ -225,6 +311,7 @@ BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
   if (op) {
     // A target found again goes where a new one would go, in front of its siblings: the light or
     // camera that aims at it is inserted in front next, so an update keeps the first import's order.
+    // It was the first null of its name and stays so: the nulls found by name are still in order.
     if (BaseDocument* doc = Document()) {
       if (settings->undo) AddUndoChange(doc, op);
       doc->InsertObject(op, parent, nullptr);
@@ -278,20 +365,50 @@ Int32 Attrib::AssignLayer(BaseObject* op, const String& layerName) {
   BaseDocument* doc = Document();
   GeListHead* root = doc ? doc->GetLayerObjectRoot() : nullptr;
   if (!root) return kStatusNoLayerRoot;
-  LayerObject* layer = static_cast<LayerObject*>(root->GetFirst());
-  for (; layer; layer = layer->GetNext())
-    if (StringsEqual(layer->GetName(), layerName)) break;
+  LayerObject* layer = FindLayer(layerName, root);
   if (!layer) {
     layer = LayerObject::Alloc();
     if (!layer) return kStatusLayerFailed;
     layer->SetName(layerName);
     root->InsertFirst(layer);
+    if (indexedLayerRoot == root->GetHostId()) layersByName[layerName] = GeData::MakeLink(layer);
     root->Message(MSG_UPDATE);
     EventAdd();
     if (settings->undo) AddUndoNew(doc, layer);
   }
   op->SetLayerObject(layer);
   return 0;
+}
+
+void Attrib::IndexLayers(GeListHead* root) {
+  layersByName.clear();
+  // The first of a name in the list is the one found.
+  for (LayerObject* layer = static_cast<LayerObject*>(root->GetFirst()); layer;
+       layer = layer->GetNext())
+    layersByName.try_emplace(layer->GetName(), GeData::MakeLink(layer));
+  indexedLayerRoot = root->GetHostId();
+}
+
+LayerObject* Attrib::ScanLayer(const String& name, GeListHead* root) const {
+  LayerObject* layer = static_cast<LayerObject*>(root->GetFirst());
+  for (; layer; layer = layer->GetNext())
+    if (StringsEqual(layer->GetName(), name)) break;
+  return layer;
+}
+
+LayerObject* Attrib::FindLayer(const String& name, GeListHead* root) {
+  for (Int32 attempt = 0; attempt < 2; ++attempt) {
+    if (indexedLayerRoot != root->GetHostId()) IndexLayers(root);
+    const auto named = layersByName.find(name);
+    if (named == layersByName.end()) return nullptr;
+    BaseList2D* node = named->second.GetLink();
+    if (node && node->GetType() == Olayer && node->GetUp() == nullptr &&
+        node->GetListHead() == root && StringsEqual(node->GetName(), name))
+      return static_cast<LayerObject*>(node);
+    // A layer freed, moved or renamed by someone else: the list is read again.
+    indexedLayerRoot = 0;
+  }
+  return ScanLayer(name, root);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -15,7 +15,9 @@
 #ifndef VORPA_IMPORT_C4D_ATTRIB_H
 #define VORPA_IMPORT_C4D_ATTRIB_H
 
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "c4d.h"
 #include "krato_Map.h"
@@ -63,6 +65,10 @@ class Attrib {
   BaseObject* ReuseOrCreateNull(const String& name, BaseObject* parent);
   // The first direct child of parent that is a null named name, or none.
   BaseObject* FindChildNull(const String& name, BaseObject* parent);
+  // Forgets the nulls and layers found by name so far; they are looked up in the document again
+  // on next use. Called whenever the import removes, renames or moves objects other than through
+  // the lookups above.
+  void ForgetNamedObjects();
   BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,
                                  Bool addMarker);
   BaseObject* FindOrCreateNullAt(const String& name, BaseObject* parent, const Vector& position);
@@ -129,6 +135,46 @@ class Attrib {
   // Gives texture record k a file in the texture folder: the file that is there, or a new one with
   // its bytes; false (with a console line) when neither can be had.
   Bool PlaceTexture(Int32 k, Filename& extracted);
+
+  // Host String keys hashed over their code points.
+  struct StringKeyHash {
+    size_t operator()(const String& key) const;
+  };
+  struct StringKeyEqual {
+    bool operator()(const String& a, const String& b) const { return a.Compare(b) == 0; }
+  };
+  // The null children of one parent that share a name, the last child first: a null the import
+  // makes goes in front of its siblings, so it is appended. Each is a link, which reads none once
+  // the null is freed. The entries before takenUpTo are all taken by FindOrCreateNull.
+  struct SameNamedNulls {
+    std::vector<GeData> nulls;
+    size_t takenUpTo = 0;
+  };
+  using NullsByName = std::unordered_map<String, SameNamedNulls, StringKeyHash, StringKeyEqual>;
+  // The null children of parent by name, made from its children on first use; none without a
+  // document.
+  NullsByName* ChildNulls(BaseObject* parent);
+  // The null of an entry while it is still a null child of parent named name, else none.
+  BaseObject* LiveChildNull(const GeData& link, BaseObject* parent, const String& name) const;
+  // The first, or the last not taken, null child of parent named name by the scan of its
+  // children, when the index cannot answer.
+  BaseObject* ScanChildNull(const String& name, BaseObject* parent, Bool lastUntaken);
+  // The last null child of parent named name that FindOrCreateNull has not taken yet, or none.
+  BaseObject* LastUntakenChildNull(const String& name, BaseObject* parent);
+  // Notes a null the import just inserted as parent's first child.
+  void NoteNewChildNull(BaseObject* op, BaseObject* parent);
+  // The first layer named name at the top of the document's layer list, or none.
+  LayerObject* FindLayer(const String& name, GeListHead* root);
+  LayerObject* ScanLayer(const String& name, GeListHead* root) const;
+  // Makes the index of the layers from the list under root.
+  void IndexLayers(GeListHead* root);
+
+  // The null children of the parents asked for, by the parent's host id (0 for the top level), of
+  // indexedNullsDocument; and the first layer of each name at the top of indexedLayerRoot's list.
+  std::unordered_map<UInt64, NullsByName> childNullsByParent;
+  BaseDocument* indexedNullsDocument = nullptr;
+  std::unordered_map<String, GeData, StringKeyHash, StringKeyEqual> layersByName;
+  UInt64 indexedLayerRoot = 0;
 
   // Makes the index of the document's materials from its list.
   Bool IndexMaterials(BaseDocument* doc);

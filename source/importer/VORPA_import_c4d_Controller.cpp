@@ -405,6 +405,7 @@ void Controller::DeleteReplacedObjects() {
   cleaner->names.target = GeLoadString(IDS_GROUP_TARGET);
   cleaner->names.separator = settings->separator;
   cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
+  attrib->ForgetNamedObjects();
   ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
   ConsolePrint(VORPA_RULE_LINE);
   StatusReset();
@@ -449,6 +450,7 @@ Int32 Controller::CleanHierarchy() {
   // Childless nulls that this import made, or that an update found and left empty, go; the
   // polygon objects that stay are counted.
   cleaner->CleanEmptyObjects(importRoot, true, false, false);
+  attrib->ForgetNamedObjects();
   StatusReset();
   return 0;
 }
@@ -468,6 +470,7 @@ Int32 Controller::SortAndStripMarkers() {
     InitSortState(state, document, settings->sortOnlyImported);
     const Int32 status = SortHierarchy(state, importRoot);
     FreeSortState(state);
+    attrib->ForgetNamedObjects();
     if (status != 0) return status;
   }
   // The marker tags go whether or not sorting ran.

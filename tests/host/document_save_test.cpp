@@ -332,6 +332,383 @@ BaseDocument* WallDocument() {
   return doc;
 }
 
+// The wall document with something of every other kind a document file holds: nested layers, a
+// material with channel data and shaders, a group with a child, and values of every type.
+BaseDocument* EveryKindDocument() {
+  BaseDocument* doc = WallDocument();
+  LayerObject* layer = LayerObject::Alloc();
+  layer->SetName(String("Walls"));
+  doc->GetLayerObjectRoot()->InsertLast(layer);
+  LayerObject* inner = LayerObject::Alloc();
+  inner->SetName(String("Inner \"quoted\" \u00e9"));
+  inner->InsertUnderLast(layer);
+  doc->GetFirstObject()->SetLayerObject(layer);
+  BaseMaterial* mat = BaseMaterial::Alloc(Mmaterial);
+  mat->SetName(String("Brick"));
+  BaseContainer colour;
+  colour.SetVector(1000, Vector(0.5, 0.25, 1));
+  mat->GetChannel(CHANNEL_COLOR)->SetData(colour);
+  BaseShader* shader = BaseShader::Alloc(Xbitmap);
+  shader->GetDataInstance()->SetFilename(1000, Filename(String("tex/brick.jpg")));
+  mat->InsertShader(shader);
+  shader->InsertShader(BaseShader::Alloc(Xbitmap));
+  doc->InsertMaterial(mat, nullptr);
+  BaseObject* group = BaseObject::Alloc(Onull);
+  group->SetName(String("Group"));
+  group->SetRelPos(Vector(1.5, -2, 3));
+  group->SetEditorMode(MODE::OFF);
+  doc->InsertObject(group, nullptr, doc->GetFirstObject()->GetNext());
+  BaseObject* child = BaseObject::Alloc(Onull);
+  child->SetName(String("Child"));
+  doc->InsertObject(child, group, nullptr);
+  BaseTag* tag = child->MakeTag(Ttexture);
+  BaseContainer* data = tag->GetDataInstance();
+  data->SetInt32(1, 7);
+  data->SetData(2, GeData(Int64(1) << 40));
+  data->SetFloat(3, 0.1);
+  data->SetString(4, String("text"));
+  data->SetLink(5, mat);
+  data->SetLink(6, nullptr);
+  BaseContainer nested;
+  nested.SetInt32(10, 1);
+  BaseContainer empty;
+  nested.SetContainer(11, empty);
+  data->SetContainer(7, nested);
+  Gradient gradient;
+  gradient.InsertKnot(GradientKnot{Vector(1, 0, 0), 1.0, 0.25, 0.5, 1, 2});
+  gradient.SetData(3, GeData(Int32(4)));
+  data->SetData(8, GeData(CUSTOMDATATYPE_GRADIENT, gradient));
+  return doc;
+}
+
+// The text the writer wrote for the document of every kind before it wrote as a stream.
+const char* const kEveryKindText = R"json({
+  "format": "vorpa-host-document",
+  "version": 1,
+  "name": "",
+  "path": "",
+  "settings": [
+    {
+      "id": 2117,
+      "type": "unitscale",
+      "value": {
+        "scale": 1.0,
+        "unit": 3
+      }
+    }
+  ],
+  "layers": [
+    {
+      "ref": 1,
+      "type": 1900010,
+      "name": "Walls",
+      "data": [],
+      "children": [
+        {
+          "ref": 2,
+          "type": 1900010,
+          "name": "Inner \"quoted\" é",
+          "data": []
+        }
+      ]
+    }
+  ],
+  "materials": [
+    {
+      "ref": 3,
+      "type": 5703,
+      "name": "Brick",
+      "data": [],
+      "channels": [
+        {
+          "id": 0,
+          "data": [
+            {
+              "id": 1000,
+              "type": "vector",
+              "value": [
+                0.5,
+                0.25,
+                1.0
+              ]
+            }
+          ]
+        }
+      ],
+      "children": [
+        {
+          "ref": 4,
+          "type": 5833,
+          "name": "",
+          "data": [
+            {
+              "id": 1000,
+              "type": "filename",
+              "value": "tex/brick.jpg"
+            }
+          ],
+          "children": [
+            {
+              "ref": 5,
+              "type": 5833,
+              "name": "",
+              "data": []
+            }
+          ]
+        }
+      ]
+    }
+  ],
+  "objects": [
+    {
+      "ref": 6,
+      "type": 5100,
+      "name": "Wall",
+      "data": [],
+      "position": [
+        0.0,
+        0.0,
+        0.0
+      ],
+      "rotation": [
+        0.0,
+        0.0,
+        0.0
+      ],
+      "scale": [
+        1.0,
+        1.0,
+        1.0
+      ],
+      "editorMode": 2,
+      "renderMode": 2,
+      "layer": 1,
+      "points": [0.0,0.0,0.0,400.0,0.0,0.0,400.0,250.0,0.0,0.0,250.0,0.0,200.0,300.125,-1e-09],
+      "polygons": [0,1,2,3,3,2,4,4],
+      "phongBreaks": [5,8],
+      "tags": [
+        {
+          "ref": 7,
+          "type": 1900020,
+          "name": "",
+          "data": [
+            {
+              "id": 1002,
+              "type": "int32",
+              "value": 1
+            },
+            {
+              "id": 1000,
+              "type": "int32",
+              "value": 1
+            },
+            {
+              "id": 1001,
+              "type": "float",
+              "value": 0.5
+            }
+          ]
+        },
+        {
+          "ref": 8,
+          "type": 5671,
+          "name": "",
+          "data": [],
+          "uvw": [0.0,0.0,0.0,1.0,0.0,0.0,1.0,1.0,0.0,0.0,1.0,0.0,0.0,1.0,0.0,1.0,1.0,0.0,0.5,1.25,0.75,0.5,1.25,0.75]
+        }
+      ],
+      "children": []
+    },
+    {
+      "ref": 9,
+      "type": 5126,
+      "name": "Wall copy",
+      "data": [
+        {
+          "id": 1001,
+          "type": "link",
+          "value": 6
+        }
+      ],
+      "position": [
+        0.0,
+        0.0,
+        0.0
+      ],
+      "rotation": [
+        0.0,
+        0.0,
+        0.0
+      ],
+      "scale": [
+        1.0,
+        1.0,
+        1.0
+      ],
+      "editorMode": 2,
+      "renderMode": 2,
+      "layer": null,
+      "tags": [],
+      "children": []
+    },
+    {
+      "ref": 10,
+      "type": 5140,
+      "name": "Group",
+      "data": [],
+      "position": [
+        1.5,
+        -2.0,
+        3.0
+      ],
+      "rotation": [
+        0.0,
+        0.0,
+        0.0
+      ],
+      "scale": [
+        1.0,
+        1.0,
+        1.0
+      ],
+      "editorMode": 1,
+      "renderMode": 2,
+      "layer": null,
+      "tags": [],
+      "children": [
+        {
+          "ref": 11,
+          "type": 5140,
+          "name": "Child",
+          "data": [],
+          "position": [
+            0.0,
+            0.0,
+            0.0
+          ],
+          "rotation": [
+            0.0,
+            0.0,
+            0.0
+          ],
+          "scale": [
+            1.0,
+            1.0,
+            1.0
+          ],
+          "editorMode": 2,
+          "renderMode": 2,
+          "layer": null,
+          "tags": [
+            {
+              "ref": 12,
+              "type": 5616,
+              "name": "",
+              "data": [
+                {
+                  "id": 1,
+                  "type": "int32",
+                  "value": 7
+                },
+                {
+                  "id": 2,
+                  "type": "int64",
+                  "value": 1099511627776
+                },
+                {
+                  "id": 3,
+                  "type": "float",
+                  "value": 0.1
+                },
+                {
+                  "id": 4,
+                  "type": "string",
+                  "value": "text"
+                },
+                {
+                  "id": 5,
+                  "type": "link",
+                  "value": 3
+                },
+                {
+                  "id": 6,
+                  "type": "link",
+                  "value": null
+                },
+                {
+                  "id": 7,
+                  "type": "container",
+                  "value": [
+                    {
+                      "id": 10,
+                      "type": "int32",
+                      "value": 1
+                    },
+                    {
+                      "id": 11,
+                      "type": "container",
+                      "value": []
+                    }
+                  ]
+                },
+                {
+                  "id": 8,
+                  "type": "gradient",
+                  "value": {
+                    "knots": [
+                      {
+                        "col": [
+                          1.0,
+                          0.0,
+                          0.0
+                        ],
+                        "brightness": 1.0,
+                        "pos": 0.25,
+                        "bias": 0.5,
+                        "index": 1,
+                        "interpolation": 2
+                      }
+                    ],
+                    "data": [
+                      {
+                        "id": 3,
+                        "type": "int32",
+                        "value": 4
+                      }
+                    ]
+                  }
+                }
+              ]
+            }
+          ],
+          "children": []
+        }
+      ]
+    }
+  ]
+})json";
+const char* const kEveryKindCompact =
+    R"json({"format":"vorpa-host-document","version":1,"name":"","path":"","settings":[{"id":2117,"type":"unitscale","value":{"scale":1.0,"unit":3}}],"layers":[{"ref":1,"type":1900010,"name":"Walls","data":[],"children":[{"ref":2,"type":1900010,"name":"Inner \"quoted\" é","data":[]}]}],"materials":[{"ref":3,"type":5703,"name":"Brick","data":[],"channels":[{"id":0,"data":[{"id":1000,"type":"vector","value":[0.5,0.25,1.0]}]}],"children":[{"ref":4,"type":5833,"name":"","data":[{"id":1000,"type":"filename","value":"tex/brick.jpg"}],"children":[{"ref":5,"type":5833,"name":"","data":[]}]}]}],"objects":[{"ref":6,"type":5100,"name":"Wall","data":[],"position":[0.0,0.0,0.0],"rotation":[0.0,0.0,0.0],"scale":[1.0,1.0,1.0],"editorMode":2,"renderMode":2,"layer":1,"points":[0.0,0.0,0.0,400.0,0.0,0.0,400.0,250.0,0.0,0.0,250.0,0.0,200.0,300.125,-1e-09],"polygons":[0,1,2,3,3,2,4,4],"phongBreaks":[5,8],"tags":[{"ref":7,"type":1900020,"name":"","data":[{"id":1002,"type":"int32","value":1},{"id":1000,"type":"int32","value":1},{"id":1001,"type":"float","value":0.5}]},{"ref":8,"type":5671,"name":"","data":[],"uvw":[0.0,0.0,0.0,1.0,0.0,0.0,1.0,1.0,0.0,0.0,1.0,0.0,0.0,1.0,0.0,1.0,1.0,0.0,0.5,1.25,0.75,0.5,1.25,0.75]}],"children":[]},{"ref":9,"type":5126,"name":"Wall copy","data":[{"id":1001,"type":"link","value":6}],"position":[0.0,0.0,0.0],"rotation":[0.0,0.0,0.0],"scale":[1.0,1.0,1.0],"editorMode":2,"renderMode":2,"layer":null,"tags":[],"children":[]},{"ref":10,"type":5140,"name":"Group","data":[],"position":[1.5,-2.0,3.0],"rotation":[0.0,0.0,0.0],"scale":[1.0,1.0,1.0],"editorMode":1,"renderMode":2,"layer":null,"tags":[],"children":[{"ref":11,"type":5140,"name":"Child","data":[],"position":[0.0,0.0,0.0],"rotation":[0.0,0.0,0.0],"scale":[1.0,1.0,1.0],"editorMode":2,"renderMode":2,"layer":null,"tags":[{"ref":12,"type":5616,"name":"","data":[{"id":1,"type":"int32","value":7},{"id":2,"type":"int64","value":1099511627776},{"id":3,"type":"float","value":0.1},{"id":4,"type":"string","value":"text"},{"id":5,"type":"link","value":3},{"id":6,"type":"link","value":null},{"id":7,"type":"container","value":[{"id":10,"type":"int32","value":1},{"id":11,"type":"container","value":[]}]},{"id":8,"type":"gradient","value":{"knots":[{"col":[1.0,0.0,0.0],"brightness":1.0,"pos":0.25,"bias":0.5,"index":1,"interpolation":2}],"data":[{"id":3,"type":"int32","value":4}]}}]}],"children":[]}]}]})json";
+
+TEST(DocumentSave, TheSavedTextStaysAsItWas) {
+  Session session;
+  TempDir dir;
+  BaseDocument* doc = EveryKindDocument();
+  const std::string path = dir.File("doc.json");
+  std::string error;
+  ASSERT_TRUE(SaveDocumentFile(doc, path, &error)) << error;
+  EXPECT_EQ(FileBytes(path), std::string(kEveryKindText) + "\n");
+  EXPECT_EQ(DocumentToJson(doc), kEveryKindText);
+  EXPECT_EQ(DocumentToJson(doc, -1), kEveryKindCompact);
+  BaseDocument* copy = LoadDocumentFile(path, &error);
+  ASSERT_NE(copy, nullptr) << error;
+  const std::string again = dir.File("again.json");
+  ASSERT_TRUE(SaveDocumentFile(copy, again, &error)) << error;
+  EXPECT_EQ(FileBytes(again), FileBytes(path));
+  BaseDocument::Free(copy);
+  BaseDocument::Free(doc);
+}
+
 TEST(DocumentSave, GeometryTagsAndInstanceLinksComeBackAsTheyWere) {
   Session session;
   TempDir dir;

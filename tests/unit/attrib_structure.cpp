@@ -88,6 +88,114 @@ TEST_F(AttribStructureTest, OnlyDirectChildrenAreSearchedAndReuseSearchesInEvery
   EXPECT_EQ(attrib->FindChildNull(String("house"), nullptr), root);
 }
 
+// In an update a group null of a name is the last sibling of the name that no earlier call took;
+// once all are taken, new ones are made in front. The search for the first of a name (reuse, the
+// objects pass, targets) sees the nulls made since, and a target found again moves to the front.
+TEST_F(AttribStructureTest, AnUpdateTakesSameNamedNullsFromTheLastAndSearchesFindTheFirst) {
+  Settings().mode = kImportModeUpdate;
+  BaseObject* w3 = Child("W");
+  BaseObject* x = Child("X");
+  BaseObject* w2 = Child("W");
+  Child("W", Opolygon);
+  BaseObject* w1 = Child("W");
+  BaseObject* y = Child("Y");  // the children: Y, W, W (polygon), W, X, W
+
+  EXPECT_EQ(attrib->FindChildNull(String("W"), root), w1);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w3);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w2);
+  EXPECT_EQ(attrib->FindChildNull(String("W"), root), w1);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("X"), root), x);
+  // A target found again goes in front: it stays the first of its name.
+  EXPECT_EQ(attrib->FindOrCreateNullAt(String("W"), root, Vector()), w1);
+  EXPECT_EQ(root->GetDown(), w1);
+  EXPECT_EQ(w1->GetNext(), y);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w1);
+
+  BaseObject* made = attrib->FindOrCreateNull(String("W"), root);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(root->GetDown(), made);
+  EXPECT_EQ(CountTags(made, ID_VORPA_NEWNULLTAG), 1);
+  EXPECT_EQ(attrib->FindChildNull(String("W"), root), made);
+  Settings().objectsPass = true;
+  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), made);
+  EXPECT_EQ(attrib->ReuseOrCreateNull(String("Y"), root), y);
+  Settings().objectsPass = false;
+  BaseObject* again = attrib->FindOrCreateNull(String("W"), root);
+  EXPECT_NE(again, made);
+  EXPECT_EQ(root->GetDown(), again);
+  BaseObject* newX = attrib->FindOrCreateNull(String("X"), root);
+  EXPECT_NE(newX, x);
+  EXPECT_EQ(root->GetDown(), newX);
+  // A null made by the reuse search counts as the user's in an update: the last untaken.
+  BaseObject* z = attrib->ReuseOrCreateNull(String("Z"), root);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("Z"), root), z);
+}
+
+// A null that is gone or carries another name is no longer found; the next of the name is.
+TEST_F(AttribStructureTest, FreedAndRenamedNullsAreNotFound) {
+  Settings().mode = kImportModeUpdate;
+  BaseObject* a2 = Child("A");
+  BaseObject* a1 = Child("A");
+  EXPECT_EQ(attrib->FindChildNull(String("A"), root), a1);
+  a1->SetName(String("B"));
+  EXPECT_EQ(attrib->FindChildNull(String("A"), root), a2);
+  BaseObject::Free(a2);
+  EXPECT_EQ(attrib->FindChildNull(String("A"), root), nullptr);
+  BaseObject* made = attrib->ReuseOrCreateNull(String("A"), root);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(attrib->FindChildNull(String("A"), root), made);
+  BaseObject::Free(made);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("A"), root)->GetName(), String("A"));
+}
+
+// The nulls found by name follow what happens between lookups: nulls moved elsewhere or freed
+// are not found under the old parent, and once the import forgets what it found (it does so after
+// it renames, removes or moves objects itself) renamed and added nulls are found too.
+TEST_F(AttribStructureTest, LookupsFollowWhatChangesBetweenThem) {
+  Settings().mode = kImportModeUpdate;
+  BaseObject* a = Child("A");
+  EXPECT_EQ(attrib->FindChildNull(String("B"), root), nullptr);
+  a->SetName(String("B"));
+  BaseObject* c = Child("C");
+  attrib->ForgetNamedObjects();
+  EXPECT_EQ(attrib->FindChildNull(String("B"), root), a);
+  EXPECT_EQ(attrib->FindChildNull(String("C"), root), c);
+
+  EXPECT_EQ(attrib->FindChildNull(String("house"), nullptr), root);
+  BaseObject* top = attrib->ReuseOrCreateNull(String("Top"), nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(Doc()->GetFirstObject(), top);
+  EXPECT_EQ(attrib->FindChildNull(String("Top"), nullptr), top);
+  a->Remove();
+  Doc()->InsertObject(a, top, nullptr);
+  EXPECT_EQ(attrib->FindChildNull(String("B"), root), nullptr);
+  EXPECT_EQ(attrib->FindChildNull(String("B"), top), a);
+
+  // Taken nulls are passed over; one freed among them has the children read again.
+  BaseObject* t3 = Child("T");
+  BaseObject* t2 = Child("T");
+  BaseObject* t1 = Child("T");
+  attrib->ForgetNamedObjects();
+  EXPECT_EQ(attrib->FindOrCreateNull(String("T"), root), t3);
+  BaseObject::Free(t2);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("T"), root), t1);
+  BaseObject* made = attrib->FindOrCreateNull(String("T"), root);
+  EXPECT_NE(made, t1);
+  EXPECT_EQ(root->GetDown(), made);
+  EXPECT_EQ(attrib->FindChildNull(String("T"), root), made);
+
+  // A layer renamed by someone else is not found by its old name.
+  BaseObject* op = Child("Wall", Opolygon);
+  ASSERT_EQ(attrib->AssignLayer(op, String("Walls")), 0);
+  BaseList2D* walls = op->GetLayerObject();
+  walls->SetName(String("Old"));
+  ASSERT_EQ(attrib->AssignLayer(op, String("Walls")), 0);
+  EXPECT_NE(op->GetLayerObject(), walls);
+  attrib->ForgetNamedObjects();
+  ASSERT_EQ(attrib->AssignLayer(op, String("Old")), 0);
+  EXPECT_EQ(op->GetLayerObject(), walls);
+}
+
 TEST_F(AttribStructureTest, ANullWhoseMarkerCannotBeMadeIsNoneAndStaysInTheDocument) {
   Settings().mode = kImportModeNewDocument;
   vorpa::host::InjectFault(Fault::AllocTag, Int64(ID_VORPA_NEWNULLTAG));
@@ -220,6 +328,33 @@ TEST_F(AttribStructureTest, LayersAreMadeOnceByNameAtTheTopOfTheLayerList) {
   EXPECT_EQ(attrib->AssignLayer(a, String("Roof")), 10034);
   Settings().document = nullptr;
   EXPECT_EQ(attrib->AssignLayer(a, String("Walls")), 10033);
+}
+
+// A layer of the name is the first of the document's list; one the user made is used, and one that
+// is gone is not found again.
+TEST_F(AttribStructureTest, LayersAreTheFirstOfTheirNameInTheDocumentsList) {
+  GeListHead* layers = Doc()->GetLayerObjectRoot();
+  auto userLayer = [&](const char* name) {
+    LayerObject* layer = LayerObject::Alloc();
+    layer->SetName(String(name));
+    layers->InsertLast(layer);
+    return layer;
+  };
+  LayerObject* walls1 = userLayer("Walls");
+  userLayer("Roof");
+  LayerObject* walls2 = userLayer("Walls");
+  BaseObject* a = Child("A");
+  ASSERT_EQ(attrib->AssignLayer(a, String("Walls")), 0);
+  EXPECT_EQ(a->GetLayerObject(), walls1);
+  ASSERT_EQ(attrib->AssignLayer(a, String("Slabs")), 0);
+  BaseList2D* slabs = a->GetLayerObject();
+  EXPECT_EQ(layers->GetFirst(), slabs);
+  ASSERT_EQ(attrib->AssignLayer(a, String("Slabs")), 0);
+  EXPECT_EQ(a->GetLayerObject(), slabs);
+  walls1->Remove();
+  LayerObject::Free(walls1);
+  ASSERT_EQ(attrib->AssignLayer(a, String("Walls")), 0);
+  EXPECT_EQ(a->GetLayerObject(), walls2);
 }
 
 }  // namespace

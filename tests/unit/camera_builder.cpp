@@ -244,6 +244,36 @@ TEST_F(CameraBuilderTest, AnUpdateReusesTheNullsAndAnUpdateTagKeepsTheirCameras)
   EXPECT_EQ(Names(cameras), (std::vector<std::string>{"Free", "Free::Target"}));
 }
 
+// An update into nulls the user made: a set's cameras go into the first null of its name, and a
+// target null found again moves in front of its siblings with its camera.
+TEST_F(CameraBuilderTest, AnUpdateUsesTheFirstOfSameNamedSetsAndTargetsTheUserMade) {
+  LoadCameras(CameraScene({Camera("Plan", 60.0, 0), Camera("Side", 60.0, 1), Camera("Free", 60.0)},
+                          {"Set A", "Set B"}));
+  Settings().mode = kImportModeUpdate;
+  BaseObject* cameras = attrib->ReuseOrCreateNull(String("Cameras"), root);
+  auto userNull = [&](const char* name, BaseObject* parent) {
+    BaseObject* op = BaseObject::Alloc(Onull);
+    op->SetName(String(name));
+    Doc()->InsertObject(op, parent, parent->GetDownLast());
+    return op;
+  };
+  BaseObject* firstA = userNull("Set A", cameras);
+  BaseObject* secondA = userNull("Set A", cameras);
+  BaseObject* target = userNull("Free::Target", cameras);
+  BaseObject* setB = userNull("Set B", cameras);
+  userNull("Side::Target", setB);
+  userNull("Side::Target", setB);
+  ASSERT_EQ(builder->ImportCameras(), 0);
+  EXPECT_EQ(Names(cameras),
+            (std::vector<std::string>{"Free", "Free::Target", "Set A", "Set A", "Set B"}));
+  EXPECT_EQ(Children(cameras)[1], target);
+  EXPECT_EQ(Children(cameras)[2], firstA);
+  EXPECT_EQ(Names(firstA), (std::vector<std::string>{"Plan", "Plan::Target"}));
+  EXPECT_EQ(secondA->GetDown(), nullptr);
+  EXPECT_EQ(Names(setB), (std::vector<std::string>{"Side", "Side::Target", "Side::Target"}));
+  EXPECT_EQ(Children(root).size(), 1u);
+}
+
 // A field of view of 0 or 180 degrees has no finite focal length: the camera is still built, keeps
 // the host's default lens, and the console says which camera.
 TEST_F(CameraBuilderTest, AFieldOfViewWithoutAFocalLengthKeepsTheDefaultLensWithAWarning) {
