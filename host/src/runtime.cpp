@@ -768,6 +768,17 @@ Bool RenameDialog(String* name) {
   return ok;
 }
 
+// A file dialog answers a full path: a relative answer is taken from the working folder, without
+// "." and ".." steps. An empty answer stays empty.
+static std::string DialogPath(const std::string& answer) {
+  namespace fs = std::filesystem;
+  const fs::path path(answer);
+  if (answer.empty() || path.is_absolute()) return answer;
+  std::error_code error;
+  const fs::path full = fs::absolute(path, error);
+  return error ? answer : full.lexically_normal().string();
+}
+
 Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title,
                           const String& forceSuffix) {
   (void)type, (void)flags, (void)forceSuffix;
@@ -779,7 +790,7 @@ Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& t
     call.scripted = true;
     if (s.fileAnswers.front()) {
       call.confirmed = true;
-      call.answer = *s.fileAnswers.front();
+      call.answer = DialogPath(*s.fileAnswers.front());
       SetString(String(call.answer));
     }
     s.fileAnswers.pop_front();
