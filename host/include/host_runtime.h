@@ -160,7 +160,8 @@ bool RegisterForeignTag(Int32 id, const std::string& name);
 // Scripted user.
 
 void QueueMessageBoxAnswer(GEMB_R answer);
-// A file dialog answer; std::nullopt = cancel.
+// A file dialog answer; std::nullopt = cancel. The dialog answers a relative path as the full path
+// from the working folder it has when it is answered.
 void QueueFileSelect(std::optional<std::string> path);
 // A rename answer; std::nullopt = cancel.
 void QueueRename(std::optional<std::string> name);

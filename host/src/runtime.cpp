@@ -237,25 +237,29 @@ int LoadModules(const std::string& pluginDir, std::vector<std::string>* errors) 
   int loaded = 0;
   for (const auto& lib : libraries) {
     // Libraries beside a module that are not modules themselves (helper libraries) are skipped.
-    if (void* probe = dlopen(lib.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
-      const bool isModule = dlsym(probe, "c4d_main") != nullptr;
+    // The probe stays open while a module loads, so that the module and its libraries are loaded
+    // once, never unloaded and loaded again.
+    void* probe = dlopen(lib.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (probe && dlsym(probe, "c4d_main") == nullptr) {
       dlclose(probe);
-      if (!isModule) {
-        RecordNote(lib.string() + " is not a module");
-        continue;
-      }
+      RecordNote(lib.string() + " is not a module");
+      continue;
     }
     std::string error;
     if (LoadModule(lib.string(), &error))
       ++loaded;
     else if (errors)
       errors->push_back(error);
+    if (probe) dlclose(probe);
   }
   return loaded;
 }
 
 bool LoadModule(const std::string& libraryPath, std::string* error) {
-  void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A module stays in the process until it ends, as in the host application: unloading it would
+  // unload the libraries it brought (libcurl and what that links), whose destructors would set up
+  // thread-local blocks on the unloading thread for nothing.
+  void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     if (error) *error = std::string("cannot load ") + libraryPath + ": " + dlerror();
     return false;
@@ -768,6 +772,17 @@ Bool RenameDialog(String* name) {
   return ok;
 }
 
+// A file dialog answers a full path: a relative answer is taken from the working folder, without
+// "." and ".." steps. An empty answer stays empty.
+static std::string DialogPath(const std::string& answer) {
+  namespace fs = std::filesystem;
+  const fs::path path(answer);
+  if (answer.empty() || path.is_absolute()) return answer;
+  std::error_code error;
+  const fs::path full = fs::absolute(path, error);
+  return error ? answer : full.lexically_normal().string();
+}
+
 Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title,
                           const String& forceSuffix) {
   (void)type, (void)flags, (void)forceSuffix;
@@ -779,7 +794,7 @@ Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& t
     call.scripted = true;
     if (s.fileAnswers.front()) {
       call.confirmed = true;
-      call.answer = *s.fileAnswers.front();
+      call.answer = DialogPath(*s.fileAnswers.front());
       SetString(String(call.answer));
     }
     s.fileAnswers.pop_front();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Memory.h"
@@ -645,73 +646,94 @@ Bool InstanceDialog::CoreMessage(Int32 id, const BaseContainer& msg) {
   return true;
 }
 
-// A bubble sort over the rows in their current order that exchanges row contents; a pass without
-// a swap ends it.
-static void BubbleSortRows(InstanceDialog& dialog, GeListNode* rootItem,
-                           const std::function<Bool(GeListNode*, GeListNode*)>& swapNeeded) {
+// The Int32 values that move with a row's contents when the rows are sorted.
+constexpr Int32 kRowValueIds[] = {INSTANCEITEM_ISROOT,   INSTANCEITEM_RECORD, INSTANCEITEM_OBJECT,
+                                  INSTANCEITEM_INSTANCE, INSTANCEITEM_UPDATE, INSTANCEITEM_CLASS,
+                                  INSTANCEITEM_COUNT};
+constexpr Int32 kRowValueCount = static_cast<Int32>(std::size(kRowValueIds));
+
+// A row's contents as they stood before a sort (values, name and selection), and the tree node of
+// the row, which shows the name of whatever contents the row takes.
+struct InstanceRowContents {
+  Int32 values[kRowValueCount];
+  String name;
+  Bool selected;
+  InstanceTreeNode* node;
+};
+
+// The slot of a value in InstanceRowContents::values, or -1.
+static Int32 ValueSlot(Int32 parameter) {
+  for (Int32 slot = 0; slot < kRowValueCount; ++slot)
+    if (kRowValueIds[slot] == parameter) return slot;
+  return -1;
+}
+
+// Whether name a sorts before name b with digit runs compared as numbers.
+static Bool NameBefore(const String& a, const String& b) {
+  return a.Compare(b, STRINGCOMPARISON::UNICODE_NUMBERS) == COMPARERESULT::LESS;
+}
+
+// Rows are ordered as a bubble sort with an early stop orders them when it exchanges two
+// neighbours a, b exactly when b comes before a: with a strict weak order, that is the stable sort
+// by the same order, which this does at n log n cost. The contents move, the rows stay.
+void InstanceDialog::SortRows(
+    const std::function<Bool(const InstanceRowContents&, const InstanceRowContents&)>& before) {
   Int32 rows = 0;
   ForEachRow(rootItem, [&](GeListNode*) { ++rows; });
-  for (Int32 last = rows - 1; last > 0; --last) {
-    Bool swapped = false;
-    GeListNode* a = rootItem->GetDown();
-    for (Int32 i = 0; i < last && a != nullptr && a->GetNext() != nullptr; ++i) {
-      GeListNode* b = a->GetNext();
-      if (swapNeeded(a, b)) {
-        dialog.SwapRows(a, b);
-        swapped = true;
-      }
-      a = b;
-    }
-    if (!swapped) break;
+  if (rows < 2) return;
+  // Without room to sort in, the rows keep their order.
+  InstanceRowContents* contents = NewArrayClear<InstanceRowContents>(rows);
+  Int32* order = NewMem(Int32, rows);
+  if (contents != nullptr && order != nullptr) {
+    Int32 i = 0;
+    ForEachRow(rootItem, [&](GeListNode* row) {
+      InstanceRowContents& c = contents[i];
+      for (Int32 slot = 0; slot < kRowValueCount; ++slot)
+        c.values[slot] = GetValue(row, kRowValueIds[slot]);
+      c.name = GetText(row, INSTANCEITEM_NAME);
+      c.selected = row->GetBit(kInstanceRowSelected);
+      const Int32 found = FindInLookup(row);
+      c.node = found >= 0 ? lookup[found] : nullptr;
+      order[i] = i;
+      ++i;
+    });
+    std::stable_sort(order, order + rows,
+                     [&](Int32 a, Int32 b) { return before(contents[a], contents[b]); });
+    i = 0;
+    ForEachRow(rootItem, [&](GeListNode* row) {
+      const Int32 position = i++;
+      if (order[position] == position) return;
+      const InstanceRowContents& from = contents[order[position]];
+      for (Int32 slot = 0; slot < kRowValueCount; ++slot)
+        SetValue(row, kRowValueIds[slot], from.values[slot]);
+      SetText(row, INSTANCEITEM_NAME, from.name);
+      if (from.selected)
+        row->SetBit(kInstanceRowSelected);
+      else
+        row->DelBit(kInstanceRowSelected);
+      if (contents[position].node != nullptr) contents[position].node->name = from.name;
+    });
   }
+  DeleteMem(order);
+  DeleteArray(contents);
 }
 
-// Whether b's name sorts before a's with digit runs compared as numbers.
-static Bool NameBefore(GeListNode* b, GeListNode* a) {
-  return GetText(b, INSTANCEITEM_NAME)
-             .Compare(GetText(a, INSTANCEITEM_NAME), STRINGCOMPARISON::UNICODE_NUMBERS) ==
-         COMPARERESULT::LESS;
-}
-
+// Among equal values, names ascending whatever the direction.
 void InstanceDialog::SortByValue(Int32 parameter, Int32 direction) {
-  BubbleSortRows(*this, rootItem, [&](GeListNode* a, GeListNode* b) {
-    const Int32 va = GetValue(a, parameter), vb = GetValue(b, parameter);
-    if (va != vb) return direction == kSortAscending ? vb < va : va < vb;
-    return NameBefore(b, a);
+  const Int32 slot = ValueSlot(parameter);
+  SortRows([&](const InstanceRowContents& a, const InstanceRowContents& b) {
+    const Int32 va = slot >= 0 ? a.values[slot] : 0, vb = slot >= 0 ? b.values[slot] : 0;
+    if (va != vb) return direction == kSortAscending ? va < vb : vb < va;
+    return NameBefore(a.name, b.name);
   });
 }
 
+// Ascending compares digit runs as numbers; descending is the plain comparison reversed.
 void InstanceDialog::SortByName(Int32 direction) {
-  BubbleSortRows(*this, rootItem, [&](GeListNode* a, GeListNode* b) {
-    if (direction == kSortAscending) return NameBefore(b, a);
-    return GetText(a, INSTANCEITEM_NAME).Compare(GetText(b, INSTANCEITEM_NAME)) < 0;
+  SortRows([&](const InstanceRowContents& a, const InstanceRowContents& b) {
+    if (direction == kSortAscending) return NameBefore(a.name, b.name);
+    return b.name.Compare(a.name) < 0;
   });
-}
-
-void InstanceDialog::SwapRows(GeListNode* a, GeListNode* b) {
-  static constexpr Int32 kValues[] = {
-      INSTANCEITEM_ISROOT, INSTANCEITEM_RECORD, INSTANCEITEM_OBJECT, INSTANCEITEM_INSTANCE,
-      INSTANCEITEM_UPDATE, INSTANCEITEM_CLASS,  INSTANCEITEM_COUNT};
-  for (Int32 id : kValues) {
-    const Int32 va = GetValue(a, id);
-    SetValue(a, id, GetValue(b, id));
-    SetValue(b, id, va);
-  }
-  const String nameA = GetText(a, INSTANCEITEM_NAME);
-  SetText(a, INSTANCEITEM_NAME, GetText(b, INSTANCEITEM_NAME));
-  SetText(b, INSTANCEITEM_NAME, nameA);
-  const Bool selectedA = a->GetBit(kInstanceRowSelected);
-  const Bool selectedB = b->GetBit(kInstanceRowSelected);
-  a->DelBit(kInstanceRowSelected);
-  b->DelBit(kInstanceRowSelected);
-  if (selectedB) a->SetBit(kInstanceRowSelected);
-  if (selectedA) b->SetBit(kInstanceRowSelected);
-  const Int32 nodeA = FindInLookup(a), nodeB = FindInLookup(b);
-  if (nodeA >= 0 && nodeB >= 0) {
-    String keep = lookup[nodeA]->name;
-    lookup[nodeA]->name = lookup[nodeB]->name;
-    lookup[nodeB]->name = keep;
-  }
 }
 
 void InstanceDialog::ChooseAll(Int32 column) {

@@ -12,11 +12,14 @@
 #ifndef VORPA_IMPORT_C4D_INSTANCEDIALOG_H
 #define VORPA_IMPORT_C4D_INSTANCEDIALOG_H
 
+#include <functional>
+
 #include "c4d.h"
 
 #include "VORPA_import_c4d_LogoDialog.h"
 
 class Memory;
+struct InstanceRowContents;
 
 // Dialog resource and gadgets (OK and Cancel are IDC_BUTTON_OK and IDC_BUTTON_CANCEL).
 constexpr Int32 DLG_INSTANCES = 20000;
@@ -138,11 +141,10 @@ class InstanceDialog : public GeModalDialog {
   Bool Command(Int32 id, const BaseContainer& msg) override;
   Bool CoreMessage(Int32 id, const BaseContainer& msg) override;
 
-  // Sorts the rows by an Int32 parameter (names ascending among equal values), or by name.
+  // Sorts the rows by an Int32 parameter (names ascending among equal values), or by name; rows
+  // that compare equal keep their order.
   void SortByValue(Int32 parameter, Int32 direction);
   void SortByName(Int32 direction);
-  // Exchanges the contents of two rows (values, selection and tree node names).
-  void SwapRows(GeListNode* a, GeListNode* b);
   // Bulk choices in the object or instance column (a column code).
   void ChooseAll(Int32 column);
   void ChooseNone(Int32 column);
@@ -153,6 +155,10 @@ class InstanceDialog : public GeModalDialog {
 
  private:
   Bool MakeItems();
+  // Puts the rows' contents (values, selection and tree node names) in the stable order of
+  // `before`; the rows themselves keep their places.
+  void SortRows(
+      const std::function<Bool(const InstanceRowContents&, const InstanceRowContents&)>& before);
   // Builds the tree nodes of the rows (reusing those of the lookup) and the new lookup; false when
   // a tree node could not be made.
   Bool BuildTree();

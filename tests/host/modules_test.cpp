@@ -3,6 +3,8 @@
 // and resources, plug-in tags, and world containers kept between sessions.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +96,21 @@ TEST(ModuleEntry, StartUpAndShutdownSequence) {
   lines = ConsoleWith("fake");  // recordings stay readable after the session
   EXPECT_EQ(lines, (Lines{"fake fakeA: message 0", "fake fakeA: message 1", "fake fakeA: start",
                           "fake fakeA: message 1001188", "fake fakeA: end"}));
+}
+
+// A module, and the libraries it brings, stay loaded after its session until the process ends:
+// unloading them would run their destructors, which may set up thread-local blocks on the way out.
+TEST(ModuleEntry, AModuleStaysLoadedAfterItsSession) {
+  TempFolder plugins;
+  const std::string lib = InstallFakeModule(plugins, "fakeA");
+  {
+    host::Session session;
+    ASSERT_EQ(host::LoadModules(plugins.Path().string()), 1);
+    EXPECT_TRUE(host::Start());
+  }
+  void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(handle, nullptr);
+  if (handle) dlclose(handle);
 }
 
 TEST(ModuleEntry, ModulesWithoutResourcesOrWithAnOldHostAreNotStarted) {

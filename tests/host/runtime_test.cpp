@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,21 @@ TEST(ScriptedUser, MessageBoxesAnswerFromTheQueueOrByTheirDefault) {
   EXPECT_EQ(boxes[1].text, "question?");
   EXPECT_FALSE(boxes[1].scripted);
   EXPECT_TRUE(boxes[4].scripted);
+}
+
+// A file dialog answers a full path: a relative answer is taken from the working folder.
+TEST(ScriptedUser, TheFileDialogAnswersAFullPath) {
+  host::Session session;
+  const std::filesystem::path here = std::filesystem::current_path();
+  host::QueueFileSelect(std::string("work/../scene/./house.VORPA"));
+  host::QueueFileSelect(std::string("/x/../house.VORPA"));
+  Filename f;
+  EXPECT_TRUE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));
+  EXPECT_EQ(f.GetUtf8(), (here / "scene" / "house.VORPA").string());
+  EXPECT_EQ(host::Recorded().fileDialogs[0].answer, f.GetUtf8());
+  // A full path is answered as given.
+  EXPECT_TRUE(f.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, "Open"));
+  EXPECT_EQ(f.GetUtf8(), "/x/../house.VORPA");
 }
 
 TEST(ScriptedUser, FileDialogRenameAndKeysFromAScript) {

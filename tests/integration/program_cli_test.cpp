@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_program.h"
@@ -129,6 +130,40 @@ TEST(HostProgramCli, TheExitStatusTellsWhetherTheCommandsWorked) {
       EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
     }
   }
+}
+
+// Runs of the options dialog with a preferences file that holds a user preset: making the preset,
+// then OK, Cancel, a switch to another preset and one changed option. Each ends as the import did
+// (Cancel cancels it), without a word from the sanitizers, whose leak check runs at the program's
+// exit in the sanitizer build.
+TEST(HostProgramCli, OptionsDialogRunsWithAUserPresetExitCleanly) {
+  vtest::TempFolder dir;
+  const SceneFiles file(dir);
+  const std::string prefs = file("prefs.json");
+  auto script = [&](const std::string& name, const std::string& actions,
+                    const std::string& more = "") {
+    dir.Write(name,
+              R"({"dialogs": [{"dialog": 11000, "actions": [)" + actions + "]}]" + more + "}");
+    return "--prefs " + prefs + " --script " + file(name) + " open " + file("house.VORPA");
+  };
+  const std::vector<std::pair<std::string, int>> runs = {
+      {script("new-preset.json", R"({"set": 12104, "value": false}, {"press": 11408}, "ok")",
+              R"(, "rename": ["Stories in metres"])"),
+       0},
+      {script("ok.json", R"("ok")"), 0},
+      {script("cancel.json", R"("cancel")"), 1},
+      {script("switch.json", R"({"set": 11404, "value": 1000}, {"press": 11405}, "ok")"), 0},
+      {script("option.json", R"({"set": 12301, "value": false}, "ok")"), 0},
+  };
+  for (const auto& [args, code] : runs) {
+    SCOPED_TRACE(args);
+    const HostRun run = RunHost(dir, args);
+    EXPECT_EQ(run.code, code) << run.err;
+    EXPECT_NE(run.out.find("Document: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  }
+  EXPECT_NE(host_program::ReadAll(dir.File("prefs.json")).find("Stories in metres"),
+            std::string::npos);
 }
 
 // Inputs of the host's own that would crash it, hang it or fail without a reason: each gets its

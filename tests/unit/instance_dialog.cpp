@@ -3,9 +3,12 @@
 // cells, OK and Cancel; and the import step that opens it and builds the instance groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "VORPA_import_c4d_Memory.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
 #include "VORPA_import_c4d_Status.h"
+#include "VORPA_import_c4d_Tables.h"
 
 namespace {
 
@@ -288,6 +292,128 @@ TEST_F(InstanceDialogTest, SortingByAChoiceColumnOrdersByItsState) {
                    ClickHeader(kTree, INSTANCECOLUMN_INSTANCE),
                    ClickHeader(kTree, INSTANCECOLUMN_INSTANCE), Keep(&down), Ok()}));
   EXPECT_EQ(Names(down), (std::vector<std::string>{"Wall", "a9", "B", "a10"}));
+}
+
+// Everything a row carries, as the sort must leave it: the record index tells rows with the same
+// name apart, and the tree node's name must go with the row's name.
+struct FullRow {
+  Int32 record, object, instance, update, classIndex, count;
+  std::string name, nodeName;
+  bool selected;
+  bool operator==(const FullRow& o) const {
+    return record == o.record && object == o.object && instance == o.instance &&
+           update == o.update && classIndex == o.classIndex && count == o.count && name == o.name &&
+           nodeName == o.nodeName && selected == o.selected;
+  }
+};
+
+void PrintTo(const FullRow& r, std::ostream* os) {
+  *os << "#" << r.record << " " << r.name << " [" << r.nodeName << "] (" << r.object << ", "
+      << r.instance << ", " << r.update << ", class " << r.classIndex << ", count " << r.count
+      << ")" << (r.selected ? " selected" : "");
+}
+
+std::vector<FullRow> FullRowsOf(InstanceDialog& dialog) {
+  std::vector<FullRow> rows;
+  InstanceTreeNode* node = dialog.GetRootNode()->down;
+  for (GeListNode* item = dialog.GetRootItem()->GetDown(); item; item = item->GetNext()) {
+    GeData name;
+    item->GetParameter(DescID(INSTANCEITEM_NAME), name);
+    rows.push_back({ValueOf(item, INSTANCEITEM_RECORD), ValueOf(item, INSTANCEITEM_OBJECT),
+                    ValueOf(item, INSTANCEITEM_INSTANCE), ValueOf(item, INSTANCEITEM_UPDATE),
+                    ValueOf(item, INSTANCEITEM_CLASS), ValueOf(item, INSTANCEITEM_COUNT),
+                    name.GetString().GetUtf8(), node ? node->name.GetUtf8() : "(no node)",
+                    item->GetBit(kInstanceRowSelected)});
+    if (node) node = node->next;
+  }
+  return rows;
+}
+
+// The defined order: a bubble sort with an early stop that exchanges neighbours a, b when b must
+// come first.
+void ReferenceSort(std::vector<FullRow>& rows, Int32 column, Int32 direction) {
+  auto byNumbers = [](const std::string& b, const std::string& a) {
+    return String(b).Compare(String(a), STRINGCOMPARISON::UNICODE_NUMBERS) == COMPARERESULT::LESS;
+  };
+  auto value = [column](const FullRow& r) {
+    switch (column) {
+      case INSTANCECOLUMN_OBJECT: return r.object;
+      case INSTANCECOLUMN_INSTANCE: return r.instance;
+      case INSTANCECOLUMN_UPDATE: return r.update;
+      case INSTANCECOLUMN_TYPE: return r.classIndex;
+      default: return r.count;
+    }
+  };
+  auto swapNeeded = [&](const FullRow& a, const FullRow& b) {
+    if (column == INSTANCECOLUMN_NAME) {
+      if (direction == kSortAscending) return byNumbers(b.name, a.name);
+      return String(a.name).Compare(String(b.name)) < 0;
+    }
+    if (value(a) != value(b))
+      return direction == kSortAscending ? value(b) < value(a) : value(a) < value(b);
+    return byNumbers(b.name, a.name);
+  };
+  for (size_t last = rows.size() - 1; last > 0; --last) {
+    bool swapped = false;
+    for (size_t i = 0; i < last; ++i) {
+      if (swapNeeded(rows[i], rows[i + 1])) {
+        // Contents move, tree positions stay: the tree node's name goes with the contents.
+        std::swap(rows[i], rows[i + 1]);
+        swapped = true;
+      }
+    }
+    if (!swapped) break;
+  }
+}
+
+// Shuffled rows with ties in every column: equal states, classes and counts, the same name twice,
+// names equal but for leading zeros, and names whose two comparisons disagree. Every sort starts
+// from the order the previous one left, in both directions of every column.
+TEST_F(InstanceDialogTest, SortsGiveTheOrderOfTheDefinedBubbleSortInEveryColumnAndDirection) {
+  const std::vector<std::string> names = {"a1",   "a01",    "a10", "a9", "B",    "b",  "Wall",
+                                          "Wall", "Wall 2", "x",   "",   "a001", "10", "9z"};
+  std::vector<InstanceNameRecord> records;
+  for (Int32 i = 0; i < 42; ++i) {
+    const bool instance = i % 3 == 1, object = i % 3 == 2, update = instance && i % 4 == 1;
+    records.push_back({String(names[static_cast<size_t>(i) % names.size()]), i % 7 == 0 ? 6 : i % 2,
+                       1 + i % 4, object, instance, update});
+  }
+  std::mt19937 random(38);
+  std::shuffle(records.begin(), records.end(), random);
+  FreeRecordTable(memory->nameRecords, memory->nameCapacity);
+  memory->nameRecords = NewRecordTable<InstanceNameRecord>(static_cast<Int64>(records.size()));
+  ASSERT_NE(memory->nameRecords, nullptr);
+  memory->nameCapacity = memory->nameCount = static_cast<Int32>(records.size());
+  std::copy(records.begin(), records.end(), memory->nameRecords);
+
+  // Header clicks: a new column keeps the direction, the same column again turns it.
+  const std::vector<Int32> columns = {INSTANCECOLUMN_COUNT,    INSTANCECOLUMN_NAME,
+                                      INSTANCECOLUMN_OBJECT,   INSTANCECOLUMN_TYPE,
+                                      INSTANCECOLUMN_INSTANCE, INSTANCECOLUMN_UPDATE};
+  std::vector<std::pair<Int32, Int32>> sorts;
+  for (Int32 column : columns) sorts.push_back({column, kSortAscending});
+  sorts.push_back({columns.back(), kSortDescending});
+  for (Int32 column : columns) sorts.push_back({column, kSortDescending});
+
+  std::vector<FullRow> expected;
+  std::vector<DialogAction> actions = {Call([&expected](GeDialog& d) {
+    auto& dialog = static_cast<InstanceDialog&>(d);
+    // Every third row selected: the selection goes with its contents.
+    Int32 k = 0;
+    for (GeListNode* item = dialog.GetRootItem()->GetDown(); item; item = item->GetNext())
+      if (k++ % 3 == 0) item->SetBit(kInstanceRowSelected);
+    expected = FullRowsOf(dialog);
+  })};
+  for (const auto& [column, direction] : sorts) {
+    actions.push_back(ClickHeader(kTree, column));
+    actions.push_back(Call([&expected, column, direction](GeDialog& d) {
+      SCOPED_TRACE(testing::Message() << "column " << column << ", direction " << direction);
+      ReferenceSort(expected, column, direction);
+      EXPECT_EQ(FullRowsOf(static_cast<InstanceDialog&>(d)), expected);
+    }));
+  }
+  actions.push_back(Cancel());
+  EXPECT_FALSE(Run(std::move(actions)));
 }
 
 TEST_F(InstanceDialogTest, ThePopupsChooseAllNoneOrTheInverseInTheirColumn) {
