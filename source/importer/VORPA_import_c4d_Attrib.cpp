@@ -173,6 +173,7 @@ BaseObject* Attrib::NewObject(const String& name, BaseObject* parent, Int32 type
   if (!op) return nullptr;
   op->SetName(name);
   doc->InsertObject(op, parent, nullptr);
+  RecordNewInUpdate(op);
   EventAdd();
   // The object stays in the document without its marker when the tag cannot be made.
   if (addMarker && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return nullptr;
@@ -187,8 +188,20 @@ BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {
   return nullptr;
 }
 
+void Attrib::RecordNewInUpdate(BaseObject* op) {
+  if (op && settings->undo && settings->mode == kImportModeUpdate) AddUndoNew(Document(), op);
+}
+
+void Attrib::RecordChangeInUpdate(BaseObject* op) {
+  if (!op || !settings->undo || settings->mode != kImportModeUpdate) return;
+  if (recordedChanges.insert(op).second) AddUndoChange(Document(), op);
+}
+
 BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
-  if (BaseObject* found = FindChildNull(name, parent)) return found;
+  if (BaseObject* found = FindChildNull(name, parent)) {
+    RecordChangeInUpdate(found);
+    return found;
+  }
   return NewObject(name, parent, Onull, true);
 }
 
@@ -203,7 +216,10 @@ BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
     if (child->GetType() == Onull && StringsEqual(child->GetName(), name) &&
         takenNulls.count(child) == 0)
       found = child;
-  if (!found) found = NewObject(name, parent, Onull, true);
+  if (found)
+    RecordChangeInUpdate(found);
+  else
+    found = NewObject(name, parent, Onull, true);
   if (found) takenNulls.insert(found);
   return found;
 }
@@ -214,7 +230,10 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
   if (doc && settings->mode == kImportModeUpdate) {
     BaseObject* child = parent ? parent->GetDown() : doc->GetFirstObject();
     for (; child; child = child->GetNext())
-      if (child->GetType() == type && StringsEqual(child->GetName(), name)) return child;
+      if (child->GetType() == type && StringsEqual(child->GetName(), name)) {
+        RecordChangeInUpdate(child);
+        return child;
+      }
   }
   return NewObject(name, parent, type, addMarker);
 }
@@ -226,7 +245,7 @@ BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
     // A target found again goes where a new one would go, in front of its siblings: the light or
     // camera that aims at it is inserted in front next, so an update keeps the first import's order.
     if (BaseDocument* doc = Document()) {
-      if (settings->undo) AddUndoChange(doc, op);
+      RecordChangeInUpdate(op);
       doc->InsertObject(op, parent, nullptr);
     }
   } else {
