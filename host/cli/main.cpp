@@ -63,11 +63,19 @@ void PrintUsage(std::ostream& out) {
          "cancels)\n"
          "                          \"keys\": [{\"key\": \"esc\", \"after\": 0}, ...]  key "
          "presses\n"
+         "                          \"faults\": [{\"fault\": \"AllocObject\", \"key\": 5102, "
+         "\"skip\": 0,\n"
+         "                                      \"times\": 1}, ...]  host faults to inject (the "
+         "kinds\n"
+         "                                      of host/include/c4d_memory.h)\n"
          "                          \"dialogs\": [...]             dialogs (see "
          "host/include/host_gui.h)\n"
          "                        an unanswered box gets No, Cancel or OK; an unanswered file\n"
          "                        dialog or rename prompt is cancelled\n"
          "  --quiet               do not echo the console\n"
+         "  --keep-going          run the later commands also after one failed, as a user goes on\n"
+         "                        after an error box (Edit > Undo, save); the exit status is the\n"
+         "                        first failing command's\n"
          "  --progress            show the status bar on the error stream even when it is not a\n"
          "                        terminal\n"
          "  -h, --help            this text\n"
@@ -191,6 +199,7 @@ struct ProgramOptions {
   std::string script;
   bool quiet = false;
   bool progress = false;
+  bool keepGoing = false;
   bool help = false;
   std::vector<std::string> args;  // the commands with their arguments
 };
@@ -226,6 +235,8 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* o) {
       o->script = argv[++i];
     } else if (a == "--quiet") {
       o->quiet = true;
+    } else if (a == "--keep-going") {
+      o->keepGoing = true;
     } else if (a == "--progress") {
       o->progress = true;
     } else {
@@ -279,10 +290,11 @@ bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx, bool* started)
   return true;
 }
 
-// Runs the commands in order until one fails; answers the exit status. A command that showed an
-// error or warning box has failed.
+// Runs the commands in order until one fails (with keepGoing all of them); answers the exit status,
+// the first failing command's. A command that showed an error or warning box has failed.
 int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::cli::Context& ctx,
-                vorpa::cli::StatusLine& statusLine) {
+                vorpa::cli::StatusLine& statusLine, bool keepGoing) {
+  int status = 0;
   for (const auto& inv : invocations) {
     const size_t dialogsBefore = vorpa::host::DialogRecords().size();
     const size_t boxesBefore = vorpa::host::Recorded().boxes.size();
@@ -290,9 +302,10 @@ int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::c
     statusLine.End();
     if (!ctx.quiet) PrintDialogs(dialogsBefore);
     if (ReportBoxes(boxesBefore, ctx.quiet) && r == 0) r = 1;
-    if (r != 0) return r;
+    if (r != 0 && status == 0) status = r;
+    if (r != 0 && !keepGoing) break;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -344,7 +357,7 @@ int main(int argc, char** argv) {
   if (invocations.empty())
     std::cerr << "vorpa-host: no command given; vorpa-host --help lists the commands\n";
   else
-    status = RunCommands(invocations, ctx, statusLine);
+    status = RunCommands(invocations, ctx, statusLine, o.keepGoing);
 
   if (const size_t dropped = vorpa::host::Recorded().consoleDropped)
     std::cerr << "vorpa-host: the console was full: " << dropped << " later lines (of "

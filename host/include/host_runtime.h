@@ -346,6 +346,21 @@ C4DAtom* FindAtom(UInt64 hostId);
 // Number of live atoms (for leak checks in tests).
 size_t LiveAtoms();
 
+// ------------------------------------------------------------------------------------------------
+// Undo.
+//
+// Each document keeps its undo steps (StartUndo ... EndUndo). A record keeps what reverses it: for a
+// deleted atom a copy of it with all below it and its place (parent and previous sibling), for a
+// changed object a copy of its own data (name, transform, data container, tags, points and
+// polygons), for a changed tag, material or layer a copy of it; a new atom is named by its id.
+// Restored atoms keep their host ids, so links to them resolve again.
+
+// Edit > Undo: reverses the records of the document's last undo step, the last record first (a
+// step still open is closed first). False when the document has no undo step.
+bool UndoLastStep(BaseDocument* doc);
+// The number of undo steps the document keeps.
+size_t UndoStepCount(const BaseDocument* doc);
+
 // Icons registered (id -> has bitmap).
 std::vector<Int32> IconIds();
 

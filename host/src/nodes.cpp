@@ -134,6 +134,7 @@ void AtomAccess::Destroy(GeListNode* node) {
       *head = nullptr;
       Destroy(h);
     }
+    DropUndo(doc);
     State& s = S();
     std::lock_guard lock(s.mutex);
     if (s.active == doc) s.active = nullptr;
@@ -178,6 +179,33 @@ void AtomAccess::RemapLinks(GeListNode* node, const CopyMap& copies) {
     }
     RemapLinks(node->m_down, copies);
   }
+}
+
+bool AtomAccess::TakeHostId(C4DAtom* atom, UInt64 id) {
+  Registry& r = Reg();
+  std::lock_guard lock(r.mutex);
+  if (atom->m_hostId == id) return true;
+  if (id == 0 || r.atoms.count(id) != 0) return false;
+  r.atoms.erase(atom->m_hostId);
+  atom->m_hostId = id;
+  r.atoms.emplace(id, atom);
+  return true;
+}
+
+void AtomAccess::TakeOwnData(BaseObject* live, BaseObject* snapshot) {
+  live->SetName(snapshot->m_name);
+  live->m_data = snapshot->m_data;
+  std::swap(live->m_extension, snapshot->m_extension);
+  live->m_bits = snapshot->m_bits;
+  live->m_pos = snapshot->m_pos;
+  live->m_rot = snapshot->m_rot;
+  live->m_scale = snapshot->m_scale;
+  live->m_editorMode = snapshot->m_editorMode;
+  live->m_renderMode = snapshot->m_renderMode;
+  live->m_layer = snapshot->m_layer;
+  if (!live->m_tags || !snapshot->m_tags) return;
+  while (live->m_tags->m_down) Destroy(live->m_tags->m_down);
+  while (GeListNode* tag = snapshot->m_tags->m_down) tag->InsertUnderLast(live->m_tags);
 }
 
 C4DAtom* AtomAccess::Clone(const C4DAtom* src, COPYFLAGS flags) {
@@ -728,17 +756,17 @@ void BaseDocument::SetActiveObject(BaseObject* op, SELECTION mode) {
 
 Bool BaseDocument::StartUndo() {
   vorpa::host::detail::RecordUndo(vorpa::host::UndoKind::Start, UNDOTYPE::NONE, nullptr, this);
-  return true;
+  return vorpa::host::detail::OpenUndoStep(this);
 }
 
 Bool BaseDocument::EndUndo() {
   vorpa::host::detail::RecordUndo(vorpa::host::UndoKind::End, UNDOTYPE::NONE, nullptr, this);
-  return true;
+  return vorpa::host::detail::CloseUndoStep(this);
 }
 
 Bool BaseDocument::AddUndo(UNDOTYPE type, BaseList2D* atom) {
   vorpa::host::detail::RecordUndo(vorpa::host::UndoKind::Add, type, atom, this);
-  return atom != nullptr;
+  return vorpa::host::detail::KeepUndoRecord(this, type, atom);
 }
 
 BaseContainer* BaseDocument::GetSettingsInstance(Int32 kind) {

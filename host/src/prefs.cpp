@@ -621,6 +621,55 @@ bool ParseKey(const json& v, Int32* key, Int32* after) {
   return false;
 }
 
+// A fault of the script: {"fault": NAME, "key": TEXT or number, "skip": N, "times": N (-1: for
+// ever)}, NAME the kind as c4d_memory.h names it.
+bool ParseFault(const json& v, Fault* kind, std::string* key, int* skip, int* times) {
+  static const std::map<std::string, Fault> kinds = {
+      {"RegisterPlugin", Fault::RegisterPlugin},
+      {"AllocObject", Fault::AllocObject},
+      {"AllocTag", Fault::AllocTag},
+      {"AllocPluginData", Fault::AllocPluginData},
+      {"AllocDocument", Fault::AllocDocument},
+      {"AllocNode", Fault::AllocNode},
+      {"NewObject", Fault::NewObject},
+      {"NewMemory", Fault::NewMemory},
+      {"FileOpen", Fault::FileOpen},
+      {"FileRead", Fault::FileRead},
+      {"FileWrite", Fault::FileWrite},
+      {"FileSeek", Fault::FileSeek},
+      {"CreateDir", Fault::CreateDir},
+      {"MissingString", Fault::MissingString},
+      {"MissingImage", Fault::MissingImage},
+      {"MissingDescription", Fault::MissingDescription},
+      {"MissingDialog", Fault::MissingDialog},
+      {"ModelingCommand", Fault::ModelingCommand},
+      {"DescriptionParameter", Fault::DescriptionParameter},
+      {"AllocBitmap", Fault::AllocBitmap}};
+  if (!v.is_object() || !v.contains("fault") || !v["fault"].is_string()) return false;
+  auto it = kinds.find(v["fault"].get<std::string>());
+  if (it == kinds.end()) return false;
+  *kind = it->second;
+  key->clear();
+  if (v.contains("key")) {
+    if (v["key"].is_string())
+      *key = v["key"].get<std::string>();
+    else if (v["key"].is_number_integer())
+      *key = std::to_string(v["key"].get<Int64>());
+    else
+      return false;
+  }
+  *skip = 0;
+  *times = 1;
+  for (const auto& [name, out] : {std::pair<const char*, int*>{"skip", skip}, {"times", times}}) {
+    if (!v.contains(name)) continue;
+    const json& n = v[name];
+    const Int64 least = out == times ? -1 : 0;  // times -1: for ever
+    if (!n.is_number_integer() || n.get<Int64>() < least || n.get<Int64>() > 1000000) return false;
+    *out = static_cast<int>(n.get<Int64>());
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadScriptText(const std::string& text, std::string* error) {
@@ -661,6 +710,15 @@ bool LoadScriptText(const std::string& text, std::string* error) {
         Int32 key = 0, after = 0;
         if (!ParseKey(v, &key, &after)) return fail("unknown key " + v.dump());
         QueueKey(key, after);
+      }
+    } else if (area == "faults") {
+      if (!value.is_array()) return fail("\"faults\" must be an array");
+      for (const json& v : value) {
+        Fault kind = Fault::AllocObject;
+        std::string key;
+        int skip = 0, times = 1;
+        if (!ParseFault(v, &kind, &key, &skip, &times)) return fail("unknown fault " + v.dump());
+        InjectFault(kind, key, skip, times);
       }
     } else {
       ScriptAreaParser parser;

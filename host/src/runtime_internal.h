@@ -196,6 +196,13 @@ struct AtomAccess {
   using CopyMap = std::unordered_map<UInt64, C4DAtom*>;
   static C4DAtom* CloneTree(const C4DAtom* src, COPYFLAGS flags, CopyMap& copies);
   static void RemapLinks(GeListNode* node, const CopyMap& copies);
+  // Gives the atom the host id of another (freed) atom, so that links to that one reach it; false
+  // when that id is still taken.
+  static bool TakeHostId(C4DAtom* atom, UInt64 id);
+  // Gives live the own data of snapshot (a copy of it without its children): name, data
+  // container, typed data, transform, visibility, layer, bits and tags. The tags move over from
+  // snapshot; live's children stay.
+  static void TakeOwnData(BaseObject* live, BaseObject* snapshot);
 };
 
 // Instantiates a registered plug-in's data for a new node (tag or node plug-in); answers the data
@@ -276,6 +283,14 @@ bool NonFiniteFromText(const std::string& text, double* v);
 
 void RecordMessage(const C4DAtom* atom, Int32 id);
 void RecordUndo(UndoKind kind, UNDOTYPE type, const BaseList2D* atom, const BaseDocument* doc);
+
+// The undo steps of the documents (undo.cpp). StartUndo opens a step (nested calls count), EndUndo
+// closes it; AddUndo keeps in the open step what reverses the record: false without an open step
+// or an atom. DropUndo frees the steps of a document that goes.
+bool OpenUndoStep(const BaseDocument* doc);
+bool CloseUndoStep(const BaseDocument* doc);
+bool KeepUndoRecord(BaseDocument* doc, UNDOTYPE type, BaseList2D* atom);
+void DropUndo(const BaseDocument* doc);
 
 // Frees the plug-in registry (data objects, loader nodes, icons).
 void FreePlugins();

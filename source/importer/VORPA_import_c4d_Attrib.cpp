@@ -174,6 +174,7 @@ BaseObject* Attrib::NewObject(const String& name, BaseObject* parent, Int32 type
   op->SetName(name);
   doc->InsertObject(op, parent, nullptr);
   NoteNewChildNull(op, parent);
+  RecordNewInUpdate(op);
   EventAdd();
   // The object stays in the document without its marker when the tag cannot be made.
   if (addMarker && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return nullptr;
@@ -279,8 +280,20 @@ BaseObject* Attrib::LastUntakenChildNull(const String& name, BaseObject* parent)
   return ScanChildNull(name, parent, true);
 }
 
+void Attrib::RecordNewInUpdate(BaseObject* op) {
+  if (op && settings->undo && settings->mode == kImportModeUpdate) AddUndoNew(Document(), op);
+}
+
+void Attrib::RecordChangeInUpdate(BaseObject* op) {
+  if (!op || !settings->undo || settings->mode != kImportModeUpdate) return;
+  if (recordedChanges.insert(op).second) AddUndoChange(Document(), op);
+}
+
 BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
-  if (BaseObject* found = FindChildNull(name, parent)) return found;
+  if (BaseObject* found = FindChildNull(name, parent)) {
+    RecordChangeInUpdate(found);
+    return found;
+  }
   return NewObject(name, parent, Onull, true);
 }
 
@@ -289,7 +302,10 @@ BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
   if (settings->mode != kImportModeUpdate) return NewObject(name, parent, Onull, true);
   // New nulls go in front of their siblings, so the earliest made of a name is the last one.
   BaseObject* found = LastUntakenChildNull(name, parent);
-  if (!found) found = NewObject(name, parent, Onull, true);
+  if (found)
+    RecordChangeInUpdate(found);
+  else
+    found = NewObject(name, parent, Onull, true);
   if (found) takenNulls.insert(found);
   return found;
 }
@@ -300,7 +316,10 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
   if (doc && settings->mode == kImportModeUpdate) {
     BaseObject* child = parent ? parent->GetDown() : doc->GetFirstObject();
     for (; child; child = child->GetNext())
-      if (child->GetType() == type && StringsEqual(child->GetName(), name)) return child;
+      if (child->GetType() == type && StringsEqual(child->GetName(), name)) {
+        RecordChangeInUpdate(child);
+        return child;
+      }
   }
   return NewObject(name, parent, type, addMarker);
 }
@@ -313,7 +332,7 @@ BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
     // camera that aims at it is inserted in front next, so an update keeps the first import's order.
     // It was the first null of its name and stays so: the nulls found by name are still in order.
     if (BaseDocument* doc = Document()) {
-      if (settings->undo) AddUndoChange(doc, op);
+      RecordChangeInUpdate(op);
       doc->InsertObject(op, parent, nullptr);
     }
   } else {

@@ -72,6 +72,11 @@ class Attrib {
   BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,
                                  Bool addMarker);
   BaseObject* FindOrCreateNullAt(const String& name, BaseObject* parent, const Vector& position);
+  // An update with undo records in its undo step an object it put into the document (as new) and,
+  // once, an object of the document before it changes it, so that one undo gives the document
+  // back. Other imports record only their root, which takes everything below it along.
+  void RecordNewInUpdate(BaseObject* op);
+  void RecordChangeInUpdate(BaseObject* op);
 
   // Marker tags and visibility.
   Bool HasUpdateTagInBranch(BaseObject* op);
@@ -114,6 +119,8 @@ class Attrib {
   BaseDocument* Document() const;
   // The nulls FindOrCreateNull gave out in the grouped pass of this import (compared only).
   std::unordered_set<const BaseObject*> takenNulls;
+  // The objects whose earlier data this update recorded in its undo step (compared only).
+  std::unordered_set<const BaseObject*> recordedChanges;
   // A new object named name, inserted as parent's first child, with EventAdd, and with the
   // NewNullTag as its first tag when addMarker is set; none when either cannot be made.
   BaseObject* NewObject(const String& name, BaseObject* parent, Int32 type, Bool addMarker);

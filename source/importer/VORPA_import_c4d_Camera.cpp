@@ -110,6 +110,7 @@ Int32 CameraBuilder::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObj
   data->SetFloat(CAMERAOBJECT_APERTURE, kCameraFilmWidth);
 
   settings->document->InsertObject(camera, parent, nullptr);
+  attrib->RecordNewInUpdate(camera);
   EventAdd();
 
   // The camera stays in the document without its aim when the tag cannot be made.

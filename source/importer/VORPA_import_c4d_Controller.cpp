@@ -446,10 +446,12 @@ Int32 Controller::CleanHierarchy() {
   // What another object links to (a target, an instance's master) stays, empty or not.
   cleaner->NoteReferencedObjects();
   if (settings->mode == kImportModeUpdate && settings->cleanEmptyPolygonObjects)
-    cleaner->RemoveEmptyPolygonObjects(importRoot);
+    cleaner->RemoveEmptyPolygonObjects(importRoot, settings->undo);
   // Childless nulls that this import made, or that an update found and left empty, go; the
-  // polygon objects that stay are counted.
-  cleaner->CleanEmptyObjects(importRoot, true, false, false);
+  // polygon objects that stay are counted. An update records the removals in its undo step;
+  // another import's nulls go with its new root.
+  cleaner->CleanEmptyObjects(importRoot, true, false,
+                             settings->undo && settings->mode == kImportModeUpdate);
   attrib->ForgetNamedObjects();
   StatusReset();
   return 0;

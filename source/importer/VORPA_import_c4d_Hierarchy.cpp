@@ -203,6 +203,7 @@ String Hierarchy::LayerName(Int32 layer) const {
 
 void Hierarchy::MoveByOffsetChange(BaseObject* op) {
   if (!settings->offsetChanged || !op || !movedByOffset.insert(op).second) return;
+  attrib->RecordChangeInUpdate(op);
   op->SetRelPos(op->GetRelPos() - (settings->offset - settings->previousOffset));
 }
 

@@ -223,6 +223,7 @@ Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, I
   BaseDocument* doc = settings->document;
   if (!doc) return refuse(kStatusLightAllocFailed);
   doc->InsertObject(op, parent, nullptr);
+  attrib->RecordNewInUpdate(op);
   EventAdd();
 
   if (const Int32 status = AssignLightLayer(op, c)) return status;

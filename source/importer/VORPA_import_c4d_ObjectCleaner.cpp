@@ -166,17 +166,17 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
   }
 }
 
-void ObjectCleaner::RemoveEmptyPolygonObjects(BaseObject* op) {
+void ObjectCleaner::RemoveEmptyPolygonObjects(BaseObject* op, Bool undo) {
   if (op == nullptr) return;
   for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
-    if (child->GetType() != Opolygon) RemoveEmptyPolygonObjects(child);
+    if (child->GetType() != Opolygon) RemoveEmptyPolygonObjects(child, undo);
   // An empty polygon object that still holds something (the user's objects below an object the
   // user renamed), that is protected or that something links to stays.
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
     if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr &&
         child->GetTag(ID_VORPA_UPDATETAG) == nullptr && !IsReferenced(child)) {
-      RemoveObject(child, false);
+      RemoveObject(child, undo);
       ++removedPolygonObjects;
     }
     child = next;

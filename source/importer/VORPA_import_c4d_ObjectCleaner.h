@@ -21,7 +21,7 @@ class ObjectCleaner {
   void DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo);
   // Update: removes the polygon objects under op that ended up empty and hold nothing below them.
   // What lies below a polygon object is not looked at.
-  void RemoveEmptyPolygonObjects(BaseObject* op);
+  void RemoveEmptyPolygonObjects(BaseObject* op, Bool undo);
   // Notes every object of the document that an object or a tag of another object links to (a
   // target, an instance's master): the removals keep such an object. It also finds again the
   // nulls that DeleteStaleObjects kept. Called before a clean-up.

@@ -179,6 +179,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
       return status;
     };
     if (created && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return fail(kStatusMarkerTagFailed);
+    if (!created && attrib) attrib->RecordChangeInUpdate(op);
     if (const Int32 status = FillPolygonObject(op, name)) return fail(status);
     if (settings->objectsPass) {
       if (const Int32 status = LocalizeToElement(op, element, master)) return fail(status);
@@ -188,6 +189,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
 
     if (created) {
       settings->document->InsertObject(op, parent, nullptr);
+      if (attrib) attrib->RecordNewInUpdate(op);
       EventAdd();
       if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
       if (settings->useMaterials && settings->importMaterials && !settings->noMaterials &&

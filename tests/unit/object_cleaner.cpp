@@ -121,7 +121,7 @@ TEST_F(ObjectCleanerTest, AnEmptyPolygonObjectGoesOnlyWhenNothingIsBelowIt) {
   Null(doc, root, "Bare");
 
   cleaner.NoteReferencedObjects();
-  cleaner.RemoveEmptyPolygonObjects(root);
+  cleaner.RemoveEmptyPolygonObjects(root, false);
   EXPECT_EQ(Shape(root), "Root(Renamed(Inside(Hollow)),Group(Walls,Protected),Linked,Copy,Bare)");
   EXPECT_EQ(cleaner.removedPolygonObjects, 1);
   EXPECT_TRUE(vorpa::host::Recorded().undo.empty());

@@ -1,0 +1,141 @@
+// One Edit > Undo after an update gives back the document the update started from, whether the
+// update went through, was cancelled with Esc or failed: the host program loads a saved import,
+// updates it, undoes, and saves a document that is the same file as the one it loaded.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "SceneFixtures.h"
+#include "SceneWriter.h"
+#include "TempFolder.h"
+#include "host_program.h"
+
+namespace {
+
+using host_program::HostRun;
+using host_program::ReadAll;
+using host_program::RunHost;
+
+// The house changed as the next version of the file changes it: the polygons of the first one's
+// shader and the last light gone, a new element with a shader of its own.
+vtest::SceneDesc ChangedHouse() {
+  vtest::SceneDesc scene = vtest::HouseScene();
+  const int32_t gone = scene.polygons.front().shader;
+  for (size_t i = scene.polygons.size(); i-- > 0;)
+    if (scene.polygons[i].shader == gone) {
+      scene.polygons.erase(scene.polygons.begin() + static_cast<std::ptrdiff_t>(i));
+      scene.uvws.erase(scene.uvws.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  scene.lights.pop_back();
+  scene.shaders.push_back({"Copper", 20, 1, 0.7, 0.45, 0.2});
+  scene.shaderInternals.emplace_back();
+  scene.shaderC4d.emplace_back();
+  scene.elements.push_back(vtest::WElement());
+  const int32_t first = static_cast<int32_t>(scene.points.size());
+  scene.points.insert(scene.points.end(),
+                      {{700, 300, 600}, {760, 300, 600}, {760, 360, 600}, {700, 360, 600}});
+  scene.uvws.push_back({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}});
+  scene.polygons.push_back({static_cast<int32_t>(scene.shaders.size() - 1),
+                            static_cast<int32_t>(scene.elements.size() - 1),
+                            {first, first + 1, first + 2, first + 3},
+                            {}});
+  return scene;
+}
+
+// The first import of the house, saved, and the changed file: made once for every row.
+class UpdateUndo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new vtest::TempFolder();
+    // Both versions have the same name, so that the update finds the first import's root.
+    std::filesystem::create_directories(dir->File("v1"));
+    std::filesystem::create_directories(dir->File("v2"));
+    ASSERT_TRUE(vtest::WriteSceneFile(vtest::HouseScene(), dir->File("v1/house.VORPA")));
+    ASSERT_TRUE(vtest::WriteSceneFile(ChangedHouse(), dir->File("v2/house.VORPA")));
+    const HostRun run = RunHost(*dir, "--quiet open \"" + dir->File("v1/house.VORPA") +
+                                          "\" --save \"" + dir->File("in.json") + "\"");
+    ASSERT_EQ(run.code, 0) << run.err;
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  static vtest::TempFolder* dir;
+};
+vtest::TempFolder* UpdateUndo::dir = nullptr;
+
+// The number of objects the update deleted, as its console line says (-1: no such line).
+int DeletedObjects(const std::string& console) {
+  std::smatch m;
+  static const std::regex line("(\\d+) Object Deleted");
+  return std::regex_search(console, m, line) ? std::stoi(m[1]) : -1;
+}
+
+// The number of lights in a saved document.
+size_t LightsIn(const std::string& saved) {
+  const std::string light = "\"type\": 5102,";
+  size_t count = 0;
+  for (size_t at = saved.find(light); at != std::string::npos; at = saved.find(light, at + 1))
+    ++count;
+  return count;
+}
+
+struct UndoRow {
+  const char* name;
+  std::string script;  // what the script holds besides the options dialog
+  int code;            // the run's exit status
+};
+
+TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentAfterAnUpdateThatWentThroughWasCancelledOrFailed) {
+  const std::string in = ReadAll(dir->File("in.json"));
+  ASSERT_GT(LightsIn(in), 0u);
+  const std::vector<UndoRow> rows = {
+      {"the update went through", "", 0},
+      // Esc while the polygon objects are built, after the stale objects are gone; confirmed.
+      {"the update was cancelled with Esc",
+       R"("keys": [{"key": "esc", "after": 20}], "boxes": ["yes"],)", 1},
+      // The first light the update makes cannot be made (those of the loaded document can): the
+      // update ends with an error after it rebuilt the rest.
+      {"the update failed",
+       R"("faults": [{"fault": "AllocObject", "key": 5102, "skip": )" +
+           std::to_string(LightsIn(in)) + "}],",
+       1},
+  };
+  for (const UndoRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The update of the root "house", with the emptied polygon objects removed.
+    const std::string script = dir->File("update.json");
+    std::ofstream(script) << "{" << row.script << R"( "dialogs": [{"dialog": 11000, "actions": [
+        {"set": 11306, "value": true}, {"select": 11307, "items": ["house"]},
+        {"set": 12606, "value": true}, "ok"]}]})";
+    const std::string out = dir->File("out.json");
+    std::filesystem::remove(out);
+    // After a failed update the user goes on: undo and save.
+    const std::string arguments = "--keep-going --script \"" + script + "\" --doc \"" +
+                                  dir->File("in.json") + "\" open \"" +
+                                  dir->File("v2/house.VORPA") + "\" ";
+    // The update alone changed the document: it deleted objects, and the saved document differs.
+    const HostRun updated = RunHost(*dir, arguments + "--save \"" + out + "\"");
+    ASSERT_EQ(updated.code, row.code) << updated.err;
+    EXPECT_GT(DeletedObjects(updated.out), 0) << updated.out;
+    const std::string changed = ReadAll(out);
+    EXPECT_FALSE(changed.empty());
+    EXPECT_NE(changed, in);
+    // With undo after it, the saved document is the loaded one, byte for byte.
+    std::filesystem::remove(out);
+    const HostRun undone = RunHost(*dir, arguments + "undo --save \"" + out + "\"");
+    ASSERT_EQ(undone.code, row.code) << undone.err;
+    EXPECT_EQ(ReadAll(out), in);
+  }
+  // Without an undo step the command is refused.
+  const HostRun nothing = RunHost(*dir, "--doc \"" + dir->File("in.json") + "\" undo");
+  EXPECT_EQ(nothing.code, 1);
+  EXPECT_NE(nothing.err.find("nothing to undo"), std::string::npos) << nothing.err;
+}
+
+}  // namespace
