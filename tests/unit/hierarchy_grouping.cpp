@@ -174,8 +174,8 @@ vtest::SceneDesc MixedGroupsScene() {
 }
 
 // The trees of every grouping mode over scattered groups: which groups get objects and nulls, in
-// which order, with which names and polygons. With materials and nesting the tree is the one that
-// stays after the import's cleaning.
+// which order, with which names and polygons. With materials and nesting the tree is the same
+// before and after the import's cleaning.
 TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
   struct Grouping {
     Bool nested = false, story = false, cls = false, layer = false, element = false,
@@ -386,6 +386,9 @@ TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
     Prepare();
     ASSERT_EQ(GroupedPass(), 0) << c.what;
     if (c.grouping.nested && c.grouping.materials) {
+      // A story or class gets a null only where it holds the material within the enclosing
+      // group: the cleaning finds no empty null to take away.
+      EXPECT_EQ(Tree(root), c.tree) << c.what << ", before the cleaning";
       ObjectCleaner cleaner;
       cleaner.document = Doc();
       cleaner.CleanEmptyObjects(root, true, false, false);
