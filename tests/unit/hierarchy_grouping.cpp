@@ -27,12 +27,23 @@ vtest::SceneDesc GroupingScene() {
 
 class HierarchyTest : public geometry_test::GeometryTest {};
 
+// The grouping options a case turns on; the others are off, and so are the instances.
+struct Grouping {
+  Bool groupNested = false, groupByStory = false, groupByClass = false, groupByLayer = false,
+       groupByElement = false, useMaterials = false;
+
+  void ApplyTo(ImportSettings& s) const {
+    s.groupNested = groupNested;
+    s.groupByStory = groupByStory;
+    s.groupByClass = groupByClass;
+    s.groupByLayer = groupByLayer;
+    s.groupByElement = groupByElement;
+    s.useMaterials = useMaterials;
+    s.importInstances = false;
+  }
+};
+
 TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
-  // The grouping options a case turns on; the others are off.
-  struct Grouping {
-    Bool groupNested = false, groupByStory = false, groupByClass = false, groupByLayer = false,
-         groupByElement = false, useMaterials = false;
-  };
   const struct {
     const char* what;
     Grouping grouping;
@@ -90,14 +101,7 @@ TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
   for (const auto& c : cases) {
     const OwnCase own(*this);
     Make(GroupingScene());
-    ImportSettings& s = Settings();
-    s.groupNested = c.grouping.groupNested;
-    s.groupByStory = c.grouping.groupByStory;
-    s.groupByClass = c.grouping.groupByClass;
-    s.groupByLayer = c.grouping.groupByLayer;
-    s.groupByElement = c.grouping.groupByElement;
-    s.useMaterials = c.grouping.useMaterials;
-    s.importInstances = false;
+    c.grouping.ApplyTo(Settings());
     Prepare();
     ASSERT_EQ(GroupedPass(), 0) << c.what;
     EXPECT_EQ(Tree(root), c.tree) << c.what;
@@ -177,68 +181,68 @@ vtest::SceneDesc MixedGroupsScene() {
 // which order, with which names and polygons. With materials and nesting the tree is the same
 // before and after the import's cleaning.
 TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
-  struct Grouping {
-    Bool nested = false, story = false, cls = false, layer = false, element = false,
-         materials = false;
-  };
   const struct {
     const char* what;
     Grouping grouping;
     Lines tree;
   } cases[] = {
       {"by story and class",
-       {.story = true, .cls = true},
+       {.groupByStory = true, .groupByClass = true},
        {"Upper.Door [2]", "Upper.Slab [1]", "Upper.Wall [2]", "Ground.Slab [1]",
         "Ground.Wall [3]"}},
       {"by story, class and layer",
-       {.story = true, .cls = true, .layer = true},
+       {.groupByStory = true, .groupByClass = true, .groupByLayer = true},
        {"Upper.Door.L2 [2] @L2", "Upper.Slab.L3 [1] @L3", "Upper.Wall.L2 [2] @L2",
         "Ground.Slab.L3 [1] @L3", "Ground.Wall.L1 [3] @L1"}},
       {"by story, class and layer with materials",
-       {.story = true, .cls = true, .layer = true, .materials = true},
+       {.groupByStory = true, .groupByClass = true, .groupByLayer = true, .useMaterials = true},
        {"Upper.Door.L2.Green [1] @L2", "Upper.Door.L2.Red [1] @L2", "Upper.Slab.L3.Green [1] @L3",
         "Upper.Wall.L2.Red [2] @L2", "Ground.Slab.L3.Green [1] @L3", "Ground.Wall.L1.Green [1] @L1",
         "Ground.Wall.L1.Red [2] @L1"}},
       {"by story and layer",
-       {.story = true, .layer = true},
+       {.groupByStory = true, .groupByLayer = true},
        {"Upper.L3 [1] @L3", "Upper.L2 [4] @L2", "Ground.L3 [1] @L3", "Ground.L1 [3] @L1"}},
       {"by class and layer with materials",
-       {.cls = true, .layer = true, .materials = true},
+       {.groupByClass = true, .groupByLayer = true, .useMaterials = true},
        {"Door.L2.Green [1] @L2", "Door.L2.Red [1] @L2", "Slab.L3.Green [2] @L3",
         "Wall.L2.Red [2] @L2", "Wall.L1.Green [1] @L1", "Wall.L1.Red [2] @L1"}},
       {"by story and element",
-       {.story = true, .element = true},
+       {.groupByStory = true, .groupByElement = true},
        {"Upper.w2 [2]", "Upper.s1 [1]", "Upper.d1 [2]", "Ground.s2 [1]", "Ground.w3 [1]",
         "Ground.w1 [2]"}},
       {"by class, layer and element",
-       {.cls = true, .layer = true, .element = true},
+       {.groupByClass = true, .groupByLayer = true, .groupByElement = true},
        {"Door.L2.d1 [2] @L2", "Slab.L3.s2 [1] @L3", "Slab.L3.s1 [1] @L3", "Wall.L2.w2 [2] @L2",
         "Wall.L1.w3 [1] @L1", "Wall.L1.w1 [2] @L1"}},
       {"by story, class, layer and element with materials",
-       {.story = true, .cls = true, .layer = true, .element = true, .materials = true},
+       {.groupByStory = true,
+        .groupByClass = true,
+        .groupByLayer = true,
+        .groupByElement = true,
+        .useMaterials = true},
        {"Upper.Door.L2.d1.Green [1] @L2", "Upper.Door.L2.d1.Red [1] @L2",
         "Upper.Slab.L3.s1.Green [1] @L3", "Upper.Wall.L2.w2.Red [2] @L2",
         "Ground.Slab.L3.s2.Green [1] @L3", "Ground.Wall.L1.w3.Red [1] @L1",
         "Ground.Wall.L1.w1.Green [1] @L1", "Ground.Wall.L1.w1.Red [1] @L1"}},
       {"by element alone",
-       {.element = true},
+       {.groupByElement = true},
        {"s2 [1]", "w3 [1]", "w2 [2]", "s1 [1]", "w1 [2]", "d1 [2]"}},
       {"nested by story, class and layer",
-       {.nested = true, .story = true, .cls = true, .layer = true},
+       {.groupNested = true, .groupByStory = true, .groupByClass = true, .groupByLayer = true},
        {"Upper/", "  Door/", "    Upper.Door.L2 [2] @L2", "  Slab/", "    Upper.Slab.L3 [1] @L3",
         "  Wall/", "    Upper.Wall.L2 [2] @L2", "Ground/", "  Door/", "  Slab/",
         "    Ground.Slab.L3 [1] @L3", "  Wall/", "    Ground.Wall.L1 [3] @L1"}},
       {"nested by story, class and element",
-       {.nested = true, .story = true, .cls = true, .element = true},
+       {.groupNested = true, .groupByStory = true, .groupByClass = true, .groupByElement = true},
        {"Upper/", "  Door/", "    Upper.Door.d1 [2]", "  Slab/", "    Upper.Slab.s1 [1]", "  Wall/",
         "    Upper.Wall.w2 [2]", "Ground/", "  Door/", "  Slab/", "    Ground.Slab.s2 [1]",
         "  Wall/", "    Ground.Wall.w3 [1]", "    Ground.Wall.w1 [2]"}},
       {"nested by class, layer and element",
-       {.nested = true, .cls = true, .layer = true, .element = true},
+       {.groupNested = true, .groupByClass = true, .groupByLayer = true, .groupByElement = true},
        {"Door/", "  Door.L2.d1 [2] @L2", "Slab/", "  Slab.L3.s2 [1] @L3", "  Slab.L3.s1 [1] @L3",
         "Wall/", "  Wall.L2.w2 [2] @L2", "  Wall.L1.w3 [1] @L1", "  Wall.L1.w1 [2] @L1"}},
       {"nested with materials by story and class",
-       {.nested = true, .story = true, .cls = true, .materials = true},
+       {.groupNested = true, .groupByStory = true, .groupByClass = true, .useMaterials = true},
        {"Green/",
         "  Upper/",
         "    Door/",
@@ -260,7 +264,11 @@ TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
         "    Wall/",
         "      Ground.Wall.Red [2]"}},
       {"nested with materials by story, class and layer",
-       {.nested = true, .story = true, .cls = true, .layer = true, .materials = true},
+       {.groupNested = true,
+        .groupByStory = true,
+        .groupByClass = true,
+        .groupByLayer = true,
+        .useMaterials = true},
        {"Green/",
         "  Upper/",
         "    Door/",
@@ -282,17 +290,17 @@ TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
         "    Wall/",
         "      Ground.Wall.L1.Red [2] @L1"}},
       {"nested with materials by class and layer",
-       {.nested = true, .cls = true, .layer = true, .materials = true},
+       {.groupNested = true, .groupByClass = true, .groupByLayer = true, .useMaterials = true},
        {"Green/", "  Door/", "    Door.L2.Green [1] @L2", "  Slab/", "    Slab.L3.Green [2] @L3",
         "  Wall/", "    Wall.L1.Green [1] @L1", "Red/", "  Door/", "    Door.L2.Red [1] @L2",
         "  Wall/", "    Wall.L2.Red [2] @L2", "    Wall.L1.Red [2] @L1"}},
       {"nested with materials by story, class, layer and element",
-       {.nested = true,
-        .story = true,
-        .cls = true,
-        .layer = true,
-        .element = true,
-        .materials = true},
+       {.groupNested = true,
+        .groupByStory = true,
+        .groupByClass = true,
+        .groupByLayer = true,
+        .groupByElement = true,
+        .useMaterials = true},
        {"Green/",
         "  Upper/",
         "    Door/",
@@ -323,7 +331,7 @@ TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
         "      w1/ @L1",
         "        Ground.Wall.L1.w1.Red [1] @L1"}},
       {"nested with materials by story and element",
-       {.nested = true, .story = true, .element = true, .materials = true},
+       {.groupNested = true, .groupByStory = true, .groupByElement = true, .useMaterials = true},
        {"Green/",
         "  Upper/",
         "    s1/",
@@ -347,7 +355,7 @@ TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
         "    w1/",
         "      Ground.w1.Red [1]"}},
       {"nested with materials by class and element",
-       {.nested = true, .cls = true, .element = true, .materials = true},
+       {.groupNested = true, .groupByClass = true, .groupByElement = true, .useMaterials = true},
        {"Green/",
         "  Door/",
         "    d1/",
@@ -375,17 +383,10 @@ TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
   for (const auto& c : cases) {
     const OwnCase own(*this);
     Make(MixedGroupsScene());
-    ImportSettings& s = Settings();
-    s.groupNested = c.grouping.nested;
-    s.groupByStory = c.grouping.story;
-    s.groupByClass = c.grouping.cls;
-    s.groupByLayer = c.grouping.layer;
-    s.groupByElement = c.grouping.element;
-    s.useMaterials = c.grouping.materials;
-    s.importInstances = false;
+    c.grouping.ApplyTo(Settings());
     Prepare();
     ASSERT_EQ(GroupedPass(), 0) << c.what;
-    if (c.grouping.nested && c.grouping.materials) {
+    if (c.grouping.groupNested && c.grouping.useMaterials) {
       // A story or class gets a null only where it holds the material within the enclosing
       // group: the cleaning finds no empty null to take away.
       EXPECT_EQ(Tree(root), c.tree) << c.what << ", before the cleaning";
