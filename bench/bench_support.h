@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -120,14 +121,33 @@ inline bool RunAsHost(int argc, char** argv) {
 
 // A finished child process: its exit status (128 + the signal when a signal ended it, -1 when it
 // could not be run), its wall-clock time, its CPU time (user and system) and peak resident memory
-// (from wait4, so its own), and its standard output.
+// (from wait4, so its own), its standard output, and whether it was stopped at its CPU cap.
 struct ChildRun {
   int exitCode = -1;
   double wallMs = 0;
   double cpuSeconds = 0;
   int64_t peakBytes = 0;
   std::string out;
+  bool overCap = false;
 };
+
+// The CPU time (user and system, all threads) a running process has used so far, or -1.
+inline double RunningCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold blanks.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  // State is field 3; user and system time are fields 14 and 15.
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k == 14) user = std::stoull(field);
+    if (k == 15) system = std::stoull(field);
+  }
+  return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
 
 inline double NowMs() {
   timespec t{};
@@ -136,9 +156,10 @@ inline double NowMs() {
 }
 
 // Runs the program with its arguments (searched on PATH), its standard output into outFile and its
-// error stream into errFile, and waits for it.
+// error stream into errFile, and waits for it; with a CPU cap above 0 s, a child that uses more is
+// killed (overCap).
 inline ChildRun RunChild(const std::vector<std::string>& args, const std::string& outFile,
-                         const std::string& errFile) {
+                         const std::string& errFile, double cpuCapSeconds = 0) {
   ChildRun run;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -159,7 +180,24 @@ inline ChildRun RunChild(const std::vector<std::string>& args, const std::string
   }
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  if (cpuCapSeconds > 0) {
+    // Looks at the child's CPU time every 20 ms until it ends or passes the cap.
+    for (;;) {
+      const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+      if (ended == pid) break;
+      if (ended != 0) return run;
+      if (RunningCpuSeconds(pid) > cpuCapSeconds) {
+        kill(pid, SIGKILL);
+        run.overCap = true;
+        if (wait4(pid, &status, 0, &usage) != pid) return run;
+        break;
+      }
+      const timespec pause{0, 20 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  } else if (wait4(pid, &status, 0, &usage) != pid) {
+    return run;
+  }
   run.wallMs = NowMs() - start;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

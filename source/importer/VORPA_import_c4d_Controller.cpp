@@ -197,7 +197,9 @@ Int32 OpenCheckedSceneFile(BaseFile* file, const Filename& name) {
 Int32 ReadCheckedScene(Loader& loader) {
   const Int32 status = loader.ReadSceneFile();
   if (status != 0) return status;
-  if (loader.uvwWritten != loader.polygonsWritten) return kStatusUvwPolygonMismatch;
+  // Each polygon takes the UVs in its own place: both sections hold the same corner counts.
+  if (loader.uvwWritten != loader.polygonsWritten || loader.uvwCornersDiffer)
+    return kStatusUvwPolygonMismatch;
   return 0;
 }
 

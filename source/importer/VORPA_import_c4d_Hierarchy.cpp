@@ -100,6 +100,17 @@ Int32 Hierarchy::FillWorkList(Int32 capacity, const Filters& filters) {
   return 0;
 }
 
+Int32 Hierarchy::FillWorkList(Int32 capacity, const Int32* elements, Int32 count) {
+  // What the elements hold bounds the work list: its room is never larger than that.
+  Int64 held = 0;
+  for (Int32 k = 0; k < count; ++k)
+    held += std::max<Int32>(loader->elements[elements[k]].polygonCount, 0);
+  if (memory->ResetWorkList(static_cast<Int32>(std::min<Int64>(capacity, held))))
+    return kStatusOutOfMemory;
+  for (Int32 k = 0; k < count; ++k) AppendElement(elements[k]);
+  return 0;
+}
+
 Int32 Hierarchy::FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count) {
   // What the list holds bounds the work list: its room is never larger than that.
   if (memory->ResetWorkList(std::min(capacity, count))) return kStatusOutOfMemory;
@@ -320,26 +331,75 @@ Int32 Hierarchy::BuildFlat() {
 }
 
 Int32 Hierarchy::BuildByStory(BaseObject* parent, Bool nulls) {
-  return BuildGroups(Level::Story, parent, nulls, String(), Filters());
+  return BuildGroupsOf(Level::Story, parent, nulls, String(), Filters());
 }
 
 Int32 Hierarchy::BuildByClass(BaseObject* parent, Bool nulls, const String& prefix, Int32 story) {
-  return BuildGroups(Level::Class, parent, nulls, prefix, Filters{story, -1, -1});
+  return BuildGroupsOf(Level::Class, parent, nulls, prefix, Filters{story, -1, -1});
 }
 
 Int32 Hierarchy::BuildByLayer(BaseObject* parent, Bool nulls, const String& prefix, Int32 story,
                               Int32 cls) {
-  return BuildGroups(Level::Layer, parent, nulls, prefix, Filters{story, cls, -1});
+  return BuildGroupsOf(Level::Layer, parent, nulls, prefix, Filters{story, cls, -1});
+}
+
+Int32 Hierarchy::BuildByElement(BaseObject* parent, const String& prefix, Int32 story, Int32 cls,
+                                Int32 layer) {
+  return BuildGroupsOf(Level::Element, parent, false, prefix, Filters{story, cls, layer});
+}
+
+Int32 Hierarchy::BuildGroupsOf(Level level, BaseObject* parent, Bool nulls, const String& prefix,
+                               const Filters& filters) {
+  // The elements with polygons that pass the filters, put in their groups once: ordered by their
+  // story, class and layer as far as the levels group by them, each group's in element order.
+  const Int32 total = std::max<Int32>(loader->elementsRead, 0);
+  Int32* elements = total > 0 ? NewMem(Int32, total) : nullptr;
+  if (total > 0 && !elements) return kStatusOutOfMemory;
+  const auto freeElements = [&elements]() { DeleteMem(elements); };
+  ScopeExit<decltype(freeElements)> elementsScope(freeElements);
+  Int32 count = 0;
+  for (Int32 e = 0; e < total; ++e)
+    if (loader->elements[e].polygonCount > 0 &&
+        ElementMatches(e, filters.story, filters.cls, filters.layer) && GroupsInTables(level, e))
+      elements[count++] = e;
+  std::stable_sort(elements, elements + count,
+                   [&](Int32 a, Int32 b) { return GroupsBefore(level, a, b); });
+  return BuildGroups(level, parent, nulls, prefix, filters, elements, count);
 }
 
 Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
-                             const Filters& filters) {
-  if (level == Level::Element)
-    return BuildByElement(parent, prefix, filters.story, filters.cls, filters.layer);
+                             const Filters& filters, const Int32* elements, Int32 count) {
+  if (level == Level::Element) {
+    for (Int32 k = 0; k < count; ++k) {
+      const ElementRecord& element = loader->elements[elements[k]];
+      WorkListScope scope(memory);
+      if (memory->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
+      AppendElement(elements[k]);
+      if (memory->workCount == 0) continue;
+      if (const Int32 status = BuildGroupObjects(
+              JoinNames(prefix, element.instanceName), LayerName(filters.layer), parent,
+              element.vertexRefCount, element.polygonCount, -1, -1, false))
+        return status;
+    }
+    return 0;
+  }
   // Layers never make nulls: their objects carry the layer in their names and go on the layer.
   const Bool layer = level == Level::Layer;
   const Level next = NextLevel(level);
-  for (Int32 i = 0; i < GroupCount(level); ++i) {
+  // A level that makes nulls makes one for every group that holds polygons in the scene, whether or
+  // not the enclosing group has elements in it; otherwise only the groups of the elements are
+  // visited. The elements run group by group, in group order.
+  const Bool everyGroup = nulls && !layer && next != Level::None;
+  const Int32 groups = GroupCount(level);
+  for (Int32 k = 0, i = 0;; ++i) {
+    if (!everyGroup) {
+      if (k >= count) break;
+      i = GroupIndexOf(level, elements[k]);
+    } else if (i >= groups) {
+      break;
+    }
+    const Int32 first = k;
+    while (k < count && GroupIndexOf(level, elements[k]) == i) ++k;
     const Group group = GroupAt(level, i);
     if (group.polygonCount <= 0) continue;
     const String path = JoinNames(prefix, group.name);
@@ -348,32 +408,15 @@ Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const 
     if (next != Level::None) {
       BaseObject* target = nulls && !layer ? attrib->FindOrCreateNull(group.name, parent) : parent;
       if (!target) return kStatusNullNotFound;
-      status = BuildGroups(next, target, nulls, path, below);
+      status = BuildGroups(next, target, nulls, path, below, elements + first, k - first);
     } else {
       WorkListScope scope(memory);
-      if ((status = FillWorkList(group.polygonCount, below))) return status;
+      if ((status = FillWorkList(group.polygonCount, elements + first, k - first))) return status;
       if (memory->workCount > 0)
         status = BuildGroupObjects(path, layer ? group.name : String(), parent,
                                    group.vertexRefCount, group.polygonCount, -1, -1, false);
     }
     if (status) return status;
-  }
-  return 0;
-}
-
-Int32 Hierarchy::BuildByElement(BaseObject* parent, const String& prefix, Int32 story, Int32 cls,
-                                Int32 layer) {
-  for (Int32 e = 0; e < loader->elementsRead; ++e) {
-    const ElementRecord& element = loader->elements[e];
-    if (element.polygonCount <= 0) continue;
-    WorkListScope scope(memory);
-    if (memory->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
-    if (ElementMatches(e, story, cls, layer)) AppendElement(e);
-    if (memory->workCount == 0) continue;
-    if (const Int32 status =
-            BuildGroupObjects(JoinNames(prefix, element.instanceName), LayerName(layer), parent,
-                              element.vertexRefCount, element.polygonCount, -1, -1, false))
-      return status;
   }
   return 0;
 }
@@ -449,18 +492,52 @@ Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const St
     return BuildElementsOfMaterial(parent, prefix, material, filters.story, filters.cls,
                                    filters.layer);
   if (attrib->HasUpdateTagInBranch(parent)) return 0;
+  const MaterialPolygon* list = nullptr;
+  Int32 count = 0;
+  if (const Int32 status = MaterialList(material, list, count)) return status;
+  if (count == 0) return 0;
+  // The material's polygons of the matching elements, put in their groups once: ordered by their
+  // story, class and layer as far as the levels group by them, each group's in the list's order.
+  MaterialPolygon* found = NewMem(MaterialPolygon, count);
+  if (!found) return kStatusOutOfMemory;
+  const auto freeFound = [&found]() { DeleteMem(found); };
+  ScopeExit<decltype(freeFound)> foundScope(freeFound);
+  Int32 foundCount = 0;
+  for (Int32 k = 0; k < count; ++k) {
+    const Int32 e = list[k].element;
+    if (ElementMatches(e, filters.story, filters.cls, filters.layer) && GroupsInTables(level, e))
+      found[foundCount++] = list[k];
+  }
+  std::stable_sort(found, found + foundCount,
+                   [&](const MaterialPolygon& a, const MaterialPolygon& b) {
+                     return GroupsBefore(level, a.element, b.element);
+                   });
+  return BuildMaterialGroups(level, parent, prefix, material, filters, found, foundCount);
+}
+
+Int32 Hierarchy::BuildMaterialGroups(Level level, BaseObject* parent, const String& prefix,
+                                     Int32 material, const Filters& filters,
+                                     const MaterialPolygon* list, Int32 count) {
+  if (attrib->HasUpdateTagInBranch(parent)) return 0;
+  if (level == Level::Element)
+    return BuildElementRuns(parent, prefix, material, filters, list, count);
   const Level next = NextLevel(level);
   // Layers make no nulls, so only the layers that hold the material are visited.
   if (next == Level::None || level == Level::Layer)
-    return BuildGroupsHoldingMaterial(level, parent, prefix, material, filters);
-  // Stories and classes always make nulls here, for every story or class that holds the material.
-  for (Int32 i = 0; i < GroupCount(level); ++i) {
+    return BuildGroupsHoldingMaterial(level, parent, prefix, material, filters, list, count);
+  // Stories and classes make a null for every story or class that holds the material within the
+  // enclosing group; the list runs group by group, in group order.
+  for (Int32 k = 0; k < count;) {
+    const Int32 i = GroupIndexOf(level, list[k].element);
+    const Int32 first = k;
+    while (k < count && GroupIndexOf(level, list[k].element) == i) ++k;
     if (MaterialCountOf(level, i, material) <= 0) continue;
     const Group group = GroupAt(level, i);
     BaseObject* target = attrib->FindOrCreateNull(group.name, parent);
     if (!target) return kStatusNullNotFound;
-    if (const Int32 status = BuildGroupsOfMaterial(next, target, JoinNames(prefix, group.name),
-                                                   material, filters.With(level, i)))
+    if (const Int32 status =
+            BuildMaterialGroups(next, target, JoinNames(prefix, group.name), material,
+                                filters.With(level, i), list + first, k - first))
       return status;
   }
   return 0;
@@ -487,31 +564,27 @@ Int32 Hierarchy::GroupIndexOf(Level level, Int32 e) const {
   }
 }
 
-Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
-                                            Int32 material, const Filters& filters) {
-  const MaterialPolygon* list = nullptr;
-  Int32 count = 0;
-  if (const Int32 status = MaterialList(material, list, count)) return status;
-  if (count == 0) return 0;
-  // The material's polygons of the matching elements, group by group and within a group in the
-  // list's order: only the groups that hold the material are visited, in their own order.
-  MaterialPolygon* found = NewMem(MaterialPolygon, count);
-  if (!found) return kStatusOutOfMemory;
-  const auto freeFound = [&found]() { DeleteMem(found); };
-  ScopeExit<decltype(freeFound)> foundScope(freeFound);
-  const Int32 groups = GroupCount(level);
-  Int32 foundCount = 0;
-  for (Int32 k = 0; k < count; ++k) {
-    const Int32 e = list[k].element;
+Bool Hierarchy::GroupsInTables(Level level, Int32 e) const {
+  for (; level == Level::Story || level == Level::Class || level == Level::Layer;
+       level = NextLevel(level)) {
     const Int32 i = GroupIndexOf(level, e);
-    if (i >= 0 && i < groups && ElementMatches(e, filters.story, filters.cls, filters.layer))
-      found[foundCount++] = list[k];
+    if (i < 0 || i >= GroupCount(level)) return false;
   }
-  std::stable_sort(found, found + foundCount,
-                   [&](const MaterialPolygon& a, const MaterialPolygon& b) {
-                     return GroupIndexOf(level, a.element) < GroupIndexOf(level, b.element);
-                   });
+  return true;
+}
 
+Bool Hierarchy::GroupsBefore(Level level, Int32 a, Int32 b) const {
+  for (; level == Level::Story || level == Level::Class || level == Level::Layer;
+       level = NextLevel(level)) {
+    const Int32 i = GroupIndexOf(level, a), j = GroupIndexOf(level, b);
+    if (i != j) return i < j;
+  }
+  return false;
+}
+
+Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
+                                            Int32 material, const Filters& filters,
+                                            const MaterialPolygon* found, Int32 foundCount) {
   // Layers never make nulls: their objects carry the layer in their names and go on the layer.
   const Bool layer = level == Level::Layer;
   const Bool last = NextLevel(level) == Level::None;

@@ -121,17 +121,38 @@ class Hierarchy {
   void FreeMaterialLists();
   // Resets the work list and fills it with the polygons of list[0, count), within capacity.
   Int32 FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count);
-  // The story, class and layer levels: a null per group where the level makes one and a deeper
-  // level follows, else the group's objects (per material for the second).
+  // Resets the work list for capacity polygons, within what elements[0, count) hold, and fills it
+  // with their polygons, element by element.
+  Int32 FillWorkList(Int32 capacity, const Int32* elements, Int32 count);
+  // True when element e's story, class and layer are within their tables, for the levels from
+  // level on that group by them.
+  Bool GroupsInTables(Level level, Int32 e) const;
+  // True when element a's groups come before element b's, compared level by level from level on
+  // (stories, then classes, then layers, as far as the levels group by them).
+  Bool GroupsBefore(Level level, Int32 a, Int32 b) const;
+  // BuildGroups over the elements with polygons that pass filters, ordered by GroupsBefore.
+  Int32 BuildGroupsOf(Level level, BaseObject* parent, Bool nulls, const String& prefix,
+                      const Filters& filters);
+  // The story, class, layer and element levels over elements[0, count), which pass filters and
+  // run group by group: a null per group where the level makes one and a deeper level follows,
+  // else the group's objects.
   Int32 BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
-                    const Filters& filters);
+                    const Filters& filters, const Int32* elements, Int32 count);
+  // BuildMaterialGroups over the material's polygons of the elements that pass filters, ordered
+  // by their elements' groups (GroupsBefore).
   Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
                               const Filters& filters);
+  // The levels of a material's nesting over list[0, count), which runs group by group: a null per
+  // story or class that holds the material within the enclosing group, where a deeper level
+  // follows, else the objects of the material.
+  Int32 BuildMaterialGroups(Level level, BaseObject* parent, const String& prefix, Int32 material,
+                            const Filters& filters, const MaterialPolygon* list, Int32 count);
   // The material's groups of level that need no null of their own (the last level, and layers):
-  // for each group that holds the material among the elements that pass filters, in group order,
-  // its object of the material, or its elements' objects when elements come next.
+  // for each group of found[0, foundCount), which runs group by group, in group order, its object
+  // of the material, or its elements' objects when elements come next.
   Int32 BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
-                                   Int32 material, const Filters& filters);
+                                   Int32 material, const Filters& filters,
+                                   const MaterialPolygon* found, Int32 foundCount);
   // The element nulls and objects of material for the elements of list[0, count) that pass
   // filters; the list runs element by element.
   Int32 BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,

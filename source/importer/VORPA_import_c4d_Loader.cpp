@@ -1142,6 +1142,7 @@ Int32 Loader::RefusePolygonsOverBudget() {
   DeleteMem(polygons);
   polygonCapacity = 0;
   polygonsWritten = 0;
+  uvwCornersDiffer = false;
   fanTriangles = 0;
   vertexReferences = 0;
   for (Int32 i = 0; i < shadersRead; ++i) shaders[i].polygonCount = shaders[i].vertexRefCount = 0;
@@ -1242,11 +1243,11 @@ Int32 Loader::ReadUvws() {
 
 namespace {
 
-// Writes the corner count and the bytes between it and the corners, so that every byte of the
-// record is set.
-void SetUvwHead(UvwPolygonRecord& r, Int32 n) {
+// Writes the corner count and the file record's corner count, the bytes before the corners, so
+// that every byte of the record is set.
+void SetUvwHead(UvwPolygonRecord& r, Int32 n, Int32 fileCorners) {
   static_assert(offsetof(UvwPolygonRecord, corners) == 2 * sizeof(Int32));
-  const Int32 head[2] = {n, 0};
+  const Int32 head[2] = {n, fileCorners};
   std::memcpy(static_cast<void*>(&r), head, sizeof(head));
 }
 
@@ -1301,7 +1302,7 @@ Int32 Loader::ReadUvwRecords() {
     }
     if (n <= 4) {
       UvwPolygonRecord& r = table[written++];
-      SetUvwHead(r, n);
+      SetUvwHead(r, n, n);
       r.corners[0] = corner(c);
       r.corners[1] = corner(c + pairSize);
       r.corners[2] = corner(c + 2 * pairSize);
@@ -1312,7 +1313,7 @@ Int32 Loader::ReadUvwRecords() {
     Vector previous = corner(c + pairSize);
     for (Int32 k = 2; k < n; ++k) {
       UvwPolygonRecord& r = table[written++];
-      SetUvwHead(r, 3);
+      SetUvwHead(r, 3, n);
       r.corners[0] = first;
       r.corners[1] = previous;
       r.corners[2] = previous = corner(c + k * pairSize);
@@ -1374,6 +1375,8 @@ Int32 Loader::ReadPolygonRecords(ElementTally* tally) {
   // The loop keeps the tables, their limits and its tallies in locals, which the stores into the
   // records cannot change; the members take the tallies when the loop returns.
   PolygonRecord* const table = polygons;
+  const UvwPolygonRecord* const uvwTable = uvws;
+  const Int32 uvwLimit = uvwWritten;
   ShaderRecord* const shaderTable = shaders;
   const Int32 capacity = polygonCapacity, pointLimit = pointsRead;
   const Int32 shaderLimit = shadersRead, elementLimit = elementsRead;
@@ -1425,6 +1428,9 @@ Int32 Loader::ReadPolygonRecords(ElementTally* tally) {
       return done(kTableOverBudget);
     }
 
+    // The Uvw record in the same place has the corners of this one: the sections start together
+    // and each record writes as many as its corners give.
+    if (written < uvwLimit && uvwTable[written].fileCornerCount != n) uvwCornersDiffer = true;
     Int32 recordReferences = n;
     if (n <= 4) {
       PolygonRecord& r = table[written++];

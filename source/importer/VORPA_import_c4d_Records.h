@@ -11,7 +11,7 @@
 //   - the runtime polygon and vertex-reference counts of shaders, elements, classes, stories and
 //     layers count exactly the Polygon records that name them;
 //   - the Uvw and Polygon tables hold uvwWritten and polygonsWritten records (n-gons as fans of
-//     triangles) in tables of uvwCapacity and polygonCapacity records; the Polygon table has room
+//     triangles), record by record of the same file corner counts unless uvwCornersDiffer, in tables of uvwCapacity and polygonCapacity records; the Polygon table has room
 //     for at least as many records as the Uvw section writes where the file's bytes allow it, and
 //     the records past polygonsWritten are zero.
 // Loader::ValidateTables checks the limits of the indices and counts.
@@ -136,7 +136,8 @@ struct ElementRecord {
 
 // One UV polygon: (u x s, v x -s, 0) per corner, s the UV scale. A triangle's fourth corner is unused.
 struct UvwPolygonRecord {
-  Int32 cornerCount;  // 3 or 4
+  Int32 cornerCount;      // 3 or 4
+  Int32 fileCornerCount;  // the corners of the file record it comes from (more for a fan)
   Vector corners[4];
 };
 
@@ -216,6 +217,9 @@ struct SceneTables {
   Int32 uvwWritten = 0;
   Int32 normalsRead = 0;
   Int32 polygonsWritten = 0;
+  // True when a Polygon record's corner count differs from that of the Uvw record in the same
+  // place: the UVs would belong to another polygon.
+  Bool uvwCornersDiffer = false;
   Int32 fanTriangles = 0;
   Int32 lightsRead = 0;
   Int32 camerasRead = 0;

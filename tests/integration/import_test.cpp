@@ -175,19 +175,34 @@ TEST_F(ImportTest, AnUnknownVersionIsShownAndThenTheUpdateCheckRuns) {
   EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
 }
 
+// Uvw and Polygon sections that differ, in their totals or record by record in their corner counts
+// while the totals match (each polygon would take UVs of another), stop the import.
 TEST_F(ImportTest, UvwAndPolygonMismatchStopsBeforeTheDocumentIsTouched) {
-  vtest::SceneDesc scene = SmallScene();
-  ASSERT_FALSE(scene.uvws.empty());
-  ASSERT_EQ(scene.uvws.front().corners.size(), 4u);
-  scene.uvws.erase(scene.uvws.begin());
-  BaseDocument* doc = GetActiveDocument();
-  const String name = doc->GetDocumentName().GetString();
-  EXPECT_FALSE(MenuImport(host.Scene(scene)));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{host.Text(10014)});
-  EXPECT_EQ(doc->GetFirstObject(), nullptr);
-  EXPECT_EQ(doc->GetDocumentName().GetString(), name);
-  EXPECT_TRUE(Recorded().undo.empty());
-  EXPECT_EQ(CountDocuments(), 1);
+  const vtest::SceneDesc small = SmallScene();
+  ASSERT_EQ(small.uvws.size(), 4u);
+  ASSERT_EQ(small.uvws[0].corners.size(), 4u);
+  ASSERT_EQ(small.uvws[1].corners.size(), 3u);
+  ASSERT_EQ(small.uvws[2].corners.size(), 5u);
+  vtest::SceneDesc missing = small;
+  missing.uvws.erase(missing.uvws.begin());
+  vtest::SceneDesc swapped = small;
+  std::swap(swapped.uvws[1], swapped.uvws[2]);
+  const struct {
+    const char* what;
+    const vtest::SceneDesc& scene;
+  } cases[] = {{"a Uvw record missing", missing},
+               {"a triangle and a pentagon swapped in the Uvw section", swapped}};
+  for (const auto& c : cases) {
+    BaseDocument* doc = GetActiveDocument();
+    const String name = doc->GetDocumentName().GetString();
+    vorpa::host::ClearRecording();
+    EXPECT_FALSE(MenuImport(host.Scene(c.scene))) << c.what;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{host.Text(10014)}) << c.what;
+    EXPECT_EQ(doc->GetFirstObject(), nullptr) << c.what;
+    EXPECT_EQ(doc->GetDocumentName().GetString(), name) << c.what;
+    EXPECT_TRUE(Recorded().undo.empty()) << c.what;
+    EXPECT_EQ(CountDocuments(), 1) << c.what;
+  }
 }
 
 TEST_F(ImportTest, InjectedFaultsShowTheirStatusOnce) {

@@ -113,4 +113,86 @@ SceneDesc MakeHostileScene(HostileKind kind, int64_t bytes) {
   return BaseScene();
 }
 
+SceneDesc MakeScalingScene(ScalingKind kind, int32_t n) {
+  SceneDesc s = BaseScene();
+  n = std::max<int32_t>(n, 1);
+  const auto numbered = [](const char* stem, int32_t i) { return WStr(stem + std::to_string(i)); };
+  // Element i with its triangle.
+  const auto element = [&](int32_t i, WStr name, int32_t story, int32_t cls, int32_t layer) {
+    WElement e = s.elements.front();
+    e.name = std::move(name);
+    e.instanceName = numbered("e", i);
+    e.story = story;
+    e.cls = cls;
+    e.layer = layer;
+    e.position = {static_cast<double>(i), 0, 0};
+    if (static_cast<size_t>(i) < s.elements.size())
+      s.elements[static_cast<size_t>(i)] = e;
+    else
+      s.elements.push_back(e);
+    WPolygon p;
+    p.element = i;
+    p.points = {0, 1, 2};
+    if (static_cast<size_t>(i) < s.polygons.size()) {
+      s.polygons[static_cast<size_t>(i)] = p;
+    } else {
+      s.polygons.push_back(p);
+      s.uvws.push_back(TriangleUvw());
+    }
+  };
+  switch (kind) {
+    case ScalingKind::kStoriesClassesLayers:
+    case ScalingKind::kStoriesClassesOneMaterial: {
+      const bool layers = kind == ScalingKind::kStoriesClassesLayers;
+      s.stories.clear();
+      s.classes.clear();
+      if (layers) s.layers.clear();
+      for (int32_t i = 0; i < n; ++i) {
+        s.stories.push_back({i, numbered("S", i), 3.0 * i, 3.0});
+        s.classes.push_back({1, numbered("C", i)});
+        if (layers) s.layers.push_back(numbered("L", i));
+        element(i, WStr("Wall"), i, i, layers ? i : 0);
+      }
+      break;
+    }
+    case ScalingKind::kCamerasInOwnSets:
+      for (int32_t i = 0; i < n; ++i) {
+        s.cameraSets.push_back(numbered("Set", i));
+        WCamera c;
+        c.name = numbered("Camera", i);
+        c.position = {static_cast<double>(i), -10, 2};
+        c.target = {static_cast<double>(i), 0, 1};
+        c.angle1 = 45;
+        c.angle2 = 30;
+        c.cameraSet = i;
+        s.cameras.push_back(c);
+      }
+      break;
+    case ScalingKind::kLayers:
+      s.layers.clear();
+      for (int32_t i = 0; i < n; ++i) {
+        s.layers.push_back(numbered("L", i));
+        element(i, WStr("Wall"), 0, 0, i);
+      }
+      break;
+    case ScalingKind::kNamePairs:
+      for (int32_t i = 0; i < 2 * n; ++i) element(i, numbered("N", i / 2), 0, 0, 0);
+      break;
+    case ScalingKind::kMaterials:
+      s.shaders.clear();
+      s.polygons.clear();
+      s.uvws.clear();
+      for (int32_t i = 0; i < n; ++i) {
+        s.shaders.push_back({numbered("M", i), i + 1, 1, (i % 256) / 255.0, 0.5, 0.25});
+        WPolygon p;
+        p.shader = i;
+        p.points = {0, 1, 2};
+        s.polygons.push_back(p);
+        s.uvws.push_back(TriangleUvw());
+      }
+      break;
+  }
+  return s;
+}
+
 }  // namespace vtest

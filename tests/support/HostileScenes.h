@@ -35,4 +35,24 @@ const std::vector<HostileScene>& HostileScenes();
 // A scene of the kind whose file holds about `bytes` bytes (a small fixed part at least).
 SceneDesc MakeHostileScene(HostileKind kind, int64_t bytes);
 
+// Scenes of plausible shapes whose parts grow together with a count n, for measuring that an import
+// costs in proportion to the scene. Each has one triangle per element on three shared points.
+enum class ScalingKind {
+  // n stories, classes, layers and elements; element i in story i, class i and layer i.
+  kStoriesClassesLayers,
+  // n stories, classes and elements on one layer, with one material; element i in story i and
+  // class i.
+  kStoriesClassesOneMaterial,
+  // n cameras, each in a camera set of its own.
+  kCamerasInOwnSets,
+  // n layers with one element each.
+  kLayers,
+  // n element names with two elements each.
+  kNamePairs,
+  // n materials with one triangle each, on one element.
+  kMaterials,
+};
+
+SceneDesc MakeScalingScene(ScalingKind kind, int32_t n);
+
 }  // namespace vtest

@@ -1,6 +1,7 @@
 // The grouped pass and the objects pass of the hierarchy: which polygon objects and group nulls the
 // grouping options make, how they are named and where they hang, and the objects and instances of
 // the instance groups.
+#include "VORPA_import_c4d_ObjectCleaner.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "geometry_test_support.h"
 
@@ -26,12 +27,23 @@ vtest::SceneDesc GroupingScene() {
 
 class HierarchyTest : public geometry_test::GeometryTest {};
 
+// The grouping options a case turns on; the others are off, and so are the instances.
+struct Grouping {
+  Bool groupNested = false, groupByStory = false, groupByClass = false, groupByLayer = false,
+       groupByElement = false, useMaterials = false;
+
+  void ApplyTo(ImportSettings& s) const {
+    s.groupNested = groupNested;
+    s.groupByStory = groupByStory;
+    s.groupByClass = groupByClass;
+    s.groupByLayer = groupByLayer;
+    s.groupByElement = groupByElement;
+    s.useMaterials = useMaterials;
+    s.importInstances = false;
+  }
+};
+
 TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
-  // The grouping options a case turns on; the others are off.
-  struct Grouping {
-    Bool groupNested = false, groupByStory = false, groupByClass = false, groupByLayer = false,
-         groupByElement = false, useMaterials = false;
-  };
   const struct {
     const char* what;
     Grouping grouping;
@@ -89,14 +101,7 @@ TEST_F(HierarchyTest, TheGroupingOptionsGiveTheirObjectTree) {
   for (const auto& c : cases) {
     const OwnCase own(*this);
     Make(GroupingScene());
-    ImportSettings& s = Settings();
-    s.groupNested = c.grouping.groupNested;
-    s.groupByStory = c.grouping.groupByStory;
-    s.groupByClass = c.grouping.groupByClass;
-    s.groupByLayer = c.grouping.groupByLayer;
-    s.groupByElement = c.grouping.groupByElement;
-    s.useMaterials = c.grouping.useMaterials;
-    s.importInstances = false;
+    c.grouping.ApplyTo(Settings());
     Prepare();
     ASSERT_EQ(GroupedPass(), 0) << c.what;
     EXPECT_EQ(Tree(root), c.tree) << c.what;
@@ -149,6 +154,248 @@ TEST_F(HierarchyTest, AnObjectOfAMaterialKeepsItsPolygonsInElementOrder) {
     EXPECT_EQ(xs, c.xs) << c.what;
     EXPECT_EQ(counters.polygons, 6) << c.what;
     TearDown();
+  }
+}
+
+// Stories Ground, Upper, Roof; classes Wall, Slab, Door; layers L1, L2, L3. The elements' groups
+// follow no order, two elements share their story, class and layer, the Roof element holds no
+// polygon, and the polygons of both materials interleave across the elements.
+vtest::SceneDesc MixedGroupsScene() {
+  vtest::SceneDesc s = geometry_test::BaseScene();
+  s.classes.push_back({3, "Door"});
+  s.stories.push_back({2, "Roof", 6.0, 3.0});
+  s.layers.push_back("L3");
+  s.elements = {Element("Door", "d1", 2, 1, 1), Element("Wall", "w1", 0, 0, 0),
+                Element("Slab", "s1", 1, 1, 2), Element("Wall", "w2", 0, 1, 1),
+                Element("Wall", "w3", 0, 0, 0), Element("Slab", "s2", 1, 0, 2),
+                Element("Door", "d2", 2, 2, 0)};
+  const struct {
+    int32_t shader, element;
+  } polygons[] = {{0, 3}, {1, 1}, {0, 0}, {0, 4}, {1, 5}, {0, 1}, {1, 2}, {0, 3}, {1, 0}};
+  double x = 0;
+  for (const auto& p : polygons) AddTriangle(s, p.shader, p.element, x += 10);
+  return s;
+}
+
+// The trees of every grouping mode over scattered groups: which groups get objects and nulls, in
+// which order, with which names and polygons. With materials and nesting the tree is the same
+// before and after the import's cleaning.
+TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
+  const struct {
+    const char* what;
+    Grouping grouping;
+    Lines tree;
+  } cases[] = {
+      {"by story and class",
+       {.groupByStory = true, .groupByClass = true},
+       {"Upper.Door [2]", "Upper.Slab [1]", "Upper.Wall [2]", "Ground.Slab [1]",
+        "Ground.Wall [3]"}},
+      {"by story, class and layer",
+       {.groupByStory = true, .groupByClass = true, .groupByLayer = true},
+       {"Upper.Door.L2 [2] @L2", "Upper.Slab.L3 [1] @L3", "Upper.Wall.L2 [2] @L2",
+        "Ground.Slab.L3 [1] @L3", "Ground.Wall.L1 [3] @L1"}},
+      {"by story, class and layer with materials",
+       {.groupByStory = true, .groupByClass = true, .groupByLayer = true, .useMaterials = true},
+       {"Upper.Door.L2.Green [1] @L2", "Upper.Door.L2.Red [1] @L2", "Upper.Slab.L3.Green [1] @L3",
+        "Upper.Wall.L2.Red [2] @L2", "Ground.Slab.L3.Green [1] @L3", "Ground.Wall.L1.Green [1] @L1",
+        "Ground.Wall.L1.Red [2] @L1"}},
+      {"by story and layer",
+       {.groupByStory = true, .groupByLayer = true},
+       {"Upper.L3 [1] @L3", "Upper.L2 [4] @L2", "Ground.L3 [1] @L3", "Ground.L1 [3] @L1"}},
+      {"by class and layer with materials",
+       {.groupByClass = true, .groupByLayer = true, .useMaterials = true},
+       {"Door.L2.Green [1] @L2", "Door.L2.Red [1] @L2", "Slab.L3.Green [2] @L3",
+        "Wall.L2.Red [2] @L2", "Wall.L1.Green [1] @L1", "Wall.L1.Red [2] @L1"}},
+      {"by story and element",
+       {.groupByStory = true, .groupByElement = true},
+       {"Upper.w2 [2]", "Upper.s1 [1]", "Upper.d1 [2]", "Ground.s2 [1]", "Ground.w3 [1]",
+        "Ground.w1 [2]"}},
+      {"by class, layer and element",
+       {.groupByClass = true, .groupByLayer = true, .groupByElement = true},
+       {"Door.L2.d1 [2] @L2", "Slab.L3.s2 [1] @L3", "Slab.L3.s1 [1] @L3", "Wall.L2.w2 [2] @L2",
+        "Wall.L1.w3 [1] @L1", "Wall.L1.w1 [2] @L1"}},
+      {"by story, class, layer and element with materials",
+       {.groupByStory = true,
+        .groupByClass = true,
+        .groupByLayer = true,
+        .groupByElement = true,
+        .useMaterials = true},
+       {"Upper.Door.L2.d1.Green [1] @L2", "Upper.Door.L2.d1.Red [1] @L2",
+        "Upper.Slab.L3.s1.Green [1] @L3", "Upper.Wall.L2.w2.Red [2] @L2",
+        "Ground.Slab.L3.s2.Green [1] @L3", "Ground.Wall.L1.w3.Red [1] @L1",
+        "Ground.Wall.L1.w1.Green [1] @L1", "Ground.Wall.L1.w1.Red [1] @L1"}},
+      {"by element alone",
+       {.groupByElement = true},
+       {"s2 [1]", "w3 [1]", "w2 [2]", "s1 [1]", "w1 [2]", "d1 [2]"}},
+      {"nested by story, class and layer",
+       {.groupNested = true, .groupByStory = true, .groupByClass = true, .groupByLayer = true},
+       {"Upper/", "  Door/", "    Upper.Door.L2 [2] @L2", "  Slab/", "    Upper.Slab.L3 [1] @L3",
+        "  Wall/", "    Upper.Wall.L2 [2] @L2", "Ground/", "  Door/", "  Slab/",
+        "    Ground.Slab.L3 [1] @L3", "  Wall/", "    Ground.Wall.L1 [3] @L1"}},
+      {"nested by story, class and element",
+       {.groupNested = true, .groupByStory = true, .groupByClass = true, .groupByElement = true},
+       {"Upper/", "  Door/", "    Upper.Door.d1 [2]", "  Slab/", "    Upper.Slab.s1 [1]", "  Wall/",
+        "    Upper.Wall.w2 [2]", "Ground/", "  Door/", "  Slab/", "    Ground.Slab.s2 [1]",
+        "  Wall/", "    Ground.Wall.w3 [1]", "    Ground.Wall.w1 [2]"}},
+      {"nested by class, layer and element",
+       {.groupNested = true, .groupByClass = true, .groupByLayer = true, .groupByElement = true},
+       {"Door/", "  Door.L2.d1 [2] @L2", "Slab/", "  Slab.L3.s2 [1] @L3", "  Slab.L3.s1 [1] @L3",
+        "Wall/", "  Wall.L2.w2 [2] @L2", "  Wall.L1.w3 [1] @L1", "  Wall.L1.w1 [2] @L1"}},
+      {"nested with materials by story and class",
+       {.groupNested = true, .groupByStory = true, .groupByClass = true, .useMaterials = true},
+       {"Green/",
+        "  Upper/",
+        "    Door/",
+        "      Upper.Door.Green [1]",
+        "    Slab/",
+        "      Upper.Slab.Green [1]",
+        "  Ground/",
+        "    Slab/",
+        "      Ground.Slab.Green [1]",
+        "    Wall/",
+        "      Ground.Wall.Green [1]",
+        "Red/",
+        "  Upper/",
+        "    Door/",
+        "      Upper.Door.Red [1]",
+        "    Wall/",
+        "      Upper.Wall.Red [2]",
+        "  Ground/",
+        "    Wall/",
+        "      Ground.Wall.Red [2]"}},
+      {"nested with materials by story, class and layer",
+       {.groupNested = true,
+        .groupByStory = true,
+        .groupByClass = true,
+        .groupByLayer = true,
+        .useMaterials = true},
+       {"Green/",
+        "  Upper/",
+        "    Door/",
+        "      Upper.Door.L2.Green [1] @L2",
+        "    Slab/",
+        "      Upper.Slab.L3.Green [1] @L3",
+        "  Ground/",
+        "    Slab/",
+        "      Ground.Slab.L3.Green [1] @L3",
+        "    Wall/",
+        "      Ground.Wall.L1.Green [1] @L1",
+        "Red/",
+        "  Upper/",
+        "    Door/",
+        "      Upper.Door.L2.Red [1] @L2",
+        "    Wall/",
+        "      Upper.Wall.L2.Red [2] @L2",
+        "  Ground/",
+        "    Wall/",
+        "      Ground.Wall.L1.Red [2] @L1"}},
+      {"nested with materials by class and layer",
+       {.groupNested = true, .groupByClass = true, .groupByLayer = true, .useMaterials = true},
+       {"Green/", "  Door/", "    Door.L2.Green [1] @L2", "  Slab/", "    Slab.L3.Green [2] @L3",
+        "  Wall/", "    Wall.L1.Green [1] @L1", "Red/", "  Door/", "    Door.L2.Red [1] @L2",
+        "  Wall/", "    Wall.L2.Red [2] @L2", "    Wall.L1.Red [2] @L1"}},
+      {"nested with materials by story, class, layer and element",
+       {.groupNested = true,
+        .groupByStory = true,
+        .groupByClass = true,
+        .groupByLayer = true,
+        .groupByElement = true,
+        .useMaterials = true},
+       {"Green/",
+        "  Upper/",
+        "    Door/",
+        "      d1/ @L2",
+        "        Upper.Door.L2.d1.Green [1] @L2",
+        "    Slab/",
+        "      s1/ @L3",
+        "        Upper.Slab.L3.s1.Green [1] @L3",
+        "  Ground/",
+        "    Slab/",
+        "      s2/ @L3",
+        "        Ground.Slab.L3.s2.Green [1] @L3",
+        "    Wall/",
+        "      w1/ @L1",
+        "        Ground.Wall.L1.w1.Green [1] @L1",
+        "Red/",
+        "  Upper/",
+        "    Door/",
+        "      d1/ @L2",
+        "        Upper.Door.L2.d1.Red [1] @L2",
+        "    Wall/",
+        "      w2/ @L2",
+        "        Upper.Wall.L2.w2.Red [2] @L2",
+        "  Ground/",
+        "    Wall/",
+        "      w3/ @L1",
+        "        Ground.Wall.L1.w3.Red [1] @L1",
+        "      w1/ @L1",
+        "        Ground.Wall.L1.w1.Red [1] @L1"}},
+      {"nested with materials by story and element",
+       {.groupNested = true, .groupByStory = true, .groupByElement = true, .useMaterials = true},
+       {"Green/",
+        "  Upper/",
+        "    s1/",
+        "      Upper.s1.Green [1]",
+        "    d1/",
+        "      Upper.d1.Green [1]",
+        "  Ground/",
+        "    s2/",
+        "      Ground.s2.Green [1]",
+        "    w1/",
+        "      Ground.w1.Green [1]",
+        "Red/",
+        "  Upper/",
+        "    w2/",
+        "      Upper.w2.Red [2]",
+        "    d1/",
+        "      Upper.d1.Red [1]",
+        "  Ground/",
+        "    w3/",
+        "      Ground.w3.Red [1]",
+        "    w1/",
+        "      Ground.w1.Red [1]"}},
+      {"nested with materials by class and element",
+       {.groupNested = true, .groupByClass = true, .groupByElement = true, .useMaterials = true},
+       {"Green/",
+        "  Door/",
+        "    d1/",
+        "      Door.d1.Green [1]",
+        "  Slab/",
+        "    s2/",
+        "      Slab.s2.Green [1]",
+        "    s1/",
+        "      Slab.s1.Green [1]",
+        "  Wall/",
+        "    w1/",
+        "      Wall.w1.Green [1]",
+        "Red/",
+        "  Door/",
+        "    d1/",
+        "      Door.d1.Red [1]",
+        "  Wall/",
+        "    w3/",
+        "      Wall.w3.Red [1]",
+        "    w2/",
+        "      Wall.w2.Red [2]",
+        "    w1/",
+        "      Wall.w1.Red [1]"}},
+  };
+  for (const auto& c : cases) {
+    const OwnCase own(*this);
+    Make(MixedGroupsScene());
+    c.grouping.ApplyTo(Settings());
+    Prepare();
+    ASSERT_EQ(GroupedPass(), 0) << c.what;
+    if (c.grouping.groupNested && c.grouping.useMaterials) {
+      // A story or class gets a null only where it holds the material within the enclosing
+      // group: the cleaning finds no empty null to take away.
+      EXPECT_EQ(Tree(root), c.tree) << c.what << ", before the cleaning";
+      ObjectCleaner cleaner;
+      cleaner.document = Doc();
+      cleaner.CleanEmptyObjects(root, true, false, false);
+    }
+    EXPECT_EQ(Tree(root), c.tree) << c.what;
+    EXPECT_EQ(counters.polygons, 9) << c.what;
   }
 }
 

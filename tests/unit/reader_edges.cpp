@@ -252,6 +252,38 @@ TEST_F(ReaderEdges, ElementsLargerThanTheWindowAreHeldAsWritten) {
     }
 }
 
+// The reader notes a Polygon record whose corner count differs from that of the Uvw record in the
+// same place; records of fewer than three corners write nothing on either side and shift nothing.
+TEST_F(ReaderEdges, CornerCountsOfTheUvwAndPolygonRecordsAreComparedRecordByRecord) {
+  const std::vector<std::pair<double, double>> corners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}};
+  const auto uvw = [&](size_t n) {
+    return vtest::WUvw{{corners.begin(), corners.begin() + static_cast<std::ptrdiff_t>(n)}, {}};
+  };
+  const auto polygon = [](std::vector<int32_t> points) {
+    return vtest::WPolygon{0, 0, std::move(points), {}};
+  };
+  const struct {
+    const char* what;
+    std::vector<size_t> uvwCorners;
+    std::vector<std::vector<int32_t>> polygons;
+    bool differ;
+  } cases[] = {
+      {"the same corners", {5, 3}, {{0, 1, 2, 3, 4}, {0, 1, 2}}, false},
+      {"a pentagon and a triangle swapped", {5, 3}, {{0, 1, 2}, {0, 1, 2, 3, 4}}, true},
+      {"a quad and a triangle swapped", {4, 3}, {{0, 1, 2}, {0, 1, 2, 3}}, true},
+      {"a two-corner Uvw record before the quad", {2, 4}, {{0, 1, 2, 3}}, false},
+  };
+  for (const auto& c : cases) {
+    SceneDesc s = OneElementScene(vtest::kVersion250, 5);
+    for (size_t n : c.uvwCorners) s.uvws.push_back(uvw(n));
+    for (const auto& points : c.polygons) s.polygons.push_back(polygon(points));
+    SceneReading reading(vtest::WriteScene(s));
+    ASSERT_EQ(reading.Run(), 0) << c.what;
+    EXPECT_EQ(reading.loader().uvwWritten, reading.loader().polygonsWritten) << c.what;
+    EXPECT_EQ(reading.loader().uvwCornersDiffer, c.differ) << c.what;
+  }
+}
+
 // The Uvw and Polygon tables are sized before their sections are read: they hold exactly the
 // records written, n-gon fans included; where the two sections disagree, the Polygon table holds
 // the Uvw section's records.
@@ -384,15 +416,18 @@ TEST_F(ReaderEdges, RefusedSeekEndsTheReadOrDoesNoHarm) {
   EXPECT_GT(fired, 0);
 }
 
-// Every byte of a geometry record is set as the record is written: the padding after a Uvw
-// record's corner count, and the unused fourth corner of a triangle.
+// Every byte of a geometry record is set as the record is written: the file record's corner count
+// after a Uvw record's own (a quad's or a triangle's own, more for a fan triangle), and the unused
+// fourth corner of a triangle.
 void ExpectWholeRecords(const Loader& l) {
   const Vector none;
   for (Int32 i = 0; i < l.uvwWritten; ++i) {
     const UvwPolygonRecord& r = l.uvws[i];
-    Int32 padding = -1;
-    std::memcpy(&padding, reinterpret_cast<const char*>(&r) + sizeof(Int32), sizeof(padding));
-    ASSERT_EQ(padding, 0) << "Uvw record " << i;
+    if (r.fileCornerCount > 4) {
+      ASSERT_EQ(r.cornerCount, 3) << "Uvw record " << i;
+    } else {
+      ASSERT_EQ(r.fileCornerCount, r.cornerCount) << "Uvw record " << i;
+    }
     if (r.cornerCount == 3) {
       ASSERT_EQ(std::memcmp(&r.corners[3], &none, sizeof(Vector)), 0) << i;
     }
