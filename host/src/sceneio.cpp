@@ -784,14 +784,16 @@ BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {
 }
 
 BaseDocument* LoadDocumentFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
+  std::string text;
+  int readError = 0;
+  std::string kind;
+  if (!detail::ReadWholeFile(path, &text, &readError, &kind)) {
+    if (error)
+      *error =
+          kind.empty() ? "cannot read " + path : path + " is " + kind + ", not a document file";
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return DocumentFromJson(text.str(), error);
+  return DocumentFromJson(text, error);
 }
 
 std::string ObjectTree(BaseDocument* doc) {
