@@ -446,6 +446,9 @@ TEST_F(MaterialTest, AFolderThatCannotBeMadeIsTriedAgainForEveryTexture) {
 // The path of a texture comes from the file: whatever it says, the texture is written into the
 // texture folder under the path's last component, or not at all.
 TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
+  // A name longer than the file systems take is written under a shortened name.
+  const std::string tooLong = "../" + std::string(300, 'a') + ".tga";
+  const std::string shortened = FileNameWithin(tooLong.substr(3));
   const struct {
     const char* path;
     const char* written;  // "" when refused
@@ -462,6 +465,7 @@ TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
       {"textures\\..", ""},
       {"../..", ""},
       {"", ""},
+      {tooLong.c_str(), shortened.c_str()},
   };
   const fs::path texture = Folder() / "a" / "b" / "tex";
   fs::create_directories(texture);
