@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -17,17 +19,25 @@
 
 #include <climits>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
-#endif
 
 namespace {
 
 // Tries at a free temporary name before a write or a new folder gives up.
 constexpr int kTemporaryNameTries = 100;
+// The start of every temporary file name of the module: ".vorpa-KIND-PID-N".
+constexpr const char* kTemporaryPrefix = ".vorpa-";
+// The longest suffix that a shortened file name keeps (".jpg", ".tiff" ...).
+constexpr size_t kMaxKeptSuffixBytes = 16;
+// The random ending of a private folder's name (mkdtemp's six characters).
+constexpr size_t kPrivateFolderEndingLength = 6;
 // Characters Windows refuses in a file name, besides the control characters.
 constexpr const char* kWindowsRefusedCharacters = "<>:\"/\\|?*";
 // Device names of Windows that take any suffix ("NUL.jpg" is the NUL device).
@@ -71,9 +81,51 @@ unsigned long ProcessId() {
 
 // A hidden name in folder that this process has not used yet.
 std::string TemporaryName(const std::string& folder, const char* kind) {
-  return Join(folder, std::string(".vorpa-") + kind + "-" + std::to_string(ProcessId()) + "-" +
-                          std::to_string(g_temporaryCounter++));
+  return Join(folder, std::string(kTemporaryPrefix) + kind + "-" + std::to_string(ProcessId()) +
+                          "-" + std::to_string(g_temporaryCounter++));
 }
+
+#if !defined(_WIN32)
+// Reads a process id of at most ten decimal digits at text[at...]; moves at past it. 0 when none.
+unsigned long ReadProcessId(const std::string& text, size_t& at) {
+  const size_t start = at;
+  unsigned long id = 0;
+  while (at < text.size() && at - start < 10 && text[at] >= '0' && text[at] <= '9')
+    id = id * 10 + static_cast<unsigned long>(text[at++] - '0');
+  if (at == start || (at < text.size() && text[at] >= '0' && text[at] <= '9')) return 0;
+  return id;
+}
+
+// The process id of a temporary file name of the module (".vorpa-KIND-PID-N" exactly); 0 when the
+// name is not one.
+unsigned long TemporaryFileOwner(const std::string& name) {
+  const size_t prefix = std::strlen(kTemporaryPrefix);
+  if (name.compare(0, prefix, kTemporaryPrefix) != 0) return 0;
+  size_t at = prefix;
+  while (at < name.size() && name[at] >= 'a' && name[at] <= 'z') ++at;
+  if (at == prefix || at >= name.size() || name[at++] != '-') return 0;
+  const unsigned long id = ReadProcessId(name, at);
+  if (id == 0 || at >= name.size() || name[at++] != '-' || at >= name.size()) return 0;
+  for (; at < name.size(); ++at)
+    if (name[at] < '0' || name[at] > '9') return 0;
+  return id;
+}
+
+// The process id of a private folder's name (prefix, PID, "-" and six letters or digits exactly);
+// 0 when the name is not one.
+unsigned long PrivateFolderOwner(const std::string& name, const std::string& prefix) {
+  if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  size_t at = prefix.size();
+  const unsigned long id = ReadProcessId(name, at);
+  if (id == 0 || at >= name.size() || name[at++] != '-') return 0;
+  if (name.size() - at != kPrivateFolderEndingLength) return 0;
+  for (; at < name.size(); ++at) {
+    const char c = name[at];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return 0;
+  }
+  return id;
+}
+#endif
 
 }  // namespace
 
@@ -100,14 +152,43 @@ FILE* OpenFileUtf8(const char* path, const char* mode) {
   return _wfopen(widePath.c_str(), wideMode.c_str());
 }
 
-FileEntryKind FileEntryAt(const std::string& path) {
+namespace {
+
+// The errno value closest to a Windows error.
+int ErrnoFromWindows(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    default: return EIO;
+  }
+}
+
+void SetError(int* out, int error) {
+  if (out) *out = error;
+}
+
+}  // namespace
+
+FileEntryKind FileEntryAt(const std::string& path, int* errorOut) {
   const std::wstring wide = WideFromUtf8(path);
-  if (wide.empty()) return FileEntryKind::kUnknown;
+  if (wide.empty()) {
+    SetError(errorOut, EINVAL);
+    return FileEntryKind::kUnknown;
+  }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileEntryKind::kMissing
-                                                                          : FileEntryKind::kUnknown;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return FileEntryKind::kMissing;
+    SetError(errorOut, ErrnoFromWindows(error));
+    return FileEntryKind::kUnknown;
   }
   // A link (reparse point) is not followed: it counts as something other than a file.
   if (attributes &
@@ -116,8 +197,9 @@ FileEntryKind FileEntryAt(const std::string& path) {
   return FileEntryKind::kFile;
 }
 
-NewFileResult WriteNewFile(const std::string& path, const void* data, size_t size) {
+NewFileResult WriteNewFile(const std::string& path, const void* data, size_t size, int* errorOut) {
   const std::wstring target = WideFromUtf8(path);
+  SetError(errorOut, EINVAL);
   if (target.empty() || (size > 0 && !data)) return NewFileResult::kFailed;
   const std::string folder = FolderOf(path);
   std::wstring temporary;
@@ -130,6 +212,7 @@ NewFileResult WriteNewFile(const std::string& path, const void* data, size_t siz
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
+      SetError(errorOut, ErrnoFromWindows(error));
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
         return NewFileResult::kFailed;
     }
@@ -145,6 +228,7 @@ NewFileResult WriteNewFile(const std::string& path, const void* data, size_t siz
     size -= written;
   }
   ok = ok && FlushFileBuffers(file);
+  if (!ok) SetError(errorOut, ErrnoFromWindows(GetLastError()));
   if (!CloseHandle(file)) ok = false;
   if (!ok) {
     DeleteFileW(temporary.c_str());
@@ -154,12 +238,14 @@ NewFileResult WriteNewFile(const std::string& path, const void* data, size_t siz
   if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
     return NewFileResult::kWritten;
   const DWORD error = GetLastError();
+  SetError(errorOut, ErrnoFromWindows(error));
   DeleteFileW(temporary.c_str());
   return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewFileResult::kExists
                                                                      : NewFileResult::kFailed;
 }
 
-bool FolderTakesNewFiles(const std::string& folder) {
+bool FolderTakesNewFiles(const std::string& folder, int* errorOut) {
+  SetError(errorOut, EEXIST);
   for (int i = 0; i < kTemporaryNameTries; ++i) {
     const std::wstring probe = WideFromUtf8(TemporaryName(folder, "probe"));
     if (probe.empty()) return false;
@@ -170,12 +256,21 @@ bool FolderTakesNewFiles(const std::string& folder) {
       return true;
     }
     const DWORD error = GetLastError();
+    SetError(errorOut, ErrnoFromWindows(error));
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
 }
 
-std::string MakePrivateFolder(const std::string& parent, const std::string& prefix) {
+// Windows keeps a process id in use while any handle to the process is open, and the module's
+// temporaries there go with the user's temporary folder: leftovers are not looked for.
+int RemoveStaleTemporaries(const std::string& folder) {
+  (void)folder;
+  return 0;
+}
+
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix, int* errorOut) {
+  SetError(errorOut, EEXIST);
   for (int i = 0; i < kTemporaryNameTries; ++i) {
     const std::string path =
         Join(parent, prefix + std::to_string(ProcessId()) + "-" + std::to_string(GetTickCount64()) +
@@ -183,7 +278,9 @@ std::string MakePrivateFolder(const std::string& parent, const std::string& pref
     const std::wstring wide = WideFromUtf8(path);
     if (wide.empty()) return std::string();
     if (CreateDirectoryW(wide.c_str(), nullptr)) return path;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+    const DWORD error = GetLastError();
+    SetError(errorOut, ErrnoFromWindows(error));
+    if (error != ERROR_ALREADY_EXISTS) return std::string();
   }
   return std::string();
 }
@@ -200,12 +297,19 @@ bool RemoveFolderTree(const std::string& folder) {
 
 namespace {
 
+void SetError(int* out, int error) {
+  if (out) *out = error;
+}
+
 bool WriteAll(int fd, const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
     bytes += n;
     size -= static_cast<size_t>(n);
   }
@@ -243,6 +347,36 @@ int CreateTemporary(const std::string& folder, const char* kind, std::string& na
   return -1;
 }
 
+// True when no process of the id exists (one of another user still counts as existing).
+bool ProcessIsGone(unsigned long id) {
+  if (id == 0 || id == ProcessId() || id > static_cast<unsigned long>(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+// Calls remove for every entry of folder whose name owner() gives a process id of that no longer
+// exists, when the entry (not followed through a link) is of the kind and belongs to this user.
+template <typename Owner, typename Remove>
+int RemoveEntriesOfGoneProcesses(const std::string& folder, mode_t kind, Owner owner,
+                                 Remove remove) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const unsigned long id = owner(name);
+    if (id == 0) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if ((st.st_mode & S_IFMT) != kind || st.st_uid != ::geteuid()) continue;
+    if (ProcessIsGone(id)) stale.push_back(name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : stale)
+    if (remove(Join(folder, name))) ++removed;
+  return removed;
+}
+
 }  // namespace
 
 FILE* OpenFileUtf8(const char* path, const char* mode) {
@@ -250,11 +384,17 @@ FILE* OpenFileUtf8(const char* path, const char* mode) {
   return std::fopen(path, mode);
 }
 
-FileEntryKind FileEntryAt(const std::string& path) {
-  if (path.empty()) return FileEntryKind::kUnknown;
+FileEntryKind FileEntryAt(const std::string& path, int* errorOut) {
+  if (path.empty()) {
+    SetError(errorOut, ENOENT);
+    return FileEntryKind::kUnknown;
+  }
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0)
-    return errno == ENOENT ? FileEntryKind::kMissing : FileEntryKind::kUnknown;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return FileEntryKind::kMissing;
+    SetError(errorOut, errno);
+    return FileEntryKind::kUnknown;
+  }
   if (S_ISREG(st.st_mode)) return FileEntryKind::kFile;
   struct stat target {};
   if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
@@ -262,36 +402,63 @@ FileEntryKind FileEntryAt(const std::string& path) {
   return FileEntryKind::kOther;
 }
 
-NewFileResult WriteNewFile(const std::string& path, const void* data, size_t size) {
-  if (path.empty() || (size > 0 && !data)) return NewFileResult::kFailed;
+NewFileResult WriteNewFile(const std::string& path, const void* data, size_t size, int* errorOut) {
+  if (path.empty() || (size > 0 && !data)) {
+    SetError(errorOut, EINVAL);
+    return NewFileResult::kFailed;
+  }
   std::string temporary;
   const int fd = CreateTemporary(FolderOf(path), "part", temporary);
-  if (fd < 0) return NewFileResult::kFailed;
-  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  const int moved = ok ? MoveIntoPlace(temporary, path) : EIO;
+  if (fd < 0) {
+    SetError(errorOut, errno);
+    return NewFileResult::kFailed;
+  }
+  int error = 0;
+  if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  const int moved = error == 0 ? MoveIntoPlace(temporary, path) : error;
   if (moved != 0) ::unlink(temporary.c_str());
   if (moved == 0) return NewFileResult::kWritten;
-  return moved == EEXIST ? NewFileResult::kExists : NewFileResult::kFailed;
+  if (moved == EEXIST) return NewFileResult::kExists;
+  SetError(errorOut, moved);
+  return NewFileResult::kFailed;
 }
 
-bool FolderTakesNewFiles(const std::string& folder) {
+bool FolderTakesNewFiles(const std::string& folder, int* errorOut) {
   std::string probe;
   const int fd = CreateTemporary(folder, "probe", probe);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    SetError(errorOut, errno);
+    return false;
+  }
   ::close(fd);
   ::unlink(probe.c_str());
   return true;
 }
 
-std::string MakePrivateFolder(const std::string& parent, const std::string& prefix) {
-  std::string path = Join(parent, prefix + "XXXXXX");
-  if (::mkdtemp(path.data()) == nullptr) return std::string();
+int RemoveStaleTemporaries(const std::string& folder) {
+  return RemoveEntriesOfGoneProcesses(
+      folder, S_IFREG, TemporaryFileOwner,
+      [](const std::string& path) { return ::unlink(path.c_str()) == 0; });
+}
+
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix, int* errorOut) {
+  RemoveEntriesOfGoneProcesses(
+      parent, S_IFDIR,
+      [&prefix](const std::string& name) { return PrivateFolderOwner(name, prefix); },
+      RemoveFolderTree);
+  std::string path = Join(parent, prefix + std::to_string(ProcessId()) + "-" +
+                                      std::string(kPrivateFolderEndingLength, 'X'));
+  if (::mkdtemp(path.data()) == nullptr) {
+    SetError(errorOut, errno);
+    return std::string();
+  }
   // mkdtemp makes the folder with mode 0700; it is checked all the same before it is used.
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0) {
     ::rmdir(path.c_str());
+    SetError(errorOut, EPERM);
     return std::string();
   }
   return path;
@@ -305,6 +472,41 @@ bool RemoveFolderTree(const std::string& folder) {
 }
 
 #endif
+
+std::string TemporaryFileName(const std::string& folder, const char* kind) {
+  return TemporaryName(folder, kind);
+}
+
+std::string SystemErrorText(int error) {
+  return std::strerror(error);
+}
+
+std::string FileNameWithin(const std::string& name, size_t limit) {
+  if (name.size() <= limit) return name;
+  // FNV-1a of the whole name keeps two long names that start alike apart.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char hex[17];
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 15];
+  hex[16] = 0;
+  std::string suffix;
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptSuffixBytes)
+    suffix = name.substr(dot);
+  std::string tail = std::string("~") + hex + suffix;
+  if (tail.size() >= limit) {
+    suffix.clear();
+    tail = std::string("~") + hex;
+  }
+  if (tail.size() >= limit) return tail.substr(0, limit);
+  // The start is cut before a character, never inside the bytes of one.
+  size_t cut = std::min(limit - tail.size(), name.size() - suffix.size());
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut) + tail;
+}
 
 bool IsWindowsReservedName(const std::string& name) {
   if (name.empty()) return false;

@@ -6,6 +6,9 @@
 // at without following a link there, an existing entry is never opened for writing, and a new file
 // is written under a temporary name of its folder (made exclusively, never through a link) and
 // given its name only when it is complete, never over an entry that appeared meanwhile.
+//
+// Temporary names carry the id of the process that made them (".vorpa-KIND-PID-N"), so that one
+// left by a process that was killed can be told from one still being written and removed later.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +31,8 @@ enum class FileEntryKind {
   kOther,    // a folder, FIFO, device, socket, a dangling link or one to such an entry
   kUnknown,  // the name cannot be looked at (too long, in a folder that cannot be read ...)
 };
-FileEntryKind FileEntryAt(const std::string& path);
+// *error (when given) is the system's error number of a kUnknown answer.
+FileEntryKind FileEntryAt(const std::string& path, int* error = nullptr);
 
 enum class NewFileResult {
   kWritten,  // the file is there, whole
@@ -36,11 +40,33 @@ enum class NewFileResult {
   kFailed,   // nothing was written under the name, and no temporary file is left
 };
 // Writes size bytes as a new file at path (see above). A short write, a full disk or a file-size
-// limit leaves nothing under either name.
-NewFileResult WriteNewFile(const std::string& path, const void* data, size_t size);
+// limit leaves nothing under either name. *error (when given) is the system's error number
+// (an errno value) of a kFailed answer.
+NewFileResult WriteNewFile(const std::string& path, const void* data, size_t size,
+                           int* error = nullptr);
 
 // True when a new file can be made in the folder: one is made exclusively and removed again.
-bool FolderTakesNewFiles(const std::string& folder);
+// *error (when given) is the system's error number when not.
+bool FolderTakesNewFiles(const std::string& folder, int* error = nullptr);
+
+// The text of the system for an error number (an errno value).
+std::string SystemErrorText(int error);
+
+// The longest file name (one component, in bytes) that the file systems take.
+constexpr size_t kMaxFileNameBytes = 255;
+
+// name (one component, UTF-8) when it has at most limit bytes; else a shorter name that keeps its
+// suffix (from its last dot on, when that is short) and stays distinct: the start of the name, cut
+// between characters, then "~" and a hash of the whole name, then the suffix.
+std::string FileNameWithin(const std::string& name, size_t limit = kMaxFileNameBytes);
+
+// A path in folder under a temporary name of this process (".vorpa-KIND-PID-N", kind in lower-case
+// letters) that it has not handed out before.
+std::string TemporaryFileName(const std::string& folder, const char* kind);
+
+// Removes from folder the regular files of the temporary name pattern above that belong to this
+// user and whose process no longer exists; nothing else is touched. Answers how many went.
+int RemoveStaleTemporaries(const std::string& folder);
 
 // True when Windows would not keep name (one component, UTF-8) as a plain file of that name: a
 // device name with or without a suffix (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 and their
@@ -49,9 +75,11 @@ bool FolderTakesNewFiles(const std::string& folder);
 bool IsWindowsReservedName(const std::string& name);
 
 // A new folder inside parent that only this user may enter (mode 0700 elsewhere than Windows, where
-// the user's own temporary folder keeps it), named prefix and a unique ending; empty when none
-// could be made.
-std::string MakePrivateFolder(const std::string& parent, const std::string& prefix);
+// the user's own temporary folder keeps it), named prefix, the process id, "-" and a unique ending;
+// empty when none could be made, with *error (when given) the system's error number. Folders of
+// that naming left in parent by processes of this user that no longer exist are removed first.
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix,
+                              int* error = nullptr);
 
 // Removes the folder and everything in it, never following a link; true when it is gone.
 bool RemoveFolderTree(const std::string& folder);

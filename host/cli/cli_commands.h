@@ -47,6 +47,8 @@ void BeforeStart(Context& ctx);
 // A scene file is a regular file: a path that names a folder, a FIFO, a device or a socket is
 // refused with a line on the error stream before anything opens it. True when refused.
 bool RefuseNonRegularScene(const std::string& path);
+// The same for any file the host reads whole (what: "a document file" ...).
+bool RefuseNonRegularFile(const std::string& path, const char* what);
 
 struct Invocation {
   const Command* command = nullptr;

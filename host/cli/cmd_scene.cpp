@@ -14,11 +14,15 @@
 
 namespace vorpa::cli {
 
-bool RefuseNonRegularScene(const std::string& path) {
+bool RefuseNonRegularFile(const std::string& path, const char* what) {
   const std::string kind = vorpa::host::NonRegularFileKind(path);
   if (kind.empty()) return false;
-  std::cerr << "vorpa-host: " << path << " is " << kind << ", not a scene file\n";
+  std::cerr << "vorpa-host: " << path << " is " << kind << ", not " << what << "\n";
   return true;
+}
+
+bool RefuseNonRegularScene(const std::string& path) {
+  return RefuseNonRegularFile(path, "a scene file");
 }
 
 namespace {
@@ -108,6 +112,7 @@ int ReadScene(Context&, const std::vector<std::string>& args) {
 }
 
 int LoadDocument(Context&, const std::vector<std::string>& args) {
+  if (RefuseNonRegularFile(args[0], "a document file")) return 1;
   std::string error;
   BaseDocument* doc = vorpa::host::LoadDocumentFile(args[0], &error);
   if (doc == nullptr) {

@@ -1,6 +1,11 @@
 // Commands for the module's menu and its update check: print the editor menu as the modules left
 // it, and run the update check command (its server may be set with VORPA_UPDATE_SERVER, the
 // authorities that verify the server's certificate with VORPA_UPDATE_CA_FILE).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -39,6 +44,12 @@ int CheckUpdate(Context&, const std::vector<std::string>&) {
     const bool exists = std::filesystem::exists(folder, ec);
     std::cerr << "vorpa-host: the update check keeps its download in the per-user folder " << folder
               << " (--user-dir), which " << (exists ? "is not a folder" : "does not exist") << "\n";
+    return 1;
+  }
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    std::cerr << "vorpa-host: the update check keeps its download in the per-user folder " << folder
+              << " (--user-dir), which cannot be written: " << std::strerror(error) << "\n";
     return 1;
   }
   const size_t pages = vorpa::host::Recorded().openedPages.size();

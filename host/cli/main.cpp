@@ -336,6 +336,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // A preferences file is a regular file: a FIFO would stop the host (and every host waiting for
+  // its lock), a device would never end.
+  if (!o.session.prefsFile.empty() &&
+      vorpa::cli::RefuseNonRegularFile(o.session.prefsFile, "a preferences file"))
+    return 1;
+
   // The console and the status bar are shown as they happen; the status line outlives the session.
   const bool terminal = vorpa::cli::ErrorStreamIsTerminal();
   vorpa::cli::StatusLine statusLine(o.progress || terminal,

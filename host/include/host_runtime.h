@@ -30,13 +30,18 @@ namespace vorpa::host {
 
 using ModuleMain = Int32 (*)(Int32 action, void* p1, void* p2, void* p3);
 
+// How long a host waits for another host that holds the preferences file's lock before it gives
+// up saving (or reads without it).
+constexpr int kPrefsLockWaitMs = 5000;
+
 struct SessionOptions {
   VERSIONTYPE versionType = VERSIONTYPE::CINEMA4D;
   Int32 apiVersion = C4D_HOST_API_VERSION;
   std::string userDir;    // GeGetC4DPath(1); empty: no folder
   std::string tempDir;    // GeGetC4DPath(9); empty: no folder
   std::string prefsFile;  // world containers are loaded from / saved to it; empty: none
-  bool echo = false;      // echo console lines to stdout
+  int prefsLockWaitMs = kPrefsLockWaitMs;  // the longest wait for the preferences file's lock
+  bool echo = false;                       // echo console lines to stdout
 };
 
 // The host's memory settings for the C library's allocator: large blocks on huge pages, no
@@ -176,8 +181,11 @@ size_t PendingAnswers();
 // error text) on malformed input.
 using ScriptAreaParser = std::function<bool(const std::string& json, std::string* error)>;
 void RegisterScriptArea(const std::string& area, ScriptAreaParser parser);
+// The largest script file the host reads; a longer one (or an endless device) is refused.
+constexpr size_t kMaxScriptBytes = 16u << 20;
 // Loads a script file (JSON): {"boxes": ["yes","no","ok","cancel",...], "files": ["path", null],
-// "rename": ["text", null], "keys": [{"key": "esc"|61723, "after": 0}], ...}.
+// "rename": ["text", null], "keys": [{"key": "esc"|61723, "after": 0}], ...}. A pipe is read as a
+// file is, up to kMaxScriptBytes.
 bool LoadScript(const std::string& file, std::string* error);
 bool LoadScriptText(const std::string& json, std::string* error);
 

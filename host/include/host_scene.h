@@ -84,7 +84,8 @@ bool SaveDocumentFile(BaseDocument* doc, const std::string& path, std::string* e
 // The document file's text; "" (and *error) when the document nests too deep.
 std::string DocumentToJson(BaseDocument* doc, int indent = 2, std::string* error = nullptr);
 // Reads a document file into a new document (not inserted into the document list). Null (and
-// *error) on a missing file or malformed content.
+// *error) on a missing file, one that is not a regular file (never waiting on a FIFO) or malformed
+// content.
 BaseDocument* LoadDocumentFile(const std::string& path, std::string* error = nullptr);
 BaseDocument* DocumentFromJson(const std::string& json, std::string* error = nullptr);
 

@@ -1,7 +1,9 @@
 // The host's own files (documents, preferences): written beside the target and renamed over it,
-// folders locked while a file in them is read and rewritten, damaged files kept aside, and the
-// texts that stand for numbers JSON cannot hold.
+// locked while they are read and rewritten, damaged files kept aside, and the texts that stand for
+// numbers JSON cannot hold.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "host_scene.h"
 #include "runtime_internal.h"
@@ -46,6 +49,14 @@ namespace {
 constexpr const char* kNaNText = "nan";
 constexpr const char* kInfinityText = "inf";
 constexpr const char* kNegativeInfinityText = "-inf";
+// The host's temporary beside a file it replaces: "." NAME kTemporaryMark PID "-" and the six
+// letters or digits of mkstemp.
+constexpr const char* kTemporaryMark = ".vorpa-tmp-";
+constexpr size_t kTemporaryEndingLength = 6;
+// The longest name of one folder entry that the file systems take.
+constexpr size_t kMaxNameBytes = 255;
+// How long a host sleeps between two tries at a lock another host holds.
+constexpr int kLockRetryMs = 20;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -66,6 +77,34 @@ std::string WriteTarget(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return path;
   return resolved;
+}
+
+// The process id of a host temporary's name; 0 when the name is not exactly one.
+unsigned long TemporaryOwner(const std::string& name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return 0;
+  size_t at = mark + std::strlen(kTemporaryMark);
+  const size_t digits = at;
+  unsigned long id = 0;
+  while (at < name.size() && at - digits < 10 && name[at] >= '0' && name[at] <= '9')
+    id = id * 10 + static_cast<unsigned long>(name[at++] - '0');
+  if (at == digits || at >= name.size() || name[at++] != '-') return 0;
+  if (name.size() - at != kTemporaryEndingLength) return 0;
+  for (; at < name.size(); ++at) {
+    const char c = name[at];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return 0;
+  }
+  return id;
+}
+
+// A template for mkstemp beside target, cut to the longest name the file systems take.
+std::string TemporaryTemplate(const std::string& target) {
+  const std::string ending =
+      kTemporaryMark + std::to_string(::getpid()) + "-" + std::string(kTemporaryEndingLength, 'X');
+  std::string name = LastComponent(target);
+  if (1 + name.size() + ending.size() > kMaxNameBytes)
+    name.resize(kMaxNameBytes - 1 - ending.size());
+  return FolderOf(target) + "/." + name + ending;
 }
 
 bool WriteAll(int fd, const char* bytes, size_t size) {
@@ -108,8 +147,12 @@ bool ReplaceFileStreamed(
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) return fail(EISDIR, std::string());
+  // A file the user may not write is not replaced (by the rename that the folder would allow).
+  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return fail(errno, std::string());
 
-  std::string tmp = FolderOf(target) + "/." + LastComponent(target) + ".XXXXXX";
+  RemoveStaleHostTemporaries(FolderOf(target));
+  std::string tmp = TemporaryTemplate(target);
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return fail(errno, std::string());
   int err = 0;
@@ -128,6 +171,11 @@ bool ReplaceFileStreamed(
     return false;
   }
   if (err == 0 && ::fsync(fd) != 0) err = errno;
+  // The owner first (a change of owner clears the set-id bits), where the system allows it: the
+  // superuser keeps the owner, a member of the file's group keeps the group.
+  if (err == 0 && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   if (err == 0 && ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) return fail(err, tmp);
@@ -139,6 +187,30 @@ bool ReplaceFileStreamed(
     ::close(dir);
   }
   return true;
+}
+
+int RemoveStaleHostTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const unsigned long id = TemporaryOwner(name);
+    if (id == 0 || id > static_cast<unsigned long>(INT_MAX) ||
+        id == static_cast<unsigned long>(::getpid()))
+      continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    // Only a process that no longer exists (not one of another user) leaves its file behind.
+    if (::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH) stale.push_back(name);
+  }
+  int removed = 0;
+  for (const std::string& name : stale)
+    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+  ::closedir(dir);
+  return removed;
 }
 
 int OpenRegularFile(const std::string& path, int* error, std::string* kind) {
@@ -165,13 +237,11 @@ int OpenRegularFile(const std::string& path, int* error, std::string* kind) {
   return fd;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, int* error) {
-  *error = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
+bool ReadWholeFile(const std::string& path, std::string* bytes, int* error, std::string* kind) {
+  std::string what;
+  const int fd = OpenRegularFile(path, error, &what);
+  if (kind) *kind = what;
+  if (fd < 0) return false;
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -190,18 +260,47 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, int* error) {
   return true;
 }
 
-FolderLock::FolderLock(const std::string& file) {
-  m_fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (m_fd < 0) return;
-  while (::flock(m_fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    ::close(m_fd);
-    m_fd = -1;
-    return;
+FileLock::FileLock(const std::string& file, bool create, int waitMs) {
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    // Never waits for a FIFO's writer; a folder or a device is not locked.
+    const int fd = ::open(
+        file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // The lock counts only on the file that still has the name.
+      struct stat named {};
+      if (::stat(file.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+          named.st_ino == held.st_ino) {
+        m_fd = fd;
+        return;
+      }
+      ::close(fd);
+      continue;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK && error != EINTR) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+    if (waited >= waitMs) {
+      m_timedOut = true;
+      return;
+    }
+    const timespec pause{0, kLockRetryMs * 1000000L};
+    ::nanosleep(&pause, nullptr);
   }
 }
 
-FolderLock::~FolderLock() {
+FileLock::~FileLock() {
   if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
 }
 

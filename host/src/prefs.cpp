@@ -410,15 +410,17 @@ std::string ProblemsText(const std::vector<std::string>& problems) {
 
 enum class FileState { Missing, Unreadable, Read };
 
-// Reads the preferences file (the caller holds the folder lock). A file that is not a preferences
+// Reads the preferences file (the caller holds its lock, or waited for it in vain). A file that is not a preferences
 // file is moved aside, one with entries that cannot be read is copied aside; a note says so.
 // *keep is set when a damaged file could not be kept aside and so must not be overwritten.
 FileState ReadPrefsFile(const std::string& file, World* world, bool* keep) {
   std::string text;
   int readError = 0;
-  if (!ReadWholeFile(file, &text, &readError)) {
+  std::string kind;
+  if (!ReadWholeFile(file, &text, &readError, &kind)) {
     if (readError == ENOENT) return FileState::Missing;
-    RecordNote("preferences file " + file + " cannot be read: " + ErrnoText(readError) +
+    RecordNote("preferences file " + file + " cannot be read: " +
+               (kind.empty() ? ErrnoText(readError) : "it is " + kind + ", not a file") +
                "; it is kept as it is, and the preferences of this session are not saved");
     *keep = true;
     return FileState::Unreadable;
@@ -532,7 +534,15 @@ bool SaveWorld(const std::string& file) {
       if (base.count(id)) mine[id] = base[id];
     }
   }
-  FolderLock folder(file);
+  // Another host that holds the file longer than the wait (stopped while it writes, say) keeps
+  // its file as it is: this session's presets are not saved.
+  const FileLock fileLock(file, true, s.options.prefsLockWaitMs);
+  if (fileLock.TimedOut()) {
+    RecordNote("the presets could not be saved: the preferences file " + file +
+               " is held by another host process (waited " +
+               std::to_string(s.options.prefsLockWaitMs) + " ms); it is kept as it is");
+    return false;
+  }
   World theirs;
   bool keep = false;
   if (ReadPrefsFile(file, &theirs, &keep) != FileState::Read) theirs = base;
@@ -563,7 +573,12 @@ bool LoadWorld(const std::string& file) {
   bool keep = false;
   FileState state;
   {
-    FolderLock folder(file);
+    // A file whose lock another host holds too long is read all the same: it is only ever
+    // replaced whole, by a rename.
+    const FileLock fileLock(file, false, S().options.prefsLockWaitMs);
+    if (fileLock.TimedOut())
+      RecordNote("preferences file " + file +
+                 " is held by another host process; it is read without waiting for it");
     state = ReadPrefsFile(file, &world, &keep);
   }
   std::lock_guard lock(S().mutex);
@@ -741,7 +756,20 @@ bool LoadScript(const std::string& file, std::string* error) {
     if (error) *error = "cannot read " + file;
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A pipe or a device is read as a file is, but never past the limit.
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (text.size() + static_cast<size_t>(in.gcount()) > kMaxScriptBytes) {
+      if (error) *error = "the script is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    if (error) *error = "cannot read " + file;
+    return false;
+  }
   return LoadScriptText(text, error);
 }
 

@@ -240,9 +240,12 @@ std::string WorldText(const std::map<Int32, BaseContainer>& world,
 // The host's own files.
 std::string ErrnoText(int error);
 // Writes bytes to a new file beside path and renames it over path (a symbolic link is followed),
-// so that a failed write leaves the old file whole and nothing else behind. False and *error
-// ("cannot write <path>: <reason>") on failure; Fault::FileWrite (key: the file name) fails it as
-// a full disk does.
+// so that a failed write leaves the old file whole and nothing else behind. The new file keeps the
+// old one's mode and, where the system allows, its owner and group; a file the user may not write
+// is not replaced. False and *error ("cannot write <path>: <reason>") on failure; Fault::FileWrite
+// (key: the file name) fails it as a full disk does. The temporary is named ".<name>.vorpa-tmp-"
+// with the writer's process id, "-" and six letters or digits; those of processes that no longer
+// exist are removed from the folder first.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
 // Hands a piece of a file's bytes to the file; false when it cannot be written.
 using ByteWriter = std::function<bool(const char* data, std::size_t size)>;
@@ -253,28 +256,40 @@ bool ReplaceFileStreamed(
     const std::string& path,
     const std::function<bool(const ByteWriter& write, std::string* why)>& produce,
     std::string* error);
+// Removes from folder the host's temporaries (above) of this user whose process no longer exists;
+// nothing else. Answers how many went.
+int RemoveStaleHostTemporaries(const std::string& folder);
 // Opens a file for reading without waiting for a writer of a FIFO or for a device (the open does
 // not block; reads do). Anything but a regular file is closed again: -1 with *error EINVAL and
 // *kind saying what it is (as NonRegularFileKind). Otherwise -1 with *error (an errno value) when
 // it does not open, or the descriptor.
 int OpenRegularFile(const std::string& path, int* error, std::string* kind);
-// The whole file; false and *error (an errno value, ENOENT for a missing file) when it cannot be
-// read.
-bool ReadWholeFile(const std::string& path, std::string* bytes, int* error);
+// The whole of a regular file (never waiting for a FIFO's writer); false and *error (an errno
+// value, ENOENT for a missing file, EINVAL with *kind (when given) set for what is not a regular
+// file) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* bytes, int* error,
+                   std::string* kind = nullptr);
 // Keeps a damaged file as "<path>.damaged-<date>-<time>" (with "-2", "-3" ... when taken): moves it
 // or copies it. Answers the new name, or "" (and *error) when that failed.
 std::string KeepAside(const std::string& path, bool move, std::string* error);
-// An exclusive advisory lock (flock) on the folder of a file, held while the object lives; every
-// host process takes it to read and rewrite a shared file in that folder.
-class FolderLock {
+// An exclusive advisory lock (flock) on a shared file, held while the object lives; every host
+// process takes it to read and rewrite the file. The lock is taken on the file that the name holds
+// when it is had (a file renamed over it meanwhile is locked afresh). With create a missing file is
+// made empty so that it can be locked; without, a missing file needs no lock. It waits at most
+// waitMs; Held() is false when it gave up (another process holds the lock, or the file is not a
+// regular file or cannot be opened).
+class FileLock {
  public:
-  explicit FolderLock(const std::string& file);
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+  FileLock(const std::string& file, bool create, int waitMs);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return m_fd >= 0; }
+  bool TimedOut() const { return m_timedOut; }
 
  private:
   int m_fd = -1;
+  bool m_timedOut = false;
 };
 // Numbers JSON cannot hold are written as the texts "nan", "inf" and "-inf": the text of a number
 // (null when it is finite), and the number of a text (false for any other text).

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <ext/stdio_filebuf.h>
+
 #include <nlohmann/json.hpp>
 
 #include "json_read.h"
@@ -898,12 +900,18 @@ BaseDocument* DocumentFromJson(const std::string& text, std::string* error) {
 }
 
 BaseDocument* LoadDocumentFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
+  int openError = 0;
+  std::string kind;
+  const int fd = detail::OpenRegularFile(path, &openError, &kind);
+  if (fd < 0) {
+    if (error)
+      *error =
+          kind.empty() ? "cannot read " + path : path + " is " + kind + ", not a document file";
     return nullptr;
   }
-  // Parsed as it is read: the text is never held whole.
+  // Parsed as it is read: the text is never held whole. The buffer closes the descriptor.
+  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary);
+  std::istream in(&buffer);
   return DocumentFrom(in, error);
 }
 

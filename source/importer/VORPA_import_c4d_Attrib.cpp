@@ -1,6 +1,7 @@
 #include "VORPA_import_c4d_Attrib.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,9 +129,36 @@ String NumberedName(const String& name, Int32 n) {
   return name.SubStr(0, dot) + number + name.SubStr(dot, name.GetLength() - dot);
 }
 
-// A folder that is there or can be made, and that takes new files.
-Bool FolderIsUsable(const Filename& folder) {
-  return (GeFExist(folder, true) || GeFCreateDir(folder)) && FolderTakesNewFiles(folder.GetUtf8());
+// The name itself when the file systems take it, else one shortened to their limit (the suffix and
+// a distinct ending kept).
+String FittedName(const String& name) {
+  const std::string bytes = name.GetUtf8();
+  const std::string fitted = FileNameWithin(bytes);
+  if (fitted == bytes) return name;
+  String text;
+  text.SetCString(fitted.c_str(), -1, STRINGENCODING::UTF8);
+  return text;
+}
+
+// A folder that is there or can be made, and that takes new files; else false with the reason.
+Bool FolderIsUsable(const Filename& folder, String& reason) {
+  if (!GeFExist(folder, true)) {
+    errno = 0;
+    if (!GeFCreateDir(folder)) {
+      reason =
+          errno != 0 ? String(SystemErrorText(errno).c_str()) : String("the folder cannot be made");
+      return false;
+    }
+  }
+  int error = 0;
+  if (FolderTakesNewFiles(folder.GetUtf8(), &error)) return true;
+  reason = String(SystemErrorText(error).c_str());
+  return false;
+}
+
+// The text of a texture file that could not be written.
+String TextureFailureText(const Filename& target, const String& reason) {
+  return String("Cannot write texture file ") + target.GetString() + ": " + reason;
 }
 
 void SetInt(BaseList2D* node, Int32 id, Int32 value) {
@@ -472,15 +500,18 @@ Int32 Attrib::PrepareMaterials() {
 
 Bool Attrib::EnsureTextureFolder() {
   if (folderDecided) return folderUsable;
-  // A folder that cannot be written counts as one that cannot be made.
-  if (FolderIsUsable(settings->textureFolder)) {
+  // A folder that cannot be written counts as one that cannot be made. Temporaries that killed
+  // imports left in the folder go before the first texture is written there.
+  if (FolderIsUsable(settings->textureFolder, folderFailure)) {
     folderUsable = folderDecided = true;
+    RemoveStaleTemporaries(settings->textureFolder.GetUtf8());
     return true;
   }
   settings->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
   ConsolePrintString(String("Texture Location Changed:") + settings->textureFolder.GetString());
-  if (FolderIsUsable(settings->textureFolder)) {
+  if (FolderIsUsable(settings->textureFolder, folderFailure)) {
     folderUsable = folderDecided = true;
+    RemoveStaleTemporaries(settings->textureFolder.GetUtf8());
     return true;
   }
   ConsolePrintString(String("Error: Cannot write into the texture folder: ") +
@@ -515,7 +546,10 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
     ConsolePrintString(String("Error: Texture file name refused: ") + texture.path);
     return false;
   }
-  if (!EnsureTextureFolder()) return false;
+  if (!EnsureTextureFolder()) {
+    textureFailure = TextureFailureText(settings->textureFolder + FittedName(name), folderFailure);
+    return false;
+  }
 
   // Names another texture of this import took are passed over; the number to try next for a name
   // is kept with it.
@@ -523,24 +557,26 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
   const auto* next = takenTextureNames.Find(key);
   Int32 n = next ? next->value : 1;
   for (Int32 tries = 0; tries < kTextureNameTries; ++tries, ++n) {
-    const String candidate = n == 1 ? name : NumberedName(name, n);
+    const String candidate = FittedName(n == 1 ? name : NumberedName(name, n));
     const String candidateKey = candidate.ToUpper();
     if (takenTextureNames.Find(candidateKey)) continue;
     const Filename target = settings->textureFolder + candidate;
     const std::string path = target.GetUtf8();
     // Whatever is at the name already is never opened for writing.
-    FileEntryKind entry = FileEntryAt(path);
+    int error = 0;
+    FileEntryKind entry = FileEntryAt(path, &error);
     if (entry == FileEntryKind::kMissing) {
       const UChar* bytes = loader->imageBlocks ? loader->imageBlocks[k] : nullptr;
-      const NewFileResult written = WriteNewFile(path, bytes, texture.size);
-      if (written == NewFileResult::kFailed) {
-        ConsolePrintString(String("Error: Cannot write texture file: ") + target.GetString());
-        return false;
-      }
-      entry = written == NewFileResult::kWritten ? FileEntryKind::kFile : FileEntryAt(path);
+      const NewFileResult written = WriteNewFile(path, bytes, texture.size, &error);
+      if (written == NewFileResult::kFailed)
+        entry = FileEntryKind::kUnknown;
+      else
+        entry =
+            written == NewFileResult::kWritten ? FileEntryKind::kFile : FileEntryAt(path, &error);
     }
     if (entry == FileEntryKind::kUnknown) {
-      ConsolePrintString(String("Error: Cannot write texture file: ") + target.GetString());
+      textureFailure = TextureFailureText(target, String(SystemErrorText(error).c_str()));
+      ConsolePrintString(String("Error: ") + textureFailure);
       return false;
     }
     if (entry != FileEntryKind::kFile) {
@@ -684,6 +720,7 @@ Bool Attrib::ReadEngineParams(Int32 i) {
 }
 
 BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
+  textureFailure = String();
   if (!settings->importMaterials) return nullptr;
   BaseDocument* doc = Document();
   if (!doc || !loader->shaders || i < 0 || i >= loader->shadersRead) return nullptr;
@@ -717,6 +754,8 @@ BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
 
   if (materialMode != kMaterialModePlain) {
     const ShaderInternalRecord* internal = InternalRecord(i);
+    // Only a texture of this material that could not be written explains its failure.
+    textureFailure = String();
     if (internal && internal->hasTexture && settings->importTextures &&
         !ApplyTextureChannels(material, i))
       return nullptr;

@@ -114,6 +114,11 @@ class Attrib {
   // and the names given out, upper-cased, so that no two textures share a file.
   krato_Map<Int32, Filename> placedTextures;
   krato_Map<String, Int32> takenTextureNames;
+  // Why the texture folder could not be used, in the system's words (set when that was last so).
+  String folderFailure;
+  // The last texture file that could not be written, with the system's reason ("Cannot write
+  // texture file PATH: REASON"); empty when the last texture asked for was placed.
+  String textureFailure;
 
  private:
   BaseDocument* Document() const;

@@ -45,7 +45,7 @@ Bool RunControllerImport(BaseDocument* doc, Bool fileGiven, const Filename& name
   Controller controller;
   const Int32 status = controller.RunImport(doc, fileGiven, name);
   if (status != 0) {
-    ReportError(status);
+    ReportError(status, controller.FailureDetail(status));
     return false;
   }
   return true;

@@ -58,8 +58,8 @@ Int32 MessageIdForStatus(Int32 status) {
   return status;
 }
 
-Bool ReportError(Int32 status) {
-  WarningDialog(GeLoadString(MessageIdForStatus(status)));
+Bool ReportError(Int32 status, const String& detail) {
+  WarningDialog(detail.IsEmpty() ? GeLoadString(MessageIdForStatus(status)) : detail);
   // A version this importer does not know may be one that a newer importer reads.
   if (status == kStatusUnknownVersion) {
     VersionCheck check;
@@ -106,6 +106,11 @@ Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& n
     undoOpen = false;
   }
   return status;
+}
+
+String Controller::FailureDetail(Int32 status) const {
+  if (status == kStatusNoMaterial && attrib != nullptr) return attrib->textureFailure;
+  return String();
 }
 
 Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenName, Timings& t) {

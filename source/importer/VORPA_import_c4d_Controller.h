@@ -21,9 +21,10 @@ struct BuildCounters;
 // (IDS_FILEERR_OPEN and the ids after it), any other status is its own message id.
 Int32 MessageIdForStatus(Int32 status);
 
-// Shows a status (not 0) to the user once, as a warning box with its message, and after an unknown
-// file version (10007) runs the update check; returns true.
-Bool ReportError(Int32 status);
+// Shows a status (not 0) to the user once, as a warning box with its message (or with detail, when
+// that is not empty: the cause in the system's words), and after an unknown file version (10007)
+// runs the update check; returns true.
+Bool ReportError(Int32 status, const String& detail = String());
 
 // Opens the scene file for reading and checks by its name and first bytes that it is a scene file
 // (the suffix and the magic): 0, the host's file error, or NOT_A_SCENE_FILE.
@@ -57,6 +58,9 @@ class Controller {
   // Runs one import into doc (the document the host gave the command). With fileGiven the file
   // dialog is skipped and name is the scene file. Returns the status.
   Int32 RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name);
+  // What caused a status that RunImport returned, in the system's words, when it is known: the
+  // texture file that could not be written and why, for a material that could not be made.
+  String FailureDetail(Int32 status) const;
 
   BaseFile* file = nullptr;
   Loader* loader = nullptr;

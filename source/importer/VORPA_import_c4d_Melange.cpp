@@ -70,8 +70,14 @@ Bool MaterialFileStep::CreateMaterialFiles() {
   if (temporary.IsEmpty()) return false;
   // A folder of this import's own, which no one else can enter or have planted anything in.
   if (privateFolder.IsEmpty()) {
-    const std::string made = MakePrivateFolder(temporary.GetUtf8(), TEMP_FOLDER_NAME);
-    if (made.empty()) return false;
+    int error = 0;
+    const std::string made = MakePrivateFolder(temporary.GetUtf8(), TEMP_FOLDER_NAME, &error);
+    if (made.empty()) {
+      ConsolePrintString(
+          String("Error: Cannot make the temporary folder for engine materials in ") +
+          temporary.GetString() + ": " + String(SystemErrorText(error).c_str()));
+      return false;
+    }
     String text;
     text.SetCString(made.c_str(), -1, STRINGENCODING::UTF8);
     privateFolder = Filename(text);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr const char* kLocalFileName = "VORPA_importer_for_C4D_version.ini";
+// The kind of the check's temporary file in the user's folder (".vorpa-version-PID-N").
+constexpr const char* kLocalFileKind = "version";
 constexpr const char* kVersionFilePath = "/files/updates/VORPA_importer_for_C4D_R%d_version.ini";
 constexpr const char* kChangeLogPath = "/products/vorpa-importer-for-cinema-4d/changelog/";
 constexpr const char* kUnknown = "UNKNOWN";
@@ -80,7 +82,13 @@ Bool IsOpenableDownloadAddress(const String& address) {
 
 VersionCheck::VersionCheck() {
   address[0] = 0;
-  localFile = GeGetC4DPath(C4D_PATH_PREFS) + kLocalFileName;
+  // A file of this check's own, so that checks running at the same time never share one.
+  const std::string folder = GeGetC4DPath(C4D_PATH_PREFS).GetUtf8();
+  if (!folder.empty()) {
+    String name;
+    name.SetCString(TemporaryFileName(folder, kLocalFileKind).c_str(), -1, STRINGENCODING::UTF8);
+    localFile = Filename(name);
+  }
   const std::string server = UpdateServerAddress().GetUtf8();
   char path[256];
   std::snprintf(path, sizeof(path), kVersionFilePath, kBuildYear);
@@ -95,7 +103,14 @@ VersionCheck::~VersionCheck() {
 // IniReader
 
 IniReader::IniReader(const Filename& name)
-    : file(BaseFile::Alloc()), position(0), length(0), error(0), block{}, line{}, blockValid(0) {
+    : file(BaseFile::Alloc()),
+      position(0),
+      length(0),
+      error(0),
+      block{},
+      line{},
+      valueCut(false),
+      blockValid(0) {
   if (!OpenFileRead(file, name)) {
     error = file ? FileGetError(file) : static_cast<Int32>(FILEERROR::OUTOFMEMORY);
     if (error == 0) error = static_cast<Int32>(FILEERROR::OPEN);
@@ -117,10 +132,12 @@ Bool IniReader::IniFindKey(const char* key, char destination[256]) {
   if (file == nullptr || error != 0 || key == nullptr || destination == nullptr) return false;
   position = 0;
   blockValid = 0;
+  valueCut = false;
   if (!FileSeek(file, 0)) return false;
   Int64 end = length;
   while (position < end) {
     Int32 stored = 0;
+    Bool holdsZero = false;
     while (position < end && stored < kLineSize) {
       if (position % kBlockSize == 0) {
         const Int64 want = end - position < kBlockSize ? end - position : kBlockSize;
@@ -139,6 +156,7 @@ Bool IniReader::IniFindKey(const char* key, char destination[256]) {
         if (stored > 0) break;
         continue;
       }
+      if (byte == 0) holdsZero = true;
       line[stored++] = static_cast<char>(byte);
     }
     line[stored] = 0;
@@ -148,6 +166,8 @@ Bool IniReader::IniFindKey(const char* key, char destination[256]) {
     if (std::strcmp(foundKey, key) == 0) {
       std::memcpy(destination, value, 256);
       destination[255] = 0;
+      // A zero byte ends the text of the line: the value read is not the whole value.
+      valueCut = holdsZero;
       return true;
     }
   }
@@ -192,6 +212,17 @@ void TrimSpaces(char text[256]) {
 }
 
 Bool IsReadableVersion(const String& version) {
+  // Digits, optionally a point and more digits: nothing else ("2.", "1e2", "2.70 beta") is one.
+  const std::string text = version.GetUtf8();
+  size_t at = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == 0) return false;
+  if (at < text.size() && text[at] == '.') {
+    const size_t fraction = ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == fraction) return false;
+  }
+  if (at != text.size()) return false;
   Bool error = true;
   const Float value = version.ToFloat(&error);
   return !error && std::isfinite(value) && value >= 0.0;
@@ -231,8 +262,12 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
   if (localPath == nullptr || address == nullptr) return 0;
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return 0;
-  FILE* file = OpenFileUtf8(localPath, "wb");
+  // Made new ("x"): a name that is taken is never written through.
+  FILE* file = OpenFileUtf8(localPath, "wbx");
   if (file == nullptr) {
+    const int error = errno;
+    std::fprintf(stderr, "Vorpa update check: cannot write the version file %s: %s\n", localPath,
+                 SystemErrorText(error).c_str());
     curl_easy_cleanup(curl);
     return 0;
   }
@@ -278,6 +313,8 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
 Int32 CheckNetworkVersion(VersionCheck& check) {
   if (GeFExist(check.localFile)) GeFKill(check.localFile);
   const std::string localPath = check.localFile.GetUtf8();
+  // Version files of checks that were killed go before this one downloads beside them.
+  RemoveStaleTemporaries(check.localFile.GetDirectory().GetUtf8());
   if (DownloadToFile(localPath.c_str(), check.address) == 0) return kVersionCheckFailed;
 
   IniReader reader(check.localFile);
@@ -286,14 +323,15 @@ Int32 CheckNetworkVersion(VersionCheck& check) {
     return kVersionCheckFailed;
   }
   const String unknown(kUnknown);
-  check.name = reader.IniGetString("name", unknown);
   check.version = reader.IniGetString("version", unknown);
+  const Bool versionCut = reader.valueCut;
+  check.name = reader.IniGetString("name", unknown);
   check.date = reader.IniGetString("date", unknown);
   check.download = reader.IniGetString("download", unknown);
   reader.IniClose();
   // A file without a readable version (an HTML page, an empty value, no version line) tells
   // nothing about the offered version: the check failed.
-  if (!IsReadableVersion(check.version)) {
+  if (versionCut || !IsReadableVersion(check.version)) {
     std::fprintf(stderr, "Vorpa update check: the version file holds no readable version\n");
     return kVersionCheckFailed;
   }

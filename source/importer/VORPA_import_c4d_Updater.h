@@ -58,8 +58,9 @@ struct DownloadLimits {
 void SetDownloadLimits(const DownloadLimits& limits);
 DownloadLimits GetDownloadLimits();
 
-// One check. Construction makes the version file's web address and the local file name; destruction
-// deletes the local file.
+// One check. Construction makes the version file's web address and the local file name (a temporary
+// name of this process in the user's folder, so that checks at the same time never share a file);
+// destruction deletes the local file.
 struct VersionCheck {
   VersionCheck();
   ~VersionCheck();
@@ -104,6 +105,9 @@ class IniReader {
   Int32 error;
   UChar block[4096];
   char line[256];
+  // The line of the value last found held a zero byte, where the value read ends: it is not the
+  // whole value.
+  Bool valueCut;
 
  private:
   Int64 blockValid;  // bytes of the current block that the read delivered
@@ -116,7 +120,8 @@ void TrimSpaces(char text[256]);
 
 // The version text as an integer times 100 (2.62 -> 262); not a number gives 0.
 Int32 VersionNumber(const String& version);
-// True when the host's text-to-number conversion reads the text as a finite number, not negative.
+// True when the text is a plain version (digits, optionally a point and more digits) that the host's
+// text-to-number conversion reads as a finite number.
 Bool IsReadableVersion(const String& version);
 
 // Downloads address into the file at localPath within the download limits: 1 on success, 0 on

@@ -3,7 +3,11 @@
 // deep nesting is refused when read and never written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -240,6 +244,71 @@ TEST(Preferences, AFailedSaveIsSaidAndLeavesTheFileAndTheFolderAsTheyWere) {
             std::vector<std::string>{"the preferences are not saved: cannot write " +
                                      options.prefsFile + ": No such file or directory"});
   EXPECT_EQ(FileNames(dir.Path()), names);
+}
+
+// A process of its own that holds an exclusive lock on path (a file or a folder) until it is ended,
+// as a host stopped while it writes would.
+pid_t HoldLock(const std::string& path) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  (void)!read(ready[0], &c, 1);
+  close(ready[0]);
+  close(ready[1]);
+  return pid;
+}
+
+// The lock is the preferences file's own, and a host waits for it a bounded time: a host that holds
+// it too long keeps this one's presets out (said, the file whole, the save false), while locks on
+// the folder or on another file in it do not hold anyone up.
+TEST(Preferences, TheFilesLockIsWaitedForABoundedTimeAndNothingElseHoldsASaveUp) {
+  TempDir dir;
+  WriteStartingPresets(dir);
+  std::ofstream(dir.File("other.json")) << "{}";
+  const struct {
+    const char* what;
+    std::string locked;
+    bool saved;
+  } cases[] = {
+      {"the folder", dir.Path().string(), true},
+      {"another file of the folder", dir.File("other.json"), true},
+      {"the preferences file", dir.File("prefs.json"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = FileBytes(dir.File("prefs.json"));
+    const pid_t holder = HoldLock(c.locked);
+    ASSERT_GT(holder, 0);
+    {
+      host::SessionOptions options = Options(dir);
+      options.prefsLockWaitMs = 100;
+      host::Session session(options);
+      AddPreset(c.what);
+      EXPECT_EQ(host::Shutdown(), c.saved);
+      EXPECT_EQ(NotesWith("could not be saved").size(), c.saved ? 0u : 1u);
+      if (!c.saved) {
+        EXPECT_EQ(NotesWith("could not be saved")[0],
+                  "the presets could not be saved: the preferences file " + dir.File("prefs.json") +
+                      " is held by another host process (waited 100 ms); it is kept as it is");
+        // The session's start read the file without the lock, and said so.
+        EXPECT_EQ(NotesWith("read without waiting").size(), 1u);
+      }
+    }
+    kill(holder, SIGKILL);
+    Wait(holder);
+    if (!c.saved) {
+      EXPECT_EQ(FileBytes(dir.File("prefs.json")), before);
+    }
+  }
+  EXPECT_EQ(FileNames(dir.Path()), (std::set<std::string>{"other.json", "prefs.json"}));
 }
 
 // The rules of the merge, with another process saving between this one's start and end.

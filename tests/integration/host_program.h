@@ -27,13 +27,16 @@ inline std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// Runs vorpa-host with the arguments; an update check finds no server (never the network).
-inline HostRun RunHost(const vtest::TempFolder& dir, const std::string& arguments) {
+// Runs vorpa-host with the arguments; an update check finds no server (never the network), unless
+// the shell words of prefix (run before the program: variables, `setpriv ...`) give it one.
+inline HostRun RunHost(const vtest::TempFolder& dir, const std::string& arguments,
+                       const std::string& prefix = std::string()) {
   const std::string out = dir.File("stdout.txt");
   const std::string err = dir.File("stderr.txt");
   const std::string folder = dir.Path().string();
-  const std::string command = "VORPA_UPDATE_SERVER=file:///nonexistent/vorpa-update-server \"" +
-                              std::string(VORPA_BINARY_DIR) + "/host/vorpa-host\" --plugins \"" +
+  const std::string command = "VORPA_UPDATE_SERVER=file:///nonexistent/vorpa-update-server " +
+                              prefix + " \"" + std::string(VORPA_BINARY_DIR) +
+                              "/host/vorpa-host\" --plugins \"" +
                               std::filesystem::path(VORPA_PLUGIN_DIR).parent_path().string() +
                               "\" --user-dir \"" + folder + "\" --temp-dir \"" + folder + "\" " +
                               arguments + " > \"" + out + "\" 2> \"" + err + "\" < /dev/null";

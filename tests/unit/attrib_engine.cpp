@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "MelangeStandIn.h"
@@ -310,6 +311,20 @@ TEST_F(EngineTest, AnEmptyLibraryPathIsRefusedBeforeAnyLoad) {
   library.libraryPath = Filename();
   EXPECT_FALSE(library.CreateMaterialFile(Filename("out.c4d"), 1.0, 3));
   EXPECT_EQ(CountLines("Error: Dll Location is empty"), 1);
+}
+
+// Without its private temporary folder a scene that asks for engine materials gets the module's own
+// materials, and one console line says that the folder could not be made, and why.
+TEST_F(EngineTest, ATemporaryFolderThatCannotBeMadeIsSaidWithTheReason) {
+  ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
+  const fs::path notAFolder = hostTemp.Path() / "file";
+  std::ofstream(notAFolder) << "x";
+  vorpa::host::SetTempDir(notAFolder.string());
+  EXPECT_EQ(Prepare(EngineScene()), kMaterialModeInternal);
+  EXPECT_EQ(CountLines("Error: Cannot make the temporary folder for engine materials in " +
+                       notAFolder.string() + ": Not a directory"),
+            1);
+  EXPECT_EQ(CountLines("Internal Engine Material Mode!"), 1);
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "VORPA_import_c4d_Ids.h"
 #include "attrib_test_support.h"
+#include "krato_File.h"
 
 namespace {
 
@@ -444,7 +446,9 @@ TEST_F(MaterialTest, AFolderThatCannotBeMadeIsTriedAgainForEveryTexture) {
 // The path of a texture comes from the file: whatever it says, the texture is written into the
 // texture folder under the path's last component, or not at all.
 TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
-  const std::string tooLong = std::string(300, 'a') + ".tga";
+  // A name longer than the file systems take is written under a shortened name.
+  const std::string tooLong = "../" + std::string(300, 'a') + ".tga";
+  const std::string shortened = FileNameWithin(tooLong.substr(3));
   const struct {
     const char* path;
     const char* written;  // "" when refused
@@ -461,7 +465,7 @@ TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
       {"textures\\..", ""},
       {"../..", ""},
       {"", ""},
-      {tooLong.c_str(), ""},
+      {tooLong.c_str(), shortened.c_str()},
   };
   const fs::path texture = Folder() / "a" / "b" / "tex";
   fs::create_directories(texture);
@@ -483,8 +487,6 @@ TEST_F(MaterialTest, HostileTexturePathsNeverWriteOutsideTheTextureFolder) {
       EXPECT_EQ(entry.path().parent_path(), texture) << c.path << ": " << entry.path();
     }
   }
-  // A name that cannot be had is one failure, not a search through other names.
-  EXPECT_EQ(CountLines("Error: Cannot write texture file: " + (texture / tooLong).string()), 1);
   const std::vector<std::string> console = attrib_test::Console();
   EXPECT_EQ(std::count_if(console.begin(), console.end(),
                           [](const std::string& line) { return line.rfind("Warning:", 0) == 0; }),
@@ -628,13 +630,85 @@ TEST_F(MaterialTest, ATextureCutShortIsNeverLeftUnderItsName) {
     FileSizeLimit limit(20000);
     EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 0), 10035);
   }
-  EXPECT_EQ(CountLines("Error: Cannot write texture file: " + (Tex() / "wood.jpg").string()), 1);
+  EXPECT_EQ(CountLines("Error: Cannot write texture file " + (Tex() / "wood.jpg").string() +
+                       ": File too large"),
+            1);
   EXPECT_TRUE(fs::is_empty(Tex()));
 
   Doc()->GetMaterialRoot()->FlushAll();
   ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
   EXPECT_EQ(attrib->ApplyMaterial(NewObject(), 0), 0);
   EXPECT_EQ(ReadFile(Tex() / "wood.jpg"), std::string(50000, 'w'));
+}
+
+// A texture that cannot be written stops its object with the texture file named and the system's
+// reason, which the import's box then shows; the rest of the failure is as before.
+TEST_F(MaterialTest, ATextureThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& folder)> arrange;  // before the import
+    bool sizeLimit;                                       // writes stop at 20000 bytes
+    const char* reason;
+  } cases[] = {
+      {"file-size limit", [](const fs::path&) {}, true, "File too large"},
+      // The texture folder and its fallback "tex" cannot be made: a file holds the name.
+      {"unmakeable folder",
+       [](const fs::path& folder) {
+         fs::remove_all(folder / "tex");
+         std::ofstream(folder / "tex") << "in the way";
+       },
+       false, "File exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vorpa::host::ClearRecording();
+    c.arrange(Folder());
+    const vtest::SceneDesc scene = WoodScene(std::vector<uint8_t>(50000, 'w'));
+    ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
+    Int32 status = 0;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.sizeLimit) limit.emplace(20000);
+      status = attrib->ApplyMaterial(NewObject(), 0);
+    }
+    EXPECT_EQ(status, 10035);
+    const std::string text =
+        "Cannot write texture file " + (Tex() / "wood.jpg").string() + ": " + c.reason;
+    EXPECT_EQ(attrib->textureFailure.GetUtf8(), text);
+    if (c.sizeLimit) {
+      EXPECT_EQ(CountLines("Error: " + text), 1);
+    }
+    Doc()->GetMaterialRoot()->FlushAll();
+  }
+}
+
+// A name longer than the file systems take (90 CJK characters, 274 bytes) is shortened: the
+// start cut between characters, a distinct ending and the suffix; two such names stay apart.
+TEST_F(MaterialTest, ATextureNameOverTheFileSystemsLimitIsShortened) {
+  std::string longName;
+  for (int i = 0; i < 90; ++i) longName += "\xE6\x9C\xA8";  // 木
+  const std::string other = longName + "\xE6\x9D\xBF";      // 木...板
+  vtest::SceneDesc scene = WoodScene();
+  scene.textures = {{"oak", longName + ".jpg", Bytes("OAK"), {}},
+                    {"pine", other + ".jpg", Bytes("PINE"), {}}};
+  scene.shaderInternals = {Textured((longName + ".jpg").c_str()),
+                           Textured((other + ".jpg").c_str())};
+  ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
+  ASSERT_EQ(attrib->ApplyMaterial(NewObject("Oak object"), 0), 0);
+  ASSERT_EQ(attrib->ApplyMaterial(NewObject("Pine object"), 1), 0);
+  const auto files = RegularFiles(Tex());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(files[0].first, files[1].first);
+  for (const auto& [name, bytes] : files) {
+    EXPECT_LE(name.size(), kMaxFileNameBytes) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".jpg") << name;
+    EXPECT_EQ(name.rfind("\xE6\x9C\xA8\xE6\x9C\xA8", 0), 0u) << name;
+    // Valid UTF-8: the cut is between characters (the stem is all three-byte characters).
+    const size_t stem = name.find('~');
+    ASSERT_NE(stem, std::string::npos) << name;
+    EXPECT_EQ(stem % 3, 0u) << name;
+  }
+  EXPECT_EQ(files[0].second == "OAK" ? files[1].second : files[0].second, "PINE");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // file is served from a file:// folder of the test (VORPA_UPDATE_SERVER) or by a web server of the
 // test on the loopback interface, over HTTP or HTTPS; nothing reaches a network.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -114,7 +116,7 @@ TEST_P(UpdaterOutcome, NothingNewerGivesTheInformationBox) {
   // Busy while it ran, normal afterwards; the host's threads stopped first; the local file gone.
   EXPECT_EQ(vorpa::host::Recorded().mousePointer, (std::vector<Int32>{3, 2}));
   EXPECT_EQ(vorpa::host::Recorded().stopAllThreads, 1);
-  EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
+  EXPECT_TRUE(fs::is_empty(userDir.Path()));  // the local file gone
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +150,7 @@ TEST_P(UpdaterUnreadableVersion, GivesTheErrorBox) {
   EXPECT_EQ(vorpa::host::Recorded().boxes[0].flags, GEMB::ICONSTOP);
   EXPECT_EQ(UpdateDialogs(), 0u);
   EXPECT_EQ(vorpa::host::Recorded().mousePointer, (std::vector<Int32>{3, 2}));
-  EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
+  EXPECT_TRUE(fs::is_empty(userDir.Path()));  // the local file gone
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"not a number", "version=two\n"},
         UnreadableCase{"number and words", "version=2.70 beta\n"},
         UnreadableCase{"negative", "version=-3.0\n"}, UnreadableCase{"huge", "version=1e400\n"},
+        UnreadableCase{"zero byte", std::string("version=2.\0"
+                                                "70\n",
+                                                14)},
+        UnreadableCase{"zero byte after a version", std::string("version=2.7\0"
+                                                                "0\n",
+                                                                14)},
+        UnreadableCase{"point without digits", "version=2.\n"},
+        UnreadableCase{"exponent", "version=262e-2\n"},
         UnreadableCase{"html page",
                        "<!DOCTYPE html>\n<html><head><title>Moved</title></head>\n"
                        "<body>The document has moved.</body></html>\n"},
@@ -196,12 +206,26 @@ TEST_F(UpdaterTest, AnOverlongVersionFileFailsTheDownload) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
 }
 
-TEST_F(UpdaterTest, ALeftoverLocalFileIsReplaced) {
-  WriteFile(userDir.Path() / kLocalFile, "version=9.99\n");
+// Each check downloads into a file of its own: a file at the old fixed name, or a version file of a
+// check still running, is neither read nor removed; one of a check that was killed is removed.
+TEST_F(UpdaterTest, EveryCheckHasALocalFileOfItsOwnAndKilledChecksLeaveNone) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string killed = ".vorpa-version-" + std::to_string(child) + "-0";
+  const std::string running = ".vorpa-version-" + std::to_string(getppid()) + "-0";
+  for (const std::string& name : {std::string(kLocalFile), killed, running})
+    WriteFile(userDir.Path() / name, "version=9.99\n");
   Serve("version=2.62\n");
   EXPECT_TRUE(RunCommand());
   EXPECT_EQ(Console(),
             std::vector<std::string>{"Network Version: You already have the newest version"});
+  EXPECT_TRUE(fs::exists(userDir.Path() / kLocalFile));
+  EXPECT_TRUE(fs::exists(userDir.Path() / running));
+  EXPECT_FALSE(fs::exists(userDir.Path() / killed));
+  VersionCheck first, second;
+  EXPECT_NE(first.localFile.GetUtf8(), second.localFile.GetUtf8());
+  EXPECT_EQ(first.localFile.GetDirectory().GetUtf8(), userDir.Path().string());
 }
 
 // ---- the update dialog -----------------------------------------------------------------------
@@ -239,7 +263,7 @@ TEST_F(UpdaterTest, NewerVersionShowsTheDialogAndDownloadOpensThePage) {
             String(serverAddress + "/products/vorpa-importer-for-cinema-4d/changelog/"));
   EXPECT_TRUE(shown.Find(21501)->attached);
   EXPECT_EQ(shown.Find(21501)->areaFlags, USERAREAFLAGS::COREMESSAGE);
-  EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
+  EXPECT_TRUE(fs::is_empty(userDir.Path()));  // the local file gone
 }
 
 TEST_F(UpdaterTest, LaterClosesTheDialogWithFalseAndOpensNothing) {
@@ -318,7 +342,7 @@ TEST_F(UpdaterTest, MissingDialogResourceOrNoMemoryForTheDialogAnswersFalseWitho
   EXPECT_FALSE(RunCommand());
   EXPECT_EQ(UpdateDialogs(), dialogs);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
+  EXPECT_TRUE(fs::is_empty(userDir.Path()));  // the local file gone
 }
 
 // ---- from a web server on the loopback interface -------------------------------------------
@@ -425,7 +449,7 @@ TEST_P(UpdaterServer, OnlyAVersionFileFromAVerifiedServerWithinTheLimitsIsRead) 
   }
   EXPECT_NE(err.find(c.errorText), std::string::npos) << err;
   EXPECT_EQ(UpdateDialogs(), 0u);
-  EXPECT_FALSE(fs::exists(userDir.Path() / kLocalFile));
+  EXPECT_TRUE(fs::is_empty(userDir.Path()));  // the local file gone
 }
 
 // A body trickled at 10 ms a byte comes faster than the low speed but takes longer than the total
