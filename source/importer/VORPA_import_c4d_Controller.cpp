@@ -99,7 +99,9 @@ Controller::~Controller() {
 
 Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {
   Timings t;
-  const Int32 status = Run(doc, fileGiven, name, t);
+  // A refused allocation of a standard container ends the import as out of memory, like any other.
+  const Int32 status =
+      RefusedAllocationAs(kStatusOutOfMemory, [&] { return Run(doc, fileGiven, name, t); });
   // A failed import closes the undo step it opened, so the document is left with a complete step.
   if (undoOpen && document != nullptr) {
     document->EndUndo();
