@@ -311,7 +311,10 @@ Int32 Controller::InstanceStep() {
   InstanceDialog* dialog = NewObjClear<InstanceDialog>(memory);
   if (dialog == nullptr) return kStatusInstanceDialogFailed;
   Int32 result = 0;
-  if (!dialog->Open() || memory->namesChosen == 0)
+  const Bool opened = dialog->Open();
+  if (dialog->memoryRefused)
+    result = kStatusOutOfMemory;
+  else if (!opened || memory->namesChosen == 0)
     settings->importInstances = false;
   else if (memory->BuildInstanceGroups() != 0)
     result = kStatusInstanceGroupsFailed;

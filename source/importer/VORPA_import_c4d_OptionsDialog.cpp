@@ -100,111 +100,118 @@ Float64 ImportOptionsDialog::FileUnitFactor() const {
 // Layout and initial values
 
 Bool ImportOptionsDialog::CreateLayout() {
-  return GuardHostCall(false, [&]() -> Bool {
-    const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
-    SetTitle(String(VORPA_PRODUCT_NAME));
-    SetString(IDC_VERSION_TEXT, String(" v " VORPA_VERSION_TEXT));
-    SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
-    SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText), String(VORPA_MAKER_WEB_ADDRESS));
-    SetString(IDC_CREDIT_TEXT, String(kCreditText));
-    if (loaded) targetList.AttachListView(this, IDC_TARGET_LIST);
-    logoArea.SetImage(String("Vorpa_logo.tif"));
-    nameArea.SetImage(String("Vorpa_name.tif"));
-    AttachUserArea(logoArea, IDC_LOGO_AREA, USERAREAFLAGS::COREMESSAGE);
-    AttachUserArea(nameArea, IDC_NAME_AREA, USERAREAFLAGS::COREMESSAGE);
-    return loaded;
-  });
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
+        SetTitle(String(VORPA_PRODUCT_NAME));
+        SetString(IDC_VERSION_TEXT, String(" v " VORPA_VERSION_TEXT));
+        SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
+        SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText),
+                      String(VORPA_MAKER_WEB_ADDRESS));
+        SetString(IDC_CREDIT_TEXT, String(kCreditText));
+        if (loaded) targetList.AttachListView(this, IDC_TARGET_LIST);
+        logoArea.SetImage(String("Vorpa_logo.tif"));
+        nameArea.SetImage(String("Vorpa_name.tif"));
+        AttachUserArea(logoArea, IDC_LOGO_AREA, USERAREAFLAGS::COREMESSAGE);
+        AttachUserArea(nameArea, IDC_NAME_AREA, USERAREAFLAGS::COREMESSAGE);
+        return loaded;
+      },
+      &memoryRefused);
 }
 
 Bool ImportOptionsDialog::InitValues() {
-  return GuardHostCall(false, [&]() -> Bool {
-    // Target: the current document; update only when a target is found.
-    SetBool(IDC_TARGET_NEW, false);
-    SetBool(IDC_TARGET_CURRENT, true);
-    SetBool(IDC_TARGET_UPDATE, false);
-    Enable(IDC_TARGET_UPDATE, false);
-    Enable(IDC_TARGET_LIST, false);
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        // Target: the current document; update only when a target is found.
+        SetBool(IDC_TARGET_NEW, false);
+        SetBool(IDC_TARGET_CURRENT, true);
+        SetBool(IDC_TARGET_UPDATE, false);
+        Enable(IDC_TARGET_UPDATE, false);
+        Enable(IDC_TARGET_LIST, false);
 
-    // The file's name.
-    SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
+        // The file's name.
+        SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
 
-    // The information lines.
-    const Bool hasHeaderValue = loader.version >= kSceneVersion211;
-    FreeChildren(IDC_FILE_INFO);
-    AddChild(IDC_FILE_INFO, 0,
-             GeLoadString(IDS_INFO_FOLDER) + Padding(kInfoBlanksFolder) +
-                 settings.sceneFile.GetDirectory().GetString());
-    AddChild(IDC_FILE_INFO, 1,
-             GeLoadString(IDS_INFO_FILE) + Padding(kInfoBlanksFile) +
-                 settings.sceneFile.GetFileString());
-    AddChild(IDC_FILE_INFO, 2,
-             GeLoadString(IDS_INFO_PROJECT) + Padding(kInfoBlanksProject) + loader.headerText2);
-    AddChild(IDC_FILE_INFO, 3,
-             GeLoadString(IDS_INFO_VERSION) + Padding(kInfoBlanksVersion) + loader.versionText);
-    if (hasHeaderValue)
-      AddChild(IDC_FILE_INFO, 4,
-               GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(kInfoBlanksHeaderValue) +
-                   String::IntToString(loader.headerValue));
-    AddChild(IDC_FILE_INFO, -1, String());
-    const Int32 r = hasHeaderValue ? 5 : 4;
-    AddChild(IDC_FILE_INFO, r,
-             GeLoadString(IDS_INFO_POINTS) + Padding(kInfoBlanksPoints) +
-                 String::IntToString(loader.sectionCounts[SECTION_POINT]));
-    AddChild(IDC_FILE_INFO, r + 1,
-             GeLoadString(IDS_INFO_POLYGONS) + Padding(kInfoBlanksPolygons) +
-                 String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
-    AddChild(IDC_FILE_INFO, r + 2,
-             GeLoadString(IDS_INFO_ELEMENTS) + Padding(kInfoBlanksElements) +
-                 String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
-    AddChild(IDC_FILE_INFO, r + 3,
-             GeLoadString(IDS_INFO_CAMERAS) + Padding(kInfoBlanksCameras) +
-                 String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
-    AddChild(IDC_FILE_INFO, r + 4,
-             GeLoadString(IDS_INFO_LIGHTS) + Padding(kInfoBlanksLights) +
-                 String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
+        // The information lines.
+        const Bool hasHeaderValue = loader.version >= kSceneVersion211;
+        FreeChildren(IDC_FILE_INFO);
+        AddChild(IDC_FILE_INFO, 0,
+                 GeLoadString(IDS_INFO_FOLDER) + Padding(kInfoBlanksFolder) +
+                     settings.sceneFile.GetDirectory().GetString());
+        AddChild(IDC_FILE_INFO, 1,
+                 GeLoadString(IDS_INFO_FILE) + Padding(kInfoBlanksFile) +
+                     settings.sceneFile.GetFileString());
+        AddChild(IDC_FILE_INFO, 2,
+                 GeLoadString(IDS_INFO_PROJECT) + Padding(kInfoBlanksProject) + loader.headerText2);
+        AddChild(IDC_FILE_INFO, 3,
+                 GeLoadString(IDS_INFO_VERSION) + Padding(kInfoBlanksVersion) + loader.versionText);
+        if (hasHeaderValue)
+          AddChild(IDC_FILE_INFO, 4,
+                   GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(kInfoBlanksHeaderValue) +
+                       String::IntToString(loader.headerValue));
+        AddChild(IDC_FILE_INFO, -1, String());
+        const Int32 r = hasHeaderValue ? 5 : 4;
+        AddChild(IDC_FILE_INFO, r,
+                 GeLoadString(IDS_INFO_POINTS) + Padding(kInfoBlanksPoints) +
+                     String::IntToString(loader.sectionCounts[SECTION_POINT]));
+        AddChild(IDC_FILE_INFO, r + 1,
+                 GeLoadString(IDS_INFO_POLYGONS) + Padding(kInfoBlanksPolygons) +
+                     String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
+        AddChild(IDC_FILE_INFO, r + 2,
+                 GeLoadString(IDS_INFO_ELEMENTS) + Padding(kInfoBlanksElements) +
+                     String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
+        AddChild(IDC_FILE_INFO, r + 3,
+                 GeLoadString(IDS_INFO_CAMERAS) + Padding(kInfoBlanksCameras) +
+                     String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
+        AddChild(IDC_FILE_INFO, r + 4,
+                 GeLoadString(IDS_INFO_LIGHTS) + Padding(kInfoBlanksLights) +
+                     String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
 
-    // The unit popup: the unit names of strings 0 to 9.
-    FreeChildren(SETTING_UNIT_INDEX);
-    for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
+        // The unit popup: the unit names of strings 0 to 9.
+        FreeChildren(SETTING_UNIT_INDEX);
+        for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
 
-    // Units of the file and of the document.
-    ShowFileUnit();
-    ShowDocumentUnit();
+        // Units of the file and of the document.
+        ShowFileUnit();
+        ShowDocumentUnit();
 
-    // The settings as they came in, then those of the last OK (defaults when there is none).
-    settings.SavePreset(kPresetAsFound, true, GeLoadString(IDS_PRESET_AS_FOUND));
-    settings.LoadPreset(kPresetLastOk);
+        // The settings as they came in, then those of the last OK (defaults when there is none).
+        settings.SavePreset(kPresetAsFound, true, GeLoadString(IDS_PRESET_AS_FOUND));
+        settings.LoadPreset(kPresetLastOk);
 
-    // Show them.
-    PutSettingsToDialog();
+        // Show them.
+        PutSettingsToDialog();
 
-    // The presets, with the last OK selected.
-    FreeChildren(IDC_PRESET_POPUP);
-    RebuildPresetList();
-    const Int32 lastOk = PresetChild(kPresetLastOk);
-    if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
-    EnablePresetButtons(false);
+        // The presets, with the last OK selected.
+        FreeChildren(IDC_PRESET_POPUP);
+        RebuildPresetList();
+        const Int32 lastOk = PresetChild(kPresetLastOk);
+        if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
+        EnablePresetButtons(false);
 
-    // The update targets of the active document.
-    ClearTargetList();
-    BaseContainer layout;
-    layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
-    targetList.SetLayout(1, layout);
-    BaseDocument* doc = GetActiveDocument();
-    if (doc) CollectUpdateTargets(doc->GetFirstObject());
-    targetList.DataChanged();
+        // The update targets of the active document.
+        ClearTargetList();
+        BaseContainer layout;
+        layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
+        targetList.SetLayout(1, layout);
+        BaseDocument* doc = GetActiveDocument();
+        if (doc) CollectUpdateTargets(doc->GetFirstObject());
+        targetList.DataChanged();
 
-    // Update can be chosen only when a target was found.
-    if (targetCount > 0) {
-      if (settings.mode == kImportModeUpdate) Enable(IDC_TARGET_LIST, true);
-      Enable(IDC_TARGET_UPDATE, true);
-    }
+        // Update can be chosen only when a target was found.
+        if (targetCount > 0) {
+          if (settings.mode == kImportModeUpdate) Enable(IDC_TARGET_LIST, true);
+          Enable(IDC_TARGET_UPDATE, true);
+        }
 
-    // The settings of a preselected root, and the presets with its entry.
-    LoadSettingsFromTarget();
-    FillPresetList();
-    return true;
-  });
+        // The settings of a preselected root, and the presets with its entry.
+        LoadSettingsFromTarget();
+        FillPresetList();
+        return true;
+      },
+      &memoryRefused);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -593,19 +600,22 @@ void ImportOptionsDialog::OkSteps() {
 }
 
 Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
-  return GuardHostCall(false, [&]() -> Bool {
-    // The update list can be used only while Update is chosen.
-    Bool update = false;
-    GetBool(IDC_TARGET_UPDATE, update);
-    Enable(IDC_TARGET_LIST, update);
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        // The update list can be used only while Update is chosen.
+        Bool update = false;
+        GetBool(IDC_TARGET_UPDATE, update);
+        Enable(IDC_TARGET_LIST, update);
 
-    if (ButtonCommand(id)) return true;
-    if (TargetCommand(id, msg, update)) return true;
-    if (PresetCommand(id)) return true;
-    if (UnitCommand(id)) return true;
-    OptionCommand(id);
-    return true;
-  });
+        if (ButtonCommand(id)) return true;
+        if (TargetCommand(id, msg, update)) return true;
+        if (PresetCommand(id)) return true;
+        if (UnitCommand(id)) return true;
+        OptionCommand(id);
+        return true;
+      },
+      &memoryRefused);
 }
 
 Bool ImportOptionsDialog::ButtonCommand(Int32 id) {
@@ -871,6 +881,8 @@ Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader, Boo
   ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
   if (!dialog) return kStatusOptionsDialogFailed;
   const Bool ok = dialog->Open();
+  const Bool memoryRefused = dialog->memoryRefused;
   DeleteObj(dialog);
+  if (memoryRefused) return kStatusOutOfMemory;
   return ok ? 0 : kStatusCancelled;
 }

@@ -77,16 +77,21 @@ constexpr Int32 IDS_STATUS_SORT = 10910;
 // ------------------------------------------------------------------------------------------------
 // Calls from the host. The module's own allocations answer null and become kStatusOutOfMemory; the
 // standard containers it holds throw instead (std::bad_alloc, or std::length_error for a size
-// beyond their limit). No exception may leave the module, so every call the host makes into it
-// runs through GuardHostCall.
+// beyond their limit). No exception may leave the module: every call the host makes into it runs
+// through GuardHostCall, or, in a dialog of the import, through RefusedAllocationAs with the
+// dialog's flag, which the import turns into kStatusOutOfMemory once the dialog has closed. A tag's
+// Init and description answer failure without a message, which the host takes as any other failure
+// of them.
 
-// Runs call and answers its result, or `refused` when an allocation inside it was refused.
+// Runs call and answers its result, or `refused` when an allocation inside it was refused; then
+// *caught (when given) is set.
 template <class Result, class Call>
-Result RefusedAllocationAs(Result refused, Call&& call) {
+Result RefusedAllocationAs(Result refused, Call&& call, Bool* caught = nullptr) {
   try {
     return std::forward<Call>(call)();
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {}
+  if (caught != nullptr) *caught = true;
   return refused;
 }
 
@@ -103,13 +108,9 @@ inline void ShowOutOfMemory() {
 // out-of-memory message shown and `refused`.
 template <class Result, class Call>
 Result GuardHostCall(Result refused, Call&& call) {
-  Bool ran = false;
-  const Result result = RefusedAllocationAs(refused, [&] {
-    const Result answer = std::forward<Call>(call)();
-    ran = true;
-    return answer;
-  });
-  if (!ran) ShowOutOfMemory();
+  Bool caught = false;
+  const Result result = RefusedAllocationAs(refused, std::forward<Call>(call), &caught);
+  if (caught) ShowOutOfMemory();
   return result;
 }
 

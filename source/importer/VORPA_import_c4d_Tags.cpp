@@ -63,7 +63,7 @@ Bool Asked(const Description* description, Int32 id) {
 VorpaTag::~VorpaTag() = default;
 
 Bool VorpaTag::Init(GeListNode* node) {
-  return GuardHostCall(false, [&]() -> Bool {
+  return RefusedAllocationAs(false, [&]() -> Bool {
     BaseContainer* data = DataOf(node);
     if (!data) return false;
     const SettingField* fields[kMaxTagFields];
@@ -83,7 +83,7 @@ Bool VorpaTag::Init(GeListNode* node) {
 }
 
 Bool VorpaTag::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
-  return GuardHostCall(false, [&]() -> Bool {
+  return RefusedAllocationAs(false, [&]() -> Bool {
     if (!description || !description->LoadDescription(ID_VORPA_TAG)) return false;
     if (Asked(description, VORPATAG_BANNER_1) &&
         !AddStaticText(description, VORPATAG_BANNER_1, StringFromBit7Hex(VORPA_PRODUCT_TEXT)))
@@ -175,7 +175,7 @@ EXECUTIONRESULT NewNullTag::Execute(BaseTag*, BaseDocument*, BaseObject*, BaseTh
 SortTag::~SortTag() = default;
 
 Bool SortTag::Init(GeListNode* node) {
-  return GuardHostCall(false, [&]() -> Bool {
+  return RefusedAllocationAs(false, [&]() -> Bool {
     BaseContainer* data = DataOf(node);
     if (!data) return false;
     data->SetBool(SORTTAG_KEEP_CHILDREN, true);
@@ -184,7 +184,7 @@ Bool SortTag::Init(GeListNode* node) {
 }
 
 Bool SortTag::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
-  return GuardHostCall(false, [&]() -> Bool {
+  return RefusedAllocationAs(false, [&]() -> Bool {
     (void)node;
     if (!description || !description->LoadDescription(ID_VORPA_SORTTAG)) return false;
     flags |= DESCFLAGS_DESC::LOADED;
