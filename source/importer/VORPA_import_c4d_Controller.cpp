@@ -69,6 +69,15 @@ Bool ReportError(Int32 status) {
 }
 
 Controller::Controller() {
+  // A component whose construction was refused stays null (those after it too), and the import
+  // ends as out of memory; those made before it are freed with the Controller.
+  RefusedAllocationAs(false, [this] {
+    MakeComponents();
+    return true;
+  });
+}
+
+void Controller::MakeComponents() {
   settings = NewObjClear<ImportSettings>();
   file = BaseFile::Alloc();
   if (settings != nullptr) loader = NewObjClear<Loader>(*settings, file);

@@ -70,6 +70,9 @@ class Controller {
  private:
   struct Timings;
 
+  // Allocates the components in their order.
+  void MakeComponents();
+
   Int32 Run(BaseDocument* doc, Bool fileGiven, const Filename& name, Timings& t);
   Int32 OpenAndProbe(const Filename& name);
   Int32 ChooseDocument(BaseDocument* doc, const Filename& name);
