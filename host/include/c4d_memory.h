@@ -66,7 +66,13 @@ T* NewObjClear(Args&&... args) {
   void* memory = ::operator new(sizeof(T), std::nothrow);
   if (!memory) return nullptr;
   std::memset(memory, 0, sizeof(T));
-  return ::new (memory) T(std::forward<Args>(args)...);
+  // A constructor that throws leaves nothing behind: its memory is given back.
+  try {
+    return ::new (memory) T(std::forward<Args>(args)...);
+  } catch (...) {
+    ::operator delete(memory, std::nothrow);
+    throw;
+  }
 }
 
 template <class T>

@@ -3,16 +3,17 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Main.h"
 #include "VORPA_import_c4d_ObjectCleaner.h"
+#include "VORPA_import_c4d_Status.h"
 #include "krato_Console.h"
 
 Cleaner::~Cleaner() = default;
 
 Bool Cleaner::Execute(BaseDocument* doc) {
-  return ExecuteCleaner(doc);
+  return GuardHostCall(false, [&] { return ExecuteCleaner(doc); });
 }
 
 Int32 Cleaner::GetState(BaseDocument* doc) {
-  return CleanerGetState(doc);
+  return GuardHostCall(0, [&] { return CleanerGetState(doc); });
 }
 
 Bool RegisterCleaner() {

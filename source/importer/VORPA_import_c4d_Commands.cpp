@@ -97,9 +97,11 @@ FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTE
   Bool elsewhere = false;
   ExecuteOnMainThread(
       [&elsewhere, prepared] {
-        BaseDocument* target = RouteTargetDocument(false);
-        ExecuteDirectCommand(target);
-        elsewhere = target != prepared;
+        GuardHostCall([&] {
+          BaseDocument* target = RouteTargetDocument(false);
+          ExecuteDirectCommand(target);
+          elsewhere = target != prepared;
+        });
       },
       true);
   return elsewhere ? FILEERROR::USERBREAK : FILEERROR::NONE;
@@ -136,7 +138,11 @@ Bool RunDirectImport() {
 Bool ExecuteDirectImportOnMainThread(BaseDocument* doc) {
   if (GeIsMainThread()) return ExecuteDirectCommand(doc);
   Bool result = false;
-  if (!ExecuteOnMainThread([&result, doc] { result = ExecuteDirectCommand(doc); }, true))
+  if (!ExecuteOnMainThread(
+          [&result, doc] {
+            result = GuardHostCall(false, [&] { return ExecuteDirectCommand(doc); });
+          },
+          true))
     return false;
   return result;
 }
@@ -152,22 +158,22 @@ Bool CloseTemporaryDocument() {
 }
 
 Bool LoaderCommand::Execute(BaseDocument* doc) {
-  return ExecuteLoaderCommand(doc);
+  return GuardHostCall(false, [&] { return ExecuteLoaderCommand(doc); });
 }
 
 Bool LoaderDirectCommand::Execute(BaseDocument* doc) {
-  return ExecuteLoaderDirectCommand(doc);
+  return GuardHostCall(false, [&] { return ExecuteLoaderDirectCommand(doc); });
 }
 
 Bool LoaderDirect::Identify(GeListNode* node, const Filename& name, UChar* probe, Int32 size) {
   (void)node;
-  return IdentifySceneFile(name, probe, size);
+  return GuardHostCall(false, [&] { return IdentifySceneFile(name, probe, size); });
 }
 
 FILEERROR LoaderDirect::Load(GeListNode* node, const Filename& name, BaseDocument* doc,
                              SCENEFILTER flags, String* error, BaseThread* bt) {
   (void)node, (void)error, (void)bt;
-  return LoadSceneFile(name, doc, flags);
+  return GuardHostCall(FILEERROR::OUTOFMEMORY, [&] { return LoadSceneFile(name, doc, flags); });
 }
 
 NodeData* AllocLoaderDirect() {

@@ -69,6 +69,15 @@ Bool ReportError(Int32 status, const String& detail) {
 }
 
 Controller::Controller() {
+  // A component whose construction was refused stays null (those after it too), and the import
+  // ends as out of memory; those made before it are freed with the Controller.
+  RefusedAllocationAs(false, [this] {
+    MakeComponents();
+    return true;
+  });
+}
+
+void Controller::MakeComponents() {
   settings = NewObjClear<ImportSettings>();
   file = BaseFile::Alloc();
   if (settings != nullptr) loader = NewObjClear<Loader>(*settings, file);
@@ -99,7 +108,9 @@ Controller::~Controller() {
 
 Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {
   Timings t;
-  const Int32 status = Run(doc, fileGiven, name, t);
+  // A refused allocation of a standard container ends the import as out of memory, like any other.
+  const Int32 status =
+      RefusedAllocationAs(kStatusOutOfMemory, [&] { return Run(doc, fileGiven, name, t); });
   // A failed import closes the undo step it opened, so the document is left with a complete step.
   if (undoOpen && document != nullptr) {
     document->EndUndo();
@@ -324,7 +335,10 @@ Int32 Controller::InstanceStep() {
   InstanceDialog* dialog = NewObjClear<InstanceDialog>(memory);
   if (dialog == nullptr) return kStatusInstanceDialogFailed;
   Int32 result = 0;
-  if (!dialog->Open() || memory->namesChosen == 0)
+  const Bool opened = dialog->Open();
+  if (dialog->memoryRefused)
+    result = kStatusOutOfMemory;
+  else if (!opened || memory->namesChosen == 0)
     settings->importInstances = false;
   else if (memory->BuildInstanceGroups() != 0)
     result = kStatusInstanceGroupsFailed;

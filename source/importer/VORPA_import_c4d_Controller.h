@@ -27,10 +27,10 @@ Int32 MessageIdForStatus(Int32 status);
 Bool ReportError(Int32 status, const String& detail = String());
 
 // Opens the scene file for reading and checks by its name and first bytes that it is a scene file
-// (the suffix and the magic): 0, the host's file error, or NOT_A_SCENE_FILE.
+// (the suffix and the magic): 0, the host's file error, or kStatusNotSceneFile.
 Int32 OpenCheckedSceneFile(BaseFile* file, const Filename& name);
 // Reads the body with a Loader that has read the header: the reader's status, or
-// UVW_POLYGON_MISMATCH when its Uvw records written differ from its Polygon records written.
+// kStatusUvwPolygonMismatch when its Uvw records written differ from its Polygon records written.
 Int32 ReadCheckedScene(Loader& loader);
 
 // Offsets of an import (all three components): the previous offset, the change from it to the
@@ -75,6 +75,9 @@ class Controller {
 
  private:
   struct Timings;
+
+  // Allocates the components in their order.
+  void MakeComponents();
 
   Int32 Run(BaseDocument* doc, Bool fileGiven, const Filename& name, Timings& t);
   Int32 OpenAndProbe(const Filename& name);

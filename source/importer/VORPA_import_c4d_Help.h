@@ -4,6 +4,7 @@
 #pragma once
 
 #include "c4d.h"
+#include "VORPA_import_c4d_Status.h"
 
 // File name of the manual beside the module.
 #define VORPA_MANUAL_FILE "ArchiCAD-C4D_Manual.htm"
@@ -12,7 +13,9 @@ constexpr Int32 IDS_MANUAL_MISSING = 17002;
 
 class Help : public CommandData {
  public:
-  Bool Execute(BaseDocument* doc) override { return ExecuteHelp(doc); }
+  Bool Execute(BaseDocument* doc) override {
+    return GuardHostCall(false, [&] { return ExecuteHelp(doc); });
+  }
   // Opens the manual, or shows message 17002 as a warning when it cannot be read. The document is
   // not looked at. Always true.
   Bool ExecuteHelp(BaseDocument* doc);

@@ -7,6 +7,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Memory.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
+#include "VORPA_import_c4d_Status.h"
 
 namespace {
 
@@ -103,6 +104,12 @@ InstanceTreeNode* NodeOf(void* obj) {
 
 InstanceDialog* DialogOf(void* userdata) {
   return static_cast<InstanceDialog*>(userdata);
+}
+
+// The dialog's flag of a refused allocation; null without a dialog.
+Bool* RefusalFlag(void* userdata) {
+  InstanceDialog* dialog = DialogOf(userdata);
+  return dialog != nullptr ? &dialog->memoryRefused : nullptr;
 }
 
 // Orders tree nodes by the identity of their items.
@@ -334,61 +341,66 @@ Int32 InstanceTreeFunctions::GetHeaderColumnSortArrow(void* root, void* userdata
 
 Bool InstanceTreeFunctions::MouseDown(void* root, void* userdata, void* obj, Int32 col,
                                       const BaseContainer& msg, Bool rightButton) {
-  (void)root, (void)msg;
-  GeListNode* item = obj != nullptr ? NodeOf(obj)->item : nullptr;
-  if (rightButton || item == nullptr) return false;
-  const Int32 state = StateOfColumn(col);
-  if (state == 0) return false;
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        (void)root, (void)msg;
+        GeListNode* item = obj != nullptr ? NodeOf(obj)->item : nullptr;
+        if (rightButton || item == nullptr) return false;
+        const Int32 state = StateOfColumn(col);
+        if (state == 0) return false;
 
-  // The clicked row's change.
-  const Int32 object = GetValue(item, INSTANCEITEM_OBJECT);
-  const Int32 instance = GetValue(item, INSTANCEITEM_INSTANCE);
-  const Int32 update = GetValue(item, INSTANCEITEM_UPDATE);
-  if (state == INSTANCEITEM_OBJECT) {
-    SetValue(item, INSTANCEITEM_OBJECT, FlipChoice(object));
-    if (FlipChoice(object) == kStateOn) {
-      SetValue(item, INSTANCEITEM_INSTANCE, kStateEnabled);
-      SetValue(item, INSTANCEITEM_UPDATE, 0);
-    }
-  } else if (state == INSTANCEITEM_INSTANCE) {
-    SetValue(item, INSTANCEITEM_INSTANCE, FlipChoice(instance));
-    if (FlipChoice(instance) == kStateOn) {
-      SetValue(item, INSTANCEITEM_OBJECT, kStateEnabled);
-      SetValue(item, INSTANCEITEM_UPDATE, update == kStateOn ? kStateOn : kStateEnabled);
-    } else {
-      SetValue(item, INSTANCEITEM_UPDATE, 0);
-    }
-  } else if (instance == kStateOn) {
-    SetValue(item, INSTANCEITEM_UPDATE, FlipChoice(update));
-  }
+        // The clicked row's change.
+        const Int32 object = GetValue(item, INSTANCEITEM_OBJECT);
+        const Int32 instance = GetValue(item, INSTANCEITEM_INSTANCE);
+        const Int32 update = GetValue(item, INSTANCEITEM_UPDATE);
+        if (state == INSTANCEITEM_OBJECT) {
+          SetValue(item, INSTANCEITEM_OBJECT, FlipChoice(object));
+          if (FlipChoice(object) == kStateOn) {
+            SetValue(item, INSTANCEITEM_INSTANCE, kStateEnabled);
+            SetValue(item, INSTANCEITEM_UPDATE, 0);
+          }
+        } else if (state == INSTANCEITEM_INSTANCE) {
+          SetValue(item, INSTANCEITEM_INSTANCE, FlipChoice(instance));
+          if (FlipChoice(instance) == kStateOn) {
+            SetValue(item, INSTANCEITEM_OBJECT, kStateEnabled);
+            SetValue(item, INSTANCEITEM_UPDATE, update == kStateOn ? kStateOn : kStateEnabled);
+          } else {
+            SetValue(item, INSTANCEITEM_UPDATE, 0);
+          }
+        } else if (instance == kStateOn) {
+          SetValue(item, INSTANCEITEM_UPDATE, FlipChoice(update));
+        }
 
-  // The same change on every selected row, which is then deselected.
-  const Int32 newValue = GetValue(item, state);
-  const Int32 newUpdate = GetValue(item, INSTANCEITEM_UPDATE);
-  InstanceDialog* dialog = DialogOf(userdata);
-  ForEachRow(dialog != nullptr ? dialog->GetRootItem() : item->GetUp(), [&](GeListNode* row) {
-    if (!row->GetBit(kInstanceRowSelected)) return;
-    if (state == INSTANCEITEM_OBJECT) {
-      SetValue(row, INSTANCEITEM_OBJECT, newValue);
-      if (newValue == kStateOn) {
-        SetValue(row, INSTANCEITEM_INSTANCE, kStateEnabled);
-        SetValue(row, INSTANCEITEM_UPDATE, 0);
-      }
-    } else if (state == INSTANCEITEM_INSTANCE) {
-      SetValue(row, INSTANCEITEM_INSTANCE, newValue);
-      if (newValue == kStateOn) {
-        SetValue(row, INSTANCEITEM_OBJECT, kStateEnabled);
-        SetValue(row, INSTANCEITEM_UPDATE, newUpdate == kStateOn ? kStateOn : kStateEnabled);
-      } else {
-        SetValue(row, INSTANCEITEM_UPDATE, 0);
-      }
-    } else if (IsOn(row, INSTANCEITEM_INSTANCE)) {
-      SetValue(row, INSTANCEITEM_UPDATE, newUpdate);
-    }
-    row->DelBit(kInstanceRowSelected);
-  });
-  SpecialEventAdd(VORPA_COREMSG_SORT_INSTANCES);
-  return true;
+        // The same change on every selected row, which is then deselected.
+        const Int32 newValue = GetValue(item, state);
+        const Int32 newUpdate = GetValue(item, INSTANCEITEM_UPDATE);
+        InstanceDialog* dialog = DialogOf(userdata);
+        ForEachRow(dialog != nullptr ? dialog->GetRootItem() : item->GetUp(), [&](GeListNode* row) {
+          if (!row->GetBit(kInstanceRowSelected)) return;
+          if (state == INSTANCEITEM_OBJECT) {
+            SetValue(row, INSTANCEITEM_OBJECT, newValue);
+            if (newValue == kStateOn) {
+              SetValue(row, INSTANCEITEM_INSTANCE, kStateEnabled);
+              SetValue(row, INSTANCEITEM_UPDATE, 0);
+            }
+          } else if (state == INSTANCEITEM_INSTANCE) {
+            SetValue(row, INSTANCEITEM_INSTANCE, newValue);
+            if (newValue == kStateOn) {
+              SetValue(row, INSTANCEITEM_OBJECT, kStateEnabled);
+              SetValue(row, INSTANCEITEM_UPDATE, newUpdate == kStateOn ? kStateOn : kStateEnabled);
+            } else {
+              SetValue(row, INSTANCEITEM_UPDATE, 0);
+            }
+          } else if (IsOn(row, INSTANCEITEM_INSTANCE)) {
+            SetValue(row, INSTANCEITEM_UPDATE, newUpdate);
+          }
+          row->DelBit(kInstanceRowSelected);
+        });
+        SpecialEventAdd(VORPA_COREMSG_SORT_INSTANCES);
+        return true;
+      },
+      RefusalFlag(userdata));
 }
 
 Int32 InstanceTreeFunctions::IsChecked(void* root, void* userdata, void* obj, Int32 column) {
@@ -401,17 +413,23 @@ Int32 InstanceTreeFunctions::IsChecked(void* root, void* userdata, void* obj, In
 Bool InstanceTreeFunctions::HeaderClick(void* root, void* userdata, Int32 column, Int32 channel,
                                         Bool doubleClick, Int32 mouseX, Int32 mouseY,
                                         GeUserArea* area) {
-  (void)userdata, (void)mouseX, (void)mouseY, (void)area;
-  if (doubleClick || channel != BFM_INPUT_MOUSELEFT) return false;
-  InstanceTreeNode* node = NodeOf(root);
-  if (node->sortColumn == column) {
-    node->sortDirection = node->sortDirection == kSortAscending ? kSortDescending : kSortAscending;
-  } else {
-    node->sortColumn = column;
-    if (node->sortDirection == kSortNone) node->sortDirection = kSortAscending;
-  }
-  SpecialEventAdd(VORPA_COREMSG_SORT_INSTANCES);
-  return true;
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        (void)userdata, (void)mouseX, (void)mouseY, (void)area;
+        if (doubleClick || channel != BFM_INPUT_MOUSELEFT) return false;
+        InstanceTreeNode* node = NodeOf(root);
+        if (node->sortColumn == column) {
+          node->sortDirection =
+              node->sortDirection == kSortAscending ? kSortDescending : kSortAscending;
+        } else {
+          node->sortColumn = column;
+          if (node->sortDirection == kSortNone) node->sortDirection = kSortAscending;
+        }
+        SpecialEventAdd(VORPA_COREMSG_SORT_INSTANCES);
+        return true;
+      },
+      RefusalFlag(userdata));
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -428,36 +446,47 @@ InstanceDialog::~InstanceDialog() {
 }
 
 Bool InstanceDialog::CreateLayout() {
-  const Bool loaded = LoadDialogResource(DLG_INSTANCES);
-  if (!loaded) return false;
-  treeView = static_cast<TreeViewCustomGui*>(FindCustomGui(IDC_INSTANCE_TREE, CUSTOMGUI_TREEVIEW));
-  if (treeView == nullptr) return false;
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        const Bool loaded = LoadDialogResource(DLG_INSTANCES);
+        if (!loaded) return false;
+        treeView =
+            static_cast<TreeViewCustomGui*>(FindCustomGui(IDC_INSTANCE_TREE, CUSTOMGUI_TREEVIEW));
+        if (treeView == nullptr) return false;
 
-  static constexpr struct {
-    Int32 column;
-    Int32 kind;
-    Int32 width;
-  } kColumns[] = {
-      {INSTANCECOLUMN_OBJECT, LV_USER, 20}, {INSTANCECOLUMN_INSTANCE, LV_USER, 20},
-      {INSTANCECOLUMN_UPDATE, LV_USER, 20}, {INSTANCECOLUMN_NAME, LV_TREE, 170},
-      {INSTANCECOLUMN_TYPE, LV_USER, 20},   {INSTANCECOLUMN_COUNT, LV_USER, 50},
-  };
-  BaseContainer layout;
-  for (const auto& c : kColumns) layout.SetInt32(c.column, c.kind);
-  treeView->SetLayout(static_cast<Int32>(sizeof(kColumns) / sizeof(kColumns[0])), layout);
-  for (const auto& c : kColumns) treeView->SetColumnWidth(c.column, c.width);
+        static constexpr struct {
+          Int32 column;
+          Int32 kind;
+          Int32 width;
+        } kColumns[] = {
+            {INSTANCECOLUMN_OBJECT, LV_USER, 20}, {INSTANCECOLUMN_INSTANCE, LV_USER, 20},
+            {INSTANCECOLUMN_UPDATE, LV_USER, 20}, {INSTANCECOLUMN_NAME, LV_TREE, 170},
+            {INSTANCECOLUMN_TYPE, LV_USER, 20},   {INSTANCECOLUMN_COUNT, LV_USER, 50},
+        };
+        BaseContainer layout;
+        for (const auto& c : kColumns) layout.SetInt32(c.column, c.kind);
+        treeView->SetLayout(static_cast<Int32>(sizeof(kColumns) / sizeof(kColumns[0])), layout);
+        for (const auto& c : kColumns) treeView->SetColumnWidth(c.column, c.width);
 
-  warningArea.SetImage(String(kWarningImage));
-  AttachUserArea(warningArea, IDC_INSTANCE_WARNING, USERAREAFLAGS::COREMESSAGE);
-  return loaded;
+        warningArea.SetImage(String(kWarningImage));
+        AttachUserArea(warningArea, IDC_INSTANCE_WARNING, USERAREAFLAGS::COREMESSAGE);
+        return loaded;
+      },
+      &memoryRefused);
 }
 
 Bool InstanceDialog::InitValues() {
-  if (treeView == nullptr) return true;
-  if (!MakeItems() || !BuildTree()) return false;
-  treeView->SetRoot(&rootNode, SharedInstanceTreeFunctions(), this);
-  treeView->Refresh();
-  return true;
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        if (treeView == nullptr) return true;
+        if (!MakeItems() || !BuildTree()) return false;
+        treeView->SetRoot(&rootNode, SharedInstanceTreeFunctions(), this);
+        treeView->Refresh();
+        return true;
+      },
+      &memoryRefused);
 }
 
 Bool InstanceDialog::MakeItems() {
@@ -582,33 +611,38 @@ void InstanceDialog::Refresh() {
 }
 
 Bool InstanceDialog::Command(Int32 id, const BaseContainer& msg) {
-  (void)msg;
-  switch (id) {
-    case IDC_INSTANCE_OBJECT_POPUP:
-    case IDC_INSTANCE_INSTANCE_POPUP: {
-      const Int32 column =
-          id == IDC_INSTANCE_OBJECT_POPUP ? INSTANCECOLUMN_OBJECT : INSTANCECOLUMN_INSTANCE;
-      Int32 choice = 0;
-      GetInt32(id, choice);
-      if (choice == kInstanceChooseAll)
-        ChooseAll(column);
-      else if (choice == kInstanceChooseNone)
-        ChooseNone(column);
-      else if (choice == kInstanceChooseInvert)
-        InvertChoice(column);
-      Refresh();
-      break;
-    }
-    case IDC_BUTTON_OK:
-    case IDC_OK:
-      WriteChoices();
-      Close(true);
-      break;
-    case IDC_BUTTON_CANCEL:
-    case IDC_CANCEL: Close(false); break;
-    default: break;
-  }
-  return true;
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        (void)msg;
+        switch (id) {
+          case IDC_INSTANCE_OBJECT_POPUP:
+          case IDC_INSTANCE_INSTANCE_POPUP: {
+            const Int32 column =
+                id == IDC_INSTANCE_OBJECT_POPUP ? INSTANCECOLUMN_OBJECT : INSTANCECOLUMN_INSTANCE;
+            Int32 choice = 0;
+            GetInt32(id, choice);
+            if (choice == kInstanceChooseAll)
+              ChooseAll(column);
+            else if (choice == kInstanceChooseNone)
+              ChooseNone(column);
+            else if (choice == kInstanceChooseInvert)
+              InvertChoice(column);
+            Refresh();
+            break;
+          }
+          case IDC_BUTTON_OK:
+          case IDC_OK:
+            WriteChoices();
+            Close(true);
+            break;
+          case IDC_BUTTON_CANCEL:
+          case IDC_CANCEL: Close(false); break;
+          default: break;
+        }
+        return true;
+      },
+      &memoryRefused);
 }
 
 void InstanceDialog::WriteChoices() {
@@ -625,25 +659,38 @@ void InstanceDialog::WriteChoices() {
 }
 
 Bool InstanceDialog::CoreMessage(Int32 id, const BaseContainer& msg) {
-  (void)msg;
-  if (id != VORPA_COREMSG_SORT_INSTANCES) return true;
-  const Bool twoRows = rootItem != nullptr && rootItem->GetDown() != nullptr &&
-                       rootItem->GetDown()->GetNext() != nullptr;
-  if (twoRows && rootNode.sortDirection != kSortNone) {
-    switch (rootNode.sortColumn) {
-      case INSTANCECOLUMN_OBJECT: SortByValue(INSTANCEITEM_OBJECT, rootNode.sortDirection); break;
-      case INSTANCECOLUMN_INSTANCE:
-        SortByValue(INSTANCEITEM_INSTANCE, rootNode.sortDirection);
-        break;
-      case INSTANCECOLUMN_UPDATE: SortByValue(INSTANCEITEM_UPDATE, rootNode.sortDirection); break;
-      case INSTANCECOLUMN_TYPE: SortByValue(INSTANCEITEM_CLASS, rootNode.sortDirection); break;
-      case INSTANCECOLUMN_COUNT: SortByValue(INSTANCEITEM_COUNT, rootNode.sortDirection); break;
-      case INSTANCECOLUMN_NAME: SortByName(rootNode.sortDirection); break;
-      default: break;
-    }
-  }
-  Refresh();
-  return true;
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        (void)msg;
+        if (id != VORPA_COREMSG_SORT_INSTANCES) return true;
+        const Bool twoRows = rootItem != nullptr && rootItem->GetDown() != nullptr &&
+                             rootItem->GetDown()->GetNext() != nullptr;
+        if (twoRows && rootNode.sortDirection != kSortNone) {
+          switch (rootNode.sortColumn) {
+            case INSTANCECOLUMN_OBJECT:
+              SortByValue(INSTANCEITEM_OBJECT, rootNode.sortDirection);
+              break;
+            case INSTANCECOLUMN_INSTANCE:
+              SortByValue(INSTANCEITEM_INSTANCE, rootNode.sortDirection);
+              break;
+            case INSTANCECOLUMN_UPDATE:
+              SortByValue(INSTANCEITEM_UPDATE, rootNode.sortDirection);
+              break;
+            case INSTANCECOLUMN_TYPE:
+              SortByValue(INSTANCEITEM_CLASS, rootNode.sortDirection);
+              break;
+            case INSTANCECOLUMN_COUNT:
+              SortByValue(INSTANCEITEM_COUNT, rootNode.sortDirection);
+              break;
+            case INSTANCECOLUMN_NAME: SortByName(rootNode.sortDirection); break;
+            default: break;
+          }
+        }
+        Refresh();
+        return true;
+      },
+      &memoryRefused);
 }
 
 // The Int32 values that move with a row's contents when the rows are sorted.

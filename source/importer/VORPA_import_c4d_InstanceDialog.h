@@ -151,6 +151,10 @@ class InstanceDialog : public GeModalDialog {
   void InvertChoice(Int32 column);
 
   GeListNode* GetRootItem() const { return rootItem; }
+
+  // Set when an allocation was refused in a call from the host (the tree view's included): the
+  // import ends as out of memory.
+  Bool memoryRefused = false;
   InstanceTreeNode* GetRootNode() { return &rootNode; }
 
  private:

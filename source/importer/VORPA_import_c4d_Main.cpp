@@ -4,6 +4,7 @@
 #include "VORPA_import_c4d_Commands.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Menus.h"
+#include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Sorter.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "VORPA_import_c4d_Updater.h"
@@ -80,6 +81,16 @@ void PrintBanner() {
 // Start, end and plug-in messages.
 
 Bool PluginStart() {
+  return GuardHostCall(false, [] { return StartModule(); });
+}
+
+void PluginEnd() {}
+
+Bool PluginMessage(Int32 id, void* data) {
+  return GuardHostCall(false, [&] { return AnswerPluginMessage(id, data); });
+}
+
+Bool StartModule() {
   for (const TagRow& row : kTagRows)
     if (!RegisterModuleTag(row)) return RegistrationFailed(row.registrationName);
 
@@ -92,9 +103,7 @@ Bool PluginStart() {
   return true;
 }
 
-void PluginEnd() {}
-
-Bool PluginMessage(Int32 id, void* data) {
+Bool AnswerPluginMessage(Int32 id, void* data) {
   switch (id) {
     case C4DPL_STARTACTIVITY:
       if (data) *static_cast<Int32*>(data) = kLoadPriority;
@@ -119,7 +128,7 @@ Int32 ReceiveMessage::GetTimer() {
 }
 
 Bool ReceiveMessage::CoreMessage(Int32 id, const BaseContainer& bc) {
-  return ReceiveMessageCoreMessage(id, bc);
+  return GuardHostCall(false, [&] { return ReceiveMessageCoreMessage(id, bc); });
 }
 
 Bool ReceiveMessageCoreMessage(Int32 id, const BaseContainer& bc) {

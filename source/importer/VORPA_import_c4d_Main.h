@@ -11,6 +11,10 @@
 // (command line, render clients, ...) gets only the tags.
 Bool IsCinema4DApplication();
 
+// What PluginStart and PluginMessage do; those two only keep a refused allocation inside the module.
+Bool StartModule();
+Bool AnswerPluginMessage(Int32 id, void* data);
+
 // The core-message plug-in: answers core message 1027291 by broadcasting plug-in message 1054062.
 class ReceiveMessage : public MessageData {
  public:

@@ -27,6 +27,40 @@ const char* const kCreditLabel = "Vorpa importer by";
 const char* const kCreditLinkText = "vorpa.example";
 const char* const kCreditText = "- manual, updates and support on the web";
 
+// The stored fields that have no gadget in the dialog.
+constexpr Int32 kFieldsWithoutGadget[] = {SETTING_RESERVED_GROUPING, SETTING_NO_MATERIALS,
+                                          SETTING_IMPORT_NORMALS, SETTING_RESERVED_FINISH};
+
+Bool HasGadget(const SettingField& field) {
+  return std::find(std::begin(kFieldsWithoutGadget), std::end(kFieldsWithoutGadget), field.key) ==
+         std::end(kFieldsWithoutGadget);
+}
+
+// The range, step and unit of the gadget of each float field.
+struct FloatGadget {
+  Int32 key;
+  Float64 min;
+  Float64 max;
+  Float64 step;
+  Int32 format;
+};
+constexpr FloatGadget kFloatGadgets[] = {
+    {SETTING_SCALE, 1e-4, 1000.0, 0.1, FORMAT_FLOAT},
+    {SETTING_UNIT_VALUE, 0.1, 1000.0, 0.1, FORMAT_FLOAT},
+    {SETTING_UV_SCALE, 0.001, 10000.0, 0.001, FORMAT_FLOAT},
+    {SETTING_PHONG_ANGLE, 0.0, 180.0, 1.0, FORMAT_DEGREE},
+    {SETTING_OPTIMIZE_TOLERANCE, 0.0, 10000.0, 0.01, FORMAT_METER},
+    {SETTING_UNTRIANGULATE_ANGLE, 0.0, 90.0, 0.01, FORMAT_DEGREE},
+};
+// A float field without a row of its own gets the gadget's full range.
+constexpr FloatGadget kAnyFloatGadget = {0, -1.0e20, 1.0e20, 1.0, FORMAT_FLOAT};
+
+const FloatGadget& FloatGadgetOf(Int32 key) {
+  for (const FloatGadget& gadget : kFloatGadgets)
+    if (gadget.key == key) return gadget;
+  return kAnyFloatGadget;
+}
+
 String Padding(Int32 blanks) {
   return String(":") + String(blanks, ' ');
 }
@@ -66,107 +100,118 @@ Float64 ImportOptionsDialog::FileUnitFactor() const {
 // Layout and initial values
 
 Bool ImportOptionsDialog::CreateLayout() {
-  const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
-  SetTitle(String(VORPA_PRODUCT_NAME));
-  SetString(IDC_VERSION_TEXT, String(" v " VORPA_VERSION_TEXT));
-  SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
-  SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText), String(VORPA_MAKER_WEB_ADDRESS));
-  SetString(IDC_CREDIT_TEXT, String(kCreditText));
-  if (loaded) targetList.AttachListView(this, IDC_TARGET_LIST);
-  logoArea.SetImage(String("Vorpa_logo.tif"));
-  nameArea.SetImage(String("Vorpa_name.tif"));
-  AttachUserArea(logoArea, IDC_LOGO_AREA, USERAREAFLAGS::COREMESSAGE);
-  AttachUserArea(nameArea, IDC_NAME_AREA, USERAREAFLAGS::COREMESSAGE);
-  return loaded;
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        const Bool loaded = LoadDialogResource(DLG_IMPORT_OPTIONS);
+        SetTitle(String(VORPA_PRODUCT_NAME));
+        SetString(IDC_VERSION_TEXT, String(" v " VORPA_VERSION_TEXT));
+        SetString(IDC_CREDIT_LABEL, String(kCreditLabel));
+        SetLinkGadget(this, IDC_CREDIT_LINK, String(kCreditLinkText),
+                      String(VORPA_MAKER_WEB_ADDRESS));
+        SetString(IDC_CREDIT_TEXT, String(kCreditText));
+        if (loaded) targetList.AttachListView(this, IDC_TARGET_LIST);
+        logoArea.SetImage(String("Vorpa_logo.tif"));
+        nameArea.SetImage(String("Vorpa_name.tif"));
+        AttachUserArea(logoArea, IDC_LOGO_AREA, USERAREAFLAGS::COREMESSAGE);
+        AttachUserArea(nameArea, IDC_NAME_AREA, USERAREAFLAGS::COREMESSAGE);
+        return loaded;
+      },
+      &memoryRefused);
 }
 
 Bool ImportOptionsDialog::InitValues() {
-  // Target: the current document; update only when a target is found.
-  SetBool(IDC_TARGET_NEW, false);
-  SetBool(IDC_TARGET_CURRENT, true);
-  SetBool(IDC_TARGET_UPDATE, false);
-  Enable(IDC_TARGET_UPDATE, false);
-  Enable(IDC_TARGET_LIST, false);
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        // Target: the current document; update only when a target is found.
+        SetBool(IDC_TARGET_NEW, false);
+        SetBool(IDC_TARGET_CURRENT, true);
+        SetBool(IDC_TARGET_UPDATE, false);
+        Enable(IDC_TARGET_UPDATE, false);
+        Enable(IDC_TARGET_LIST, false);
 
-  // The file's name.
-  SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
+        // The file's name.
+        SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
 
-  // The information lines.
-  const Bool hasHeaderValue = loader.version >= kSceneVersion211;
-  FreeChildren(IDC_FILE_INFO);
-  AddChild(IDC_FILE_INFO, 0,
-           GeLoadString(IDS_INFO_FOLDER) + Padding(kInfoBlanksFolder) +
-               settings.sceneFile.GetDirectory().GetString());
-  AddChild(
-      IDC_FILE_INFO, 1,
-      GeLoadString(IDS_INFO_FILE) + Padding(kInfoBlanksFile) + settings.sceneFile.GetFileString());
-  AddChild(IDC_FILE_INFO, 2,
-           GeLoadString(IDS_INFO_PROJECT) + Padding(kInfoBlanksProject) + loader.headerText2);
-  AddChild(IDC_FILE_INFO, 3,
-           GeLoadString(IDS_INFO_VERSION) + Padding(kInfoBlanksVersion) + loader.versionText);
-  if (hasHeaderValue)
-    AddChild(IDC_FILE_INFO, 4,
-             GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(kInfoBlanksHeaderValue) +
-                 String::IntToString(loader.headerValue));
-  AddChild(IDC_FILE_INFO, -1, String());
-  const Int32 r = hasHeaderValue ? 5 : 4;
-  AddChild(IDC_FILE_INFO, r,
-           GeLoadString(IDS_INFO_POINTS) + Padding(kInfoBlanksPoints) +
-               String::IntToString(loader.sectionCounts[SECTION_POINT]));
-  AddChild(IDC_FILE_INFO, r + 1,
-           GeLoadString(IDS_INFO_POLYGONS) + Padding(kInfoBlanksPolygons) +
-               String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
-  AddChild(IDC_FILE_INFO, r + 2,
-           GeLoadString(IDS_INFO_ELEMENTS) + Padding(kInfoBlanksElements) +
-               String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
-  AddChild(IDC_FILE_INFO, r + 3,
-           GeLoadString(IDS_INFO_CAMERAS) + Padding(kInfoBlanksCameras) +
-               String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
-  AddChild(IDC_FILE_INFO, r + 4,
-           GeLoadString(IDS_INFO_LIGHTS) + Padding(kInfoBlanksLights) +
-               String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
+        // The information lines.
+        const Bool hasHeaderValue = loader.version >= kSceneVersion211;
+        FreeChildren(IDC_FILE_INFO);
+        AddChild(IDC_FILE_INFO, 0,
+                 GeLoadString(IDS_INFO_FOLDER) + Padding(kInfoBlanksFolder) +
+                     settings.sceneFile.GetDirectory().GetString());
+        AddChild(IDC_FILE_INFO, 1,
+                 GeLoadString(IDS_INFO_FILE) + Padding(kInfoBlanksFile) +
+                     settings.sceneFile.GetFileString());
+        AddChild(IDC_FILE_INFO, 2,
+                 GeLoadString(IDS_INFO_PROJECT) + Padding(kInfoBlanksProject) + loader.headerText2);
+        AddChild(IDC_FILE_INFO, 3,
+                 GeLoadString(IDS_INFO_VERSION) + Padding(kInfoBlanksVersion) + loader.versionText);
+        if (hasHeaderValue)
+          AddChild(IDC_FILE_INFO, 4,
+                   GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(kInfoBlanksHeaderValue) +
+                       String::IntToString(loader.headerValue));
+        AddChild(IDC_FILE_INFO, -1, String());
+        const Int32 r = hasHeaderValue ? 5 : 4;
+        AddChild(IDC_FILE_INFO, r,
+                 GeLoadString(IDS_INFO_POINTS) + Padding(kInfoBlanksPoints) +
+                     String::IntToString(loader.sectionCounts[SECTION_POINT]));
+        AddChild(IDC_FILE_INFO, r + 1,
+                 GeLoadString(IDS_INFO_POLYGONS) + Padding(kInfoBlanksPolygons) +
+                     String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
+        AddChild(IDC_FILE_INFO, r + 2,
+                 GeLoadString(IDS_INFO_ELEMENTS) + Padding(kInfoBlanksElements) +
+                     String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
+        AddChild(IDC_FILE_INFO, r + 3,
+                 GeLoadString(IDS_INFO_CAMERAS) + Padding(kInfoBlanksCameras) +
+                     String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
+        AddChild(IDC_FILE_INFO, r + 4,
+                 GeLoadString(IDS_INFO_LIGHTS) + Padding(kInfoBlanksLights) +
+                     String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
 
-  // The unit popup: the unit names of strings 0 to 9.
-  FreeChildren(SETTING_UNIT_INDEX);
-  for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
+        // The unit popup: the unit names of strings 0 to 9.
+        FreeChildren(SETTING_UNIT_INDEX);
+        for (Int32 i = 0; i < 10; ++i) AddChild(SETTING_UNIT_INDEX, i, GeLoadString(i));
 
-  // Units of the file and of the document.
-  ShowFileUnit();
-  ShowDocumentUnit();
+        // Units of the file and of the document.
+        ShowFileUnit();
+        ShowDocumentUnit();
 
-  // The settings as they came in, then those of the last OK (defaults when there is none).
-  settings.SavePreset(kPresetAsFound, true, GeLoadString(IDS_PRESET_AS_FOUND));
-  settings.LoadPreset(kPresetLastOk);
+        // The settings as they came in, then those of the last OK (defaults when there is none).
+        settings.SavePreset(kPresetAsFound, true, GeLoadString(IDS_PRESET_AS_FOUND));
+        settings.LoadPreset(kPresetLastOk);
 
-  // Show them.
-  PutSettingsToDialog();
+        // Show them.
+        PutSettingsToDialog();
 
-  // The presets, with the last OK selected.
-  FreeChildren(IDC_PRESET_POPUP);
-  RebuildPresetList();
-  const Int32 lastOk = PresetChild(kPresetLastOk);
-  if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
-  EnablePresetButtons(false);
+        // The presets, with the last OK selected.
+        FreeChildren(IDC_PRESET_POPUP);
+        RebuildPresetList();
+        const Int32 lastOk = PresetChild(kPresetLastOk);
+        if (lastOk >= 0) SetInt32(IDC_PRESET_POPUP, lastOk);
+        EnablePresetButtons(false);
 
-  // The update targets of the active document.
-  ClearTargetList();
-  BaseContainer layout;
-  layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
-  targetList.SetLayout(1, layout);
-  BaseDocument* doc = GetActiveDocument();
-  if (doc) CollectUpdateTargets(doc->GetFirstObject());
-  targetList.DataChanged();
+        // The update targets of the active document.
+        ClearTargetList();
+        BaseContainer layout;
+        layout.SetInt32(LV_COLUMN_NAME, LV_COLUMN_TEXT);
+        targetList.SetLayout(1, layout);
+        BaseDocument* doc = GetActiveDocument();
+        if (doc) CollectUpdateTargets(doc->GetFirstObject());
+        targetList.DataChanged();
 
-  // Update can be chosen only when a target was found.
-  if (targetCount > 0) {
-    if (settings.mode == kImportModeUpdate) Enable(IDC_TARGET_LIST, true);
-    Enable(IDC_TARGET_UPDATE, true);
-  }
+        // Update can be chosen only when a target was found.
+        if (targetCount > 0) {
+          if (settings.mode == kImportModeUpdate) Enable(IDC_TARGET_LIST, true);
+          Enable(IDC_TARGET_UPDATE, true);
+        }
 
-  // The settings of a preselected root, and the presets with its entry.
-  LoadSettingsFromTarget();
-  FillPresetList();
-  return true;
+        // The settings of a preselected root, and the presets with its entry.
+        LoadSettingsFromTarget();
+        FillPresetList();
+        return true;
+      },
+      &memoryRefused);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -224,48 +269,23 @@ void ImportOptionsDialog::ComputeUnitScale() {
 // Settings and gadgets
 
 void ImportOptionsDialog::PutSettingsToDialog() {
-  SetFloat(SETTING_SCALE, settings.scale, 1e-4, 1000.0, 0.1, FORMAT_FLOAT);
-  SetBool(SETTING_USE_UNIT, settings.useUnit);
-  SetFloat(SETTING_UNIT_VALUE, settings.unitValue, 0.1, 1000.0, 0.1, FORMAT_FLOAT);
-  SetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
-  SetBool(SETTING_GROUP_NESTED, settings.groupNested);
-  SetBool(SETTING_GROUP_BY_STORY, settings.groupByStory);
-  SetBool(SETTING_GROUP_BY_CLASS, settings.groupByClass);
-  SetBool(SETTING_GROUP_BY_LAYER, settings.groupByLayer);
-  SetBool(SETTING_GROUP_BY_ELEMENT, settings.groupByElement);
-  SetString(SETTING_SEPARATOR_TEXT, settings.separatorText);
-  SetBool(SETTING_SEPARATOR_SPACES, settings.separatorSpaces);
-  SetInt32(SETTING_NESTED_MODE, settings.nestedMode);
-  SetBool(SETTING_IMPORT_INSTANCES, settings.importInstances);
-  SetBool(SETTING_IMPORT_LIGHTS, settings.importLights);
-  SetBool(SETTING_IMPORT_CAMERAS, settings.importCameras);
-  SetBool(SETTING_USE_MATERIALS, settings.useMaterials);
-  SetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
-  SetInt32(SETTING_PROJECTION, settings.projection);
-  SetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
-  SetFilename(SETTING_TEXTURE_FOLDER, settings.textureFolder);
-  SetBool(SETTING_IMPORT_UVW, settings.importUvw);
-  SetFloat(SETTING_UV_SCALE, settings.uvScale, 0.001, 10000.0, 0.001, FORMAT_FLOAT);
-  SetBool(SETTING_PHONG, settings.phong);
-  SetFloat(SETTING_PHONG_ANGLE, settings.phongAngle, 0.0, 180.0, 1.0, FORMAT_DEGREE);
-  SetBool(SETTING_PHONG_COMMAND, settings.phongCommand);
-  SetBool(SETTING_NORMALS_COMMAND, settings.normalsCommand);
-  SetBool(SETTING_OPTIMIZE, settings.optimize);
-  SetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
-  SetBool(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimizeUnusedPoints);
-  SetFloat(SETTING_OPTIMIZE_TOLERANCE, settings.optimizeTolerance, 0.0, 10000.0, 0.01,
-           FORMAT_METER);
-  SetBool(SETTING_OPTIMIZE_POLYGONS, settings.optimizePolygons);
-  SetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
-  SetBool(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulateUseAngle);
-  SetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
-  SetFloat(SETTING_UNTRIANGULATE_ANGLE, settings.untriangulateAngle, 0.0, 90.0, 0.01,
-           FORMAT_DEGREE);
-  SetBool(SETTING_UNDO, settings.undo);
-  SetBool(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, settings.cleanEmptyPolygonObjects);
-  SetBool(SETTING_SORT, settings.sort);
-  SetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
-  SetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
+  Int32 count = 0;
+  const SettingField* fields = SettingFields(&count);
+  for (Int32 i = 0; i < count; ++i) {
+    const SettingField& f = fields[i];
+    if (!HasGadget(f)) continue;
+    switch (f.type) {
+      case SettingType::Bool: SetBool(f.key, settings.*f.boolField); break;
+      case SettingType::Int32: SetInt32(f.key, settings.*f.intField); break;
+      case SettingType::Float: {
+        const FloatGadget& g = FloatGadgetOf(f.key);
+        SetFloat(f.key, settings.*f.floatField, g.min, g.max, g.step, g.format);
+        break;
+      }
+      case SettingType::String: SetString(f.key, settings.*f.stringField); break;
+      case SettingType::Filename: SetFilename(f.key, settings.*f.fileField); break;
+    }
+  }
 
   // The computed unit factor.
   if (settings.useUnit) {
@@ -298,46 +318,19 @@ void ImportOptionsDialog::PutSettingsToDialog() {
 }
 
 void ImportOptionsDialog::GetSettingsFromDialog() {
-  GetFloat(SETTING_SCALE, settings.scale);
-  GetBool(SETTING_USE_UNIT, settings.useUnit);
-  GetFloat(SETTING_UNIT_VALUE, settings.unitValue);
-  GetInt32(SETTING_UNIT_INDEX, settings.unitIndex);
-  GetBool(SETTING_GROUP_BY_STORY, settings.groupByStory);
-  GetBool(SETTING_GROUP_BY_CLASS, settings.groupByClass);
-  GetBool(SETTING_GROUP_BY_LAYER, settings.groupByLayer);
-  GetBool(SETTING_GROUP_BY_ELEMENT, settings.groupByElement);
-  GetBool(SETTING_GROUP_NESTED, settings.groupNested);
-  GetString(SETTING_SEPARATOR_TEXT, settings.separatorText);
-  GetBool(SETTING_SEPARATOR_SPACES, settings.separatorSpaces);
-  GetInt32(SETTING_NESTED_MODE, settings.nestedMode);
-  GetBool(SETTING_IMPORT_INSTANCES, settings.importInstances);
-  GetBool(SETTING_IMPORT_LIGHTS, settings.importLights);
-  GetBool(SETTING_IMPORT_CAMERAS, settings.importCameras);
-  GetBool(SETTING_USE_MATERIALS, settings.useMaterials);
-  GetBool(SETTING_IMPORT_MATERIALS, settings.importMaterials);
-  GetInt32(SETTING_PROJECTION, settings.projection);
-  GetBool(SETTING_IMPORT_TEXTURES, settings.importTextures);
-  GetFilename(SETTING_TEXTURE_FOLDER, settings.textureFolder);
-  GetBool(SETTING_IMPORT_UVW, settings.importUvw);
-  GetFloat(SETTING_UV_SCALE, settings.uvScale);
-  GetBool(SETTING_PHONG, settings.phong);
-  GetFloat(SETTING_PHONG_ANGLE, settings.phongAngle);
-  GetBool(SETTING_PHONG_COMMAND, settings.phongCommand);
-  GetBool(SETTING_NORMALS_COMMAND, settings.normalsCommand);
-  GetBool(SETTING_OPTIMIZE, settings.optimize);
-  GetBool(SETTING_OPTIMIZE_POINTS, settings.optimizePoints);
-  GetBool(SETTING_OPTIMIZE_UNUSED_POINTS, settings.optimizeUnusedPoints);
-  GetFloat(SETTING_OPTIMIZE_TOLERANCE, settings.optimizeTolerance);
-  GetBool(SETTING_OPTIMIZE_POLYGONS, settings.optimizePolygons);
-  GetBool(SETTING_UNTRIANGULATE, settings.untriangulate);
-  GetBool(SETTING_UNTRIANGULATE_USE_ANGLE, settings.untriangulateUseAngle);
-  GetBool(SETTING_UNTRIANGULATE_NGONS, settings.untriangulateNgons);
-  GetFloat(SETTING_UNTRIANGULATE_ANGLE, settings.untriangulateAngle);
-  GetBool(SETTING_UNDO, settings.undo);
-  GetBool(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, settings.cleanEmptyPolygonObjects);
-  GetBool(SETTING_SORT, settings.sort);
-  GetBool(SETTING_SORT_ONLY_IMPORTED, settings.sortOnlyImported);
-  GetBool(SETTING_APPLY_OFFSET, settings.applyOffset);
+  Int32 count = 0;
+  const SettingField* fields = SettingFields(&count);
+  for (Int32 i = 0; i < count; ++i) {
+    const SettingField& f = fields[i];
+    if (!HasGadget(f)) continue;
+    switch (f.type) {
+      case SettingType::Bool: GetBool(f.key, settings.*f.boolField); break;
+      case SettingType::Int32: GetInt32(f.key, settings.*f.intField); break;
+      case SettingType::Float: GetFloat(f.key, settings.*f.floatField); break;
+      case SettingType::String: GetString(f.key, settings.*f.stringField); break;
+      case SettingType::Filename: GetFilename(f.key, settings.*f.fileField); break;
+    }
+  }
 }
 
 void ImportOptionsDialog::ApplyUnitRules() {
@@ -361,7 +354,8 @@ void ImportOptionsDialog::ApplyTextureFolderRule() {
 }
 
 void ImportOptionsDialog::ApplyCleanEmptyRule() {
-  Enable(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS, !settings.groupNested || settings.nestedMode != kNestedMaterialOnNull);
+  Enable(SETTING_CLEAN_EMPTY_POLYGON_OBJECTS,
+         !settings.groupNested || settings.nestedMode != kNestedMaterialOnNull);
 }
 
 void ImportOptionsDialog::ApplyOptimizeRules() {
@@ -606,17 +600,22 @@ void ImportOptionsDialog::OkSteps() {
 }
 
 Bool ImportOptionsDialog::Command(Int32 id, const BaseContainer& msg) {
-  // The update list can be used only while Update is chosen.
-  Bool update = false;
-  GetBool(IDC_TARGET_UPDATE, update);
-  Enable(IDC_TARGET_LIST, update);
+  return RefusedAllocationAs(
+      false,
+      [&]() -> Bool {
+        // The update list can be used only while Update is chosen.
+        Bool update = false;
+        GetBool(IDC_TARGET_UPDATE, update);
+        Enable(IDC_TARGET_LIST, update);
 
-  if (ButtonCommand(id)) return true;
-  if (TargetCommand(id, msg, update)) return true;
-  if (PresetCommand(id)) return true;
-  if (UnitCommand(id)) return true;
-  OptionCommand(id);
-  return true;
+        if (ButtonCommand(id)) return true;
+        if (TargetCommand(id, msg, update)) return true;
+        if (PresetCommand(id)) return true;
+        if (UnitCommand(id)) return true;
+        OptionCommand(id);
+        return true;
+      },
+      &memoryRefused);
 }
 
 Bool ImportOptionsDialog::ButtonCommand(Int32 id) {
@@ -882,6 +881,8 @@ Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader, Boo
   ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
   if (!dialog) return kStatusOptionsDialogFailed;
   const Bool ok = dialog->Open();
+  const Bool memoryRefused = dialog->memoryRefused;
   DeleteObj(dialog);
+  if (memoryRefused) return kStatusOutOfMemory;
   return ok ? 0 : kStatusCancelled;
 }

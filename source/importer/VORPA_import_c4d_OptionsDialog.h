@@ -100,6 +100,9 @@ class ImportOptionsDialog : public LogoDialogBase {
   Bool InitValues() override;
   Bool Command(Int32 id, const BaseContainer& msg) override;
 
+  // Set when an allocation was refused in one of the calls above: the import ends as out of memory.
+  Bool memoryRefused = false;
+
   // Routines of the dialog.
   void PutSettingsToDialog();
   void GetSettingsFromDialog();

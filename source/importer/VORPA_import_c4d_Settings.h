@@ -116,7 +116,7 @@ struct ImportSettings {
   // ---- fields, in order ----
   BaseDocument* document;   // target document (run time; not owned)
   Filename sceneFile;       // the scene file (run time)
-  Int32 mode;               // IMPORT_MODE_*
+  Int32 mode;               // kImportMode*
   BaseObject* importRoot;   // root null of the import (not owned)
   Bool objectsPass;         // run time: objects and instances are being built
   Bool gatherAllPolygons;   // run time: the work list holds exactly one object's polygons
@@ -196,7 +196,7 @@ struct SettingField {
   Int32 key;         // key in a preset and gadget id (0: not in a preset)
   Int32 tagId;       // parameter of the settings tag (0: not stored in the tag)
   Int32 tagBase;     // Int32 fields: the tag stores tagBase + value (0: the value itself)
-  Bool tagInit;      // VorpaTagInit writes the default
+  Bool tagInit;      // VorpaTag::Init writes the default
   SettingType type;
   Float64 number;    // default of Bool, Int32 and Float fields
   const char* text;  // default of String and Filename fields

@@ -79,11 +79,11 @@ void ShowStatus(Int32 status, void (*dialog)(const String&)) {
 Sorter::~Sorter() = default;
 
 Bool Sorter::Execute(BaseDocument* doc) {
-  return ExecuteSorter(doc);
+  return GuardHostCall(false, [&] { return ExecuteSorter(doc); });
 }
 
 Int32 Sorter::GetState(BaseDocument* doc) {
-  return SorterGetState(doc);
+  return GuardHostCall(0, [&] { return SorterGetState(doc); });
 }
 
 Bool RegisterSorter() {

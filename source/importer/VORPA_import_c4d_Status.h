@@ -4,7 +4,12 @@
 // ReportError shows for it.
 #pragma once
 
+#include <new>
+#include <stdexcept>
+#include <utility>
+
 #include "c4d.h"
+#include "VORPA_import_c4d_HostWrappers.h"
 
 // Statuses.
 constexpr Int32 kStatusOk = 0;
@@ -68,3 +73,52 @@ constexpr Int32 IDS_STATUS_OPTIMIZE = 10907;
 constexpr Int32 IDS_STATUS_REFRESH = 10908;
 constexpr Int32 IDS_STATUS_DELETE = 10909;
 constexpr Int32 IDS_STATUS_SORT = 10910;
+
+// ------------------------------------------------------------------------------------------------
+// Calls from the host. The module's own allocations answer null and become kStatusOutOfMemory; the
+// standard containers it holds throw instead (std::bad_alloc, or std::length_error for a size
+// beyond their limit). No exception may leave the module: every call the host makes into it runs
+// through GuardHostCall, or, in a dialog of the import, through RefusedAllocationAs with the
+// dialog's flag, which the import turns into kStatusOutOfMemory once the dialog has closed. A tag's
+// Init and description answer failure without a message, which the host takes as any other failure
+// of them.
+
+// Runs call and answers its result, or `refused` when an allocation inside it was refused; then
+// *caught (when given) is set.
+template <class Result, class Call>
+Result RefusedAllocationAs(Result refused, Call&& call, Bool* caught = nullptr) {
+  try {
+    return std::forward<Call>(call)();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {}
+  if (caught != nullptr) *caught = true;
+  return refused;
+}
+
+// Shows the message of kStatusOutOfMemory as a warning box, as ReportError shows that status; a
+// refusal while it is shown is swallowed.
+inline void ShowOutOfMemory() {
+  RefusedAllocationAs(false, [] {
+    WarningDialog(GeLoadString(kStatusOutOfMemory));
+    return true;
+  });
+}
+
+// A call from the host: its result, or, when an allocation inside it was refused, the
+// out-of-memory message shown and `refused`.
+template <class Result, class Call>
+Result GuardHostCall(Result refused, Call&& call) {
+  Bool caught = false;
+  const Result result = RefusedAllocationAs(refused, std::forward<Call>(call), &caught);
+  if (caught) ShowOutOfMemory();
+  return result;
+}
+
+// The same for a call that answers nothing.
+template <class Call>
+void GuardHostCall(Call&& call) {
+  GuardHostCall(true, [&] {
+    std::forward<Call>(call)();
+    return true;
+  });
+}

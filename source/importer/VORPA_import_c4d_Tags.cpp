@@ -6,6 +6,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Status.h"
 
 namespace {
 
@@ -62,33 +63,37 @@ Bool Asked(const Description* description, Int32 id) {
 VorpaTag::~VorpaTag() = default;
 
 Bool VorpaTag::Init(GeListNode* node) {
-  BaseContainer* data = DataOf(node);
-  if (!data) return false;
-  const SettingField* fields[kMaxTagFields];
-  const Int32 n = TagFields(fields, kMaxTagFields);
-  for (Int32 i = 0; i < n; ++i) {
-    const SettingField& f = *fields[i];
-    if (!f.tagInit) continue;
-    data->SetData(f.tagId, TagValue(f, GetSettingDefault(f)));
-    if (f.tagId == VORPATAG_APPLY_OFFSET) {
-      data->SetFloat(VORPATAG_OFFSET_X, 0.0);
-      data->SetFloat(VORPATAG_OFFSET_Y, 0.0);
-      data->SetFloat(VORPATAG_OFFSET_Z, 0.0);
+  return RefusedAllocationAs(false, [&]() -> Bool {
+    BaseContainer* data = DataOf(node);
+    if (!data) return false;
+    const SettingField* fields[kMaxTagFields];
+    const Int32 n = TagFields(fields, kMaxTagFields);
+    for (Int32 i = 0; i < n; ++i) {
+      const SettingField& f = *fields[i];
+      if (!f.tagInit) continue;
+      data->SetData(f.tagId, TagValue(f, GetSettingDefault(f)));
+      if (f.tagId == VORPATAG_APPLY_OFFSET) {
+        data->SetFloat(VORPATAG_OFFSET_X, 0.0);
+        data->SetFloat(VORPATAG_OFFSET_Y, 0.0);
+        data->SetFloat(VORPATAG_OFFSET_Z, 0.0);
+      }
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 Bool VorpaTag::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
-  if (!description || !description->LoadDescription(ID_VORPA_TAG)) return false;
-  if (Asked(description, VORPATAG_BANNER_1) &&
-      !AddStaticText(description, VORPATAG_BANNER_1, StringFromBit7Hex(VORPA_PRODUCT_TEXT)))
-    return true;
-  if (Asked(description, VORPATAG_BANNER_2) &&
-      !AddStaticText(description, VORPATAG_BANNER_2, StringFromBit7Hex(kBannerLine2)))
-    return true;
-  flags |= DESCFLAGS_DESC::LOADED;
-  return TagData::GetDDescription(node, description, flags);
+  return RefusedAllocationAs(false, [&]() -> Bool {
+    if (!description || !description->LoadDescription(ID_VORPA_TAG)) return false;
+    if (Asked(description, VORPATAG_BANNER_1) &&
+        !AddStaticText(description, VORPATAG_BANNER_1, StringFromBit7Hex(VORPA_PRODUCT_TEXT)))
+      return true;
+    if (Asked(description, VORPATAG_BANNER_2) &&
+        !AddStaticText(description, VORPATAG_BANNER_2, StringFromBit7Hex(kBannerLine2)))
+      return true;
+    flags |= DESCFLAGS_DESC::LOADED;
+    return TagData::GetDDescription(node, description, flags);
+  });
 }
 
 Bool VorpaTag::GetDEnabling(GeListNode* node, const DescID& id, const GeData& data,
@@ -170,17 +175,21 @@ EXECUTIONRESULT NewNullTag::Execute(BaseTag*, BaseDocument*, BaseObject*, BaseTh
 SortTag::~SortTag() = default;
 
 Bool SortTag::Init(GeListNode* node) {
-  BaseContainer* data = DataOf(node);
-  if (!data) return false;
-  data->SetBool(SORTTAG_KEEP_CHILDREN, true);
-  return true;
+  return RefusedAllocationAs(false, [&]() -> Bool {
+    BaseContainer* data = DataOf(node);
+    if (!data) return false;
+    data->SetBool(SORTTAG_KEEP_CHILDREN, true);
+    return true;
+  });
 }
 
 Bool SortTag::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
-  (void)node;
-  if (!description || !description->LoadDescription(ID_VORPA_SORTTAG)) return false;
-  flags |= DESCFLAGS_DESC::LOADED;
-  return true;
+  return RefusedAllocationAs(false, [&]() -> Bool {
+    (void)node;
+    if (!description || !description->LoadDescription(ID_VORPA_SORTTAG)) return false;
+    flags |= DESCFLAGS_DESC::LOADED;
+    return true;
+  });
 }
 
 EXECUTIONRESULT SortTag::Execute(BaseTag*, BaseDocument*, BaseObject*, BaseThread*, Int32,

@@ -36,11 +36,11 @@ constexpr Int32 FOREIGN_IMPORT_TAG_2 = 465000404;
 class VorpaTag : public TagData {
  public:
   ~VorpaTag() override;
-  // VorpaTagInit: writes the Init defaults; false when the tag has no data container.
+  // Init: writes the Init defaults; false when the tag has no data container.
   Bool Init(GeListNode* node) override;
-  // VorpaTagGetDDescription: the description of 1027290 plus the two static texts.
+  // GetDDescription: the description of 1027290 plus the two static texts.
   Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
-  // VorpaTagGetDEnabling: every parameter is shown disabled.
+  // GetDEnabling: every parameter is shown disabled.
   Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, DESCFLAGS_ENABLE flags,
                     const BaseContainer* itemdesc) override;
 
@@ -60,7 +60,7 @@ class NewNullTag : public TagData {
 class SortTag : public TagData {
  public:
   ~SortTag() override;
-  // SortTagInit: parameter 1000 on.
+  // Init: parameter 1000 on.
   Bool Init(GeListNode* node) override;
   Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
   EXECUTIONRESULT Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt,

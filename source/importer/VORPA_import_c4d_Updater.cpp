@@ -11,6 +11,7 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Main.h"
+#include "VORPA_import_c4d_Status.h"
 #include "krato_Console.h"
 #include "krato_File.h"
 
@@ -378,35 +379,41 @@ UpdateDialog::UpdateDialog(VersionCheck& versionCheck) : check(versionCheck) {}
 UpdateDialog::~UpdateDialog() = default;
 
 Bool UpdateDialog::CreateLayout() {
-  const Bool loaded = LoadDialogResource(DLG_VORPA_UPDATE, nullptr, 0);
-  logoArea.SetImage(String("Vorpa_logo.tif"));
-  AttachUserArea(logoArea, IDC_UPDATE_LOGO, USERAREAFLAGS::COREMESSAGE);
-  return loaded;
+  return GuardHostCall(false, [&]() -> Bool {
+    const Bool loaded = LoadDialogResource(DLG_VORPA_UPDATE, nullptr, 0);
+    logoArea.SetImage(String("Vorpa_logo.tif"));
+    AttachUserArea(logoArea, IDC_UPDATE_LOGO, USERAREAFLAGS::COREMESSAGE);
+    return loaded;
+  });
 }
 
 Bool UpdateDialog::InitValues() {
-  SetString(IDC_UPDATE_INSTALLED, String(VORPA_VERSION_TEXT));
-  const String server = UpdateServerAddress();
-  SetLinkGadget(this, IDC_UPDATE_CHANGELOG, server, server + kChangeLogPath);
-  SetString(IDC_UPDATE_OFFERED, check.version);
-  SetString(IDC_UPDATE_DATE, check.date);
-  return true;
+  return GuardHostCall(false, [&]() -> Bool {
+    SetString(IDC_UPDATE_INSTALLED, String(VORPA_VERSION_TEXT));
+    const String server = UpdateServerAddress();
+    SetLinkGadget(this, IDC_UPDATE_CHANGELOG, server, server + kChangeLogPath);
+    SetString(IDC_UPDATE_OFFERED, check.version);
+    SetString(IDC_UPDATE_DATE, check.date);
+    return true;
+  });
 }
 
 Bool UpdateDialog::Command(Int32 id, const BaseContainer& msg) {
-  (void)msg;
-  if (id == IDC_UPDATE_LATER) {
-    Close(false);
-  } else if (id == IDC_UPDATE_DOWNLOAD) {
-    if (IsOpenableDownloadAddress(check.download)) {
-      GeOpenHTML(check.download);
-      Close(true);
-    } else {
-      // Not an address to open: the user is told and can still close the dialog with Later.
-      ErrorDialog(GeLoadString(IDS_UPDATE_DOWNLOAD_REFUSED));
+  return GuardHostCall(false, [&]() -> Bool {
+    (void)msg;
+    if (id == IDC_UPDATE_LATER) {
+      Close(false);
+    } else if (id == IDC_UPDATE_DOWNLOAD) {
+      if (IsOpenableDownloadAddress(check.download)) {
+        GeOpenHTML(check.download);
+        Close(true);
+      } else {
+        // Not an address to open: the user is told and can still close the dialog with Later.
+        ErrorDialog(GeLoadString(IDS_UPDATE_DOWNLOAD_REFUSED));
+      }
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -416,7 +423,7 @@ Updater::~Updater() = default;
 
 Bool Updater::Execute(BaseDocument* doc) {
   (void)doc;
-  return ExecuteUpdater();
+  return GuardHostCall(false, [] { return ExecuteUpdater(); });
 }
 
 Bool ExecuteUpdater() {

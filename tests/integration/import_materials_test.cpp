@@ -48,13 +48,15 @@ TEST_F(ImportMaterialsTest, TheLibraryInTheModulesFolderGivesEngineMaterials) {
   EXPECT_TRUE(BoxTexts().empty());
   EXPECT_EQ(CountLines("CreateMaterialFile: success"), 1);
   EXPECT_EQ(CountLines("C4D Engine Material Mode!"), 1);
-  // The material file's private folder went with the import.
+  // The material file was made (above) in a private folder of the host's temporary folder, and that
+  // folder went with the import; the temporary folder itself stays.
   const fs::path temporary = host.File("tmp");
-  if (fs::is_directory(temporary)) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
-      EXPECT_NE(entry.path().filename().string().rfind("VorpaTempFolder", 0), 0u) << entry.path();
-    }
-  }
+  ASSERT_TRUE(fs::is_directory(temporary));
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temporary))
+    if (entry.path().filename().string().rfind("VorpaTempFolder", 0) == 0)
+      left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
   // The material file was loaded beside the documents, never into the document list.
   EXPECT_EQ(CountDocuments(), documents);
 }

@@ -1,5 +1,6 @@
 // The import options dialog driven by a scripted user: the file information, the update targets,
 // the options with their enabling rules, units and scale, the presets, Help, OK and Cancel.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -355,6 +356,7 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
        [](const ImportSettings& s, const DialogSnapshot&) { EXPECT_FALSE(s.groupByStory); },
        14001});
 
+  std::map<std::string, size_t> recordOf;  // each case's dialog record
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetWorldPluginData(kPresetContainerId, BaseContainer());  // no "last OK" of the case before
@@ -367,12 +369,19 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
     EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
     const DialogSnapshot& snap = Last().snapshots.size() > 1 ? Last().snapshots.front() : Closed();
     c.expect(settings, snap);
+    recordOf[c.name] = DialogRecords().size() - 1;
   }
-  // The units case shows the computed factor.
-  ASSERT_FALSE(DialogRecords()[0].snapshots.empty());
-  EXPECT_EQ(DialogRecords()[0].snapshots.front().Find(IDC_UNIT_FACTOR)->value.GetString(),
-            String("x100.00000"));
-  EXPECT_EQ(DialogRecords()[4].snapshots.front().Find(SETTING_SEPARATOR_TEXT)->value.GetString(),
+  // The units case shows the computed factor, and the cleared separator is shown as "::".
+  const auto firstSnapshot = [&](const std::string& name) -> const DialogSnapshot& {
+    const auto& record = DialogRecords().at(recordOf.at(name));
+    EXPECT_FALSE(record.snapshots.empty()) << name;
+    static const DialogSnapshot none;
+    return record.snapshots.empty() ? none : record.snapshots.front();
+  };
+  EXPECT_EQ(
+      firstSnapshot("unit m, value 1, file factor 0.01").Find(IDC_UNIT_FACTOR)->value.GetString(),
+      String("x100.00000"));
+  EXPECT_EQ(firstSnapshot("cleared separator").Find(SETTING_SEPARATOR_TEXT)->value.GetString(),
             String("::"));
 }
 

@@ -1,0 +1,162 @@
+// Imports while the allocator refuses one allocation: whichever allocation it is, the import ends
+// with a status the user is shown (the out-of-memory message when a standard container's allocation
+// was refused) and the program goes on; no exception reaches the host.
+//
+// This program replaces the global operator new: once armed, the allocation that uses up the
+// budget throws std::bad_alloc (a nothrow allocation answers null), every other one passes. It is
+// armed only around the call into the module, so the test's own allocations are never refused.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "import_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+std::atomic<long> g_budget{-1};  // allocations until the refused one; negative: not armed
+std::atomic<long> g_made{0};     // allocations made while counting
+std::atomic<bool> g_counting{false};
+
+void* Allocate(std::size_t size) {
+  if (g_counting.load(std::memory_order_relaxed)) g_made.fetch_add(1, std::memory_order_relaxed);
+  if (g_budget.load(std::memory_order_relaxed) >= 0 &&
+      g_budget.fetch_sub(1, std::memory_order_relaxed) == 0)
+    throw std::bad_alloc();
+  if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+  return operator new(size, nothrow);
+}
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+
+namespace {
+
+using namespace import_test;
+
+// How many allocations the call makes, counted while it runs.
+template <class Call>
+long CountAllocations(Call&& call) {
+  g_made = 0;
+  g_counting = true;
+  call();
+  g_counting = false;
+  return g_made;
+}
+
+// The leak check leaves out what a refused import allocates: the module's and the host's objects
+// that own raw memory are not all freed while a refusal unwinds them. Whole imports stay checked.
+struct LeaksNotChecked {
+#if defined(__SANITIZE_ADDRESS__)
+  LeaksNotChecked() {
+    __lsan_disable();
+  }
+  ~LeaksNotChecked() {
+    __lsan_enable();
+  }
+#endif
+};
+
+// Runs the call with the allocation after `passing` others refused; true when it was refused.
+template <class Call>
+bool RunRefusingAfter(long passing, Call&& call) {
+  const LeaksNotChecked leaksNotChecked;
+  g_budget = passing;
+  call();
+  const bool refused = g_budget < 0;
+  g_budget = -1;
+  return refused;
+}
+
+TEST(RefusedAllocation, EveryRefusalEndsTheImportWithAStatusTheUserIsShown) {
+  ImportHost host;
+  const std::string path = host.Scene(vtest::SmallScene(vtest::kVersion250));
+  const std::string outOfMemory = host.Text(10005);
+  ASSERT_FALSE(outOfMemory.empty());
+
+  // The menu command's own entry, as the host calls it: the file dialog is answered before.
+  CommandData* command = FindPlugin(kMenuImport, PLUGINTYPE::COMMAND)->GetCommandData();
+  ASSERT_NE(command, nullptr);
+  auto import = [&](bool& result) { result = command->Execute(GetActiveDocument()); };
+  // A fresh document for each import, so that every run starts from the same state.
+  auto fresh = [&] {
+    BaseDocument* doc = BaseDocument::Alloc();
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+    for (BaseDocument* d = GetFirstDocument(); d != nullptr;) {
+      BaseDocument* next = d->GetNext();
+      if (d != doc) KillDocument(d);
+      d = next;
+    }
+    vorpa::host::ClearRecording();
+    vorpa::host::QueueFileSelect(path);
+  };
+
+  fresh();
+  bool imported = false;
+  const long total = CountAllocations([&] { import(imported); });
+  ASSERT_TRUE(imported);
+  ASSERT_GT(total, 0);
+
+  // A bounded sample of the allocations, spread over the whole import.
+  constexpr long kRuns = 150;
+  const long step = std::max(1L, total / kRuns);
+  int outOfMemoryShown = 0;
+  for (long passing = 0; passing < total; passing += step) {
+    SCOPED_TRACE("refused after " + std::to_string(passing) + " of " + std::to_string(total));
+    fresh();
+    bool result = true;
+    const bool refused = RunRefusingAfter(passing, [&] { import(result); });
+    const std::vector<std::string> boxes = BoxTexts();
+    if (!refused || result) {
+      // Nothing refused, or a refusal that the host or the module got around: a whole import.
+      EXPECT_EQ(boxes, std::vector<std::string>{});
+      continue;
+    }
+    // A failed import shows its status once: the out-of-memory message, or the status of the step
+    // whose host call answered null.
+    ASSERT_EQ(boxes.size(), 1u);
+    outOfMemoryShown += boxes.front() == outOfMemory;
+    EXPECT_EQ(CountDocuments(), 1);
+  }
+  EXPECT_GT(outOfMemoryShown, 0);
+}
+
+}  // namespace
