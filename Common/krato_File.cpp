@@ -15,6 +15,9 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <climits>
@@ -147,9 +150,27 @@ std::wstring WideFromUtf8(const std::string& text) {
 FILE* OpenFileUtf8(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
   const std::wstring widePath = WideFromUtf8(path);
-  const std::wstring wideMode = WideFromUtf8(mode);
+  std::wstring wideMode = WideFromUtf8(mode);
   if (widePath.empty() || wideMode.empty()) return nullptr;
-  return _wfopen(widePath.c_str(), wideMode.c_str());
+  const size_t exclusive = wideMode.find(L'x');
+  if (exclusive == std::wstring::npos) return _wfopen(widePath.c_str(), wideMode.c_str());
+  // Not every C runtime of Windows knows "x" (an unknown mode can end the process): the file is
+  // made exclusively by the system and then handed to the runtime.
+  wideMode.erase(exclusive, 1);
+  if (wideMode.empty() || wideMode[0] != L'w') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool binary = wideMode.find(L'b') != std::wstring::npos;
+  const bool update = wideMode.find(L'+') != std::wstring::npos;
+  const int fd = _wopen(widePath.c_str(),
+                        _O_CREAT | _O_EXCL | (update ? _O_RDWR : _O_WRONLY) |
+                            (binary ? _O_BINARY : _O_TEXT),
+                        _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  FILE* file = _wfdopen(fd, wideMode.c_str());
+  if (!file) _close(fd);
+  return file;
 }
 
 namespace {

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <string>
 
-// Opens the file named by the UTF-8 path as std::fopen does with mode. Null for a null argument or,
-// on Windows, a path that is not valid UTF-8.
+// Opens the file named by the UTF-8 path as std::fopen does with mode ("x" makes it exclusively on
+// every platform). Null for a null argument or, on Windows, a path that is not valid UTF-8.
 FILE* OpenFileUtf8(const char* path, const char* mode);
 
 #if defined(_WIN32)
