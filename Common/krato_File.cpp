@@ -163,10 +163,10 @@ FILE* OpenFileUtf8(const char* path, const char* mode) {
   }
   const bool binary = wideMode.find(L'b') != std::wstring::npos;
   const bool update = wideMode.find(L'+') != std::wstring::npos;
-  const int fd = _wopen(widePath.c_str(),
-                        _O_CREAT | _O_EXCL | (update ? _O_RDWR : _O_WRONLY) |
-                            (binary ? _O_BINARY : _O_TEXT),
-                        _S_IREAD | _S_IWRITE);
+  const int fd =
+      _wopen(widePath.c_str(),
+             _O_CREAT | _O_EXCL | (update ? _O_RDWR : _O_WRONLY) | (binary ? _O_BINARY : _O_TEXT),
+             _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
   FILE* file = _wfdopen(fd, wideMode.c_str());
   if (!file) _close(fd);
