@@ -192,17 +192,21 @@ bool AtomAccess::TakeHostId(C4DAtom* atom, UInt64 id) {
   return true;
 }
 
+void AtomAccess::CopyPlacement(BaseObject* dst, const BaseObject* src) {
+  dst->m_pos = src->m_pos;
+  dst->m_rot = src->m_rot;
+  dst->m_scale = src->m_scale;
+  dst->m_editorMode = src->m_editorMode;
+  dst->m_renderMode = src->m_renderMode;
+  dst->m_layer = src->m_layer;
+}
+
 void AtomAccess::TakeOwnData(BaseObject* live, BaseObject* snapshot) {
   live->SetName(snapshot->m_name);
   live->m_data = snapshot->m_data;
   std::swap(live->m_extension, snapshot->m_extension);
   live->m_bits = snapshot->m_bits;
-  live->m_pos = snapshot->m_pos;
-  live->m_rot = snapshot->m_rot;
-  live->m_scale = snapshot->m_scale;
-  live->m_editorMode = snapshot->m_editorMode;
-  live->m_renderMode = snapshot->m_renderMode;
-  live->m_layer = snapshot->m_layer;
+  CopyPlacement(live, snapshot);
   if (!live->m_tags || !snapshot->m_tags) return;
   while (live->m_tags->m_down) Destroy(live->m_tags->m_down);
   while (GeListNode* tag = snapshot->m_tags->m_down) tag->InsertUnderLast(live->m_tags);
@@ -256,12 +260,7 @@ C4DAtom* AtomAccess::CloneTree(const C4DAtom* src, COPYFLAGS flags, CopyMap& cop
   if (src->m_class == kClassObject) {
     const auto* so = static_cast<const BaseObject*>(srcList);
     auto* d = static_cast<BaseObject*>(dst);
-    d->m_pos = so->m_pos;
-    d->m_rot = so->m_rot;
-    d->m_scale = so->m_scale;
-    d->m_editorMode = so->m_editorMode;
-    d->m_renderMode = so->m_renderMode;
-    d->m_layer = so->m_layer;
+    CopyPlacement(d, so);
     for (GeListNode* t = so->m_tags ? so->m_tags->m_down : nullptr; t; t = t->m_next) {
       auto* tc = static_cast<GeListNode*>(CloneTree(t, flags, copies));
       if (tc) tc->InsertUnderLast(d->m_tags);

@@ -196,6 +196,8 @@ struct AtomAccess {
   using CopyMap = std::unordered_map<UInt64, C4DAtom*>;
   static C4DAtom* CloneTree(const C4DAtom* src, COPYFLAGS flags, CopyMap& copies);
   static void RemapLinks(GeListNode* node, const CopyMap& copies);
+  // An object's own placement: position, rotation, scale, editor and render modes, and layer.
+  static void CopyPlacement(BaseObject* dst, const BaseObject* src);
   // Gives the atom the host id of another (freed) atom, so that links to that one reach it; false
   // when that id is still taken.
   static bool TakeHostId(C4DAtom* atom, UInt64 id);
