@@ -276,23 +276,6 @@ void DropElement(vtest::SceneDesc& scene, size_t element) {
   }
 }
 
-// A new element on the first layer, class and story with one quad in a new shader.
-void AddElement(vtest::SceneDesc& scene, const char* shader) {
-  scene.shaders.push_back({shader, 20, 1, 0.7, 0.45, 0.2});
-  scene.shaderInternals.emplace_back();
-  scene.shaderC4d.emplace_back();
-  vtest::WElement element;
-  scene.elements.push_back(element);
-  const int32_t first = static_cast<int32_t>(scene.points.size());
-  scene.points.insert(scene.points.end(),
-                      {{700, 300, 600}, {760, 300, 600}, {760, 360, 600}, {700, 360, 600}});
-  scene.uvws.push_back({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}});
-  scene.polygons.push_back({static_cast<int32_t>(scene.shaders.size() - 1),
-                            static_cast<int32_t>(scene.elements.size() - 1),
-                            {first, first + 1, first + 2, first + 3},
-                            {}});
-}
-
 // The first element that pick answers true for.
 template <typename Pick>
 size_t ElementWhere(const vtest::SceneDesc& scene, Pick pick) {
@@ -343,7 +326,7 @@ TEST_F(UpdateIntegrity, AProtectedBranchKeepsTheUsersChangesAndTheRestFollowsThe
   house.lights.pop_back();  // the garden spot
   house.cameras[0].position = {-900, -1300, 1000};
   house.cameras[1].position = {500, -650, 160};
-  AddElement(house, "Copper");
+  vtest::AddElement(house, "Copper");
   vtest::WCamera garden = house.cameras.front();
   garden.name = garden.secondName = "Garden";
   garden.position = {1500, -500, 200};

@@ -522,4 +522,21 @@ SceneDesc LargeScene(int32_t polygons, int32_t elements, bool doublePrecision) {
   return s;
 }
 
+// A new element on the first layer, class and story with one quad in a new shader.
+void AddElement(SceneDesc& scene, const char* shader) {
+  scene.shaders.push_back({shader, 20, 1, 0.7, 0.45, 0.2});
+  scene.shaderInternals.emplace_back();
+  scene.shaderC4d.emplace_back();
+  WElement element;
+  scene.elements.push_back(element);
+  const int32_t first = static_cast<int32_t>(scene.points.size());
+  scene.points.insert(scene.points.end(),
+                      {{700, 300, 600}, {760, 300, 600}, {760, 360, 600}, {700, 360, 600}});
+  scene.uvws.push_back({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}});
+  scene.polygons.push_back({static_cast<int32_t>(scene.shaders.size() - 1),
+                            static_cast<int32_t>(scene.elements.size() - 1),
+                            {first, first + 1, first + 2, first + 3},
+                            {}});
+}
+
 }  // namespace vtest

@@ -36,4 +36,7 @@ SceneDesc HouseScene210();
 // over a grid of points, with UVs and `elements` elements.
 SceneDesc LargeScene(int32_t polygons, int32_t elements, bool doublePrecision);
 
+// A new element on the first layer, class and story with one quad in a new shader.
+void AddElement(SceneDesc& scene, const char* shader);
+
 }  // namespace vtest
