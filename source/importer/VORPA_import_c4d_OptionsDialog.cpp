@@ -152,22 +152,23 @@ Bool ImportOptionsDialog::InitValues() {
                    GeLoadString(IDS_INFO_HEADER_VALUE) + Padding(kInfoBlanksHeaderValue) +
                        String::IntToString(loader.headerValue));
         AddChild(IDC_FILE_INFO, -1, String());
-        const Int32 r = hasHeaderValue ? 5 : 4;
-        AddChild(IDC_FILE_INFO, r,
-                 GeLoadString(IDS_INFO_POINTS) + Padding(kInfoBlanksPoints) +
-                     String::IntToString(loader.sectionCounts[SECTION_POINT]));
-        AddChild(IDC_FILE_INFO, r + 1,
-                 GeLoadString(IDS_INFO_POLYGONS) + Padding(kInfoBlanksPolygons) +
-                     String::IntToString(loader.sectionCounts[SECTION_POLYGON]));
-        AddChild(IDC_FILE_INFO, r + 2,
-                 GeLoadString(IDS_INFO_ELEMENTS) + Padding(kInfoBlanksElements) +
-                     String::IntToString(loader.sectionCounts[SECTION_ELEMENT]));
-        AddChild(IDC_FILE_INFO, r + 3,
-                 GeLoadString(IDS_INFO_CAMERAS) + Padding(kInfoBlanksCameras) +
-                     String::IntToString(loader.sectionCounts[SECTION_CAMERA]));
-        AddChild(IDC_FILE_INFO, r + 4,
-                 GeLoadString(IDS_INFO_LIGHTS) + Padding(kInfoBlanksLights) +
-                     String::IntToString(loader.sectionCounts[SECTION_LIGHT]));
+        // The section counts, one line each, after the header lines.
+        struct CountLine {
+          Int32 text;
+          Int32 blanks;
+          Int32 section;
+        };
+        static constexpr CountLine kCountLines[] = {
+            {IDS_INFO_POINTS, kInfoBlanksPoints, SECTION_POINT},
+            {IDS_INFO_POLYGONS, kInfoBlanksPolygons, SECTION_POLYGON},
+            {IDS_INFO_ELEMENTS, kInfoBlanksElements, SECTION_ELEMENT},
+            {IDS_INFO_CAMERAS, kInfoBlanksCameras, SECTION_CAMERA},
+            {IDS_INFO_LIGHTS, kInfoBlanksLights, SECTION_LIGHT}};
+        Int32 r = hasHeaderValue ? 5 : 4;
+        for (const CountLine& line : kCountLines)
+          AddChild(IDC_FILE_INFO, r++,
+                   GeLoadString(line.text) + Padding(line.blanks) +
+                       String::IntToString(loader.sectionCounts[line.section]));
 
         // The unit popup: the unit names of strings 0 to 9.
         FreeChildren(SETTING_UNIT_INDEX);
