@@ -7,6 +7,7 @@
 
 #include "MelangeStandIn.h"
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_Status.h"
 #include "import_support.h"
 
 namespace {
@@ -51,7 +52,7 @@ class ImportFailuresTest : public ::testing::Test {
   void RenameTheMasterWhenBuilt() {
     vorpa::host::SetConsoleObserver([this](const vorpa::host::ConsoleLine&) {
       BaseObject* root = GetActiveDocument()->GetFirstObject();
-      if (BaseObject* master = Child(Child(root, host.Text(13004)), "Wall 1"))
+      if (BaseObject* master = Child(Child(root, host.Text(IDS_GROUP_MASTERS)), "Wall 1"))
         master->SetName(String("Wall 1 (renamed)"));
     });
   }
@@ -68,23 +69,24 @@ TEST_F(ImportFailuresTest, ABuildStepThatFailsShowsItsStatusOnceAndUndoTakesAllB
     std::string key;
     Int32 status;
   } cases[] = {
-      {"texture tag", SmallScene(), nullptr, Fault::AllocTag, std::to_string(Ttexture), 10028},
-      {"point array", SmallScene(), nullptr, Fault::PointArray, "", 10039},
+      {"texture tag", SmallScene(), nullptr, Fault::AllocTag, std::to_string(Ttexture),
+       kStatusTextureTagFailed},
+      {"point array", SmallScene(), nullptr, Fault::PointArray, "", kStatusNoPointArray},
       {"instance", SmallScene(), [](ImportFailuresTest&) { WallAsInstance(); }, Fault::AllocObject,
-       std::to_string(Oinstance), 10042},
+       std::to_string(Oinstance), kStatusInstanceFailed},
       {"master gone", SmallScene(),
        [](ImportFailuresTest& t) {
          WallAsInstance();
          t.RenameTheMasterWhenBuilt();
        },
-       Fault{}, "", 10041},
+       Fault{}, "", kStatusMasterMissing},
       // Last: the material library and the grass plug-in stay for the rest of the session.
       {"grass tag", GrassScene(),
        [](ImportFailuresTest& t) {
          ASSERT_TRUE(vtest::InstallMelangeStandIn(t.host.ModuleFolder()));
          ASSERT_TRUE(vorpa::host::RegisterForeignTag(ID_GRASS_TAG, "Grass"));
        },
-       Fault::AllocTag, std::to_string(ID_GRASS_TAG), 10032},
+       Fault::AllocTag, std::to_string(ID_GRASS_TAG), kStatusGrassTagFailed},
   };
   BaseDocument* doc = GetActiveDocument();
   for (const Case& c : cases) {
