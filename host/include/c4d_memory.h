@@ -42,6 +42,7 @@ enum class Fault : Int32 {
   ModelingCommand,       // SendModelingCommand; key: the command id
   DescriptionParameter,  // Description::SetParameter; key: the parameter id
   AllocBitmap,           // BaseBitmap::Alloc; key: ""
+  PointArray,            // PolygonObject::GetPointW answers null; key: the object's name
 };
 }  // namespace vorpa::host
 

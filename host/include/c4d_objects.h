@@ -14,7 +14,8 @@
 //   (Ttargetexpression 5676) link their target at TARGETEXPRESSIONTAG_LINK; cameras (Ocamera
 //   5103) keep their projection, focal length and aperture in their data container.
 // - SendModelingCommand works on real geometry; Fault::ModelingCommand with the command id as key
-//   makes a command fail without touching the object.
+//   makes a command fail without touching the object. Fault::PointArray with the object's name as
+//   key makes GetPointW answer null, as for an object without points.
 // - Allocation faults: Fault::AllocObject with "5100" for polygon objects, Fault::AllocTag with
 //   "5671" for UVW tags.
 #pragma once

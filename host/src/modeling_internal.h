@@ -162,6 +162,8 @@ struct PolygonRewrite {
 // vector's length becomes the tag's or the object's count).
 void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners);
 void SwapPolygons(PolygonObject& op, std::vector<CPolygon>& polygons);
+// The points of an object (null when it has none); the host's own reads, which no fault reaches.
+Vector* PointsOf(PolygonObject& op);
 // The corners of a UVW tag, one entry per polygon (null when it has none).
 UVWStruct* UvwCornersOf(UVWTag& tag);
 // Builds the rewrite without changing the object (this is where it allocates).

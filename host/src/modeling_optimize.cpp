@@ -684,7 +684,7 @@ Bool Optimize(PolygonObject& op, const BaseContainer* bc) {
   if (rewriting) rewrite = PrepareRewrite(op, faces);
 
   // Numbers rise with the first point of each kept position, so the points move down in place.
-  Vector* wpts = op.GetPointW();
+  Vector* wpts = PointsOf(op);
   Int32 next = 0;
   for (Int32 i = 0; i < n && next < distinct; ++i)
     if (remap[i] == next) wpts[next++] = wpts[i];

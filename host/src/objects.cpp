@@ -53,6 +53,10 @@ UvwData* DataOf(const UVWTag* tag) {
 void SwapUvwCorners(UVWTag& tag, std::vector<UVWStruct>& corners) {
   if (auto* d = DataOf(&tag)) d->corners.swap(corners);
 }
+Vector* PointsOf(PolygonObject& op) {
+  auto* d = DataOf(&op);
+  return d && !d->points.empty() ? d->points.data() : nullptr;
+}
 UVWStruct* UvwCornersOf(UVWTag& tag) {
   auto* d = DataOf(&tag);
   return d && !d->corners.empty() ? d->corners.data() : nullptr;
@@ -93,8 +97,9 @@ const Vector* PolygonObject::GetPointR() const {
 }
 
 Vector* PolygonObject::GetPointW() {
-  auto* d = DataOf(this);
-  return d && !d->points.empty() ? d->points.data() : nullptr;
+  if (vorpa::host::detail::FaultFires(vorpa::host::Fault::PointArray, GetName().GetUtf8()))
+    return nullptr;
+  return vorpa::host::detail::PointsOf(*this);
 }
 
 const CPolygon* PolygonObject::GetPolygonR() const {

@@ -659,7 +659,8 @@ bool ParseFault(const json& v, Fault* kind, std::string* key, int* skip, int* ti
       {"MissingDialog", Fault::MissingDialog},
       {"ModelingCommand", Fault::ModelingCommand},
       {"DescriptionParameter", Fault::DescriptionParameter},
-      {"AllocBitmap", Fault::AllocBitmap}};
+      {"AllocBitmap", Fault::AllocBitmap},
+      {"PointArray", Fault::PointArray}};
   if (!v.is_object() || !v.contains("fault") || !v["fault"].is_string()) return false;
   auto it = kinds.find(v["fault"].get<std::string>());
   if (it == kinds.end()) return false;

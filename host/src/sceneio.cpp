@@ -18,6 +18,7 @@
 #include "c4d.h"
 #include "host_runtime.h"
 #include "host_scene.h"
+#include "modeling_internal.h"
 #include "runtime_internal.h"
 
 namespace vorpa::host {
@@ -631,7 +632,7 @@ class Reader {
       throw LoadError{fault};
     if (!poly->ResizeObject(pointCount, polygonCount))
       throw LoadError{"cannot size a polygon object"};
-    Vector* points = poly->GetPointW();
+    Vector* points = detail::PointsOf(*poly);
     for (Int32 i = 0; i < pointCount; ++i) {
       const std::size_t k = static_cast<std::size_t>(i) * 3;
       points[i] = Vector(p[k], p[k + 1], p[k + 2]);

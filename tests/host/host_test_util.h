@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "HostPrinters.h"
 #include "host_runtime.h"
 
 namespace host_test {

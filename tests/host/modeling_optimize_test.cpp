@@ -338,6 +338,24 @@ TEST(HostModelingOptimize, EmptyObjectsSucceedUnchanged) {
   EXPECT_EQ(noPolygons.Points(), (std::vector<Vector>{{1, 2, 3}, {1, 2, 3}}));
 }
 
+// A point array refused to the module (by the object's name) is not refused to the host's own
+// command, which merges the points as without the fault.
+TEST(HostModelingOptimize, ARefusedPointArrayReachesOnlyTheModulesCalls) {
+  host::Session session;
+  Mesh named({{1, 2, 3}, {1, 2, 3}, {4, 5, 6}}, {CPolygon(0, 1, 2)});
+  named->SetName(String("Named"));
+  Mesh other({{1, 2, 3}}, {});
+  host::InjectFault(host::Fault::PointArray, "Named", 0, -1);
+  EXPECT_EQ(named->GetPointW(), nullptr);
+  EXPECT_NE(named->GetPointR(), nullptr);
+  EXPECT_NE(other->GetPointW(), nullptr);
+  BaseContainer bc = Settings(0.0, true, false, false);
+  EXPECT_TRUE(Command(MCOMMAND_OPTIMIZE, named.get(), &bc));
+  EXPECT_EQ(named.Points(), (std::vector<Vector>{{1, 2, 3}, {4, 5, 6}}));
+  EXPECT_EQ(host::FaultsFired(host::Fault::PointArray), 1);
+  host::ClearFaults();
+}
+
 TEST(HostModelingOptimize, BadRequestsFailAndLeaveTheObjectAsItWas) {
   host::Session session;
   const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}};

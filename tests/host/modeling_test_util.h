@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "HostPrinters.h"
 #include "host_runtime.h"
 
 namespace modeling_test {

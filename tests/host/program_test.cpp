@@ -2,16 +2,14 @@
 // on the console, the gate and the registry listing.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../integration/host_program.h"
 #include "host_test_util.h"
 
 namespace {
@@ -19,18 +17,14 @@ namespace {
 using vtest::TempFolder;
 namespace fs = std::filesystem;
 
-// Runs vorpa-host on the build's plug-in folder; answers the exit status and the lines it wrote.
+// Runs vorpa-host on the build's plug-in folder; answers the exit status and the lines it wrote
+// on both streams.
 int RunHost(const TempFolder& dir, const std::string& arguments, std::vector<std::string>* lines) {
-  const std::string out = dir.File("stdout.txt");
-  const std::string command =
-      std::string("\"") + VORPA_BINARY_DIR + "/host/vorpa-host\" --plugins \"" +
-      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
-      "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(out);
+  const host_program::HostRun run = host_program::RunHost(dir, arguments, host_program::Merged());
+  std::istringstream in(run.out);
   lines->clear();
   for (std::string line; std::getline(in, line);) lines->push_back(line);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run.code;
 }
 
 // The id column of the registry listing.

@@ -92,7 +92,7 @@ TEST(HostFiles, WhatIsNotARegularFileIsRefusedAndAScriptStopsAtItsLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const HostRun run = RunHost(dir, c.arguments, c.prefix);
+    const HostRun run = RunHost(dir, c.arguments, host_program::Prefixed(c.prefix));
     EXPECT_EQ(run.code, c.code) << run.err;
     if (!c.said.empty()) {
       EXPECT_NE(run.err.find("vorpa-host: " + c.said), std::string::npos) << run.err;
@@ -127,7 +127,7 @@ TEST(HostFiles, AFileTheUserMayNotWriteIsKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = ReadAll(c.file);
-    const HostRun run = RunHost(dir, c.arguments, prefix);
+    const HostRun run = RunHost(dir, c.arguments, host_program::Prefixed(prefix));
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_EQ(ReadAll(c.file), before);
@@ -209,7 +209,7 @@ TEST(HostFiles, ATextureThatCannotBeWrittenIsNamedInTheBox) {
     std::string skip;
     const std::string prefix = c.unprivileged ? Unprivileged(dir, &skip) : std::string();
     if (!skip.empty()) GTEST_SKIP() << skip;
-    const HostRun run = RunHost(dir, "open " + Quoted(scene), prefix);
+    const HostRun run = RunHost(dir, "open " + Quoted(scene), host_program::Prefixed(prefix));
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_NE(run.err.find("vorpa-host: warning: Cannot write texture file " + dir.File("tex") +
                            "/brick.tga: " + c.reason + "\n"),
@@ -246,8 +246,8 @@ TEST(HostFiles, AnUnwritableUserFolderIsNamedWithTheReason) {
   std::string skip;
   const std::string prefix = Unprivileged(dir, &skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
-  const HostRun run =
-      RunHost(dir, "--user-dir " + Quoted(dir.File("user")) + " check-update", prefix);
+  const HostRun run = RunHost(dir, "--user-dir " + Quoted(dir.File("user")) + " check-update",
+                              host_program::Prefixed(prefix));
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("per-user folder " + dir.File("user") +
                          " (--user-dir), which cannot be written: Permission denied"),

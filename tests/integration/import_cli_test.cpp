@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,23 +13,11 @@ namespace {
 
 using namespace import_test;
 
-// Runs vorpa-host with the built plug-in folder, in the working folder when one is given; answers
-// its exit code and its standard output.
-int RunHost(const vtest::TempFolder& dir, const std::string& arguments, std::string* output,
-            const std::string& workingFolder = "") {
-  const std::string out = dir.File("stdout.txt");
-  const std::string command =
-      (workingFolder.empty() ? std::string() : "cd \"" + workingFolder + "\" && ") + "\"" +
-      VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
-      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
-      "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(out);
-  std::ostringstream text;
-  text << in.rdbuf();
-  *output = text.str();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using host_program::HostRun;
+using host_program::RunHost;
+
+// The program's two streams in one text.
+const host_program::HostOptions kMerged = host_program::Merged();
 
 // The saved document's top-level objects with their tags, as the host reads the file back.
 std::string SavedTree(const std::string& path) {
@@ -52,20 +39,20 @@ TEST(ImportCli, OpenSavesTheDocumentAndAnUpdateFromItKeepsOneRoot) {
   const std::string first = dir.File("first.json");
   const std::string second = dir.File("second.json");
 
-  std::string output;
-  ASSERT_EQ(RunHost(dir, "open \"" + scene + "\" --save \"" + first + "\"", &output), 0) << output;
-  EXPECT_NE(output.find("Document: house\n  house (Null) ["), std::string::npos) << output;
+  HostRun run = RunHost(dir, "--quiet open \"" + scene + "\" --save \"" + first + "\"", kMerged);
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("Document: house\n  house (Null) ["), std::string::npos) << run.out;
   const std::string tree = SavedTree(first);
   EXPECT_EQ(tree.rfind("Document: house\n  house (Null) [", 0), 0u) << tree;
 
-  ASSERT_EQ(RunHost(dir, "--doc \"" + first + "\" open \"" + scene + "\" --save \"" + second + "\"",
-                    &output),
-            0)
-      << output;
+  run = RunHost(dir,
+                "--quiet --doc \"" + first + "\" open \"" + scene + "\" --save \"" + second + "\"",
+                kMerged);
+  ASSERT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(SavedTree(second), tree);
 
   // A file that no loader takes is an error of the host program.
-  EXPECT_EQ(RunHost(dir, "open \"" + first + "\"", &output), 1);
+  EXPECT_EQ(RunHost(dir, "--quiet open \"" + first + "\"", kMerged).code, 1);
 }
 
 // The file dialog answers a full path: a scene imported through a relative answer from another
@@ -82,13 +69,15 @@ TEST(ImportCli, ARelativeAnswerOfTheFileDialogGivesTheDocumentOfTheFullPath) {
   const std::string byFullPath = dir.File("full.json");
   const std::string byRelativePath = dir.File("relative.json");
 
-  std::string output;
-  ASSERT_EQ(RunHost(dir, "open \"" + scene + "\" --save \"" + byFullPath + "\"", &output), 0)
-      << output;
-  ASSERT_EQ(RunHost(dir, "import ../scene/house.VORPA --save \"" + byRelativePath + "\" console",
-                    &output, work.string()),
-            0)
-      << output;
+  const HostRun full =
+      RunHost(dir, "--quiet open \"" + scene + "\" --save \"" + byFullPath + "\"", kMerged);
+  ASSERT_EQ(full.code, 0) << full.out;
+  host_program::HostOptions inWork = kMerged;
+  inWork.workingFolder = work.string();
+  const HostRun relative = RunHost(
+      dir, "--quiet import ../scene/house.VORPA --save \"" + byRelativePath + "\" console", inWork);
+  ASSERT_EQ(relative.code, 0) << relative.out;
+  const std::string& output = relative.out;
   EXPECT_NE(output.find("Filename:  " + scene + "\n"), std::string::npos) << output;
   EXPECT_NE(output.find("Project texture path:" + (sceneFolder / "tex").string() + "\n"),
             std::string::npos)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HostPrinters.h"
 #include "SceneFixtures.h"
 #include "SceneReading.h"
 #include "SceneWriter.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "LoopbackServer.h"
+#include "host_program.h"
 #include "import_support.h"
 
 namespace {
@@ -22,19 +23,14 @@ const bool kNoNetwork = [] {
   return true;
 }();
 
+// Runs the program quiet after the shell words of environment, its two streams in one text;
+// answers its exit status.
 int RunHost(const vtest::TempFolder& dir, const std::string& environment,
             const std::string& arguments, std::string* output) {
-  const std::string out = dir.File("stdout.txt");
-  const std::string command =
-      environment + " \"" + VORPA_BINARY_DIR + "/host/vorpa-host\" --quiet --plugins \"" +
-      fs::path(VORPA_PLUGIN_DIR).parent_path().string() + "\" --user-dir \"" + dir.Path().string() +
-      "\" --temp-dir \"" + dir.Path().string() + "\" " + arguments + " > \"" + out + "\" 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(out);
-  std::ostringstream text;
-  text << in.rdbuf();
-  *output = text.str();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const host_program::HostRun run =
+      host_program::RunHost(dir, "--quiet " + arguments, host_program::Merged(environment));
+  *output = run.out;
+  return run.code;
 }
 
 void Serve(const vtest::TempFolder& dir, const std::string& bytes) {

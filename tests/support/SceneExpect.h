@@ -4,6 +4,7 @@
 // counts, and the fields that older versions do not carry.
 #pragma once
 
+#include "HostPrinters.h"
 #include "SceneWriter.h"
 #include "VORPA_import_c4d_Loader.h"
 

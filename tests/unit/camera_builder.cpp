@@ -127,7 +127,7 @@ TEST_F(CameraBuilderTest, CamerasAreBuiltInRecordOrderWithLensPlacementAndTarget
                   ->GetLink(TARGETEXPRESSIONTAG_LINK, Doc()),
               target);
   }
-  EXPECT_TRUE(vorpa::host::Recorded().status.back().kind == vorpa::host::StatusKind::Clear);
+  EXPECT_EQ(vorpa::host::Recorded().status.back().kind, vorpa::host::StatusKind::Clear);
 }
 
 TEST_F(CameraBuilderTest, WithTheOffsetAppliedCameraAndTargetAreRelativeToTheSceneCentre) {

@@ -47,7 +47,7 @@ TEST_F(Containers, NewMapFindsNothingAndGrowsFrom4By3Halves) {
   IntMap map;
   EXPECT_EQ(map.Find(1), nullptr);
   EXPECT_EQ(map.GetSize(), 0u);
-  EXPECT_TRUE(map.begin() == map.end());
+  EXPECT_EQ(map.begin(), map.end());
 
   std::vector<UInt32> sizes;
   for (Int32 key = 0; key < 29; ++key) {

@@ -9,6 +9,7 @@
 
 #include "VORPA_import_c4d_Controller.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "HostPrinters.h"
 #include "host_runtime.h"
 
 namespace {
@@ -110,41 +111,40 @@ TEST(ControllerOffsets, ACentreThatIsNotFiniteCountsAsTheOriginWithAWarning) {
 }
 
 TEST(ControllerSettings, TheSceneForcesItsSettings) {
-  {
+  // The options as the user left them, the scene's version and Uvw count, and what the import
+  // runs with.
+  const struct {
+    const char* what;
+    Bool groupByElement, useMaterials, groupNested;
+    Int32 nestedMode;
+    Int32 version, uvwWritten;
+    Bool wantGroupByElement, wantImportUvw, wantNoMaterials, wantImportMaterials;
+    Int32 wantNestedMode;
+    Bool wantCleanEmpty;
+  } cases[] = {
+      {"element grouping needs 2.50", true, true, true, 0, 20010, 5,  //
+       false, true, false, true, 0, true},
+      {"no Uvw records", true, true, true, 0, 20500, 0,  //
+       true, false, false, true, 0, true},
+      {"no materials, not nested", false, false, false, 0, 20500, 1,  //
+       false, true, true, false, 1, false},
+      {"nested with the material on the null", false, true, true, 0, 20500, 1,  //
+       false, true, false, true, 0, true},
+  };
+  for (const auto& c : cases) {
     ImportSettings s;
-    s.groupByElement = true;
-    FixSettingsForScene(s, 20010, 5);
-    EXPECT_FALSE(s.groupByElement) << "element grouping needs 2.50";
-    EXPECT_TRUE(s.importUvw);
-  }
-  {
-    ImportSettings s;
-    s.groupByElement = true;
-    FixSettingsForScene(s, 20500, 0);
-    EXPECT_TRUE(s.groupByElement);
-    EXPECT_FALSE(s.importUvw) << "no Uvw records";
-  }
-  {
-    ImportSettings s;
-    s.useMaterials = false;
-    s.groupNested = false;
-    s.nestedMode = 0;
+    s.groupByElement = c.groupByElement;
+    s.useMaterials = c.useMaterials;
+    s.groupNested = c.groupNested;
+    s.nestedMode = c.nestedMode;
     s.cleanEmptyPolygonObjects = false;
-    FixSettingsForScene(s, 20500, 1);
-    EXPECT_TRUE(s.noMaterials);
-    EXPECT_FALSE(s.importMaterials);
-    EXPECT_EQ(s.nestedMode, 1);
-    EXPECT_FALSE(s.cleanEmptyPolygonObjects);
-  }
-  {
-    ImportSettings s;
-    s.groupNested = true;
-    s.nestedMode = 0;
-    s.cleanEmptyPolygonObjects = false;
-    FixSettingsForScene(s, 20500, 1);
-    EXPECT_FALSE(s.noMaterials);
-    EXPECT_TRUE(s.importMaterials);
-    EXPECT_TRUE(s.cleanEmptyPolygonObjects);
+    FixSettingsForScene(s, c.version, c.uvwWritten);
+    EXPECT_EQ(s.groupByElement, c.wantGroupByElement) << c.what;
+    EXPECT_EQ(s.importUvw, c.wantImportUvw) << c.what;
+    EXPECT_EQ(s.noMaterials, c.wantNoMaterials) << c.what;
+    EXPECT_EQ(s.importMaterials, c.wantImportMaterials) << c.what;
+    EXPECT_EQ(s.nestedMode, c.wantNestedMode) << c.what;
+    EXPECT_EQ(s.cleanEmptyPolygonObjects, c.wantCleanEmpty) << c.what;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "TempFolder.h"
 #include "c4d.h"
+#include "HostPrinters.h"
 #include "host_runtime.h"
 
 namespace frame_test {

@@ -10,6 +10,7 @@
 
 #include "SceneFixtures.h"
 #include "SceneReading.h"
+#include "HostPrinters.h"
 #include "host_runtime.h"
 #include "VORPA_import_XmlChannelTree.h"
 #include "VORPA_import_XmlMap.h"
@@ -133,8 +134,8 @@ TEST_F(XmlChannelTree, LightNamingOnlyGenGetsEveryGenParameter) {
   for (const Case& c : cases) {
     const TreeParam& p = Param("GEN", c.name);
     EXPECT_EQ(p.c4dId, c.c4dId) << c.name;
-    EXPECT_TRUE(p.value == c.value) << c.name;
-    EXPECT_TRUE(p.defaultValue == mapper.FindLightParam("ALL", "GEN", c.name)->defaultValue);
+    EXPECT_EQ(p.value, c.value) << c.name;
+    EXPECT_EQ(p.defaultValue, mapper.FindLightParam("ALL", "GEN", c.name)->defaultValue);
     EXPECT_EQ(p.ownerId, 0);
   }
 }
@@ -184,7 +185,7 @@ TEST_F(XmlChannelTree, RecordsThatMatchNothingAreReported) {
     // Whatever a record failed to give, the channel keeps its table's parameters and defaults.
     if (const auto* gen = caseLight.tree.channels.Find("GEN")) {
       EXPECT_EQ(gen->value.params.GetCount(), 10u) << c.what;
-      EXPECT_TRUE(gen->value.params.Find("INTENSITY")->value.value == GeData(1.0)) << c.what;
+      EXPECT_EQ(gen->value.params.Find("INTENSITY")->value.value, GeData(1.0)) << c.what;
     }
   }
 }
@@ -194,7 +195,7 @@ TEST_F(XmlChannelTree, DefaultGradientExpandsIntoItsRootAndTwoKnots) {
   EXPECT_TRUE(ConsoleTexts().empty());
   EXPECT_EQ(Keys(tree.shaderRoots),
             (std::vector<std::string>{"LIGHTGRRGB", "LIGHTGRRGBKNOTS1", "LIGHTGRRGBKNOTS2"}));
-  EXPECT_TRUE(Param("DET", "COLOR").value == GeData("LIGHTGRRGB"));
+  EXPECT_EQ(Param("DET", "COLOR").value, GeData("LIGHTGRRGB"));
 
   const ShaderRoot& gradient = Root("LIGHTGRRGB");
   EXPECT_EQ(gradient.name, String("GRADIENTRGB"));
@@ -202,7 +203,7 @@ TEST_F(XmlChannelTree, DefaultGradientExpandsIntoItsRootAndTwoKnots) {
   EXPECT_EQ(gradient.parentId, 1001);
   EXPECT_EQ(gradient.inheritedParams.GetCount(), 0u);
   EXPECT_EQ(gradient.ownParams.GetCount(), 1u);
-  EXPECT_TRUE(OwnValue(gradient, "KNOTS") == GeData("LIGHTGRRGBKNOTS1,LIGHTGRRGBKNOTS2"));
+  EXPECT_EQ(OwnValue(gradient, "KNOTS"), GeData("LIGHTGRRGBKNOTS1,LIGHTGRRGBKNOTS2"));
 
   struct Knot {
     const char* key;
@@ -213,13 +214,13 @@ TEST_F(XmlChannelTree, DefaultGradientExpandsIntoItsRootAndTwoKnots) {
     EXPECT_EQ(knot.name, String("GKRGB")) << k.key;
     EXPECT_EQ(knot.shaderId, 1003) << k.key;
     EXPECT_EQ(knot.ownParams.GetCount(), 5u) << k.key;
-    EXPECT_TRUE(OwnValue(knot, "COLOR") == GeData(Vector(1.0, 1.0, 1.0))) << k.key;
-    EXPECT_TRUE(OwnValue(knot, "INTENSITY") == GeData(1.0)) << k.key;
-    EXPECT_TRUE(OwnValue(knot, "POSITION") == GeData(k.position)) << k.key;
-    EXPECT_TRUE(OwnValue(knot, "BIAS") == GeData(0.5)) << k.key;
-    EXPECT_TRUE(OwnValue(knot, "INTERPOL") == GeData("SMOOTHKNOT")) << k.key;
+    EXPECT_EQ(OwnValue(knot, "COLOR"), GeData(Vector(1.0, 1.0, 1.0))) << k.key;
+    EXPECT_EQ(OwnValue(knot, "INTENSITY"), GeData(1.0)) << k.key;
+    EXPECT_EQ(OwnValue(knot, "POSITION"), GeData(k.position)) << k.key;
+    EXPECT_EQ(OwnValue(knot, "BIAS"), GeData(0.5)) << k.key;
+    EXPECT_EQ(OwnValue(knot, "INTERPOL"), GeData("SMOOTHKNOT")) << k.key;
     // The shader's own default stays beside the set's value.
-    EXPECT_TRUE(knot.ownParams.Find("COLOR")->value.defaultValue == GeData(Vector(0.0, 0.0, 0.0)));
+    EXPECT_EQ(knot.ownParams.Find("COLOR")->value.defaultValue, GeData(Vector(0.0, 0.0, 0.0)));
   }
 
   // A second channel naming the same set builds it again; the tree still holds one of each.
@@ -254,10 +255,10 @@ TEST_F(XmlChannelTree, ShaderListsNameInstancesOrDefaultSets) {
 
     const ShaderRoot& twelve = caseLight.tree.shaderRoots.Find("12")->value;
     EXPECT_EQ(twelve.shaderId, 1003);
-    EXPECT_TRUE(OwnValue(twelve, "POSITION") == GeData(0.25)) << c.list;
+    EXPECT_EQ(OwnValue(twelve, "POSITION"), GeData(0.25)) << c.list;
     // Parameters without a record take the shader's default.
-    EXPECT_TRUE(OwnValue(twelve, "INTERPOL") == GeData("SMOOTHKNOT")) << c.list;
-    EXPECT_TRUE(OwnValue(twelve, "COLOR") == GeData(Vector(0.0, 0.0, 0.0))) << c.list;
+    EXPECT_EQ(OwnValue(twelve, "INTERPOL"), GeData("SMOOTHKNOT")) << c.list;
+    EXPECT_EQ(OwnValue(twelve, "COLOR"), GeData(Vector(0.0, 0.0, 0.0))) << c.list;
   }
 }
 
@@ -272,8 +273,8 @@ TEST_F(XmlChannelTree, ShaderKeyCycleEndsWithItsLine) {
   EXPECT_EQ(ConsoleTexts(), (std::vector<std::string>{"Error: Shader key refers to itself: 30",
                                                       "Error: Shader key refers to itself: 32"}));
   EXPECT_EQ(Keys(tree.shaderRoots), (std::vector<std::string>{"30", "31", "32", "33"}));
-  EXPECT_TRUE(OwnValue(Root("31"), "KNOTS") == GeData("30,33"));
-  EXPECT_TRUE(OwnValue(Root("33"), "BIAS") == GeData(0.75));
+  EXPECT_EQ(OwnValue(Root("31"), "KNOTS"), GeData("30,33"));
+  EXPECT_EQ(OwnValue(Root("33"), "BIAS"), GeData(0.75));
 }
 
 // A chain of shader keys deeper than any gradient is cut off, so a hostile file cannot exhaust the
@@ -336,7 +337,7 @@ TEST_F(XmlChannelTreeAncestors, ParentParametersAreOwnOrInheritedByTheParentsId)
   ASSERT_EQ(root.inheritedParams.GetCount(), 1u);
   const TreeParam& scale = root.inheritedParams.Find("SCALE")->value;
   EXPECT_EQ(scale.ownerId, 1500);
-  EXPECT_TRUE(scale.defaultValue == GeData(1.0));
+  EXPECT_EQ(scale.defaultValue, GeData(1.0));
   EXPECT_EQ(root.thirdValue, 9);
   // A parent that does not exist ends the chain with the lookup's line.
   ShaderRoot lone = *mapper.FindShaderByName("TEST", "Base");
@@ -365,24 +366,24 @@ TEST_F(XmlChannelTreeAncestors, InstanceRecordsFillOwnAndInheritedParameters) {
   const ShaderRoot& seven = Root("7");
   EXPECT_EQ(seven.name, String("LEAF"));
   EXPECT_EQ(seven.ownParams.GetCount(), 5u);
-  EXPECT_TRUE(OwnValue(seven, "SIZE") == GeData(3.0));
-  EXPECT_TRUE(OwnValue(seven, "LEVEL") == GeData(2.5));
-  EXPECT_TRUE(OwnValue(seven, "OFFSET") == GeData(1.5));
-  EXPECT_TRUE(OwnValue(seven, "NOTE") == GeData("X"));
+  EXPECT_EQ(OwnValue(seven, "SIZE"), GeData(3.0));
+  EXPECT_EQ(OwnValue(seven, "LEVEL"), GeData(2.5));
+  EXPECT_EQ(OwnValue(seven, "OFFSET"), GeData(1.5));
+  EXPECT_EQ(OwnValue(seven, "NOTE"), GeData("X"));
   // A name in another case is found through the upper-cased lookup, then added as written.
   const TreeParam& added = seven.ownParams.Find("Size")->value;
-  EXPECT_TRUE(added.value == GeData(6.0));
-  EXPECT_TRUE(added.defaultValue == GeData(6.0));
+  EXPECT_EQ(added.value, GeData(6.0));
+  EXPECT_EQ(added.defaultValue, GeData(6.0));
   EXPECT_EQ(added.typeCode, 5);
   ASSERT_EQ(seven.inheritedParams.GetCount(), 1u);
-  EXPECT_TRUE(seven.inheritedParams.Find("SCALE")->value.value == GeData(4.0));
+  EXPECT_EQ(seven.inheritedParams.Find("SCALE")->value.value, GeData(4.0));
 
   // An instance whose records set no inherited parameter keeps none.
   vorpa::host::ClearRecording();
   EXPECT_TRUE(builder.AddShaderToTree(tree, "8"));
   EXPECT_EQ(Root("8").inheritedParams.GetCount(), 0u);
-  EXPECT_TRUE(OwnValue(Root("8"), "SIZE") == GeData(8.0));
-  EXPECT_TRUE(OwnValue(Root("8"), "OFFSET") == GeData(0.0));
+  EXPECT_EQ(OwnValue(Root("8"), "SIZE"), GeData(8.0));
+  EXPECT_EQ(OwnValue(Root("8"), "OFFSET"), GeData(0.0));
 }
 
 // A default set whose shader could not be found when the maps were built is refused, not copied.
@@ -452,10 +453,10 @@ TEST_F(XmlChannelTree, FileNameUnderAStringDefaultStaysWithoutWarning) {
   BuildTree(
       {XmlRecord::Text("C4D_PHO_FILE", "downlight.ies"), XmlRecord::Text("C4D_PHO_UNIT", "lx")});
   EXPECT_TRUE(ConsoleTexts().empty());
-  EXPECT_TRUE(Param("PHO", "FILE").value == GeData(Filename("tex/downlight.ies")));
-  EXPECT_TRUE(Param("PHO", "FILE").defaultValue == GeData(String()));
-  EXPECT_TRUE(Param("PHO", "UNIT").value == GeData("lx"));
-  EXPECT_TRUE(Param("PHO", "INTENSITY").value == GeData(1000.0));
+  EXPECT_EQ(Param("PHO", "FILE").value, GeData(Filename("tex/downlight.ies")));
+  EXPECT_EQ(Param("PHO", "FILE").defaultValue, GeData(String()));
+  EXPECT_EQ(Param("PHO", "UNIT").value, GeData("lx"));
+  EXPECT_EQ(Param("PHO", "INTENSITY").value, GeData(1000.0));
 }
 
 }  // namespace

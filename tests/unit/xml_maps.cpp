@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HostPrinters.h"
 #include "host_runtime.h"
 #include "krato_Map.h"
 #include "VORPA_import_XmlMap.h"
@@ -106,7 +107,7 @@ TEST_F(XmlMaps, BuiltInTablesHaveTheirCounts) {
   UInt32 defaults = 0;
   for (const auto& s : sets) defaults += s.value.params.GetCount();
   EXPECT_EQ(defaults, 11u);
-  EXPECT_TRUE(ConsoleTexts().size() == 4u);  // the banner only: every lookup above succeeded
+  EXPECT_EQ(ConsoleTexts().size(), 4u);  // the banner only: every lookup above succeeded
 }
 
 TEST_F(XmlMaps, EnumLookupsIgnoreCaseAndBlanks) {
@@ -260,7 +261,7 @@ TEST_F(XmlMaps, ParameterRowsKeepTheirIdsTypesAndDefaults) {
     EXPECT_EQ(p->c4dId, c.c4dId) << c.channel << " " << c.name;
     EXPECT_EQ(p->typeCode, c.typeCode) << c.channel << " " << c.name;
     EXPECT_EQ(p->defaultValue.GetType(), c.defaultValue.GetType()) << c.channel << " " << c.name;
-    EXPECT_TRUE(p->defaultValue == c.defaultValue) << c.channel << " " << c.name;
+    EXPECT_EQ(p->defaultValue, c.defaultValue) << c.channel << " " << c.name;
   }
 }
 
@@ -302,7 +303,7 @@ TEST_F(XmlMaps, DefaultSetsListTheirParametersInOrder) {
     EXPECT_EQ(p.name, String(rows[i].name));
     EXPECT_EQ(p.c4dId, 0);
     EXPECT_EQ(p.typeCode, rows[i].typeCode) << rows[i].name;
-    EXPECT_TRUE(p.value == rows[i].value) << rows[i].name;
+    EXPECT_EQ(p.value, rows[i].value) << rows[i].name;
   }
   const DefaultValues* gradient = mapper.FindDefaultValues(kAll, "LightGRRGB");
   ASSERT_NE(gradient, nullptr);
@@ -333,8 +334,8 @@ TEST_F(XmlMaps, UnitScaleScalesOnlyLengthDefaults) {
   XmlMapper one(1.0);
   XmlMapper hundredth(0.01);
   for (const Case& c : cases) {
-    EXPECT_TRUE(one.FindLightParam(kAll, c.channel, c.name)->defaultValue == c.atOne) << c.name;
-    EXPECT_TRUE(hundredth.FindLightParam(kAll, c.channel, c.name)->defaultValue == c.atHundredth)
+    EXPECT_EQ(one.FindLightParam(kAll, c.channel, c.name)->defaultValue, c.atOne) << c.name;
+    EXPECT_EQ(hundredth.FindLightParam(kAll, c.channel, c.name)->defaultValue, c.atHundredth)
         << c.name;
   }
 }
@@ -355,11 +356,11 @@ TEST_F(XmlMaps, LengthDefaultsOfTheWrongKindStayWithAWarning) {
   EXPECT_TRUE(mapper.AddLightParam(channel, "Size", 3, 11, scaled));
   EXPECT_EQ(TakeConsole(), (std::vector<std::string>{"Warning: wrong default type: Width",
                                                      "Warning: wrong default type: Scale"}));
-  EXPECT_TRUE(mapper.FindLightParam("TEST", "EXTRA", "WIDTH")->defaultValue == GeData(Int32(3)));
-  EXPECT_TRUE(mapper.FindLightParam("TEST", "EXTRA", "SCALE")->defaultValue == GeData(2.0));
+  EXPECT_EQ(mapper.FindLightParam("TEST", "EXTRA", "WIDTH")->defaultValue, GeData(Int32(3)));
+  EXPECT_EQ(mapper.FindLightParam("TEST", "EXTRA", "SCALE")->defaultValue, GeData(2.0));
   // The caller's value is adjusted in place as well.
-  EXPECT_TRUE(scaled == GeData(Vector(1.0, 2.0, 3.0)));
-  EXPECT_TRUE(mapper.FindLightParam("TEST", "EXTRA", "SIZE")->defaultValue == scaled);
+  EXPECT_EQ(scaled, GeData(Vector(1.0, 2.0, 3.0)));
+  EXPECT_EQ(mapper.FindLightParam("TEST", "EXTRA", "SIZE")->defaultValue, scaled);
 }
 
 TEST_F(XmlMaps, DuplicatesArePrintedAndKeepTheFirstEntry) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostPrinters.h"
 #include "host_runtime.h"
 #include "VORPA_import_c4d_Light.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -59,7 +60,7 @@ TEST_F(XmlValues, NumbersAndVectorsFollowTheirTypeCode) {
     GeData value;
     EXPECT_EQ(getter.GetXmlValue(c.code, *c.record, value), 1) << c.what;
     EXPECT_EQ(value.GetType(), c.expected.GetType()) << c.what;
-    EXPECT_TRUE(value == c.expected) << c.what;
+    EXPECT_EQ(value, c.expected) << c.what;
   }
   EXPECT_TRUE(ConsoleTexts().empty());
 }
@@ -134,8 +135,8 @@ TEST_F(XmlValues, TextsOfEnumsAndShaderLists) {
   EXPECT_EQ(getter.GetXmlValue(201, *spot, enumName), 1);
   EXPECT_EQ(getter.GetXmlValue(1002, *list, shaders), 1);
   EXPECT_TRUE(ConsoleTexts().empty());
-  EXPECT_TRUE(enumName == GeData("Spot"));
-  EXPECT_TRUE(shaders == GeData("12,13"));
+  EXPECT_EQ(enumName, GeData("Spot"));
+  EXPECT_EQ(shaders, GeData("12,13"));
   // An empty shader list is set, but counts as no value.
   EXPECT_EQ(getter.GetXmlValue(1001, *none, empty), 0);
   EXPECT_EQ(empty.GetType(), DA_STRING);
@@ -162,7 +163,7 @@ TEST_F(XmlValues, FileNamesResolveInTheTextureFolderOnlyForTheTwoFileParameters)
     GeData value;
     EXPECT_EQ(getter.GetXmlValue(13, *record, value), 1) << c.fullName;
     EXPECT_EQ(value.GetType(), c.expected.GetType()) << c.fullName;
-    EXPECT_TRUE(value == c.expected) << c.fullName;
+    EXPECT_EQ(value, c.expected) << c.fullName;
     EXPECT_EQ(ConsoleTexts(), c.console) << c.fullName;
   }
 }
@@ -275,8 +276,8 @@ TEST_F(XmlValues, LightKeepsTheSettingsOfItsConstruction) {
   ASSERT_EQ(light.valueGetter->GetXmlValue(11, *numbers, vector), 1);
   ASSERT_EQ(light.valueGetter->GetXmlValue(13, *ies, file), 1);
   EXPECT_EQ(length.GetFloat(), 250.0);
-  EXPECT_TRUE(vector == GeData(Vector(1, 2, 3)));
-  EXPECT_TRUE(file == GeData(Filename("tex/spot.ies")));
+  EXPECT_EQ(vector, GeData(Vector(1, 2, 3)));
+  EXPECT_EQ(file, GeData(Filename("tex/spot.ies")));
   EXPECT_EQ(light.mapper->GetUnitScale(), 1.0);
   EXPECT_EQ(
       light.mapper->FindLightParam(kXmlDefaultMapSet, "DET", "AREAX")->defaultValue.GetFloat(),
