@@ -1,6 +1,5 @@
 // The module's frame towards the host: start-up with the registration of every plug-in, the end,
-// the plug-in messages, the core-message plug-in ReceiveMessage and the node type ObjNode, plus the
-// helpers the registrations of the other components share.
+// the plug-in messages, the core-message plug-in ReceiveMessage and the node type ObjNode.
 //
 // PluginStart, PluginEnd and PluginMessage are declared by the host API (c4d_plugin.h).
 #pragma once
@@ -28,34 +27,3 @@ Bool RegisterReceiveMessage();
 class ObjNode : public NodeData {};
 NodeData* AllocObjNode();
 Bool RegisterObjNode();
-
-// ------------------------------------------------------------------------------------------------
-// Helpers for the registrations.
-
-// An image of the module's resource folder "res", or null when it does not load. The caller frees
-// it with BaseBitmap::Free. A null file name gives null.
-BaseBitmap* LoadResourceImage(const char* fileName);
-
-// Loads a string resource for a registration. An empty string writes the console line
-// "Vorpa failed to load str: <resourceName>" and answers false.
-Bool LoadRegistrationString(Int32 id, const char* resourceName, String& text);
-
-// One command registration: help string, name string (each with the failure line above), the
-// command's data object, the icon (none when it does not load), then the host's registration.
-struct ModuleCommandRow {
-  Int32 id;
-  Int32 nameId;
-  const char* nameResource;
-  Int32 helpId;
-  const char* helpResource;
-  const char* iconFile;  // null: no icon
-  Int32 info;
-};
-using CommandDataMaker = CommandData* (*)();
-Bool RegisterModuleCommand(const ModuleCommandRow& row, CommandDataMaker makeData);
-
-// A command data object of class T made with the host's allocator (null when it fails).
-template <class T>
-CommandData* MakeCommandData() {
-  return NewObjClear<T>();
-}
