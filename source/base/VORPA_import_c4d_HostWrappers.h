@@ -1,7 +1,7 @@
 // Thin wrappers through which the module reaches the host for undo steps, binary files, the file
-// dialog, the selected objects, message boxes, and the two services of long loops: CheckUserBreak (Esc with a
-// confirmation) and SetProgress (a percentage in the status bar). Each wrapper fixes the host
-// constants the module always uses; none keeps state.
+// dialog, the selected objects, message boxes, and the two services of long loops: CheckUserBreak
+// (Esc with a confirmation) and SetProgress (a percentage in the status bar). Each wrapper fixes
+// the host constants the module always uses; none keeps state.
 #pragma once
 
 #include "c4d.h"
