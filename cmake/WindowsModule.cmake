@@ -30,13 +30,15 @@ add_custom_command(OUTPUT ${VORPA_CURL_IMPORT_LIB}
   COMMENT "Making the import library of libcurl's DLL"
   VERBATIM)
 
-add_library(vorpa_module_objects OBJECT ${VORPA_MODULE_SOURCES})
-target_include_directories(vorpa_module_objects PRIVATE ${VORPA_MODULE_INCLUDE_DIRS}
-  ${VORPA_CURL_INCLUDE} ${PROJECT_SOURCE_DIR}/host/include)
-set_target_properties(vorpa_module_objects PROPERTIES
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# The module's objects are those of its layers (source/CMakeLists.txt); the update check compiles
+# against the copied libcurl headers.
+target_include_directories(vorpa_dialogs PRIVATE ${VORPA_CURL_INCLUDE})
+set(VORPA_MODULE_OBJECTS)
+foreach(layer ${VORPA_MODULE_LAYERS})
+  list(APPEND VORPA_MODULE_OBJECTS $<TARGET_OBJECTS:${layer}>)
+endforeach()
 file(GENERATE OUTPUT ${VORPA_MODULE_OBJECT_LIST}
-  CONTENT "$<JOIN:$<TARGET_OBJECTS:vorpa_module_objects>,\n>\n")
+  CONTENT "$<JOIN:${VORPA_MODULE_OBJECTS},\n>\n")
 
 add_custom_command(OUTPUT ${VORPA_HOST_DEF} ${VORPA_HOST_IMPORT_LIB}
   COMMAND ${CMAKE_COMMAND}
@@ -48,15 +50,15 @@ add_custom_command(OUTPUT ${VORPA_HOST_DEF} ${VORPA_HOST_IMPORT_LIB}
     -DDEF_FILE=${VORPA_HOST_DEF}
     -P ${PROJECT_SOURCE_DIR}/cmake/HostImports.cmake
   COMMAND ${VORPA_DLLTOOL} -d ${VORPA_HOST_DEF} -l ${VORPA_HOST_IMPORT_LIB}
-  DEPENDS $<TARGET_OBJECTS:vorpa_module_objects> vorpa_entry ${VORPA_CURL_IMPORT_LIB}
+  DEPENDS ${VORPA_MODULE_OBJECTS} vorpa_entry ${VORPA_CURL_IMPORT_LIB}
     ${PROJECT_SOURCE_DIR}/cmake/HostImports.cmake
   COMMENT "Making the import library of the host's DLL"
   VERBATIM)
 add_custom_target(vorpa_import_libraries DEPENDS ${VORPA_HOST_IMPORT_LIB} ${VORPA_CURL_IMPORT_LIB})
 
-add_library(VORPA_import_2025 SHARED $<TARGET_OBJECTS:vorpa_module_objects>)
+add_library(VORPA_import_2025 SHARED)
 add_dependencies(VORPA_import_2025 vorpa_import_libraries)
-target_link_libraries(VORPA_import_2025 PRIVATE vorpa_entry ${VORPA_HOST_IMPORT_LIB}
-  ${VORPA_CURL_IMPORT_LIB})
+target_link_libraries(VORPA_import_2025 PRIVATE ${VORPA_MODULE_LAYERS} vorpa_entry
+  ${VORPA_HOST_IMPORT_LIB} ${VORPA_CURL_IMPORT_LIB})
 target_link_options(VORPA_import_2025 PRIVATE ${VORPA_WINDOWS_LINK_OPTIONS})
 set_target_properties(VORPA_import_2025 PROPERTIES SUFFIX ".xdl64")

@@ -59,6 +59,21 @@ Bool SelectFileToOpen(Filename& name, const String& title) {
   return name.FileSelect(FILESELECTTYPE::SCENES, FILESELECT::LOAD, title);
 }
 
+AtomArray* SelectedObjects(BaseDocument* doc) {
+  if (doc == nullptr) return nullptr;
+  AtomArray* selection = AtomArray::Alloc();
+  if (selection != nullptr) doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS::NONE);
+  return selection;
+}
+
+Bool HasSelectedObject(BaseDocument* doc) {
+  AtomArray* selection = SelectedObjects(doc);
+  if (selection == nullptr) return false;
+  const Bool any = selection->GetCount() > 0;
+  AtomArray::Free(selection);
+  return any;
+}
+
 void ErrorDialog(const String& text) {
   GeOutString(text, GEMB::OK | GEMB::ICONSTOP);
 }

@@ -1,7 +1,7 @@
 // Thin wrappers through which the module reaches the host for undo steps, binary files, the file
-// dialog, message boxes, and the two services of long loops: CheckUserBreak (Esc with a
-// confirmation) and SetProgress (a percentage in the status bar). Each wrapper fixes the host
-// constants the module always uses; none keeps state.
+// dialog, the selected objects, message boxes, and the two services of long loops: CheckUserBreak
+// (Esc with a confirmation) and SetProgress (a percentage in the status bar). Each wrapper fixes
+// the host constants the module always uses; none keeps state.
 #pragma once
 
 #include "c4d.h"
@@ -22,6 +22,12 @@ Bool FileSeek(BaseFile* file, Int64 position);
 Int32 FileGetError(BaseFile* file);
 // The host's file dialog for scenes; true when the user chose a file, which is then in name.
 Bool SelectFileToOpen(Filename& name, const String& title);
+
+// The selected objects of doc without those below another selected object, in a new array that
+// the caller frees; null without a document or when the array cannot be made.
+AtomArray* SelectedObjects(BaseDocument* doc);
+// True when doc has at least one selected object.
+Bool HasSelectedObject(BaseDocument* doc);
 
 // Message boxes with an OK button and a stop, exclamation or information icon.
 void ErrorDialog(const String& text);

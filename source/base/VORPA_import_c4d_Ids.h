@@ -19,6 +19,24 @@ constexpr Int32 ID_VORPA_UPDATER = 1028635;
 constexpr Int32 ID_VORPA_SORTTAG = 1028663;    // no-sort marker
 constexpr Int32 ID_VORPA_UPDATETAG = 1028680;  // no-update marker
 
+// Parameters of the settings tag (VorpaTag) besides the stored settings.
+constexpr Int32 VORPATAG_VERSION_TEXT = 30102;
+constexpr Int32 VORPATAG_FOLDER = 30104;
+constexpr Int32 VORPATAG_FILE_NAME = 30106;
+constexpr Int32 VORPATAG_HEADER_TEXT = 30108;
+constexpr Int32 VORPATAG_APPLY_OFFSET = 30704;
+constexpr Int32 VORPATAG_OFFSET_X = 30705;
+constexpr Int32 VORPATAG_OFFSET_Y = 30706;
+constexpr Int32 VORPATAG_OFFSET_Z = 30707;
+constexpr Int32 VORPATAG_BANNER_1 = 30002;
+constexpr Int32 VORPATAG_BANNER_2 = 30003;
+// The no-sort tag's Bool: its children stay unsorted.
+constexpr Int32 SORTTAG_KEEP_CHILDREN = 1000;
+
+// Tag types of other importers whose nulls can be chosen as update targets.
+constexpr Int32 FOREIGN_IMPORT_TAG_1 = 1024180;
+constexpr Int32 FOREIGN_IMPORT_TAG_2 = 465000404;
+
 // Icons cut from "Vorpa_type.tif" (16 x 16 each, side by side at its top edge).
 constexpr Int32 ID_VORPA_ICON_TYPE_GROUP = 1033710;
 constexpr Int32 ID_VORPA_ICON_TYPE_ELEMENT = 1033711;

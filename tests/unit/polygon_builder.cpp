@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_Placement.h"
 #include "geometry_test_support.h"
 
 namespace {

@@ -34,7 +34,7 @@ TEST_F(TagsTest, ASettingsTagWrittenAndReadBackGivesTheSameSettings) {
   dialog_test::ApplyHeader(loader, dialog_test::Header{});
 
   VorpaTag vt;
-  ASSERT_TRUE(vt.WriteSettingsToTag(tag, written, loader));
+  ASSERT_TRUE(vt.WriteSettingsToTag(tag, written, loader.versionText, loader.headerText2));
   const BaseContainer* data = tag->GetDataInstance();
   EXPECT_EQ(data->GetString(VORPATAG_VERSION_TEXT), String("2.50"));
   EXPECT_EQ(data->GetString(VORPATAG_FOLDER), String("/projects/house"));

@@ -323,7 +323,7 @@ void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre) {
 Int32 Controller::WriteSettingsTag() {
   if (settings->undo) AddUndoChange(document, importRoot);
   VorpaTag writer;
-  writer.WriteSettingsToTag(settingsTag, *settings, *loader);
+  writer.WriteSettingsToTag(settingsTag, *settings, loader->versionText, loader->headerText2);
   if (settings->undo) AddUndoChange(document, settingsTag);
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include "VORPA_import_c4d_Controller.h"
 #include "VORPA_import_c4d_Ids.h"
-#include "VORPA_import_c4d_Main.h"
+#include "VORPA_import_c4d_Registration.h"
 #include "krato_Console.h"
 
 namespace {

@@ -11,27 +11,9 @@
 #pragma once
 
 #include "c4d.h"
+#include "VORPA_import_c4d_Ids.h"
 
 struct ImportSettings;
-class Loader;
-
-// Parameters of the settings tag besides the stored settings.
-constexpr Int32 VORPATAG_VERSION_TEXT = 30102;
-constexpr Int32 VORPATAG_FOLDER = 30104;
-constexpr Int32 VORPATAG_FILE_NAME = 30106;
-constexpr Int32 VORPATAG_HEADER_TEXT = 30108;
-constexpr Int32 VORPATAG_APPLY_OFFSET = 30704;
-constexpr Int32 VORPATAG_OFFSET_X = 30705;
-constexpr Int32 VORPATAG_OFFSET_Y = 30706;
-constexpr Int32 VORPATAG_OFFSET_Z = 30707;
-constexpr Int32 VORPATAG_BANNER_1 = 30002;
-constexpr Int32 VORPATAG_BANNER_2 = 30003;
-// The no-sort tag's Bool: its children stay unsorted.
-constexpr Int32 SORTTAG_KEEP_CHILDREN = 1000;
-
-// Tag types of other importers whose nulls can be chosen as update targets.
-constexpr Int32 FOREIGN_IMPORT_TAG_1 = 1024180;
-constexpr Int32 FOREIGN_IMPORT_TAG_2 = 465000404;
 
 class VorpaTag : public TagData {
  public:
@@ -44,8 +26,10 @@ class VorpaTag : public TagData {
   Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, DESCFLAGS_ENABLE flags,
                     const BaseContainer* itemdesc) override;
 
-  // Stores the settings, the offset and the file information in the tag's parameters.
-  Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings, const Loader& loader);
+  // Stores the settings, the offset and the file information (the scene file's version text and
+  // second header text as the reader found them) in the tag's parameters.
+  Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings, const String& versionText,
+                          const String& headerText2);
   // Reads the stored settings and the offset back; a missing parameter gives the setting's default.
   Bool ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings);
 };

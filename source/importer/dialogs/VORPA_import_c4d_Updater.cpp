@@ -10,7 +10,6 @@
 
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
-#include "VORPA_import_c4d_Main.h"
 #include "VORPA_import_c4d_Status.h"
 #include "krato_Console.h"
 #include "krato_File.h"
@@ -414,27 +413,4 @@ Bool UpdateDialog::Command(Int32 id, const BaseContainer& msg) {
     }
     return true;
   });
-}
-
-// ------------------------------------------------------------------------------------------------
-// The command
-
-Updater::~Updater() = default;
-
-Bool Updater::Execute(BaseDocument* doc) {
-  (void)doc;
-  return GuardHostCall(false, [] { return ExecuteUpdater(); });
-}
-
-Bool ExecuteUpdater() {
-  StopAllThreads();
-  VersionCheck check;
-  return RunVersionCheck(check);
-}
-
-Bool RegisterUpdater() {
-  const ModuleCommandRow row{ID_VORPA_UPDATER,  IDS_UPDATERNAME,     "IDS_UPDATERNAME",
-                             IDS_UPDATERSTATUS, "IDS_UPDATERSTATUS", "Vorpa_update.tif",
-                             VORPA_INFO_COMMAND};
-  return RegisterModuleCommand(row, MakeCommandData<Updater>);
 }

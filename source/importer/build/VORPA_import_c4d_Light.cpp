@@ -6,7 +6,7 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
-#include "VORPA_import_c4d_PolygonObjects.h"
+#include "VORPA_import_c4d_Placement.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_XmlShader.h"

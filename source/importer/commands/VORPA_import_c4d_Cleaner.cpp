@@ -1,8 +1,9 @@
 #include "VORPA_import_c4d_Cleaner.h"
 
+#include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
-#include "VORPA_import_c4d_Main.h"
 #include "VORPA_import_c4d_ObjectCleaner.h"
+#include "VORPA_import_c4d_Registration.h"
 #include "VORPA_import_c4d_Status.h"
 #include "krato_Console.h"
 
@@ -21,21 +22,6 @@ Bool RegisterCleaner() {
                              IDS_CLEANERSTATUS, "IDS_CLEANERSTATUS", "Vorpa_delnull.tif",
                              VORPA_INFO_COMMAND};
   return RegisterModuleCommand(row, MakeCommandData<Cleaner>);
-}
-
-AtomArray* SelectedObjects(BaseDocument* doc) {
-  if (doc == nullptr) return nullptr;
-  AtomArray* selection = AtomArray::Alloc();
-  if (selection != nullptr) doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS::NONE);
-  return selection;
-}
-
-Bool HasSelectedObject(BaseDocument* doc) {
-  AtomArray* selection = SelectedObjects(doc);
-  if (selection == nullptr) return false;
-  const Bool any = selection->GetCount() > 0;
-  AtomArray::Free(selection);
-  return any;
 }
 
 Int32 CleanerGetState(BaseDocument* doc) {

@@ -4,10 +4,11 @@
 #include "VORPA_import_c4d_Commands.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Menus.h"
+#include "VORPA_import_c4d_Registration.h"
 #include "VORPA_import_c4d_Status.h"
-#include "VORPA_import_c4d_Sorter.h"
+#include "VORPA_import_c4d_SorterCommand.h"
 #include "VORPA_import_c4d_Tags.h"
-#include "VORPA_import_c4d_Updater.h"
+#include "VORPA_import_c4d_UpdaterCommand.h"
 #include "krato_Console.h"
 
 namespace {
@@ -154,35 +155,4 @@ NodeData* AllocObjNode() {
 Bool RegisterObjNode() {
   return RegisterNodePlugin(ID_VORPA_OBJNODE, String(kObjNodeName), VORPA_INFO_NODE, AllocObjNode,
                             nullptr, 0, nullptr);
-}
-
-// ------------------------------------------------------------------------------------------------
-// Registration helpers
-
-BaseBitmap* LoadResourceImage(const char* fileName) {
-  if (!fileName) return nullptr;
-  BaseBitmap* bitmap = BaseBitmap::Alloc();
-  if (bitmap && bitmap->Init(GeGetPluginPath() + "res" + fileName) != IMAGERESULT::OK)
-    BaseBitmap::Free(bitmap);
-  return bitmap;
-}
-
-Bool LoadRegistrationString(Int32 id, const char* resourceName, String& text) {
-  text = GeLoadString(id);
-  if (!text.IsEmpty()) return true;
-  ConsolePrint("Vorpa failed to load str: %s", resourceName);
-  return false;
-}
-
-Bool RegisterModuleCommand(const ModuleCommandRow& row, CommandDataMaker makeData) {
-  String help;
-  if (!LoadRegistrationString(row.helpId, row.helpResource, help)) return false;
-  String name;
-  if (!LoadRegistrationString(row.nameId, row.nameResource, name)) return false;
-  CommandData* data = makeData();
-  if (!data) return false;
-  BaseBitmap* icon = LoadResourceImage(row.iconFile);
-  const Bool registered = RegisterCommandPlugin(row.id, name, row.info, icon, help, data);
-  BaseBitmap::Free(icon);
-  return registered;
 }

@@ -1,6 +1,6 @@
-// The sorter: orders the children of objects by name. The import runs it over its hierarchy; the
-// Sorter command runs it over the subtrees of the selected objects and then orders the selected
-// objects themselves.
+// The sorting of objects by name: orders the children of objects. The import runs it over its
+// hierarchy; the Sorter command runs it over the subtrees of the selected objects and then orders
+// the selected objects themselves.
 //
 // An object takes part in its parent's sorting when it carries no no-sort tag and, with onlyMarked,
 // carries the marker tag. The objects that take part move behind those that do not, in name order;
@@ -9,17 +9,6 @@
 #pragma once
 
 #include "c4d.h"
-
-// The host event the Sorter command sends, with two zero parameters, once it has moved objects.
-constexpr Int32 kSortedHostEvent = 1701080438;
-
-class Sorter : public CommandData {
- public:
-  ~Sorter() override;
-  Bool Execute(BaseDocument* doc) override;
-  Int32 GetState(BaseDocument* doc) override;
-};
-Bool RegisterSorter();
 
 // One sibling being sorted.
 struct SortEntry {
@@ -55,8 +44,3 @@ Int32 SortHierarchy(SortState& state, BaseObject* op);
 // 0; kStatusOutOfMemory or, when they have different parents, the not-siblings status, with nothing
 // moved. With undo the parent's change is recorded first.
 Int32 SortSelectedSiblings(SortState& state, const AtomArray& selection, Bool undo);
-
-// The Sorter command on doc: false without a document.
-Bool ExecuteSorter(BaseDocument* doc);
-// CMD_ENABLED when doc has a selected object, else CMD_DISABLED.
-Int32 SorterGetState(BaseDocument* doc);

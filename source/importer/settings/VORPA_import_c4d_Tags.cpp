@@ -4,7 +4,6 @@
 
 #include "krato_Console.h"
 #include "VORPA_import_c4d_Ids.h"
-#include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
 
@@ -103,13 +102,13 @@ Bool VorpaTag::GetDEnabling(GeListNode* node, const DescID& id, const GeData& da
 }
 
 Bool VorpaTag::WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings,
-                                  const Loader& loader) {
+                                  const String& versionText, const String& headerText2) {
   BaseContainer* data = DataOf(tag);
   if (!data) return false;
-  data->SetString(VORPATAG_VERSION_TEXT, loader.versionText);
+  data->SetString(VORPATAG_VERSION_TEXT, versionText);
   data->SetString(VORPATAG_FOLDER, settings.sceneFile.GetDirectory().GetString());
   data->SetString(VORPATAG_FILE_NAME, settings.sceneFile.GetFileString());
-  data->SetString(VORPATAG_HEADER_TEXT, loader.headerText2);
+  data->SetString(VORPATAG_HEADER_TEXT, headerText2);
   const SettingField* fields[kMaxTagFields];
   const Int32 n = TagFields(fields, kMaxTagFields);
   for (Int32 i = 0; i < n; ++i) {

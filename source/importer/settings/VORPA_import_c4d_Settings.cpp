@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "VORPA_import_c4d_Tables.h"
-#include "VORPA_import_c4d_Tags.h"
 
 namespace {
 

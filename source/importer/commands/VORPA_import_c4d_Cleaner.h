@@ -18,9 +18,3 @@ Bool RegisterCleaner();
 Bool ExecuteCleaner(BaseDocument* doc);
 // CMD_ENABLED when doc has a selected object, else CMD_DISABLED.
 Int32 CleanerGetState(BaseDocument* doc);
-
-// The selected objects of doc without those below another selected object, in a new array that
-// the caller frees; null without a document or when the array cannot be made.
-AtomArray* SelectedObjects(BaseDocument* doc);
-// True when doc has at least one selected object.
-Bool HasSelectedObject(BaseDocument* doc);

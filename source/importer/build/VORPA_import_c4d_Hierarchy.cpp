@@ -9,6 +9,7 @@
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Memory.h"
 #include "VORPA_import_c4d_MeshOptimizer.h"
+#include "VORPA_import_c4d_Placement.h"
 #include "VORPA_import_c4d_PolygonObjects.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"

@@ -151,12 +151,3 @@ class UpdateDialog : public GeModalDialog {
   VersionCheck& check;
   BitmapArea logoArea;
 };
-
-// The update check command.
-class Updater : public CommandData {
- public:
-  ~Updater() override;
-  Bool Execute(BaseDocument* doc) override;
-};
-Bool ExecuteUpdater();
-Bool RegisterUpdater();
