@@ -12,6 +12,7 @@ class Memory;
 struct ElementRecord;
 class Attrib;
 struct ImportSettings;
+struct ImportRunState;
 class Light;
 class MeshOptimizer;
 
@@ -78,8 +79,9 @@ void PlaceAtElement(const Loader* loader, const ImportSettings* settings, BaseOb
 
 class PolygonBuilder {
  public:
-  PolygonBuilder(const Loader* loader, Memory* memory, Attrib* attrib, ImportSettings* settings,
-                 BuildCounters* counters, Light* lights);
+  PolygonBuilder(const Loader* loader, Memory* memory, Attrib* attrib,
+                 const ImportSettings* settings, const ImportRunState* run, BuildCounters* counters,
+                 Light* lights);
   ~PolygonBuilder();
   PolygonBuilder(const PolygonBuilder&) = delete;
   PolygonBuilder& operator=(const PolygonBuilder&) = delete;
@@ -108,7 +110,8 @@ class PolygonBuilder {
   const Loader* loader;
   Memory* memory;
   Attrib* attrib;
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  const ImportRunState* run;
   BuildCounters* counters;
   Light* lights;
   MeshOptimizer* optimizer = nullptr;  // owned
