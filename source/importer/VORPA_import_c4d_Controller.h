@@ -36,9 +36,9 @@ Int32 ReadCheckedScene(Loader& loader);
 
 // Offsets of an import (all three components) in the run's state: the previous offset, the change
 // from it to the scene centre, the new offset, and whether the change is longer than 1e-6 (taken in
-// single precision). Without an applied offset now or before, the offset is zero and offsetChanged stays.
-// An import that does not apply the offset that the one before applied has the offset zero: the
-// change takes the earlier offset back.
+// single precision). Without an applied offset now or before, the offset is zero and
+// offsetChanged stays. An import that does not apply the offset that the one before applied has the
+// offset zero: the change takes the earlier offset back.
 // A centre that is not finite (a box holding a NaN or an infinity) counts as the origin, with a
 // warning on the console.
 void ComputeImportOffsets(const ImportSettings& settings, ImportRunState& run,

@@ -114,8 +114,8 @@ struct ImportSettings {
   Bool LoadPreset(Int32 id);
 
   // ---- fields, in order ----
-  BaseDocument* document;  // target document (run time; not owned)
-  Filename sceneFile;      // the scene file (run time)
+  BaseDocument* document;  // target document (set before the passes; not owned)
+  Filename sceneFile;      // the scene file (set before the options dialog)
   Int32 mode;              // kImportMode*
   BaseObject* importRoot;  // root null of the import (not owned)
   Int32 presetCount;       // copy of key 1006
