@@ -385,6 +385,56 @@ TEST_F(ImportTest, ABoxThatIsNotANumberAppliesNoOffsetAndTheDocumentStillLoads) 
   BaseDocument::Free(loaded);
 }
 
+// The settings tag keeps the options the user chose, not what this scene made of them: a file
+// before 2.50 allows no element grouping, an import without the scene's materials creates none,
+// and grouping by material with the material on its null removes the polygon objects left empty.
+TEST_F(ImportTest, TheSettingsTagHoldsTheChosenOptionsNotWhatTheSceneAllowed) {
+  // The options dialog offers element grouping only for 2.50 files: the choice is made on one and
+  // comes to the old file as the options of the last OK.
+  ScriptOptions(R"([{"set": 12110, "value": true}, {"set": 12210, "value": false}, "ok"])");
+  BaseDocument* doc = GetActiveDocument();
+  ASSERT_TRUE(MenuImport(host.Scene(SmallScene())));
+  ScriptOptions(R"(["ok"])");
+  ASSERT_TRUE(MenuImport(host.Scene(vtest::SmallScene(vtest::kVersion220), "old.VORPA")));
+  EXPECT_TRUE(BoxTexts().empty());
+
+  BaseTag* tag = doc->GetFirstObject()->GetTag(kSettingsTag);
+  ASSERT_NE(tag, nullptr);
+  const BaseContainer* data = tag->GetDataInstance();
+  EXPECT_TRUE(data->GetBool(30209)) << "group by element";
+  EXPECT_TRUE(data->GetBool(30301)) << "import materials";
+  EXPECT_FALSE(data->GetBool(30708, true)) << "clean empty polygon objects";
+  EXPECT_TRUE(data->GetBool(30206)) << "group nested";
+  EXPECT_EQ(data->GetInt32(30208), 30290) << "nested mode: the material on its null";
+  EXPECT_TRUE(data->GetBool(30207)) << "import instances";
+  EXPECT_EQ(data->GetFilename(30304), Filename("tex")) << "texture folder";
+  EXPECT_EQ(data->GetString(30211), String("::")) << "separator text";
+}
+
+// An import into the document after the options dialog showed an update target's settings (and
+// the user then chose the current document) starts from no earlier offset: the new root takes the
+// whole scene centre, as the first import's did, and the two houses stand in the same place.
+TEST_F(ImportTest, ANewImportAfterTheDialogShowedAnUpdateTargetTakesTheWholeCentre) {
+  BaseDocument* doc = GetActiveDocument();
+  const std::string path = host.Scene(SmallScene());
+  ScriptOptions(R"([{"set": 12605, "value": true}, "ok"])");  // apply the offset
+  ASSERT_TRUE(MenuImport(path));
+  BaseObject* first = doc->GetFirstObject();
+  ASSERT_NE(first, nullptr);
+  const Vector centre = first->GetRelPos();
+  ASSERT_GT(centre.GetLength(), 1.0);
+
+  ScriptOptions(R"([{"set": 11306, "value": false}, {"set": 11305, "value": true}, "ok"])");
+  ASSERT_TRUE(MenuImport(path));
+  EXPECT_TRUE(BoxTexts().empty());
+  BaseObject* second = doc->GetFirstObject();
+  ASSERT_NE(second, first);
+  ASSERT_EQ(second->GetNext(), first);
+  EXPECT_EQ(second->GetRelPos(), centre);
+  const BaseContainer* data = second->GetTag(kSettingsTag)->GetDataInstance();
+  EXPECT_EQ(Vector(data->GetFloat(30705), data->GetFloat(30706), data->GetFloat(30707)), centre);
+}
+
 // ---- updates ----
 
 TEST_F(ImportTest, UpdateRemovesForeignTagsAndAddsAMissingSettingsTag) {

@@ -130,7 +130,7 @@ TEST_F(EngineTest, EngineMaterialsAreCopiedFromTheLibrarysFile) {
   EXPECT_EQ(data->GetFloat(vtest::kStandInCombinedScale), 2.0);
   EXPECT_EQ(data->GetFloat(vtest::kStandInUnitScale), 1.0);
   EXPECT_EQ(data->GetInt64(vtest::kStandInUnit), static_cast<Int64>(DOCUMENT_UNIT::CM));
-  EXPECT_EQ(data->GetString(vtest::kStandInTextureFolder), Settings().textureFolder.GetString());
+  EXPECT_EQ(data->GetString(vtest::kStandInTextureFolder), Run().textureFolder.GetString());
   EXPECT_EQ(data->GetInt64(vtest::kStandInListCount), 3);
   EXPECT_EQ(data->GetFloat(vtest::kStandInFirstNumber), 25.0);
 
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, AnEmptyLibraryPathIsRefusedBeforeAnyLoad) {
   Load(EngineScene());
-  MaterialLibraryLoader library(&Scene(), &Settings(), kMelangeHelperVersion);
+  MaterialLibraryLoader library(&Scene(), &Settings(), &Run(), kMelangeHelperVersion);
   ASSERT_FALSE(library.libraryPath.IsEmpty());
   library.libraryPath = Filename();
   EXPECT_FALSE(library.CreateMaterialFile(Filename("out.c4d"), 1.0, 3));

@@ -54,7 +54,7 @@ TEST_F(AttribStructureTest, GroupNullsAreFoundAgainOnlyInAnUpdateOrTheObjectsPas
     BaseObject* existing = Child("Walls");
     Child("Walls", Opolygon);  // a polygon object of the name is no group null
     Settings().mode = c.mode;
-    Settings().objectsPass = c.objectsPass;
+    Run().objectsPass = c.objectsPass;
     BaseObject* null = attrib->FindOrCreateNull(String("Walls"), root);
     ASSERT_NE(null, nullptr);
     EXPECT_EQ(null == existing, c.found) << c.mode << c.objectsPass;
@@ -116,10 +116,10 @@ TEST_F(AttribStructureTest, AnUpdateTakesSameNamedNullsFromTheLastAndSearchesFin
   EXPECT_EQ(root->GetDown(), made);
   EXPECT_EQ(CountTags(made, ID_VORPA_NEWNULLTAG), 1);
   EXPECT_EQ(attrib->FindChildNull(String("W"), root), made);
-  Settings().objectsPass = true;
+  Run().objectsPass = true;
   EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), made);
   EXPECT_EQ(attrib->ReuseOrCreateNull(String("Y"), root), y);
-  Settings().objectsPass = false;
+  Run().objectsPass = false;
   BaseObject* again = attrib->FindOrCreateNull(String("W"), root);
   EXPECT_NE(again, made);
   EXPECT_EQ(root->GetDown(), again);

@@ -38,10 +38,12 @@ class SceneTest : public ::testing::Test {
     reading = std::make_unique<vtest::SceneReading>(vtest::WriteScene(scene), fileName, &folder);
     ASSERT_EQ(reading->Run(), 0);
     Settings().document = GetActiveDocument();
-    attrib = std::make_unique<Attrib>(&reading->loader(), &reading->settings);
+    run = ImportRunState();
+    attrib = std::make_unique<Attrib>(&reading->loader(), &reading->settings, &run);
   }
 
   ImportSettings& Settings() { return reading->settings; }
+  ImportRunState& Run() { return run; }
   Loader& Scene() { return reading->loader(); }
   BaseDocument* Doc() { return GetActiveDocument(); }
   fs::path Folder() const { return folder.Path(); }
@@ -51,6 +53,7 @@ class SceneTest : public ::testing::Test {
   vtest::TempFolder folder;    // the scene file and what is written beside it
   vtest::TempFolder hostTemp;  // the host's temporary folder
   std::unique_ptr<vtest::SceneReading> reading;
+  ImportRunState run;  // the run's state the builders share
   std::unique_ptr<Attrib> attrib;
 };
 

@@ -48,12 +48,12 @@ class CameraBuilderTest : public attrib_test::SceneTest {
   void LoadCameras(const vtest::SceneDesc& scene) {
     Load(scene);
     Settings().mode = kImportModeCurrentDocument;
-    Settings().separator = String("::");
+    Run().separator = String("::");
     root = BaseObject::Alloc(Onull);
     root->SetName(String("house"));
     Doc()->InsertObject(root, nullptr);
     Settings().importRoot = root;
-    builder = std::make_unique<CameraBuilder>(&Scene(), attrib.get(), &Settings());
+    builder = std::make_unique<CameraBuilder>(&Scene(), attrib.get(), &Settings(), &Run());
   }
 
   BaseObject* CamerasNull() { return attrib->FindChildNull(String("Cameras"), root); }

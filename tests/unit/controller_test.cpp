@@ -42,35 +42,38 @@ TEST(ControllerOffsets, AChangeCountsOnlyAboveTheSinglePrecisionThreshold) {
   };
   for (const auto& c : cases) {
     ImportSettings settings;
+    ImportRunState run;
     settings.applyOffset = true;
-    settings.offset = Vector(10.0, 20.0, 30.0);
-    ComputeImportOffsets(settings, Vector(10.0, 20.0, 30.0 + c.change));
-    EXPECT_EQ(settings.offsetChanged, c.changed) << c.what;
-    EXPECT_EQ(settings.previousOffset, Vector(10.0, 20.0, 30.0)) << c.what;
-    EXPECT_EQ(settings.offset, Vector(10.0, 20.0, 30.0 + c.change)) << c.what;
+    run.offset = Vector(10.0, 20.0, 30.0);
+    ComputeImportOffsets(settings, run, Vector(10.0, 20.0, 30.0 + c.change));
+    EXPECT_EQ(run.offsetChanged, c.changed) << c.what;
+    EXPECT_EQ(run.previousOffset, Vector(10.0, 20.0, 30.0)) << c.what;
+    EXPECT_EQ(run.offset, Vector(10.0, 20.0, 30.0 + c.change)) << c.what;
   }
 }
 
 TEST(ControllerOffsets, WithoutAnAppliedOffsetTheOffsetIsZeroAndTheFlagStays) {
   for (Bool before : {false, true}) {
     ImportSettings settings;
-    settings.offset = Vector(1.0, 2.0, 3.0);
-    settings.offsetChanged = before;
-    ComputeImportOffsets(settings, Vector(5.0, 5.0, 5.0));
-    EXPECT_EQ(settings.offset, Vector());
-    EXPECT_EQ(settings.offsetChange, Vector(4.0, 3.0, 2.0));
-    EXPECT_EQ(settings.offsetChanged, before);
+    ImportRunState run;
+    run.offset = Vector(1.0, 2.0, 3.0);
+    run.offsetChanged = before;
+    ComputeImportOffsets(settings, run, Vector(5.0, 5.0, 5.0));
+    EXPECT_EQ(run.offset, Vector());
+    EXPECT_EQ(run.offsetChange, Vector(4.0, 3.0, 2.0));
+    EXPECT_EQ(run.offsetChanged, before);
   }
   // An offset applied by the previous import and not by this one is taken back: the offset is
   // zero, and the change is the earlier offset undone, wherever the scene centre is now.
   ImportSettings settings;
-  settings.previousAppliedOffset = true;
-  settings.offset = Vector(1.0, 2.0, 3.0);
-  ComputeImportOffsets(settings, Vector(1.0, 2.0, 3.0));
-  EXPECT_EQ(settings.offset, Vector());
-  EXPECT_EQ(settings.previousOffset, Vector(1.0, 2.0, 3.0));
-  EXPECT_EQ(settings.offsetChange, Vector(-1.0, -2.0, -3.0));
-  EXPECT_TRUE(settings.offsetChanged);
+  ImportRunState run;
+  run.previousAppliedOffset = true;
+  run.offset = Vector(1.0, 2.0, 3.0);
+  ComputeImportOffsets(settings, run, Vector(1.0, 2.0, 3.0));
+  EXPECT_EQ(run.offset, Vector());
+  EXPECT_EQ(run.previousOffset, Vector(1.0, 2.0, 3.0));
+  EXPECT_EQ(run.offsetChange, Vector(-1.0, -2.0, -3.0));
+  EXPECT_TRUE(run.offsetChanged);
 }
 
 TEST(ControllerOffsets, ACentreThatIsNotFiniteCountsAsTheOriginWithAWarning) {
@@ -89,14 +92,15 @@ TEST(ControllerOffsets, ACentreThatIsNotFiniteCountsAsTheOriginWithAWarning) {
   for (const auto& c : cases) {
     vorpa::host::ClearRecording();
     ImportSettings settings;
+    ImportRunState run;
     settings.applyOffset = !c.previousApplied;
-    settings.previousAppliedOffset = c.previousApplied;
-    settings.offset = Vector(4.0, 0.0, 0.0);
-    ComputeImportOffsets(settings, c.centre);
-    EXPECT_EQ(settings.offset, Vector()) << c.what;
-    EXPECT_EQ(settings.previousOffset, Vector(4.0, 0.0, 0.0)) << c.what;
-    EXPECT_EQ(settings.offsetChange, Vector(-4.0, 0.0, 0.0)) << c.what;
-    EXPECT_TRUE(settings.offsetChanged) << c.what;
+    run.previousAppliedOffset = c.previousApplied;
+    run.offset = Vector(4.0, 0.0, 0.0);
+    ComputeImportOffsets(settings, run, c.centre);
+    EXPECT_EQ(run.offset, Vector()) << c.what;
+    EXPECT_EQ(run.previousOffset, Vector(4.0, 0.0, 0.0)) << c.what;
+    EXPECT_EQ(run.offsetChange, Vector(-4.0, 0.0, 0.0)) << c.what;
+    EXPECT_TRUE(run.offsetChanged) << c.what;
     EXPECT_EQ(vorpa::host::ConsoleTexts(),
               std::vector<std::string>{
                   "Warning: the bounding box of the scene is not finite; no offset is applied"})
@@ -105,46 +109,84 @@ TEST(ControllerOffsets, ACentreThatIsNotFiniteCountsAsTheOriginWithAWarning) {
   // A finite centre leaves the console alone.
   vorpa::host::ClearRecording();
   ImportSettings settings;
+  ImportRunState run;
   settings.applyOffset = true;
-  ComputeImportOffsets(settings, Vector(1.0, 2.0, 3.0));
+  ComputeImportOffsets(settings, run, Vector(1.0, 2.0, 3.0));
   EXPECT_TRUE(vorpa::host::ConsoleTexts().empty());
 }
 
-TEST(ControllerSettings, TheSceneForcesItsSettings) {
-  // The options as the user left them, the scene's version and Uvw count, and what the import
-  // runs with.
-  const struct {
-    const char* what;
+// The run takes the options as the scene allows them; the options stay as the user chose them.
+// Each run starts from the opposite of what it should end with, so that every field is set.
+TEST(ControllerSettings, TheSceneForcesItsSettingsInTheRunAndTheChoicesStay) {
+  struct Options {
     Bool groupByElement, useMaterials, groupNested;
     Int32 nestedMode;
+    Bool clean;
+  };
+  struct Run {
+    Bool groupByElement, importUvw, noMaterials, importMaterials;
+    Int32 nestedMode;
+    Bool clean;
+  };
+  const struct {
+    const char* what;
     Int32 version, uvwWritten;
-    Bool wantGroupByElement, wantImportUvw, wantNoMaterials, wantImportMaterials;
-    Int32 wantNestedMode;
-    Bool wantCleanEmpty;
+    Options chosen;
+    Run run;
   } cases[] = {
-      {"element grouping needs 2.50", true, true, true, 0, 20010, 5,  //
-       false, true, false, true, 0, true},
-      {"no Uvw records", true, true, true, 0, 20500, 0,  //
-       true, false, false, true, 0, true},
-      {"no materials, not nested", false, false, false, 0, 20500, 1,  //
-       false, true, true, false, 1, false},
-      {"nested with the material on the null", false, true, true, 0, 20500, 1,  //
-       false, true, false, true, 0, true},
+      {"element grouping needs 2.50",
+       20010,
+       5,
+       {true, true, true, 1, false},
+       {false, true, false, true, 1, false}},
+      {"no Uvw records",
+       20500,
+       0,
+       {true, true, true, 1, false},
+       {true, false, false, true, 1, false}},
+      {"no materials, not nested",
+       20500,
+       1,
+       {false, false, false, 0, false},
+       {false, true, true, false, 1, false}},
+      {"nested, the material on its null",
+       20500,
+       1,
+       {false, true, true, 0, false},
+       {false, true, false, true, 0, true}},
+      {"cleaning chosen",
+       20500,
+       1,
+       {false, true, false, 1, true},
+       {false, true, false, true, 1, true}},
   };
   for (const auto& c : cases) {
     ImportSettings s;
-    s.groupByElement = c.groupByElement;
-    s.useMaterials = c.useMaterials;
-    s.groupNested = c.groupNested;
-    s.nestedMode = c.nestedMode;
-    s.cleanEmptyPolygonObjects = false;
-    FixSettingsForScene(s, c.version, c.uvwWritten);
-    EXPECT_EQ(s.groupByElement, c.wantGroupByElement) << c.what;
-    EXPECT_EQ(s.importUvw, c.wantImportUvw) << c.what;
-    EXPECT_EQ(s.noMaterials, c.wantNoMaterials) << c.what;
-    EXPECT_EQ(s.importMaterials, c.wantImportMaterials) << c.what;
-    EXPECT_EQ(s.nestedMode, c.wantNestedMode) << c.what;
-    EXPECT_EQ(s.cleanEmptyPolygonObjects, c.wantCleanEmpty) << c.what;
+    s.groupByElement = c.chosen.groupByElement;
+    s.useMaterials = c.chosen.useMaterials;
+    s.groupNested = c.chosen.groupNested;
+    s.nestedMode = c.chosen.nestedMode;
+    s.cleanEmptyPolygonObjects = c.chosen.clean;
+    ImportRunState run;
+    run.groupByElement = !c.run.groupByElement;
+    run.importUvw = !c.run.importUvw;
+    run.noMaterials = !c.run.noMaterials;
+    run.importMaterials = !c.run.importMaterials;
+    run.nestedMode = 1 - c.run.nestedMode;
+    run.cleanEmptyPolygonObjects = !c.run.clean;
+    const ImportSettings before = s;
+    FixSettingsForScene(s, run, c.version, c.uvwWritten);
+    EXPECT_EQ(run.groupByElement, c.run.groupByElement) << c.what;
+    EXPECT_EQ(run.importUvw, c.run.importUvw) << c.what;
+    EXPECT_EQ(run.noMaterials, c.run.noMaterials) << c.what;
+    EXPECT_EQ(run.importMaterials, c.run.importMaterials) << c.what;
+    EXPECT_EQ(run.nestedMode, c.run.nestedMode) << c.what;
+    EXPECT_EQ(run.cleanEmptyPolygonObjects, c.run.clean) << c.what;
+    Int32 count = 0;
+    const SettingField* fields = SettingFields(&count);
+    for (Int32 i = 0; i < count; ++i)
+      EXPECT_EQ(GetSettingValue(s, fields[i]), GetSettingValue(before, fields[i]))
+          << c.what << ": " << fields[i].name;
   }
 }
 
@@ -156,11 +198,12 @@ TEST(ControllerSettings, TheSeparatorIsBuiltFromItsTextAndBlanks) {
   } cases[] = {{"::", true, " :: "}, {"-", false, "-"}, {"", true, " :: "}, {"", false, "::"}};
   for (const auto& c : cases) {
     ImportSettings s;
+    ImportRunState run;
     s.separatorText = c.text;
     s.separatorSpaces = c.spaces;
-    BuildSeparator(s);
-    EXPECT_EQ(s.separator, String(c.separator)) << c.text;
-    EXPECT_FALSE(s.importNormals);
+    BuildSeparator(s, run);
+    EXPECT_EQ(run.separator, String(c.separator)) << c.text;
+    EXPECT_EQ(s.separatorText, String(c.text)) << "the user's text stays";
   }
 }
 

@@ -102,7 +102,7 @@ class OptionsDialogTest : public ::testing::Test {
   void StoreSettings(BaseObject* op, const std::function<void(ImportSettings&)>& change) {
     ImportSettings s;
     change(s);
-    VorpaTag().WriteSettingsToTag(op->GetTag(ID_VORPA_TAG), s, loader.versionText,
+    VorpaTag().WriteSettingsToTag(op->GetTag(ID_VORPA_TAG), s, Vector(), loader.versionText,
                                   loader.headerText2);
   }
 };

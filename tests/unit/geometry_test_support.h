@@ -85,18 +85,19 @@ class GeometryTest : public attrib_test::SceneTest {
     Settings().separatorSpaces = false;
     Settings().undo = false;
     memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
-    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings());
+    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
     counters = BuildCounters();
-    hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), attrib.get(), memory.get(),
-                                            &counters, light.get());
+    hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
+                                            memory.get(), &counters, light.get());
   }
 
-  // What the import does to the settings and tables before the passes.
+  // What the import does to the run's state and the tables before the passes.
   void Prepare() {
     ImportSettings& s = Settings();
-    FixSettingsForScene(s, Scene().version, Scene().uvwWritten);
+    Run().importInstances = s.importInstances;
+    FixSettingsForScene(s, Run(), Scene().version, Scene().uvwWritten);
     ASSERT_EQ(attrib->PrepareMaterials(), 0);
-    BuildSeparator(s);
+    BuildSeparator(s, Run());
     ASSERT_EQ(memory->BuildObjectPolygonLists(), 0);
     if (s.groupNested) {
       ASSERT_EQ(memory->BuildMaterialPolygonLists(), 0);
@@ -129,17 +130,17 @@ class GeometryTest : public attrib_test::SceneTest {
   }
 
   Int32 GroupedPass() {
-    Settings().objectsPass = false;
-    Settings().gatherAllPolygons = Settings().groupNested;
+    Run().objectsPass = false;
+    Run().gatherAllPolygons = Settings().groupNested;
     return hierarchy->BuildHierarchy();
   }
 
   Int32 ObjectsPass() {
-    Settings().objectsPass = true;
-    Settings().gatherAllPolygons = false;
-    Settings().nestedMode = 1;
+    Run().objectsPass = true;
+    Run().gatherAllPolygons = false;
+    Run().nestedMode = 1;
     const Int32 status = hierarchy->BuildObjectsAndInstances();
-    Settings().objectsPass = false;
+    Run().objectsPass = false;
     return status;
   }
 

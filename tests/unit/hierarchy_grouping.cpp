@@ -589,9 +589,9 @@ TEST_F(HierarchyTest, AnUpdateKeepsTheInstancesOfAGroupWithTheNoUpdateTag) {
 TEST_F(HierarchyTest, TheOffsetChangeMovesTheRoot) {
   Make(GroupingScene());
   Prepare();
-  Settings().offsetChanged = true;
-  Settings().previousOffset = Vector(1, 2, 3);
-  Settings().offset = Vector(4, 4, 4);
+  Run().offsetChanged = true;
+  Run().previousOffset = Vector(1, 2, 3);
+  Run().offset = Vector(4, 4, 4);
   root->SetRelPos(Vector(10, 10, 10));
   ASSERT_EQ(GroupedPass(), 0);
   ExpectNear(root->GetRelPos(), Vector(13, 12, 11), "root");

@@ -114,7 +114,7 @@ class LightsTest : public attrib_test::SceneTest {
       ASSERT_EQ(attrib->PrepareMaterials(), 0);
     }
     Settings().importLights = true;
-    Settings().separator = String("_");
+    Run().separator = String("_");
     Settings().applyOffset = false;
     Settings().groupByLayer = false;
     root = BaseObject::Alloc(Onull);
@@ -122,7 +122,7 @@ class LightsTest : public attrib_test::SceneTest {
     root->SetName(String("house"));
     Doc()->InsertObject(root, nullptr, nullptr);
     Settings().importRoot = root;
-    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings());
+    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
   }
 
   BaseObject* LightsNull() { return Child(root, "Lights"); }

@@ -146,8 +146,8 @@ TEST_F(PolygonBuilderTest, AnUpdateRefillsTheEmptiedObjectInPlace) {
     Settings().mode = kImportModeUpdate;
     Settings().nestedMode = 1;
     Prepare();
-    Settings().importUvw = uvw;
-    Settings().gatherAllPolygons = true;
+    Run().importUvw = uvw;
+    Run().gatherAllPolygons = true;
     PolygonObject* emptied = PolygonObject::Alloc(0, 0);
     emptied->SetName(String("Box"));
     emptied->InsertTag(UVWTag::Alloc(5));
@@ -229,7 +229,7 @@ TEST_F(PolygonBuilderTest, AnElementWithOnlyLightsGetsAPlacedNull) {
   scene.lights.push_back(light);
   MakeWithoutMaterials(scene);
   ASSERT_TRUE(Scene().elements[1].lightsFlag);
-  Settings().objectsPass = true;
+  Run().objectsPass = true;
   ASSERT_EQ(BuildFrom({}, "Lamp.0", root, -1, 1, false), 0);
   ASSERT_EQ(BuildFrom({}, "Lamp", root, -1, 1, true), 0);
   ASSERT_EQ(BuildFrom({}, "Plain.0", root, -1, 2, false), 0);
@@ -255,7 +255,7 @@ TEST_F(PolygonBuilderTest, ObjectsOfTheObjectsPassStandInTheirElementsFrame) {
   for (Bool master : {false, true}) {
     const OwnCase own(*this);
     MakeWithoutMaterials(scene);
-    Settings().objectsPass = true;
+    Run().objectsPass = true;
     ASSERT_EQ(BuildFrom({0}, "Box", root, -1, 0, master), 0);
     PolygonObject* op = ToPoly(root->GetDown());
     ASSERT_NE(op, nullptr);
@@ -282,7 +282,7 @@ TEST_F(PolygonBuilderTest, AnElementOfSizeZeroGivesFinitePoints) {
   scene.elements = {e};
   AddPolygon(scene, 0, 0, {{6, 6, 7}, {5, 8, 7}, {5, 6, 9}});
   MakeWithoutMaterials(scene);
-  Settings().objectsPass = true;
+  Run().objectsPass = true;
   ASSERT_EQ(BuildFrom({0}, "Box", root, -1, 0, false), 0);
   PolygonObject* op = ToPoly(root->GetDown());
   ASSERT_NE(op, nullptr);

@@ -17,10 +17,6 @@ TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   EXPECT_EQ(s.importRoot, nullptr);
   EXPECT_TRUE(s.sceneFile.IsEmpty());
   EXPECT_EQ(s.mode, kImportModeCurrentDocument);
-  EXPECT_FALSE(s.objectsPass);
-  EXPECT_FALSE(s.gatherAllPolygons);
-  EXPECT_TRUE(s.useSceneGroupNames);
-  EXPECT_TRUE(s.createGroupNulls);
   EXPECT_EQ(s.presetCount + s.currentPreset + s.lastPresetId, 0);
   EXPECT_EQ(s.scale, 1.0);
   EXPECT_EQ(s.sceneScale, 1.0);
@@ -33,7 +29,6 @@ TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   EXPECT_FALSE(s.groupByClass);
   EXPECT_TRUE(s.groupByLayer);
   EXPECT_FALSE(s.groupByElement);
-  EXPECT_TRUE(s.separator.IsEmpty());
   EXPECT_EQ(s.separatorText, String("::"));
   EXPECT_TRUE(s.separatorSpaces);
   EXPECT_TRUE(s.importInstances);
@@ -57,26 +52,29 @@ TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   EXPECT_TRUE(s.reservedFinishFlag && s.undo && s.sort && s.sortOnlyImported);
   EXPECT_FALSE(s.cleanEmptyPolygonObjects);
   EXPECT_FALSE(s.applyOffset);
-  EXPECT_EQ(s.offset, Vector());
-  EXPECT_EQ(s.previousOffset, Vector());
-  EXPECT_EQ(s.offsetChange, Vector());
-  EXPECT_FALSE(s.offsetChanged);
-  EXPECT_FALSE(s.previousAppliedOffset);
 
-  // SetDefaultSettings leaves the target, the mode, the run-time fields and the offsets alone.
+  // A run starts with its passes off, no separator or texture folder, and zero offsets.
+  const ImportRunState r;
+  EXPECT_FALSE(r.objectsPass);
+  EXPECT_FALSE(r.gatherAllPolygons);
+  EXPECT_TRUE(r.separator.IsEmpty());
+  EXPECT_TRUE(r.textureFolder.IsEmpty());
+  EXPECT_EQ(r.offset, Vector());
+  EXPECT_EQ(r.previousOffset, Vector());
+  EXPECT_EQ(r.offsetChange, Vector());
+  EXPECT_FALSE(r.offsetChanged);
+  EXPECT_FALSE(r.previousAppliedOffset);
+
+  // SetDefaultSettings leaves the target, the mode and the preset copies alone.
   ImportSettings t;
   MakeDifferent(t);
   t.mode = kImportModeUpdate;
-  t.objectsPass = true;
-  t.offset = Vector(1, 2, 3);
   t.presetCount = 4;
   t.sceneScale = 7.0;
   t.unitFactor = 8.0;
   t.SetDefaultSettings();
   EXPECT_TRUE(DifferentFields(t, s).empty());
   EXPECT_EQ(t.mode, kImportModeUpdate);
-  EXPECT_TRUE(t.objectsPass);
-  EXPECT_EQ(t.offset, Vector(1, 2, 3));
   EXPECT_EQ(t.presetCount, 4);
   EXPECT_EQ(t.sceneScale, 1.0);
   EXPECT_EQ(t.unitFactor, 1.0);

@@ -27,14 +27,14 @@ TEST_F(TagsTest, ASettingsTagWrittenAndReadBackGivesTheSameSettings) {
   ASSERT_NE(tag, nullptr);
   ImportSettings written;
   MakeDifferent(written);
-  written.offset = Vector(1.5, -2.5, 3.25);
   written.sceneFile = Filename("/projects/house/House.VORPA");
   ImportSettings loaderSettings;
   Loader loader(loaderSettings, nullptr);
   dialog_test::ApplyHeader(loader, dialog_test::Header{});
 
   VorpaTag vt;
-  ASSERT_TRUE(vt.WriteSettingsToTag(tag, written, loader.versionText, loader.headerText2));
+  ASSERT_TRUE(vt.WriteSettingsToTag(tag, written, Vector(1.5, -2.5, 3.25), loader.versionText,
+                                    loader.headerText2));
   const BaseContainer* data = tag->GetDataInstance();
   EXPECT_EQ(data->GetString(VORPATAG_VERSION_TEXT), String("2.50"));
   EXPECT_EQ(data->GetString(VORPATAG_FOLDER), String("/projects/house"));
@@ -45,17 +45,18 @@ TEST_F(TagsTest, ASettingsTagWrittenAndReadBackGivesTheSameSettings) {
   EXPECT_EQ(data->GetInt32(30302), 30390 + written.projection);
   EXPECT_EQ(data->GetInt32(30511), 30580 + written.unitIndex);
   EXPECT_EQ(data->GetDataPointer(30304)->GetType(), DA_FILENAME);
+  EXPECT_EQ(data->GetFloat(VORPATAG_OFFSET_X), 1.5);
+  EXPECT_EQ(data->GetFloat(VORPATAG_OFFSET_Y), -2.5);
+  EXPECT_EQ(data->GetFloat(VORPATAG_OFFSET_Z), 3.25);
 
   ImportSettings read;
   ASSERT_TRUE(vt.ReadSettingsFromTag(tag, read));
   EXPECT_TRUE(
       DifferentFields(written, read, [](const SettingField& f) { return f.tagId != 0; }).empty());
-  EXPECT_EQ(read.offset, written.offset);
   // Settings the tag does not hold keep the defaults of the reading record.
   EXPECT_EQ(
       DifferentFields(read, ImportSettings(), [](const SettingField& f) { return f.tagId == 0; }),
       std::vector<std::string>{});
-  EXPECT_FALSE(read.previousAppliedOffset);
   BaseTag::Free(tag);
 }
 
@@ -74,13 +75,11 @@ TEST_F(TagsTest, ATagMadeByHandReadsBackAsTheDefaults) {
 
   ImportSettings read;
   MakeDifferent(read);
-  read.offset = Vector(9, 9, 9);
   VorpaTag vt;
   ASSERT_TRUE(vt.ReadSettingsFromTag(tag, read));
   const ImportSettings defaults;
   EXPECT_TRUE(
       DifferentFields(read, defaults, [](const SettingField& f) { return f.tagId != 0; }).empty());
-  EXPECT_EQ(read.offset, Vector());
   BaseTag::Free(tag);
 }
 

@@ -259,7 +259,7 @@ TEST_F(XmlValues, PredicatesOfTypeCodesAndShaderIds) {
 // dialog: a scale or texture folder chosen afterwards does not reach them.
 TEST_F(XmlValues, LightKeepsTheSettingsOfItsConstruction) {
   ImportSettings settings;
-  Light light(nullptr, nullptr, &settings);
+  Light light(nullptr, nullptr, &settings, nullptr);
   ASSERT_NE(light.mapper, nullptr);
   ASSERT_NE(light.valueGetter, nullptr);
   EXPECT_EQ(light.valueGetter->GetMapper(), light.mapper);

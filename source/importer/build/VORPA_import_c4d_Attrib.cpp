@@ -171,16 +171,17 @@ void SetReal(BaseList2D* node, Int32 id, Float64 value) {
 
 }  // namespace
 
-Attrib::Attrib(const Loader* l, ImportSettings* s)
+Attrib::Attrib(const Loader* l, const ImportSettings* s, ImportRunState* r)
     : materialFiles(nullptr),
       loader(l),
       settings(s),
+      run(r),
       materialMode(kMaterialModePlain),
       documentHadPath(false),
       folderDecided(false),
       folderUsable(false),
       grassPluginPresent(FindPlugin(ID_GRASS_TAG, PLUGINTYPE::TAG) != nullptr) {
-  materialFiles = NewObjClear<MaterialFileStep>(s, l);
+  materialFiles = NewObjClear<MaterialFileStep>(s, r, l);
 }
 
 Attrib::~Attrib() {
@@ -326,7 +327,7 @@ BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
 }
 
 BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
-  if (settings->objectsPass) return ReuseOrCreateNull(name, parent);
+  if (run->objectsPass) return ReuseOrCreateNull(name, parent);
   if (settings->mode != kImportModeUpdate) return NewObject(name, parent, Onull, true);
   // New nulls go in front of their siblings, so the earliest made of a name is the last one.
   BaseObject* found = LastUntakenChildNull(name, parent);
@@ -464,7 +465,9 @@ LayerObject* Attrib::FindLayer(const String& name, GeListHead* root) {
 Int32 Attrib::PrepareMaterials() {
   BaseDocument* doc = Document();
   const Filename documentFolder = doc ? doc->GetDocumentPath() : Filename();
-  const String folderText = settings->textureFolder.GetString();
+  // The run starts from the folder the user chose; the default one lies beside the document.
+  run->textureFolder = settings->textureFolder;
+  const String folderText = run->textureFolder.GetString();
   const Bool defaultFolder = folderText.IsEmpty() || folderText == TEXTURE_FOLDER_NAME;
   if (documentFolder.IsEmpty()) {
     ConsolePrint("Not found previous texture path");
@@ -473,7 +476,7 @@ Int32 Attrib::PrepareMaterials() {
     documentHadPath = true;
     baseTextureFolder = documentFolder;
   }
-  if (defaultFolder) settings->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
+  if (defaultFolder) run->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
 
   materialMode = kMaterialModePlain;
   const Bool internalsComplete = loader->shaderInternalsRead == loader->shadersRead;
@@ -494,7 +497,7 @@ Int32 Attrib::PrepareMaterials() {
                                                        : "C4D Engine Material Mode!");
     ConsolePrint(VORPA_DASH_LINE);
   }
-  ConsolePrintString(String("Project texture path:") + settings->textureFolder.GetString());
+  ConsolePrintString(String("Project texture path:") + run->textureFolder.GetString());
   return 0;
 }
 
@@ -502,20 +505,20 @@ Bool Attrib::EnsureTextureFolder() {
   if (folderDecided) return folderUsable;
   // A folder that cannot be written counts as one that cannot be made. Temporaries that killed
   // imports left in the folder go before the first texture is written there.
-  if (FolderIsUsable(settings->textureFolder, folderFailure)) {
+  if (FolderIsUsable(run->textureFolder, folderFailure)) {
     folderUsable = folderDecided = true;
-    RemoveStaleTemporaries(settings->textureFolder.GetUtf8());
+    RemoveStaleTemporaries(run->textureFolder.GetUtf8());
     return true;
   }
-  settings->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
-  ConsolePrintString(String("Texture Location Changed:") + settings->textureFolder.GetString());
-  if (FolderIsUsable(settings->textureFolder, folderFailure)) {
+  run->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
+  ConsolePrintString(String("Texture Location Changed:") + run->textureFolder.GetString());
+  if (FolderIsUsable(run->textureFolder, folderFailure)) {
     folderUsable = folderDecided = true;
-    RemoveStaleTemporaries(settings->textureFolder.GetUtf8());
+    RemoveStaleTemporaries(run->textureFolder.GetUtf8());
     return true;
   }
   ConsolePrintString(String("Error: Cannot write into the texture folder: ") +
-                     settings->textureFolder.GetString());
+                     run->textureFolder.GetString());
   return false;
 }
 
@@ -547,7 +550,7 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
     return false;
   }
   if (!EnsureTextureFolder()) {
-    textureFailure = TextureFailureText(settings->textureFolder + FittedName(name), folderFailure);
+    textureFailure = TextureFailureText(run->textureFolder + FittedName(name), folderFailure);
     return false;
   }
 
@@ -560,7 +563,7 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
     const String candidate = FittedName(n == 1 ? name : NumberedName(name, n));
     const String candidateKey = candidate.ToUpper();
     if (takenTextureNames.Find(candidateKey)) continue;
-    const Filename target = settings->textureFolder + candidate;
+    const Filename target = run->textureFolder + candidate;
     const std::string path = target.GetUtf8();
     // Whatever is at the name already is never opened for writing.
     int error = 0;
@@ -721,7 +724,7 @@ Bool Attrib::ReadEngineParams(Int32 i) {
 
 BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   textureFailure = String();
-  if (!settings->importMaterials) return nullptr;
+  if (!run->importMaterials) return nullptr;
   BaseDocument* doc = Document();
   if (!doc || !loader->shaders || i < 0 || i >= loader->shadersRead) return nullptr;
   const ShaderRecord& shader = loader->shaders[i];
@@ -776,7 +779,7 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
   auto textureChannel = [&](BaseChannel* channel) {
     BaseContainer data = channel->GetData();
     data.SetString(CHANNELDATA_TEXTURE, extracted.GetString());
-    data.SetFilename(CHANNELDATA_TEXTURE_FOLDER, settings->textureFolder);
+    data.SetFilename(CHANNELDATA_TEXTURE_FOLDER, run->textureFolder);
     channel->SetData(data);
   };
   BaseChannel* colour = material->GetChannel(CHANNEL_COLOR);
@@ -795,7 +798,7 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
       BaseShader::Free(bitmap);
       return false;
     }
-    bitmap->GetDataInstance()->SetFilename(BITMAP_SHADER_FILE, settings->textureFolder + extracted);
+    bitmap->GetDataInstance()->SetFilename(BITMAP_SHADER_FILE, run->textureFolder + extracted);
     SetInt(fusion, FUSION_SHADER_SWITCH, 1);
     fusion->GetDataInstance()->SetLink(FUSION_SHADER_LINK, bitmap);
     fusion->InsertShader(bitmap);
@@ -883,7 +886,7 @@ Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) 
   TextureTag* tag = TextureTag::Alloc();
   if (!tag) return kStatusTextureTagFailed;
 
-  if (settings->importMaterials) {
+  if (run->importMaterials) {
     tag->SetMaterial(material);
     const EngineMaterialInfo* info = EngineRecord(i);
     const Bool fromLibrary = info && info->fromLibraryFile;

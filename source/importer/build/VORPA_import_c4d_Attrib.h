@@ -27,6 +27,7 @@
 class Loader;
 class MaterialFileStep;
 struct ImportSettings;
+struct ImportRunState;
 struct ShaderInternalRecord;
 
 // Names of the group nulls (string resources).
@@ -52,7 +53,7 @@ constexpr Int32 GRASSTAG_MATERIAL = 2000;
 
 class Attrib {
  public:
-  Attrib(const Loader* loader, ImportSettings* settings);
+  Attrib(const Loader* loader, const ImportSettings* settings, ImportRunState* run);
   ~Attrib();
   Attrib(const Attrib&) = delete;
   Attrib& operator=(const Attrib&) = delete;
@@ -103,7 +104,8 @@ class Attrib {
   // ---- fields ----
   MaterialFileStep* materialFiles;  // owned; none when it could not be allocated
   const Loader* loader;
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  ImportRunState* run;
   UInt32 materialMode;
   Filename baseTextureFolder;  // the document's folder, or the scene file's when it has none
   Bool documentHadPath;

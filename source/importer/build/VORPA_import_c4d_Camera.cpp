@@ -25,8 +25,9 @@ Bool FocalLengthForFieldOfView(Float fieldOfView, Float& focal) {
   return true;
 }
 
-CameraBuilder::CameraBuilder(const Loader* l, Attrib* a, ImportSettings* s)
-    : attrib(a), settings(s), loader(l) {}
+CameraBuilder::CameraBuilder(const Loader* l, Attrib* a, const ImportSettings* s,
+                             const ImportRunState* r)
+    : attrib(a), settings(s), run(r), loader(l) {}
 
 CameraBuilder::~CameraBuilder() = default;
 
@@ -71,10 +72,10 @@ Int32 CameraBuilder::CreateCamera(BaseObject* parent, Int32 k) {
 
   String name = record.name;
   if (loader->version >= kSceneVersion220 && record.value != 0)
-    name += settings->separator + String::IntToString(record.value);
+    name += run->separator + String::IntToString(record.value);
   camera->SetName(name);
 
-  const String targetName = name + settings->separator + GeLoadString(IDS_GROUP_TARGET);
+  const String targetName = name + run->separator + GeLoadString(IDS_GROUP_TARGET);
   BaseObject* target = attrib->FindOrCreateNullAt(targetName, parent, record.target);
   if (target == nullptr) {
     BaseObject::Free(camera);

@@ -11,6 +11,7 @@
 
 class Loader;
 struct ImportSettings;
+struct ImportRunState;
 class Attrib;
 
 // The film width every camera gets, and the one its focal length is computed for.
@@ -25,7 +26,8 @@ Bool FocalLengthForFieldOfView(Float fieldOfView, Float& focal);
 
 class CameraBuilder {
  public:
-  CameraBuilder(const Loader* loader, Attrib* attrib, ImportSettings* settings);
+  CameraBuilder(const Loader* loader, Attrib* attrib, const ImportSettings* settings,
+                const ImportRunState* run);
   ~CameraBuilder();
   CameraBuilder(const CameraBuilder&) = delete;
   CameraBuilder& operator=(const CameraBuilder&) = delete;
@@ -39,7 +41,8 @@ class CameraBuilder {
   Int32 SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* target, Int32 k);
 
   Attrib* attrib;
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  const ImportRunState* run;
   const Loader* loader;
 
  private:

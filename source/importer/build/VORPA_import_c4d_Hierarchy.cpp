@@ -51,10 +51,10 @@ Int32 MaterialCount(Int32** table, Int32 rows, Int32 columns, Int32 row, Int32 m
 
 }  // namespace
 
-Hierarchy::Hierarchy(const Loader* l, ImportSettings* s, Attrib* a, Memory* m, BuildCounters* c,
-                     Light* li)
-    : loader(l), memory(m), attrib(a), settings(s), counters(c), lights(li) {
-  polygons = NewObjClear<PolygonBuilder>(l, m, a, s, c, li);
+Hierarchy::Hierarchy(const Loader* l, const ImportSettings* s, const ImportRunState* r, Attrib* a,
+                     Memory* m, BuildCounters* c, Light* li)
+    : loader(l), memory(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
+  polygons = NewObjClear<PolygonBuilder>(l, m, a, s, r, c, li);
 }
 
 Hierarchy::~Hierarchy() {
@@ -67,7 +67,7 @@ Hierarchy::~Hierarchy() {
 
 String Hierarchy::JoinNames(const String& prefix, const String& name) const {
   if (prefix.IsEmpty()) return name;
-  return prefix + settings->separator + name;
+  return prefix + run->separator + name;
 }
 
 Hierarchy::Level Hierarchy::NextLevel(Level level) const {
@@ -76,7 +76,7 @@ Hierarchy::Level Hierarchy::NextLevel(Level level) const {
     return Level::Class;
   if (level != Level::Element && level != Level::Layer && settings->groupByLayer)
     return Level::Layer;
-  if (level != Level::Element && settings->groupByElement) return Level::Element;
+  if (level != Level::Element && run->groupByElement) return Level::Element;
   return Level::None;
 }
 
@@ -214,13 +214,13 @@ String Hierarchy::LayerName(Int32 layer) const {
 }
 
 void Hierarchy::MoveByOffsetChange(BaseObject* op) {
-  if (!settings->offsetChanged || !op || !movedByOffset.insert(op).second) return;
+  if (!run->offsetChanged || !op || !movedByOffset.insert(op).second) return;
   attrib->RecordChangeInUpdate(op);
-  op->SetRelPos(op->GetRelPos() - (settings->offset - settings->previousOffset));
+  op->SetRelPos(op->GetRelPos() - (run->offset - run->previousOffset));
 }
 
 void Hierarchy::KeepProtectedInPlace(BaseObject* root) {
-  if (!settings->offsetChanged || !root) return;
+  if (!run->offsetChanged || !root) return;
   const String objects = GeLoadString(IDS_GROUP_OBJECTS);
   const String masters = GeLoadString(IDS_GROUP_MASTERS);
   for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
@@ -249,7 +249,7 @@ void Hierarchy::KeepBranchInPlace(BaseObject* op, Int32 depth) {
 Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, BaseObject* parent,
                                    Int32 pointCapacity, Int32 polygonCapacity, Int32 element,
                                    Int32 material, Bool master) {
-  if (settings->noMaterials || settings->gatherAllPolygons)
+  if (run->noMaterials || run->gatherAllPolygons)
     return polygons->BuildPolygonObject(name, layerName, parent, pointCapacity, polygonCapacity,
                                         material, element, master);
   // The work list's positions by material, each material's in list order: the object of a
@@ -298,8 +298,8 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
 Int32 Hierarchy::BuildHierarchy() {
   if (!polygons) return kStatusOutOfMemory;
   BaseObject* root = settings->importRoot;
-  if (settings->offsetChanged && root) {
-    root->SetRelPos(root->GetRelPos() + (settings->offset - settings->previousOffset));
+  if (run->offsetChanged && root) {
+    root->SetRelPos(root->GetRelPos() + (run->offset - run->previousOffset));
     // What the user protected stays where it was in the world.
     if (settings->mode == kImportModeUpdate) KeepProtectedInPlace(root);
   }
@@ -321,7 +321,7 @@ Int32 Hierarchy::BuildLevel(Level level, BaseObject* parent, Bool nulls) {
 Int32 Hierarchy::BuildFlat() {
   const Int32 total = loader->polygonsWritten;
   WorkListScope scope(memory);
-  if (settings->importInstances) {
+  if (run->importInstances) {
     if (const Int32 status = FillWorkList(total, Filters())) return status;
   } else {
     if (memory->ResetWorkList(total)) return kStatusOutOfMemory;
@@ -438,7 +438,7 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
     if (shader.polygonCount <= 0) continue;
     BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
     if (!materialNull) return kStatusNullNotFound;
-    if (settings->nestedMode == kNestedMaterialOnNull && settings->importMaterials &&
+    if (run->nestedMode == kNestedMaterialOnNull && run->importMaterials &&
         materialNull->GetTag(ID_VORPA_NEWNULLTAG)) {
       if (const Int32 status = attrib->ApplyMaterial(materialNull, i)) return status;
     }
@@ -458,7 +458,7 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
                                 : nullptr;
         for (Int32 k = 0; list && k < shader.polygonCount; ++k) {
           const Int32 p = list[k];
-          if (settings->importInstances &&
+          if (run->importInstances &&
               loader->elements[loader->polygons[p].elementIndex].instanceGroup != -1)
             continue;
           memory->workList[memory->workCount++] = p;
@@ -711,8 +711,7 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
   if (attrib->HasUpdateTagInBranch(parent) &&
       (!master || attrib->FindChildNull(element.name, parent)))
     return 0;
-  const String name =
-      master ? group.name : group.name + settings->separator + String::IntToString(n);
+  const String name = master ? group.name : group.name + run->separator + String::IntToString(n);
   ConsolePrint(VORPA_DASH_LINE);
   ConsolePrintString(String("Create Object: ") + name +
                      "  Isbase: " + String::IntToString(master ? 1 : 0) + "  Element index " +
@@ -736,7 +735,7 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
 
   const String layerName = settings->groupByLayer ? LayerName(element.layerIndex) : String();
   BaseObject* target = elementNull;
-  if (!settings->noMaterials && !master) {
+  if (!run->noMaterials && !master) {
     BaseObject* memberNull = attrib->FindOrCreateNull(name, elementNull);
     if (!memberNull) return kStatusNullNotFound;
     if (attrib->HasUpdateTag(memberNull)) {
@@ -772,7 +771,7 @@ Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNu
   ConsolePrint(VORPA_DASH_LINE);
   for (Int32 n = group.memberCount - 1; n >= 0; --n) {
     if (n >= group.filled || !group.members) continue;
-    const String name = group.name + settings->separator + String::IntToString(n);
+    const String name = group.name + run->separator + String::IntToString(n);
     BaseObject* instance = attrib->FindOrCreateObject(name, groupNull, Oinstance, false);
     if (!instance) return kStatusInstanceFailed;
     if (attrib->HasUpdateTag(instance)) {

@@ -18,6 +18,7 @@
 
 class Loader;
 struct ImportSettings;
+struct ImportRunState;
 class Attrib;
 class Memory;
 class Light;
@@ -27,8 +28,8 @@ struct InstanceGroupRecord;
 
 class Hierarchy {
  public:
-  Hierarchy(const Loader* loader, ImportSettings* settings, Attrib* attrib, Memory* memory,
-            BuildCounters* counters, Light* lights);
+  Hierarchy(const Loader* loader, const ImportSettings* settings, const ImportRunState* run,
+            Attrib* attrib, Memory* memory, BuildCounters* counters, Light* lights);
   ~Hierarchy();
   Hierarchy(const Hierarchy&) = delete;
   Hierarchy& operator=(const Hierarchy&) = delete;
@@ -75,7 +76,8 @@ class Hierarchy {
   const Loader* loader;
   Memory* memory;
   Attrib* attrib;
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  const ImportRunState* run;
   BuildCounters* counters;
   Light* lights;
   PolygonBuilder* polygons = nullptr;  // owned; none when it could not be allocated

@@ -70,7 +70,8 @@ Bool IsConfinedFileName(const String& name) {
 // ------------------------------------------------------------------------------------------------
 // Light
 
-Light::Light(const Loader* l, Attrib* a, ImportSettings* s) : loader(l), attrib(a), settings(s) {
+Light::Light(const Loader* l, Attrib* a, const ImportSettings* s, const ImportRunState* r)
+    : loader(l), attrib(a), settings(s), run(r) {
   // The settings carry their initial scale and texture folder here: the options dialog runs later.
   if (settings == nullptr) return;
   mapper = NewObjClear<XmlMapper>(settings->sceneScale);
@@ -97,7 +98,7 @@ LightRecord* Light::Record(Int32 light) const {
 }
 
 Int32 Light::ImportLights() {
-  if (!settings || !loader || !attrib) return 0;
+  if (!settings || !run || !loader || !attrib) return 0;
   if (!settings->importLights || loader->lightsRead <= 0 || !loader->lights) return 0;
 
   StatusSetText(GeLoadString(IDS_STATUS_LIGHTS));
@@ -115,8 +116,7 @@ Int32 Light::ImportLights() {
     const LightRecord& record = loader->lights[c];
     if (record.instanceGroup == -1) {
       String name = record.name;
-      if (record.number >= 0)
-        name = name + settings->separator + String::IntToString(record.number);
+      if (record.number >= 0) name = name + run->separator + String::IntToString(record.number);
       if (const ElementRecord* element = Element(record.elementIndex)) name = element->name;
       if (const Int32 status = CreateLight(group, c, -1, name, false)) return status;
       if (CheckUserBreak()) return kStatusCancelled;
@@ -130,10 +130,10 @@ Int32 Light::ImportLights() {
 
 Int32 Light::CreateElementLights(BaseObject* parent, Int32 element, Bool master,
                                  const String& name) {
-  if (!settings || !loader || !attrib || !loader->lights) return 0;
+  if (!settings || !run || !loader || !attrib || !loader->lights) return 0;
   const ElementRecord* record = Element(element);
   if (!record || !record->lightsFlag) return 0;
-  const String lightName = name + settings->separator + GeLoadString(IDS_GROUP_ELEMENTLIGHT);
+  const String lightName = name + run->separator + GeLoadString(IDS_GROUP_ELEMENTLIGHT);
   for (Int32 c = loader->lightsRead - 1; c >= 0; --c) {
     if (loader->lights[c].elementIndex != element) continue;
     if (const Int32 status = CreateLight(parent, c, element, lightName, master)) return status;
@@ -204,11 +204,11 @@ Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, I
 
   String objectName = name;
   if (record.elementIndex >= 0 && record.number >= 0)
-    objectName = name + settings->separator + String::IntToString(record.number);
+    objectName = name + run->separator + String::IntToString(record.number);
 
   BaseObject* targetNull = nullptr;
   if (type != kLightTypeOmni) {
-    const String targetName = objectName + settings->separator + GeLoadString(IDS_GROUP_TARGET);
+    const String targetName = objectName + run->separator + GeLoadString(IDS_GROUP_TARGET);
     targetNull = attrib->FindOrCreateNullAt(targetName, parent, target);
     if (!targetNull) return refuse(kStatusTargetNullFailed);
     if (e >= 0) PlaceLightAtElement(targetNull, e, master, target);
@@ -292,9 +292,9 @@ LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, In
   lightIndex = light;
   mapSet = MapSetEntry(String(kXmlDefaultMapSet));
   Filename extracted;
-  if (photometricFileName.IsPopulated() && attrib && attrib->settings &&
+  if (photometricFileName.IsPopulated() && attrib && attrib->run &&
       attrib->ExtractTexture(photometricFileName, extracted))
-    photometricFile = attrib->settings->textureFolder + extracted;
+    photometricFile = attrib->run->textureFolder + extracted;
   hasMapSet = mapSet.name.IsPopulated() && treeBuilder != nullptr;
   if (treeBuilder) treeBuilder->SetMapSetName(mapSet.name);
 }

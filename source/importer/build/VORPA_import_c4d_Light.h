@@ -17,6 +17,7 @@
 
 class Loader;
 struct ImportSettings;
+struct ImportRunState;
 struct ElementRecord;
 struct LightRecord;
 class Attrib;
@@ -45,7 +46,8 @@ constexpr Int32 kLightTypePhotometric = 9;
 class Light {
  public:
   // Builds the parameter maps and the value conversion from the settings as they stand now.
-  Light(const Loader* loader, Attrib* attrib, ImportSettings* settings);
+  Light(const Loader* loader, Attrib* attrib, const ImportSettings* settings,
+        const ImportRunState* run);
   ~Light();
   Light(const Light&) = delete;
   Light& operator=(const Light&) = delete;
@@ -68,7 +70,8 @@ class Light {
 
   const Loader* loader;
   Attrib* attrib;
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  const ImportRunState* run;
   XmlMapper* mapper = nullptr;            // owned; null when it could not be made
   XmlValueGetter* valueGetter = nullptr;  // owned; null when it could not be made
 

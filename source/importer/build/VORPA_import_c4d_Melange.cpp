@@ -44,7 +44,9 @@ Char* Utf8Copy(const Filename& name) {
 // ------------------------------------------------------------------------------------------------
 // MaterialFileStep
 
-MaterialFileStep::MaterialFileStep(ImportSettings* s, const Loader* l) : settings(s), loader(l) {
+MaterialFileStep::MaterialFileStep(const ImportSettings* s, const ImportRunState* r,
+                                   const Loader* l)
+    : settings(s), run(r), loader(l) {
   AddEntry(kMelangeHelperVersion);
 }
 
@@ -64,7 +66,7 @@ void MaterialFileStep::AddEntry(Int32 helperVersion) {
 }
 
 Bool MaterialFileStep::CreateMaterialFiles() {
-  if (!settings || !loader) return false;
+  if (!settings || !run || !loader) return false;
   // Without the host's temporary folder there is no place for the files (never the working folder).
   const Filename temporary = GeGetC4DPath(C4D_PATH_STARTUPWRITE);
   if (temporary.IsEmpty()) return false;
@@ -108,7 +110,7 @@ Bool MaterialFileStep::CreateMaterialFiles() {
     // The suffix is appended: a scene name with a dot of its own keeps its whole name.
     entry.path = folder + (entry.fileName + MATERIAL_FILE_SUFFIX);
     MaterialLibraryLoader* library =
-        NewObjClear<MaterialLibraryLoader>(loader, settings, entry.helperVersion);
+        NewObjClear<MaterialLibraryLoader>(loader, settings, run, entry.helperVersion);
     const Bool created =
         library && library->CreateMaterialFile(entry.path, unitScale, static_cast<Int32>(unit));
     DeleteObj(library);
@@ -165,8 +167,9 @@ void MaterialFileStep::ClearMaterialFiles() {
 // ------------------------------------------------------------------------------------------------
 // MaterialLibraryLoader
 
-MaterialLibraryLoader::MaterialLibraryLoader(const Loader* l, ImportSettings* s, Int32 version)
-    : loader(l), settings(s), helperVersion(version) {
+MaterialLibraryLoader::MaterialLibraryLoader(const Loader* l, const ImportSettings* s,
+                                             const ImportRunState* r, Int32 version)
+    : loader(l), settings(s), run(r), helperVersion(version) {
   // Only the module's own folder is searched; without it there is no library to load.
   const Filename moduleFolder = GeGetPluginPath();
   if (moduleFolder.IsPopulated()) {
@@ -287,7 +290,7 @@ Bool MaterialLibraryLoader::CreateMaterialFile(const Filename& materialFile, Flo
     return false;
   }
   Char* file = Utf8Copy(materialFile);
-  Char* textures = Utf8Copy(settings->textureFolder);
+  Char* textures = Utf8Copy(run->textureFolder);
   int result = 0;
   if (file && textures) {
     // The lists kept, which after a whole read with as many lists as Shader records are all of the

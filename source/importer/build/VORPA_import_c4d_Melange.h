@@ -23,6 +23,7 @@
 
 class Loader;
 struct ImportSettings;
+struct ImportRunState;
 
 // The helper versions whose material files an import makes, and what their libraries answer.
 constexpr Int32 kMelangeHelperVersion = 22;
@@ -50,7 +51,7 @@ struct MaterialFileEntry {
 
 class MaterialFileStep {
  public:
-  MaterialFileStep(ImportSettings* settings, const Loader* loader);
+  MaterialFileStep(const ImportSettings* settings, const ImportRunState* run, const Loader* loader);
   ~MaterialFileStep();
   MaterialFileStep(const MaterialFileStep&) = delete;
   MaterialFileStep& operator=(const MaterialFileStep&) = delete;
@@ -66,7 +67,8 @@ class MaterialFileStep {
   // Closes every loaded document, empties the list and removes the files' private folder.
   void ClearMaterialFiles();
 
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  const ImportRunState* run;
   const Loader* loader;
   Int32 entryCount = 0;
   krato_Vector<MaterialFileEntry*> entries;
@@ -81,7 +83,8 @@ class MaterialFileStep {
 // Loads the library of one helper version, checks it, calls it once and unloads it again.
 class MaterialLibraryLoader {
  public:
-  MaterialLibraryLoader(const Loader* loader, ImportSettings* settings, Int32 helperVersion);
+  MaterialLibraryLoader(const Loader* loader, const ImportSettings* settings,
+                        const ImportRunState* run, Int32 helperVersion);
   ~MaterialLibraryLoader();
   MaterialLibraryLoader(const MaterialLibraryLoader&) = delete;
   MaterialLibraryLoader& operator=(const MaterialLibraryLoader&) = delete;
@@ -90,7 +93,8 @@ class MaterialLibraryLoader {
 
   void* library = nullptr;  // the OS library handle
   const Loader* loader;
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  const ImportRunState* run;
   Int32 helperVersion;
   Filename libraryPath;
 

@@ -19,7 +19,8 @@ void FreeRows(Int32**& rows, Int32& rowCount) {
 
 }  // namespace
 
-Memory::Memory(const Loader* l, ImportSettings* s, Attrib* a) : loader(l), settings(s), attrib(a) {}
+Memory::Memory(const Loader* l, const ImportSettings* s, Attrib* a)
+    : loader(l), settings(s), attrib(a) {}
 
 Memory::~Memory() {
   FreeMemoryTables();

@@ -43,7 +43,7 @@ struct InstanceGroupRecord {
 
 class Memory {
  public:
-  Memory(const Loader* loader, ImportSettings* settings, Attrib* attrib);
+  Memory(const Loader* loader, const ImportSettings* settings, Attrib* attrib);
   ~Memory();
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
@@ -64,7 +64,7 @@ class Memory {
 
   // ---- fields; the three links are not owned ----
   const Loader* loader;
-  ImportSettings* settings;
+  const ImportSettings* settings;
   Attrib* attrib;
   BaseObject* mastersNull = nullptr;  // the earlier import's masters null under the root
   BaseObject* objectsNull = nullptr;  // the earlier import's objects null under the root

@@ -35,7 +35,7 @@ void PrintCounts(const char* label, BaseObject* op) {
 
 }  // namespace
 
-MeshOptimizer::MeshOptimizer(ImportSettings* s) : settings(s) {}
+MeshOptimizer::MeshOptimizer(const ImportSettings* s) : settings(s) {}
 
 Bool MeshOptimizer::OptimizeObject(BaseObject* op, Bool forced) {
   BaseContainer bc;

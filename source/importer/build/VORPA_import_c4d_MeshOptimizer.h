@@ -11,7 +11,7 @@ struct ImportSettings;
 
 class MeshOptimizer {
  public:
-  explicit MeshOptimizer(ImportSettings* settings);
+  explicit MeshOptimizer(const ImportSettings* settings);
 
   // Command 227, with the forced values (merge exactly equal points, drop unused points) or with
   // the settings' values; answers the command's success.
@@ -29,7 +29,7 @@ class MeshOptimizer {
   Int32 PostProcessBranch(BaseObject* op);
   Int32 MeshPostProcess(BaseObject* op);
 
-  ImportSettings* settings;
+  const ImportSettings* settings;
   Int32 announcedTotal = 0;
   Int32 processed = 0;
   // The polygon objects this import built or refilled (compared only).

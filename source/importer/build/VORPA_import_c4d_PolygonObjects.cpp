@@ -76,9 +76,9 @@ void RotateUvw(Vector corners[4], Float angle, Int32 cornerCount) {
 // ------------------------------------------------------------------------------------------------
 // The builder.
 
-PolygonBuilder::PolygonBuilder(const Loader* l, Memory* m, Attrib* a, ImportSettings* s,
-                               BuildCounters* c, Light* li)
-    : loader(l), memory(m), attrib(a), settings(s), counters(c), lights(li) {
+PolygonBuilder::PolygonBuilder(const Loader* l, Memory* m, Attrib* a, const ImportSettings* s,
+                               const ImportRunState* r, BuildCounters* c, Light* li)
+    : loader(l), memory(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
   data = NewObjClear<PolygonData>();
   optimizer = NewObjClear<MeshOptimizer>(s);
 }
@@ -141,7 +141,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
     if (created && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return fail(kStatusMarkerTagFailed);
     if (!created && attrib) attrib->RecordChangeInUpdate(op);
     if (const Int32 status = FillPolygonObject(op, name)) return fail(status);
-    if (settings->objectsPass) {
+    if (run->objectsPass) {
       if (const Int32 status = LocalizeToElement(op, element, master)) return fail(status);
     } else if (settings->applyOffset) {
       if (const Int32 status = CentrePoints(op)) return fail(status);
@@ -152,8 +152,8 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
       if (attrib) attrib->RecordNewInUpdate(op);
       EventAdd();
       if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
-      if (settings->useMaterials && settings->importMaterials && !settings->noMaterials &&
-          settings->nestedMode == kNestedMaterialOnObjects && material >= 0) {
+      if (settings->useMaterials && run->importMaterials && !run->noMaterials &&
+          run->nestedMode == kNestedMaterialOnObjects && material >= 0) {
         if (const Int32 status = attrib->ApplyMaterial(op, material)) return status;
       }
     } else if (settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {
@@ -168,7 +168,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   // Without materials the element's lights belong to its object, or to a placed null of the
   // object's name when the element has no polygons here.
   const ElementRecord* e = ElementAt(loader, element);
-  if (settings->noMaterials && e && e->lightsFlag) {
+  if (run->noMaterials && e && e->lightsFlag) {
     BaseObject* holder = op;
     if (!holder) {
       holder = attrib->FindOrCreateNull(name, parent);
@@ -187,10 +187,10 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
 }
 
 Int32 PolygonBuilder::GatherPolygons(Int32 material) {
-  const Bool every = settings->noMaterials || settings->gatherAllPolygons;
-  Int32& gathered = settings->objectsPass ? objectsGathered : groupedGathered;
-  const Int32 total = settings->objectsPass ? memory->groupedPolygons
-                                            : loader->polygonsWritten - memory->groupedPolygons;
+  const Bool every = run->noMaterials || run->gatherAllPolygons;
+  Int32& gathered = run->objectsPass ? objectsGathered : groupedGathered;
+  const Int32 total = run->objectsPass ? memory->groupedPolygons
+                                       : loader->polygonsWritten - memory->groupedPolygons;
   const Int32 positions = workPositions ? workPositionCount : memory->workCount;
   for (Int32 j = 0; j < positions; ++j) {
     const Int32 i = workPositions ? workPositions[j] : j;
@@ -302,7 +302,7 @@ Int32 PolygonBuilder::BuildUvwTag(PolygonObject* op) {
   BaseTag* const old = op->GetTag(Tuvw);
   BaseTag* const pred = old ? old->GetPred() : op->GetLastTag();
   if (old) op->KillTag(Tuvw);
-  if (!settings->importUvw) return 0;
+  if (!run->importUvw) return 0;
   UVWTag* tag = UVWTag::Alloc(data->polygonCount);
   if (!tag) return kStatusUvwTagFailed;
   UVWHandle handle = tag->GetDataAddressW();
@@ -353,7 +353,7 @@ Int32 PolygonBuilder::LocalizeToElement(PolygonObject* op, Int32 element, Bool m
   if (const ElementRecord* e = ElementAt(loader, element)) {
     const ElementFrame frame(*e, master);
     for (Int32 k = 0; k < op->GetPointCount(); ++k) points[k] = frame.ToLocal(points[k]);
-    if (settings->noMaterials && settings->objectsPass && !master)
+    if (run->noMaterials && run->objectsPass && !master)
       PlaceAtElement(loader, settings, op, element, false);
   }
   op->Message(MSG_UPDATE);

@@ -12,6 +12,7 @@ class Memory;
 struct ElementRecord;
 class Attrib;
 struct ImportSettings;
+struct ImportRunState;
 class Light;
 class MeshOptimizer;
 
@@ -55,8 +56,9 @@ struct PolygonData {
 
 class PolygonBuilder {
  public:
-  PolygonBuilder(const Loader* loader, Memory* memory, Attrib* attrib, ImportSettings* settings,
-                 BuildCounters* counters, Light* lights);
+  PolygonBuilder(const Loader* loader, Memory* memory, Attrib* attrib,
+                 const ImportSettings* settings, const ImportRunState* run, BuildCounters* counters,
+                 Light* lights);
   ~PolygonBuilder();
   PolygonBuilder(const PolygonBuilder&) = delete;
   PolygonBuilder& operator=(const PolygonBuilder&) = delete;
@@ -85,7 +87,8 @@ class PolygonBuilder {
   const Loader* loader;
   Memory* memory;
   Attrib* attrib;
-  ImportSettings* settings;
+  const ImportSettings* settings;
+  const ImportRunState* run;
   BuildCounters* counters;
   Light* lights;
   MeshOptimizer* optimizer = nullptr;  // owned

@@ -79,15 +79,16 @@ Controller::Controller() {
 
 void Controller::MakeComponents() {
   settings = NewObjClear<ImportSettings>();
+  run = NewObjClear<ImportRunState>();
   file = BaseFile::Alloc();
   if (settings != nullptr) loader = NewObjClear<Loader>(*settings, file);
-  attrib = NewObjClear<Attrib>(loader, settings);
+  attrib = NewObjClear<Attrib>(loader, settings, run);
   cleaner = NewObjClear<ObjectCleaner>();
   memory = NewObjClear<Memory>(loader, settings, attrib);
   counters = NewObjClear<BuildCounters>();
-  cameras = NewObjClear<CameraBuilder>(loader, attrib, settings);
-  lights = NewObjClear<Light>(loader, attrib, settings);
-  hierarchy = NewObjClear<Hierarchy>(loader, settings, attrib, memory, counters, lights);
+  cameras = NewObjClear<CameraBuilder>(loader, attrib, settings, run);
+  lights = NewObjClear<Light>(loader, attrib, settings, run);
+  hierarchy = NewObjClear<Hierarchy>(loader, settings, run, attrib, memory, counters, lights);
 }
 
 Controller::~Controller() {
@@ -100,6 +101,7 @@ Controller::~Controller() {
   DeleteObj(attrib);
   if (loader != nullptr) loader->ReleaseLoader();
   DeleteObj(loader);
+  DeleteObj(run);
   DeleteObj(settings);
   BaseFile::Free(file);
   SetMousePointer(MOUSE_NORMAL);
@@ -126,9 +128,9 @@ String Controller::FailureDetail(Int32 status) const {
 
 Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenName, Timings& t) {
   // A component that could not be allocated ends the import as out of memory.
-  if (settings == nullptr || file == nullptr || loader == nullptr || attrib == nullptr ||
-      cleaner == nullptr || memory == nullptr || counters == nullptr || cameras == nullptr ||
-      lights == nullptr || hierarchy == nullptr)
+  if (settings == nullptr || run == nullptr || file == nullptr || loader == nullptr ||
+      attrib == nullptr || cleaner == nullptr || memory == nullptr || counters == nullptr ||
+      cameras == nullptr || lights == nullptr || hierarchy == nullptr)
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 
   // The scene file: the file dialog asks for it when the command was not given one.
@@ -164,12 +166,13 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   }
   status = settings->mode == kImportModeUpdate ? PrepareUpdateRoot() : PrepareNewRoot(name);
   if (status != 0) return status;
-  ComputeImportOffsets(*settings, loader->sceneCentre);
+  ComputeImportOffsets(*settings, *run, loader->sceneCentre);
   status = WriteSettingsTag();
   if (status != 0) return status;
 
   // The instance dialog chooses which names become instances.
-  if (settings->importInstances) {
+  run->importInstances = settings->importInstances;
+  if (run->importInstances) {
     status = InstanceStep();
     if (status != 0) return status;
   }
@@ -178,10 +181,10 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   // separator of composed names are fixed before the first pass.
   const Int32 runStart = GeGetTimer();
   SetMousePointer(MOUSE_BUSY);
-  FixSettingsForScene(*settings, loader->version, loader->uvwWritten);
+  FixSettingsForScene(*settings, *run, loader->version, loader->uvwWritten);
   status = attrib->PrepareMaterials();
   if (status != 0) return status;
-  BuildSeparator(*settings);
+  BuildSeparator(*settings, *run);
 
   status = RunPasses(t);
   if (status != 0) return status;
@@ -284,9 +287,9 @@ Int32 Controller::PrepareUpdateRoot() {
   settingsTag = importRoot->GetTag(ID_VORPA_TAG);
   if (settingsTag != nullptr) {
     const BaseContainer* data = settingsTag->GetDataInstance();
-    settings->offset = Vector(data->GetFloat(VORPATAG_OFFSET_X), data->GetFloat(VORPATAG_OFFSET_Y),
-                              data->GetFloat(VORPATAG_OFFSET_Z));
-    settings->previousAppliedOffset = data->GetBool(VORPATAG_APPLY_OFFSET);
+    run->offset = Vector(data->GetFloat(VORPATAG_OFFSET_X), data->GetFloat(VORPATAG_OFFSET_Y),
+                         data->GetFloat(VORPATAG_OFFSET_Z));
+    run->previousAppliedOffset = data->GetBool(VORPATAG_APPLY_OFFSET);
     return 0;
   }
   settingsTag = importRoot->MakeTag(ID_VORPA_TAG);
@@ -295,7 +298,8 @@ Int32 Controller::PrepareUpdateRoot() {
   return 0;
 }
 
-void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre) {
+void ComputeImportOffsets(const ImportSettings& settings, ImportRunState& run,
+                          const Vector& sceneCentre) {
   // A box that holds a value that is not finite has no centre: the scene counts as an empty box at
   // the origin, so that the settings tag never stores an offset that is not a number.
   Vector centre = sceneCentre;
@@ -303,27 +307,28 @@ void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre) {
     ConsolePrint("Warning: the bounding box of the scene is not finite; no offset is applied");
     centre = Vector(0.0, 0.0, 0.0);
   }
-  settings.previousOffset = settings.offset;
-  settings.offsetChange = centre - settings.previousOffset;
-  settings.offset = centre;
-  if (!settings.previousAppliedOffset && !settings.applyOffset) {
-    settings.offset = Vector(0.0, 0.0, 0.0);
+  run.previousOffset = run.offset;
+  run.offsetChange = centre - run.previousOffset;
+  run.offset = centre;
+  if (!run.previousAppliedOffset && !settings.applyOffset) {
+    run.offset = Vector(0.0, 0.0, 0.0);
     return;
   }
   // The points leave out the offset only when this import applies it: an import that no longer
   // applies the earlier one takes it back from the root, so that everything stays in its place in
   // the world (and any move of the root by the user stays).
   if (!settings.applyOffset) {
-    settings.offset = Vector(0.0, 0.0, 0.0);
-    settings.offsetChange = settings.offset - settings.previousOffset;
+    run.offset = Vector(0.0, 0.0, 0.0);
+    run.offsetChange = run.offset - run.previousOffset;
   }
-  settings.offsetChanged = settings.offsetChange.GetLength() > kOffsetThreshold;
+  run.offsetChanged = run.offsetChange.GetLength() > kOffsetThreshold;
 }
 
 Int32 Controller::WriteSettingsTag() {
   if (settings->undo) AddUndoChange(document, importRoot);
   VorpaTag writer;
-  writer.WriteSettingsToTag(settingsTag, *settings, loader->versionText, loader->headerText2);
+  writer.WriteSettingsToTag(settingsTag, *settings, run->offset, loader->versionText,
+                            loader->headerText2);
   if (settings->undo) AddUndoChange(document, settingsTag);
   return 0;
 }
@@ -339,31 +344,31 @@ Int32 Controller::InstanceStep() {
   if (dialog->memoryRefused)
     result = kStatusOutOfMemory;
   else if (!opened || memory->namesChosen == 0)
-    settings->importInstances = false;
+    run->importInstances = false;
   else if (memory->BuildInstanceGroups() != 0)
     result = kStatusInstanceGroupsFailed;
   DeleteObj(dialog);
   return result;
 }
 
-void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten) {
-  if (fileVersion < kSceneVersion250) settings.groupByElement = false;
-  if (uvwWritten == 0) settings.importUvw = false;
-  settings.noMaterials = !settings.useMaterials;
-  if (!settings.useMaterials) settings.importMaterials = false;
-  if (!settings.groupNested)
-    settings.nestedMode = kNestedMaterialOnObjects;
-  else if (settings.nestedMode == kNestedMaterialOnNull)
-    settings.cleanEmptyPolygonObjects = true;
+void FixSettingsForScene(const ImportSettings& settings, ImportRunState& run, Int32 fileVersion,
+                         Int32 uvwWritten) {
+  run.groupByElement = settings.groupByElement && fileVersion >= kSceneVersion250;
+  run.importUvw = settings.importUvw && uvwWritten != 0;
+  run.noMaterials = !settings.useMaterials;
+  run.importMaterials = settings.importMaterials && settings.useMaterials;
+  run.nestedMode = settings.groupNested ? settings.nestedMode : kNestedMaterialOnObjects;
+  run.cleanEmptyPolygonObjects =
+      settings.cleanEmptyPolygonObjects ||
+      (settings.groupNested && settings.nestedMode == kNestedMaterialOnNull);
 }
 
-void BuildSeparator(ImportSettings& settings) {
-  settings.importNormals = false;
-  if (settings.separatorText.IsEmpty()) settings.separatorText = "::";
-  settings.separator = String();
-  if (settings.separatorSpaces) settings.separator += " ";
-  settings.separator += settings.separatorText;
-  if (settings.separatorSpaces) settings.separator += " ";
+void BuildSeparator(const ImportSettings& settings, ImportRunState& run) {
+  const String text = settings.separatorText.IsEmpty() ? String("::") : settings.separatorText;
+  run.separator = String();
+  if (settings.separatorSpaces) run.separator += " ";
+  run.separator += text;
+  if (settings.separatorSpaces) run.separator += " ";
 }
 
 Int32 Controller::RunPasses(Timings& t) {
@@ -424,7 +429,7 @@ void Controller::DeleteReplacedObjects() {
   cleaner->names.instances = GeLoadString(IDS_GROUP_INSTANCES);
   cleaner->names.masters = GeLoadString(IDS_GROUP_MASTERS);
   cleaner->names.target = GeLoadString(IDS_GROUP_TARGET);
-  cleaner->names.separator = settings->separator;
+  cleaner->names.separator = run->separator;
   cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
   attrib->ForgetNamedObjects();
   ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
@@ -433,8 +438,8 @@ void Controller::DeleteReplacedObjects() {
 }
 
 Int32 Controller::BuildPolygonObjects() {
-  settings->objectsPass = false;
-  settings->gatherAllPolygons = settings->groupNested;
+  run->objectsPass = false;
+  run->gatherAllPolygons = settings->groupNested;
   StatusText(IDS_STATUS_POLYGONS);
   const Int32 status = hierarchy->BuildHierarchy();
   StatusReset();
@@ -443,13 +448,13 @@ Int32 Controller::BuildPolygonObjects() {
 
 Int32 Controller::BuildObjectsAndInstances() {
   Int32 status = 0;
-  if (settings->importInstances) {
-    settings->objectsPass = true;
-    settings->gatherAllPolygons = false;
-    settings->nestedMode = kNestedMaterialOnObjects;
+  if (run->importInstances) {
+    run->objectsPass = true;
+    run->gatherAllPolygons = false;
+    run->nestedMode = kNestedMaterialOnObjects;
     status = hierarchy->BuildObjectsAndInstances();
   }
-  settings->objectsPass = false;
+  run->objectsPass = false;
   return status;
 }
 
@@ -466,7 +471,7 @@ Int32 Controller::CleanHierarchy() {
   StatusText(IDS_STATUS_CLEAN);
   // What another object links to (a target, an instance's master) stays, empty or not.
   cleaner->NoteReferencedObjects();
-  if (settings->mode == kImportModeUpdate && settings->cleanEmptyPolygonObjects)
+  if (settings->mode == kImportModeUpdate && run->cleanEmptyPolygonObjects)
     cleaner->RemoveEmptyPolygonObjects(importRoot, settings->undo);
   // Childless nulls that this import made, or that an update found and left empty, go; the
   // polygon objects that stay are counted. An update records the removals in its undo step;

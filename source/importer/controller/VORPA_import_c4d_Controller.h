@@ -9,6 +9,7 @@
 
 class Loader;
 struct ImportSettings;
+struct ImportRunState;
 class Attrib;
 class ObjectCleaner;
 class Light;
@@ -33,20 +34,23 @@ Int32 OpenCheckedSceneFile(BaseFile* file, const Filename& name);
 // kStatusUvwPolygonMismatch when its Uvw records written differ from its Polygon records written.
 Int32 ReadCheckedScene(Loader& loader);
 
-// Offsets of an import (all three components): the previous offset, the change from it to the
-// scene centre, the new offset, and whether the change is longer than 1e-6 (taken in single
-// precision). Without an applied offset now or before, the offset is zero and offsetChanged stays.
-// An import that does not apply the offset that the one before applied has the offset zero: the
-// change takes the earlier offset back.
+// Offsets of an import (all three components) in the run's state: the previous offset, the change
+// from it to the scene centre, the new offset, and whether the change is longer than 1e-6 (taken in
+// single precision). Without an applied offset now or before, the offset is zero and
+// offsetChanged stays. An import that does not apply the offset that the one before applied has the
+// offset zero: the change takes the earlier offset back.
 // A centre that is not finite (a box holding a NaN or an infinity) counts as the origin, with a
 // warning on the console.
-void ComputeImportOffsets(ImportSettings& settings, const Vector& sceneCentre);
-// The settings that the scene itself forces: element grouping needs version 2.50, UVW needs Uvw
-// records, no materials means no material import, and the nested-grouping rules.
-void FixSettingsForScene(ImportSettings& settings, Int32 fileVersion, Int32 uvwWritten);
-// Turns normals off and builds the separator of composed names from its text ("::" when empty) and
-// the blanks option.
-void BuildSeparator(ImportSettings& settings);
+void ComputeImportOffsets(const ImportSettings& settings, ImportRunState& run,
+                          const Vector& sceneCentre);
+// The options as the scene allows them, in the run's state: element grouping needs version 2.50,
+// UVW needs Uvw records, no materials means no material import, and the nested-grouping rules. The
+// user's options stay as chosen.
+void FixSettingsForScene(const ImportSettings& settings, ImportRunState& run, Int32 fileVersion,
+                         Int32 uvwWritten);
+// Builds the run's separator of composed names from its text ("::" when empty) and the blanks
+// option.
+void BuildSeparator(const ImportSettings& settings, ImportRunState& run);
 
 class Controller {
  public:
@@ -65,6 +69,7 @@ class Controller {
   BaseFile* file = nullptr;
   Loader* loader = nullptr;
   ImportSettings* settings = nullptr;
+  ImportRunState* run = nullptr;
   Attrib* attrib = nullptr;
   ObjectCleaner* cleaner = nullptr;
   Light* lights = nullptr;

@@ -122,7 +122,7 @@ Int64 ReaderMemoryBudget() {
 // ------------------------------------------------------------------------------------------------
 // Construction and entry points.
 
-Loader::Loader(ImportSettings& importSettings, BaseFile* sceneFile, Int64 windowBytes)
+Loader::Loader(const ImportSettings& importSettings, BaseFile* sceneFile, Int64 windowBytes)
     : settings(importSettings), file(sceneFile), windowBytes_(std::max<Int64>(windowBytes, 1)) {}
 
 Loader::~Loader() {

@@ -64,7 +64,7 @@ class Loader : public SceneTables {
  public:
   // windowBytes: the stretch of the file that the element and geometry sections are read in at a
   // time, to be parsed in memory.
-  Loader(ImportSettings& settings, BaseFile* file, Int64 windowBytes = kReadWindowBytes);
+  Loader(const ImportSettings& settings, BaseFile* file, Int64 windowBytes = kReadWindowBytes);
   ~Loader();
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
@@ -87,7 +87,7 @@ class Loader : public SceneTables {
   Int32 TrailerSize() const { return version >= kSceneVersion220 ? 60 : 52; }
 
   // ---- fields, in order; builders read them directly ----
-  ImportSettings& settings;
+  const ImportSettings& settings;
   BaseFile* file;
   Int64 position = 0;  // file position at the last section check
   Int64 length = 0;

@@ -163,10 +163,6 @@ ImportSettings::ImportSettings()
     : document(nullptr),
       mode(kImportModeCurrentDocument),
       importRoot(nullptr),
-      objectsPass(false),
-      gatherAllPolygons(false),
-      useSceneGroupNames(true),
-      createGroupNulls(true),
       presetCount(0),
       currentPreset(0),
       lastPresetId(0),
@@ -213,9 +209,7 @@ ImportSettings::ImportSettings()
       cleanEmptyPolygonObjects(false),
       sort(true),
       sortOnlyImported(true),
-      applyOffset(false),
-      offsetChanged(false),
-      previousAppliedOffset(false) {
+      applyOffset(false) {
   SetDefaultSettings();
 }
 

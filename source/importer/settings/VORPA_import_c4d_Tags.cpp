@@ -102,7 +102,8 @@ Bool VorpaTag::GetDEnabling(GeListNode* node, const DescID& id, const GeData& da
 }
 
 Bool VorpaTag::WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings,
-                                  const String& versionText, const String& headerText2) {
+                                  const Vector& offset, const String& versionText,
+                                  const String& headerText2) {
   BaseContainer* data = DataOf(tag);
   if (!data) return false;
   data->SetString(VORPATAG_VERSION_TEXT, versionText);
@@ -115,9 +116,9 @@ Bool VorpaTag::WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings,
     const SettingField& f = *fields[i];
     data->SetData(f.tagId, TagValue(f, GetSettingValue(settings, f)));
     if (f.tagId == VORPATAG_APPLY_OFFSET) {
-      data->SetFloat(VORPATAG_OFFSET_X, settings.offset.x);
-      data->SetFloat(VORPATAG_OFFSET_Y, settings.offset.y);
-      data->SetFloat(VORPATAG_OFFSET_Z, settings.offset.z);
+      data->SetFloat(VORPATAG_OFFSET_X, offset.x);
+      data->SetFloat(VORPATAG_OFFSET_Y, offset.y);
+      data->SetFloat(VORPATAG_OFFSET_Z, offset.z);
     }
   }
   return true;
@@ -155,9 +156,6 @@ Bool VorpaTag::ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings) {
       }
     }
   }
-  settings.offset =
-      Vector(data->GetFloat(VORPATAG_OFFSET_X, 0.0), data->GetFloat(VORPATAG_OFFSET_Y, 0.0),
-             data->GetFloat(VORPATAG_OFFSET_Z, 0.0));
   return true;
 }
 

@@ -26,11 +26,12 @@ class VorpaTag : public TagData {
   Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& data, DESCFLAGS_ENABLE flags,
                     const BaseContainer* itemdesc) override;
 
-  // Stores the settings, the offset and the file information (the scene file's version text and
-  // second header text as the reader found them) in the tag's parameters.
-  Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings, const String& versionText,
-                          const String& headerText2);
-  // Reads the stored settings and the offset back; a missing parameter gives the setting's default.
+  // Stores the user's settings, the import's offset and the file information (the scene file's
+  // version text and second header text as the reader found them) in the tag's parameters.
+  Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings, const Vector& offset,
+                          const String& versionText, const String& headerText2);
+  // Reads the stored settings back; a missing parameter gives the setting's default. The offset is
+  // the run's, read where an update starts.
   Bool ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings);
 };
 
