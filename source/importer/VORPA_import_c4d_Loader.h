@@ -172,6 +172,10 @@ class Loader : public SceneTables {
   Int32 ReserveTables(Int64 bytes);
   // Refuses the file for an index outside its table: WRONG_VALUE and one "Error: " console line.
   Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit);
+  // A file error as a status.
+  static constexpr Int32 ToStatus(FILEERROR error) { return static_cast<Int32>(error); }
+  // Longest stretch of the file that a walk over its records skips by reading instead of seeking.
+  static constexpr Int64 kSkipBySeek = 4096;
 
   template <class T>
   Int32 AllocateSection(T*& table, Int32 section);
