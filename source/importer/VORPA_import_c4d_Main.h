@@ -12,7 +12,7 @@
 Bool IsCinema4DApplication();
 
 // What PluginStart and PluginMessage do; those two only keep a refused allocation inside the module.
-Bool StartModule();
+[[nodiscard]] Bool StartModule();
 Bool AnswerPluginMessage(Int32 id, void* data);
 
 // The core-message plug-in: answers core message 1027291 by broadcasting plug-in message 1054062.
@@ -22,12 +22,12 @@ class ReceiveMessage : public MessageData {
   Bool CoreMessage(Int32 id, const BaseContainer& bc) override;
 };
 Bool ReceiveMessageCoreMessage(Int32 id, const BaseContainer& bc);
-Bool RegisterReceiveMessage();
+[[nodiscard]] Bool RegisterReceiveMessage();
 
 // The data-only node type of the instance tree's items; every operation is the host's default.
 class ObjNode : public NodeData {};
 NodeData* AllocObjNode();
-Bool RegisterObjNode();
+[[nodiscard]] Bool RegisterObjNode();
 
 // ------------------------------------------------------------------------------------------------
 // Helpers for the registrations.
@@ -38,7 +38,7 @@ BaseBitmap* LoadResourceImage(const char* fileName);
 
 // Loads a string resource for a registration. An empty string writes the console line
 // "Vorpa failed to load str: <resourceName>" and answers false.
-Bool LoadRegistrationString(Int32 id, const char* resourceName, String& text);
+[[nodiscard]] Bool LoadRegistrationString(Int32 id, const char* resourceName, String& text);
 
 // One command registration: help string, name string (each with the failure line above), the
 // command's data object, the icon (none when it does not load), then the host's registration.
@@ -52,7 +52,7 @@ struct ModuleCommandRow {
   Int32 info;
 };
 using CommandDataMaker = CommandData* (*)();
-Bool RegisterModuleCommand(const ModuleCommandRow& row, CommandDataMaker makeData);
+[[nodiscard]] Bool RegisterModuleCommand(const ModuleCommandRow& row, CommandDataMaker makeData);
 
 // A command data object of class T made with the host's allocator (null when it fails).
 template <class T>
