@@ -42,15 +42,13 @@ struct PolygonData {
   PolygonData(const PolygonData&) = delete;
   PolygonData& operator=(const PolygonData&) = delete;
   ~PolygonData() { Clear(); }
-  // Empties the data and makes room for the capacities (reusing the room there is when it is
-  // large enough); 0 or 10005.
+  // Frees what the data holds and allocates the arrays for the capacities of one object; 0 or
+  // 10005. The builder frees them again once the object is built.
   [[nodiscard]] Int32 Allocate(Int32 pointCapacity, Int32 polygonCapacity);
   void Clear();
 
-  Int32 pointCapacity = 0;  // what the current object may gather
+  Int32 pointCapacity = 0;  // what the current object may gather: what the arrays hold
   Int32 polygonCapacity = 0;
-  Int32 pointRoom = 0;  // what the arrays hold, kept from object to object
-  Int32 polygonRoom = 0;
 };
 
 // An element's own frame, for points given in the scene: a point is moved by the element's
