@@ -80,7 +80,7 @@ void BM_NewPreset(benchmark::State& state) {
   cancel.kind = vorpa::host::DialogAction::Kind::Cancel;
   vorpa::host::QueueDialogScript(vorpa::host::DialogScript{DLG_IMPORT_OPTIONS, {press, cancel}});
   vorpa::host::ScopedModuleCall call(0);
-  RunImportOptionsDialog(settings, loader, true);
+  (void)RunImportOptionsDialog(settings, loader, true);  // the script cancels it
 }
 BENCHMARK(BM_NewPreset)
     ->Arg(10)

@@ -10,13 +10,14 @@ Bool AddUndo(BaseDocument* doc, BaseList2D* op, UNDOTYPE type) {
   return doc->AddUndo(type, op);
 }
 
-Bool OpenFile(BaseFile* file, const Filename& name, FILEOPEN mode) {
+[[nodiscard]] Bool OpenFile(BaseFile* file, const Filename& name, FILEOPEN mode) {
   if (!file) return false;
   return file->Open(name, mode, FILEDIALOG::NONE, BYTEORDER::V_INTEL, FILE_TYPE_C4DC,
                     FILE_CREATOR_C4D1);
 }
 
-Bool SetCustomDataParameter(BaseList2D* op, Int32 id, Int32 type, const CustomDataType& value) {
+[[nodiscard]] Bool SetCustomDataParameter(BaseList2D* op, Int32 id, Int32 type,
+                                          const CustomDataType& value) {
   if (!op) return false;
   BaseContainer* data = op->GetDataInstance();
   if (!data) return false;

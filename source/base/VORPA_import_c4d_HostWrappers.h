@@ -14,14 +14,14 @@ Bool AddUndoChange(BaseDocument* doc, BaseList2D* op);  // before op is changed
 
 // Opens a binary file without an error dialog of the host, with little-endian reads and the type
 // and creator codes 'C4DC' / 'C4D1'.
-Bool OpenFileRead(BaseFile* file, const Filename& name);
-Bool OpenFileWrite(BaseFile* file, const Filename& name);
+[[nodiscard]] Bool OpenFileRead(BaseFile* file, const Filename& name);
+[[nodiscard]] Bool OpenFileWrite(BaseFile* file, const Filename& name);
 // Moves to an absolute byte position.
-Bool FileSeek(BaseFile* file, Int64 position);
+[[nodiscard]] Bool FileSeek(BaseFile* file, Int64 position);
 // The file's current FILEERROR value (0 when none).
-Int32 FileGetError(BaseFile* file);
+[[nodiscard]] Int32 FileGetError(BaseFile* file);
 // The host's file dialog for scenes; true when the user chose a file, which is then in name.
-Bool SelectFileToOpen(Filename& name, const String& title);
+[[nodiscard]] Bool SelectFileToOpen(Filename& name, const String& title);
 
 // The selected objects of doc without those below another selected object, in a new array that
 // the caller frees; null without a document or when the array cannot be made.
@@ -37,10 +37,10 @@ void InfoDialog(const String& text);
 // Store a gradient (custom data 1000481) or a spline (custom data 1009060) under a one-level
 // parameter id in the object's data container. Each answers the host's result; false without an
 // object.
-Bool SetGradientParameter(BaseList2D* op, Int32 id, const Gradient& gradient);
-Bool SetSplineParameter(BaseList2D* op, Int32 id, const SplineData& spline);
+[[nodiscard]] Bool SetGradientParameter(BaseList2D* op, Int32 id, const Gradient& gradient);
+[[nodiscard]] Bool SetSplineParameter(BaseList2D* op, Int32 id, const SplineData& spline);
 
 // True when the user pressed Esc and confirmed the question of string 14000 with Yes.
-Bool CheckUserBreak();
+[[nodiscard]] Bool CheckUserBreak();
 // Shows done / total as a percentage (truncated) in the status bar. A total of 0 or less shows 0.
 void SetProgress(Int32 done, Int32 total);

@@ -10,7 +10,8 @@
 namespace {
 
 // Appends the record to the list of key, creating the list on first use.
-Bool AddToGroup(krato_Map<String, XmlParamPtrList>& map, const String& key, XmlParam* record) {
+[[nodiscard]] Bool AddToGroup(krato_Map<String, XmlParamPtrList>& map, const String& key,
+                              XmlParam* record) {
   Bool created = false;
   auto* node = map.FindOrInsert(key, created);
   if (!node || !node->value.Append(record)) {

@@ -72,10 +72,10 @@ class ChannelTreeBuilder {
   };
 
   Bool MayBuildShader(const String& key);
-  Bool FillFromRecords(ShaderRoot& root, const String& key, const XmlParamPtrList& records,
-                       Int32& inheritedCount);
-  Bool FillFromDefaults(ShaderRoot& root, const String& key);
-  Bool StoreShaderRoot(ChannelTree& tree, const String& key, ShaderRoot& root);
+  [[nodiscard]] Bool FillFromRecords(ShaderRoot& root, const String& key,
+                                     const XmlParamPtrList& records, Int32& inheritedCount);
+  [[nodiscard]] Bool FillFromDefaults(ShaderRoot& root, const String& key);
+  [[nodiscard]] Bool StoreShaderRoot(ChannelTree& tree, const String& key, ShaderRoot& root);
   // The record's value for the type code (GetXmlValue); a real or vector value that is not finite
   // is no value, with a warning naming the light and the record, so that the default applies.
   void ConvertRecord(Int32 typeCode, const XmlParam& record, GeData& value);

@@ -49,9 +49,9 @@ V* InsertNewEntry(krato_Map<K, V>& map, const K& key, const String& name,
 }
 
 // A channel or shader parameter under the upper-cased name, with its id, type code and default.
-Bool AddParamEntry(ParamMap& params, const String& name, Int32 c4dId, Int32 typeCode,
-                   const GeData& defaultValue, const char* duplicateFormat,
-                   const char* missingFormat) {
+[[nodiscard]] Bool AddParamEntry(ParamMap& params, const String& name, Int32 c4dId, Int32 typeCode,
+                                 const GeData& defaultValue, const char* duplicateFormat,
+                                 const char* missingFormat) {
   LightParam* entry = InsertNewEntry(params, name.ToUpper(), name, duplicateFormat, missingFormat);
   if (!entry) return false;
   entry->c4dId = c4dId;

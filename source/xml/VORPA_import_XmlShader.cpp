@@ -32,7 +32,7 @@ std::string Text(const String& text) {
 }
 
 // A real value into field; false when the value is of another type.
-Bool ReadReal(const GeData& value, Float64& field) {
+[[nodiscard]] Bool ReadReal(const GeData& value, Float64& field) {
   if (value.GetType() != DA_REAL) return false;
   field = value.GetFloat();
   return true;
@@ -105,8 +105,7 @@ Int32 ShaderBuilder::LinkShaderToParameter(BaseList2D* op, Int32 c4dId,
                                            const ShaderResult& result) {
   if (result.kind == kShaderResultGradient && result.gradient) {
     if (c4dId == 0) ConsolePrint("Error: Shader C4dId in null: '%s'\n", Text(result.name).c_str());
-    SetGradientParameter(op, c4dId, *result.gradient);
-    return 1;
+    return SetGradientParameter(op, c4dId, *result.gradient) ? 1 : 0;
   }
   ConsolePrint("Error: Cannot set shader: '%s'\n", Text(result.name).c_str());
   return 0;

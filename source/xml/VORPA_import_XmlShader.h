@@ -54,7 +54,8 @@ class ShaderBuilder {
   // The gradient of the root stored under key; kind none after a console line.
   ShaderResult CreateGradientShader(const String& key);
   // Stores the result's gradient at the parameter id of op: 1 when set, 0 when there is none.
-  Int32 LinkShaderToParameter(BaseList2D* op, Int32 c4dId, const ShaderResult& result);
+  [[nodiscard]] Int32 LinkShaderToParameter(BaseList2D* op, Int32 c4dId,
+                                            const ShaderResult& result);
   // Fills the gradient from the root; always 1.
   Int32 BuildGradient(const ShaderRoot& root, Gradient* gradient);
   // The knot that a knot root describes; defaults for whatever it lacks.

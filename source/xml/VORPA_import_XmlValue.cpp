@@ -28,7 +28,7 @@ Bool IsNumberArray(Int32 kind) {
 }
 
 // The first three numbers of an array that has 3 rows, or no columns and at least three numbers.
-Bool ReadVector(const XmlParam& record, Vector& v) {
+[[nodiscard]] Bool ReadVector(const XmlParam& record, Vector& v) {
   if (!IsNumberArray(record.valueKind) || record.items == nullptr) return false;
   if (record.rows < 0 || record.columns < 0) return false;
   const Bool threeRows = record.rows == 3;

@@ -343,6 +343,41 @@ TEST_F(PolygonBuilderTest, FailuresGiveTheirStatusAndLeaveNoHalfMadeObject) {
   }
 }
 
+// The gathering arrays are freed after every object built, and kept after a call that ends early
+// only until the next one: an object after a larger one, or after a cancelled one, holds its own
+// polygons, points and UVW corners and nothing of the earlier gathering.
+TEST_F(PolygonBuilderTest, EachObjectGathersIntoArraysOfItsOwn) {
+  MakeWithoutMaterials();
+  const PolygonData& data = *Builder().data;
+  ASSERT_EQ(BuildFrom({1, 0}, "Big", root), 0);
+  EXPECT_EQ(data.pointRefs, nullptr);
+  EXPECT_EQ(data.polygons, nullptr);
+  EXPECT_EQ(data.pointCapacity, 0);
+
+  vorpa::host::QueueKey(KEY_ESC, 1);
+  vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
+  ASSERT_EQ(BuildFrom({1, 0}, "Cancelled", root), kStatusCancelled);
+  EXPECT_EQ(data.polygonCount, 2);
+
+  ASSERT_EQ(BuildFrom({0}, "Small", root), 0);
+  EXPECT_EQ(data.polygons, nullptr);
+  PolygonObject* small = ToPoly(Find(root, "Small"));
+  ASSERT_NE(small, nullptr);
+  ASSERT_EQ(small->GetPolygonCount(), 1);
+  ASSERT_EQ(small->GetPointCount(), 3);
+  const CPolygon& triangle = small->GetPolygonR()[0];
+  EXPECT_EQ(triangle.c, triangle.d);
+  const Vector* points = small->GetPointR();
+  ExpectNear(points[triangle.a], Vector(0, 0, 0), "a");
+  ExpectNear(points[triangle.b], Vector(1, 0, 0), "b");
+  ExpectNear(points[triangle.c], Vector(0, 1, 0), "c");
+  const UVWStruct uvw = Uvw(small, 0);
+  ExpectNear(uvw.b, Vector(1, 0, 0), "uvw b");
+  ExpectNear(uvw.c, Vector(0, -1, 0), "uvw c");
+  ExpectNear(uvw.d, Vector(), "uvw d of the triangle");
+  EXPECT_EQ(ToPoly(Find(root, "Big"))->GetPolygonCount(), 2);
+}
+
 // Progress and the Esc check run at work-list positions 0, 200, 400 and once after the list.
 TEST_F(PolygonBuilderTest, GatheringShowsProgressEvery200PolygonsAndCanBeCancelled) {
   vtest::SceneDesc scene = geometry_test::BaseScene();

@@ -296,6 +296,9 @@ TEST_F(ShaderBuilderTest, RootsThatMakeNoGradientAreNotSet) {
   EXPECT_EQ(Errors(), std::vector<std::string>{"Error: Shader C4dId in null: '20'"});
   EXPECT_NE(light->GetDataInstance()->GetCustomDataType(0, CUSTOMDATATYPE_GRADIENT), nullptr);
   BaseObject::Free(light);
+
+  // A gradient that the host does not take (here: no object to take it) is not set.
+  EXPECT_EQ(builder.LinkShaderToParameter(nullptr, 100025, made), 0);
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ String FittedName(const String& name) {
 }
 
 // A folder that is there or can be made, and that takes new files; else false with the reason.
-Bool FolderIsUsable(const Filename& folder, String& reason) {
+[[nodiscard]] Bool FolderIsUsable(const Filename& folder, String& reason) {
   if (!GeFExist(folder, true)) {
     errno = 0;
     if (!GeFCreateDir(folder)) {
@@ -673,9 +673,9 @@ void Attrib::PrepareEngineRecord(Int32 i) {
   info->fromLibraryFile = materialFiles && materialFiles->HasHelperMaterial(String::IntToString(i));
 }
 
-Bool Attrib::ReadEngineParams(Int32 i) {
+void Attrib::ReadEngineParams(Int32 i) {
   EngineMaterialInfo* info = EngineRecord(i);
-  if (!info || !loader->shaderC4d || i >= loader->shaderC4dKept) return true;
+  if (!info || !loader->shaderC4d || i >= loader->shaderC4dKept) return;
   const XmlParamList& list = loader->shaderC4d[i];
   info->grass = false;
   info->sizesComplete = false;
@@ -719,7 +719,6 @@ Bool Attrib::ReadEngineParams(Int32 i) {
     found |= 1u << which;
   }
   info->sizesComplete = std::popcount(found) >= kSizeNamesComplete;
-  return true;
 }
 
 BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
@@ -820,9 +819,9 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
   return true;
 }
 
-Bool Attrib::ApplySurfaceParameters(BaseMaterial* material, Int32 i) {
+void Attrib::ApplySurfaceParameters(BaseMaterial* material, Int32 i) {
   const ShaderInternalRecord* internal = InternalRecord(i);
-  if (!internal) return true;
+  if (!internal) return;
   // Surface value n of the record (counted from 1).
   auto sv = [internal](Int32 n) { return internal->surface[n - 1]; };
   auto set = [material](Int32 id) { SetInt(material, id, 1); };
@@ -851,7 +850,6 @@ Bool Attrib::ApplySurfaceParameters(BaseMaterial* material, Int32 i) {
   data->SetFloat(MATERIAL_SURFACE8_VALUE, sv(8));
   if (!reflection) set(MATERIAL_SPECULAR_COLOR_ON);
   data->SetVector(MATERIAL_SPECULAR_COLOR, light);
-  return true;
 }
 
 // ------------------------------------------------------------------------------------------------

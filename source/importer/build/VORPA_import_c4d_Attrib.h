@@ -82,24 +82,24 @@ class Attrib {
   // Marker tags and visibility.
   Bool HasUpdateTagInBranch(BaseObject* op);
   Bool HasUpdateTag(BaseObject* op);
-  Int32 AddSortTag(BaseObject* op, Bool value);
-  Int32 AddUpdateTag(BaseObject* op);
+  [[nodiscard]] Int32 AddSortTag(BaseObject* op, Bool value);
+  [[nodiscard]] Int32 AddUpdateTag(BaseObject* op);
   void HideObject(BaseObject* op, Bool editorOff, Bool renderOff);
-  Int32 AssignLayer(BaseObject* op, const String& layerName);
+  [[nodiscard]] Int32 AssignLayer(BaseObject* op, const String& layerName);
 
   // Materials and textures.
-  Int32 PrepareMaterials();
-  Bool EnsureTextureFolder();
-  Int32 ApplyMaterial(BaseObject* op, Int32 shaderIndex);
+  [[nodiscard]] Int32 PrepareMaterials();
+  [[nodiscard]] Bool EnsureTextureFolder();
+  [[nodiscard]] Int32 ApplyMaterial(BaseObject* op, Int32 shaderIndex);
   BaseMaterial* FindOrCreateMaterial(Int32 shaderIndex);
-  Int32 CreateTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material);
-  Bool ReadEngineParams(Int32 shaderIndex);
+  [[nodiscard]] Int32 CreateTextureTag(BaseObject* op, Int32 shaderIndex, BaseMaterial* material);
+  void ReadEngineParams(Int32 shaderIndex);
   // Writes the texture of the scene named textureName into the texture folder, unless a file of
   // its name is there already; extracted is the name of the file inside the folder. The same
   // texture asked for again answers the same file.
-  Bool ExtractTexture(const String& textureName, Filename& extracted);
-  Bool ApplyTextureChannels(BaseMaterial* material, Int32 shaderIndex);
-  Bool ApplySurfaceParameters(BaseMaterial* material, Int32 shaderIndex);
+  [[nodiscard]] Bool ExtractTexture(const String& textureName, Filename& extracted);
+  [[nodiscard]] Bool ApplyTextureChannels(BaseMaterial* material, Int32 shaderIndex);
+  void ApplySurfaceParameters(BaseMaterial* material, Int32 shaderIndex);
 
   // ---- fields ----
   MaterialFileStep* materialFiles;  // owned; none when it could not be allocated
@@ -148,7 +148,7 @@ class Attrib {
   void PrepareEngineRecord(Int32 shaderIndex);
   // Gives texture record k a file in the texture folder: the file that is there, or a new one with
   // its bytes; false (with a console line) when neither can be had.
-  Bool PlaceTexture(Int32 k, Filename& extracted);
+  [[nodiscard]] Bool PlaceTexture(Int32 k, Filename& extracted);
 
   // Host String keys hashed over their code points.
   struct StringKeyHash {
@@ -191,7 +191,7 @@ class Attrib {
   UInt64 indexedLayerRoot = 0;
 
   // Makes the index of the document's materials from its list.
-  Bool IndexMaterials(BaseDocument* doc);
+  [[nodiscard]] Bool IndexMaterials(BaseDocument* doc);
 
   // The document's materials by name (a link each, which reads none once the material is freed),
   // made from its list on first use and kept up by every insert of this import, so that finding a

@@ -22,7 +22,7 @@ constexpr const char* kViewCameraName = "ACCamera_0";
 // The pinhole focal length for a horizontal field of view (radians) on the film width; false
 // (focal untouched) when the field of view is not finite or not strictly between 0 and 180 degrees,
 // or gives no finite positive length.
-Bool FocalLengthForFieldOfView(Float fieldOfView, Float& focal);
+[[nodiscard]] Bool FocalLengthForFieldOfView(Float fieldOfView, Float& focal);
 
 class CameraBuilder {
  public:
@@ -33,12 +33,13 @@ class CameraBuilder {
   CameraBuilder& operator=(const CameraBuilder&) = delete;
 
   // Builds every camera of the scene when the cameras option is on; a status.
-  Int32 ImportCameras();
+  [[nodiscard]] Int32 ImportCameras();
 
   // Builds camera k under parent (or under its set's null below parent); a status.
-  Int32 CreateCamera(BaseObject* parent, Int32 k);
+  [[nodiscard]] Int32 CreateCamera(BaseObject* parent, Int32 k);
   // Places camera k, sets its lens, inserts it as parent's first child and aims it at target.
-  Int32 SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* target, Int32 k);
+  [[nodiscard]] Int32 SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* target,
+                                  Int32 k);
 
   Attrib* attrib;
   const ImportSettings* settings;

@@ -35,36 +35,40 @@ class Hierarchy {
   Hierarchy& operator=(const Hierarchy&) = delete;
 
   // The grouped pass: every polygon outside the instance groups, grouped by the settings.
-  Int32 BuildHierarchy();
+  [[nodiscard]] Int32 BuildHierarchy();
   // The objects pass: the members of the instance groups as objects of their own or instances.
-  Int32 BuildObjectsAndInstances();
+  [[nodiscard]] Int32 BuildObjectsAndInstances();
   // The final untriangulate and optimise pass over root.
-  Int32 OptimizeHierarchy(BaseObject* root, Int32 objectCount);
+  [[nodiscard]] Int32 OptimizeHierarchy(BaseObject* root, Int32 objectCount);
 
   // prefix + separator + name, or name alone after an empty prefix.
   String JoinNames(const String& prefix, const String& name) const;
 
-  Int32 BuildGroupObjects(const String& name, const String& layerName, BaseObject* parent,
-                          Int32 pointCapacity, Int32 polygonCapacity, Int32 element, Int32 material,
-                          Bool master);
-  Int32 BuildFlat();
-  Int32 BuildNested(BaseObject* root);
-  Int32 BuildByStory(BaseObject* parent, Bool nulls);
-  Int32 BuildByClass(BaseObject* parent, Bool nulls, const String& prefix, Int32 story);
-  Int32 BuildByLayer(BaseObject* parent, Bool nulls, const String& prefix, Int32 story, Int32 cls);
-  Int32 BuildByElement(BaseObject* parent, const String& prefix, Int32 story, Int32 cls,
-                       Int32 layer);
-  Int32 BuildStoriesOfMaterial(BaseObject* parent, Int32 material);
-  Int32 BuildClassesOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
-                               Int32 story);
-  Int32 BuildLayersOfMaterial(BaseObject* parent, const String& prefix, Int32 material, Int32 story,
-                              Int32 cls);
-  Int32 BuildElementsOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
-                                Int32 story, Int32 cls, Int32 layer);
+  [[nodiscard]] Int32 BuildGroupObjects(const String& name, const String& layerName,
+                                        BaseObject* parent, Int32 pointCapacity,
+                                        Int32 polygonCapacity, Int32 element, Int32 material,
+                                        Bool master);
+  [[nodiscard]] Int32 BuildFlat();
+  [[nodiscard]] Int32 BuildNested(BaseObject* root);
+  [[nodiscard]] Int32 BuildByStory(BaseObject* parent, Bool nulls);
+  [[nodiscard]] Int32 BuildByClass(BaseObject* parent, Bool nulls, const String& prefix,
+                                   Int32 story);
+  [[nodiscard]] Int32 BuildByLayer(BaseObject* parent, Bool nulls, const String& prefix,
+                                   Int32 story, Int32 cls);
+  [[nodiscard]] Int32 BuildByElement(BaseObject* parent, const String& prefix, Int32 story,
+                                     Int32 cls, Int32 layer);
+  [[nodiscard]] Int32 BuildStoriesOfMaterial(BaseObject* parent, Int32 material);
+  [[nodiscard]] Int32 BuildClassesOfMaterial(BaseObject* parent, const String& prefix,
+                                             Int32 material, Int32 story);
+  [[nodiscard]] Int32 BuildLayersOfMaterial(BaseObject* parent, const String& prefix,
+                                            Int32 material, Int32 story, Int32 cls);
+  [[nodiscard]] Int32 BuildElementsOfMaterial(BaseObject* parent, const String& prefix,
+                                              Int32 material, Int32 story, Int32 cls, Int32 layer);
   // Member n of group g, as the group's master or as an object of its own.
-  Int32 BuildObject(BaseObject* parent, const InstanceGroupRecord& group, Int32 n, Bool master);
-  Int32 BuildInstances(BaseObject* mastersNull, BaseObject* instancesNull,
-                       const InstanceGroupRecord& group);
+  [[nodiscard]] Int32 BuildObject(BaseObject* parent, const InstanceGroupRecord& group, Int32 n,
+                                  Bool master);
+  [[nodiscard]] Int32 BuildInstances(BaseObject* mastersNull, BaseObject* instancesNull,
+                                     const InstanceGroupRecord& group);
   // A protected node that the update keeps: when the scene centre moved, it takes back the root's
   // move once per update, so that it stays where it was in the world.
   void MoveByOffsetChange(BaseObject* op);
@@ -114,18 +118,18 @@ class Hierarchy {
   Group GroupAt(Level level, Int32 index) const;
   // Resets the work list for capacity polygons and fills it, element by element, with the
   // polygons of every matching element.
-  Int32 FillWorkList(Int32 capacity, const Filters& filters);
+  [[nodiscard]] Int32 FillWorkList(Int32 capacity, const Filters& filters);
   // The polygons of material in the order the element lists give them (element by element, each
   // element's in its list's order), made for every material at the first call and kept until
   // FreeMaterialLists; count 0 and none for a material outside the table. 10005 when the lists
   // cannot be made.
-  Int32 MaterialList(Int32 material, const MaterialPolygon*& list, Int32& count);
+  [[nodiscard]] Int32 MaterialList(Int32 material, const MaterialPolygon*& list, Int32& count);
   void FreeMaterialLists();
   // Resets the work list and fills it with the polygons of list[0, count), within capacity.
-  Int32 FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count);
+  [[nodiscard]] Int32 FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count);
   // Resets the work list for capacity polygons, within what elements[0, count) hold, and fills it
   // with their polygons, element by element.
-  Int32 FillWorkList(Int32 capacity, const Int32* elements, Int32 count);
+  [[nodiscard]] Int32 FillWorkList(Int32 capacity, const Int32* elements, Int32 count);
   // True when element e's story, class and layer are within their tables, for the levels from
   // level on that group by them.
   Bool GroupsInTables(Level level, Int32 e) const;
@@ -133,32 +137,35 @@ class Hierarchy {
   // (stories, then classes, then layers, as far as the levels group by them).
   Bool GroupsBefore(Level level, Int32 a, Int32 b) const;
   // BuildGroups over the elements with polygons that pass filters, ordered by GroupsBefore.
-  Int32 BuildGroupsOf(Level level, BaseObject* parent, Bool nulls, const String& prefix,
-                      const Filters& filters);
+  [[nodiscard]] Int32 BuildGroupsOf(Level level, BaseObject* parent, Bool nulls,
+                                    const String& prefix, const Filters& filters);
   // The story, class, layer and element levels over elements[0, count), which pass filters and
   // run group by group: a null per group where the level makes one and a deeper level follows,
   // else the group's objects.
-  Int32 BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
-                    const Filters& filters, const Int32* elements, Int32 count);
+  [[nodiscard]] Int32 BuildGroups(Level level, BaseObject* parent, Bool nulls, const String& prefix,
+                                  const Filters& filters, const Int32* elements, Int32 count);
   // BuildMaterialGroups over the material's polygons of the elements that pass filters, ordered
   // by their elements' groups (GroupsBefore).
-  Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix, Int32 material,
-                              const Filters& filters);
+  [[nodiscard]] Int32 BuildGroupsOfMaterial(Level level, BaseObject* parent, const String& prefix,
+                                            Int32 material, const Filters& filters);
   // The levels of a material's nesting over list[0, count), which runs group by group: a null per
   // story or class that holds the material within the enclosing group, where a deeper level
   // follows, else the objects of the material.
-  Int32 BuildMaterialGroups(Level level, BaseObject* parent, const String& prefix, Int32 material,
-                            const Filters& filters, const MaterialPolygon* list, Int32 count);
+  [[nodiscard]] Int32 BuildMaterialGroups(Level level, BaseObject* parent, const String& prefix,
+                                          Int32 material, const Filters& filters,
+                                          const MaterialPolygon* list, Int32 count);
   // The material's groups of level that need no null of their own (the last level, and layers):
   // for each group of found[0, foundCount), which runs group by group, in group order, its object
   // of the material, or its elements' objects when elements come next.
-  Int32 BuildGroupsHoldingMaterial(Level level, BaseObject* parent, const String& prefix,
-                                   Int32 material, const Filters& filters,
-                                   const MaterialPolygon* found, Int32 foundCount);
+  [[nodiscard]] Int32 BuildGroupsHoldingMaterial(Level level, BaseObject* parent,
+                                                 const String& prefix, Int32 material,
+                                                 const Filters& filters,
+                                                 const MaterialPolygon* found, Int32 foundCount);
   // The element nulls and objects of material for the elements of list[0, count) that pass
   // filters; the list runs element by element.
-  Int32 BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,
-                         const Filters& filters, const MaterialPolygon* list, Int32 count);
+  [[nodiscard]] Int32 BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,
+                                       const Filters& filters, const MaterialPolygon* list,
+                                       Int32 count);
   // The polygons of material in group i of level as far as the tables tell: stories and classes
   // by their material counts, layers by all their polygons.
   Int32 MaterialCountOf(Level level, Int32 i, Int32 material) const;
@@ -170,7 +177,7 @@ class Hierarchy {
   // Appends element e's polygons within the work list's capacity.
   void AppendElement(Int32 e);
   String LayerName(Int32 layer) const;
-  Int32 BuildLevel(Level level, BaseObject* parent, Bool nulls);
+  [[nodiscard]] Int32 BuildLevel(Level level, BaseObject* parent, Bool nulls);
 
   // The per-material lists of MaterialList: entries of material m are
   // materialEntries[materialStarts[m], materialStarts[m + 1]).

@@ -53,18 +53,20 @@ class Light {
   Light& operator=(const Light&) = delete;
 
   // Builds every light of no instance group under the lights group null of the import root.
-  Int32 ImportLights();
+  [[nodiscard]] Int32 ImportLights();
   // Builds the lights of element e under parent (the element's object or null); a status.
-  Int32 CreateElementLights(BaseObject* parent, Int32 element, Bool master, const String& name);
+  [[nodiscard]] Int32 CreateElementLights(BaseObject* parent, Int32 element, Bool master,
+                                          const String& name);
 
-  Int32 CreateLight(BaseObject* parent, Int32 light, Int32 element, const String& name,
-                    Bool master);
+  [[nodiscard]] Int32 CreateLight(BaseObject* parent, Int32 light, Int32 element,
+                                  const String& name, Bool master);
   // Names, places, inserts and links one light object; frees it when it is not inserted.
-  Int32 SetupLight(BaseObject* op, Int32 light, Bool ownParameters, BaseObject* parent,
-                   Int32 element, const String& name, Bool master);
+  [[nodiscard]] Int32 SetupLight(BaseObject* op, Int32 light, Bool ownParameters,
+                                 BaseObject* parent, Int32 element, const String& name,
+                                 Bool master);
   // Puts op at point in the frame of element e (its position, angle and sizes).
   void PlaceLightAtElement(BaseObject* op, Int32 element, Bool master, const Vector& point);
-  Int32 AssignLightLayer(BaseObject* op, Int32 light);
+  [[nodiscard]] Int32 AssignLightLayer(BaseObject* op, Int32 light);
   // The record's own values of a light without host parameters.
   void ApplyRecordParameters(BaseObject* op, Int32 light);
 

@@ -57,9 +57,9 @@ class MaterialFileStep {
   MaterialFileStep& operator=(const MaterialFileStep&) = delete;
 
   // Makes every material file through its library; true when one was made.
-  Bool CreateMaterialFiles();
+  [[nodiscard]] Bool CreateMaterialFiles();
   // Loads every made file as a document (materials only); true when one was loaded.
-  Bool LoadMaterialFiles();
+  [[nodiscard]] Bool LoadMaterialFiles();
   // A copy of the first material named name in the loaded files, not inserted anywhere, or none.
   BaseMaterial* CloneHelperMaterial(const String& name);
   // True when a loaded file holds a material named name.
@@ -89,7 +89,8 @@ class MaterialLibraryLoader {
   MaterialLibraryLoader(const MaterialLibraryLoader&) = delete;
   MaterialLibraryLoader& operator=(const MaterialLibraryLoader&) = delete;
 
-  Bool CreateMaterialFile(const Filename& materialFile, Float64 unitScale, Int32 unit);
+  [[nodiscard]] Bool CreateMaterialFile(const Filename& materialFile, Float64 unitScale,
+                                        Int32 unit);
 
   void* library = nullptr;  // the OS library handle
   const Loader* loader;
@@ -99,8 +100,8 @@ class MaterialLibraryLoader {
   Filename libraryPath;
 
  private:
-  Bool OpenLibrary();
-  Bool CheckIdentity();
+  [[nodiscard]] Bool OpenLibrary();
+  [[nodiscard]] Bool CheckIdentity();
   void* Symbol(const char* name);
 };
 

@@ -48,17 +48,17 @@ class Memory {
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
 
-  Int32 BuildObjectPolygonLists();
-  Int32 BuildMaterialPolygonLists();
-  Int32 BuildStoryMaterialCounts();
-  Int32 BuildClassMaterialCounts();
+  [[nodiscard]] Int32 BuildObjectPolygonLists();
+  [[nodiscard]] Int32 BuildMaterialPolygonLists();
+  [[nodiscard]] Int32 BuildStoryMaterialCounts();
+  [[nodiscard]] Int32 BuildClassMaterialCounts();
   // A work list for capacity polygon indices (none for 0), count 0.
-  Int32 ResetWorkList(Int32 capacity);
+  [[nodiscard]] Int32 ResetWorkList(Int32 capacity);
   void FreeWorkList();
   // Frees the instance groups with their member lists.
   void FreeGroups();
-  Int32 CollectInstanceNames();
-  Int32 BuildInstanceGroups();
+  [[nodiscard]] Int32 CollectInstanceNames();
+  [[nodiscard]] Int32 BuildInstanceGroups();
   // Frees every table; a second call does nothing.
   void FreeMemoryTables();
 
@@ -97,8 +97,8 @@ class Memory {
  private:
   enum class ListKey { Element, Material };
   enum class RowKey { Story, Class };
-  Int32 BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount);
-  Int32 BuildMaterialCounts(RowKey key, Int32**& table, Int32& rowCount);
+  [[nodiscard]] Int32 BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount);
+  [[nodiscard]] Int32 BuildMaterialCounts(RowKey key, Int32**& table, Int32& rowCount);
   void PresetNameRecord(InstanceNameRecord& record);
 };
 

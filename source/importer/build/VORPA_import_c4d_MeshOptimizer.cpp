@@ -14,7 +14,8 @@ constexpr const char* kObjectLine = "----------------------------------------";
 constexpr Int32 kProgressInterval = 10;
 
 // Sends one modeling command to op; after a success the object hears that its points changed.
-Bool SendCommand(BaseDocument* doc, Int32 command, BaseObject* op, BaseContainer* bc) {
+[[nodiscard]] Bool SendCommand(BaseDocument* doc, Int32 command, BaseObject* op,
+                               BaseContainer* bc) {
   ModelingCommandData mcd;
   mcd.doc = doc;
   mcd.op = op;

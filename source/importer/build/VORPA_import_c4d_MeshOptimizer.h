@@ -15,19 +15,19 @@ class MeshOptimizer {
 
   // Command 227, with the forced values (merge exactly equal points, drop unused points) or with
   // the settings' values; answers the command's success.
-  Bool OptimizeObject(BaseObject* op, Bool forced);
+  [[nodiscard]] Bool OptimizeObject(BaseObject* op, Bool forced);
   // Command 217 when the settings ask for it; 0 or 10036.
-  Int32 RunModelingCommand217(BaseObject* op);
+  [[nodiscard]] Int32 RunModelingCommand217(BaseObject* op);
   // The phong tag, and command 255 when the settings ask for it; false when that failed.
-  Bool AddPhong(BaseObject* op);
+  [[nodiscard]] Bool AddPhong(BaseObject* op);
   // Command 255 again on an object that has its phong tag, when the settings ask for it; false
   // when it failed.
-  Bool RefreshPhongEdges(BaseObject* op);
+  [[nodiscard]] Bool RefreshPhongEdges(BaseObject* op);
   // The final pass over the import root: untriangulate and optimise each polygon object; in an
   // update only those that this import built or refilled (noted in filled), never the user's.
-  Int32 RunMeshPostProcess(BaseObject* root, Int32 total);
-  Int32 PostProcessBranch(BaseObject* op);
-  Int32 MeshPostProcess(BaseObject* op);
+  [[nodiscard]] Int32 RunMeshPostProcess(BaseObject* root, Int32 total);
+  [[nodiscard]] Int32 PostProcessBranch(BaseObject* op);
+  [[nodiscard]] Int32 MeshPostProcess(BaseObject* op);
 
   const ImportSettings* settings;
   Int32 announcedTotal = 0;

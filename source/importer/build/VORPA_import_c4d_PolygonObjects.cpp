@@ -33,14 +33,6 @@ constexpr Int32 kMostCorners =
 Int32 PolygonData::Allocate(Int32 pointCap, Int32 polygonCap) {
   if (pointCap < 0) pointCap = 0;
   if (polygonCap < 0) polygonCap = 0;
-  // The room of the last object is used again when it is large enough: every object of an import
-  // is gathered into it in turn, and its pages are then touched only as far as objects fill them.
-  if (pointRefs && polygons && pointCap <= pointRoom && polygonCap <= polygonRoom) {
-    pointRefCount = polygonCount = 0;
-    pointCapacity = pointCap;
-    polygonCapacity = polygonCap;
-    return 0;
-  }
   Clear();
   // Left uninitialised: an entry and a point reference are written whole before they are read, so
   // an object costs what it gathers, not what its capacities allow.
@@ -51,8 +43,8 @@ Int32 PolygonData::Allocate(Int32 pointCap, Int32 polygonCap) {
     GeOutOfMemoryReport("the points and polygons of a polygon object");
     return kStatusOutOfMemory;
   }
-  pointCapacity = pointRoom = pointCap;
-  polygonCapacity = polygonRoom = polygonCap;
+  pointCapacity = pointCap;
+  polygonCapacity = polygonCap;
   return 0;
 }
 
@@ -61,7 +53,6 @@ void PolygonData::Clear() {
   DeleteMem(polygons);
   pointRefCount = polygonCount = 0;
   pointCapacity = polygonCapacity = 0;
-  pointRoom = polygonRoom = 0;
 }
 
 void RotateUvw(Vector corners[4], Float angle, Int32 cornerCount) {
@@ -182,6 +173,8 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
     }
   }
 
+  // The arrays go with the object: the next one allocates its own, and nothing is held through
+  // the passes after the last.
   data->Clear();
   return 0;
 }
@@ -219,7 +212,7 @@ void PolygonBuilder::AddPolygon(Int32 scenePolygon) {
       corners > data->pointCapacity - data->pointRefCount)
     return;
   PolygonEntry& entry = data->polygons[data->polygonCount++];
-  entry = PolygonEntry{};  // the room is reused from earlier objects
+  entry = PolygonEntry{};  // the arrays are not initialised
   entry.scenePolygon = scenePolygon;
   entry.cornerCount = corners;
   entry.material = record.shaderIndex;

@@ -43,15 +43,13 @@ struct PolygonData {
   PolygonData(const PolygonData&) = delete;
   PolygonData& operator=(const PolygonData&) = delete;
   ~PolygonData() { Clear(); }
-  // Empties the data and makes room for the capacities (reusing the room there is when it is
-  // large enough); 0 or 10005.
-  Int32 Allocate(Int32 pointCapacity, Int32 polygonCapacity);
+  // Frees what the data holds and allocates the arrays for the capacities of one object; 0 or
+  // 10005. The builder frees them again once the object is built.
+  [[nodiscard]] Int32 Allocate(Int32 pointCapacity, Int32 polygonCapacity);
   void Clear();
 
-  Int32 pointCapacity = 0;  // what the current object may gather
+  Int32 pointCapacity = 0;  // what the current object may gather: what the arrays hold
   Int32 polygonCapacity = 0;
-  Int32 pointRoom = 0;  // what the arrays hold, kept from object to object
-  Int32 polygonRoom = 0;
 };
 
 class PolygonBuilder {
@@ -65,24 +63,25 @@ class PolygonBuilder {
 
   // Builds (or, in an update, refills) the polygon object of the polygons in the work list;
   // material -1: all materials; element -1: none. Answers a status.
-  Int32 BuildPolygonObject(const String& name, const String& layerName, BaseObject* parent,
-                           Int32 pointCapacity, Int32 polygonCapacity, Int32 material,
-                           Int32 element, Bool master);
+  [[nodiscard]] Int32 BuildPolygonObject(const String& name, const String& layerName,
+                                         BaseObject* parent, Int32 pointCapacity,
+                                         Int32 polygonCapacity, Int32 material, Int32 element,
+                                         Bool master);
 
-  Int32 GatherPolygons(Int32 material);
+  [[nodiscard]] Int32 GatherPolygons(Int32 material);
   void AddPolygon(Int32 scenePolygon);
   // In an update, the polygon object of the name under parent that this call stands for: of the
   // emptied ones and the protected ones (no-update tag) that no earlier call took, the first in
   // child order. An emptied one that stands behind a same-named object this import filled already
   // moves in front of that one, where a new object would go. None when there is none.
   PolygonObject* FindEmptyPolygonObject(BaseObject* parent, const String& name);
-  Int32 FillPolygonObject(PolygonObject* op, const String& name);
-  Int32 BuildUvwTag(PolygonObject* op);
+  [[nodiscard]] Int32 FillPolygonObject(PolygonObject* op, const String& name);
+  [[nodiscard]] Int32 BuildUvwTag(PolygonObject* op);
   // The angle by which the texture of a material turns its UVW corners, by the material mode;
   // false when they are not turned.
   Bool TextureAngle(Int32 material, Float& angle) const;
-  Int32 LocalizeToElement(PolygonObject* op, Int32 element, Bool master);
-  Int32 CentrePoints(PolygonObject* op);
+  [[nodiscard]] Int32 LocalizeToElement(PolygonObject* op, Int32 element, Bool master);
+  [[nodiscard]] Int32 CentrePoints(PolygonObject* op);
 
   const Loader* loader;
   Memory* memory;

@@ -37,7 +37,7 @@ void InsertLast(const SortState& state, BaseObject* parent, BaseObject* op) {
 }
 
 // Frees earlier entries and allocates count new ones; false when out of memory.
-Bool AllocateEntries(SortState& state, Int32 count) {
+[[nodiscard]] Bool AllocateEntries(SortState& state, Int32 count) {
   FreeSortState(state);
   state.entries = NewArrayClear<SortEntry>(count);
   return state.entries != nullptr;

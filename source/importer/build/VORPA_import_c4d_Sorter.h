@@ -36,11 +36,11 @@ Bool CompareNames(const String& a, const String& b);
 
 // Sorts the children of parent that take part by name (parent null: the document's top-level
 // objects). 0, kStatusOutOfMemory (nothing moved) or the count mismatch status (nothing moved).
-Int32 SortChildrenByName(SortState& state, BaseObject* parent);
+[[nodiscard]] Int32 SortChildrenByName(SortState& state, BaseObject* parent);
 // Sorts every subtree below op, children's subtrees before op's own children; ends at the first
 // status other than 0.
-Int32 SortHierarchy(SortState& state, BaseObject* op);
+[[nodiscard]] Int32 SortHierarchy(SortState& state, BaseObject* op);
 // Orders the selected objects that take part among their parent's children (at its end), by name.
 // 0; kStatusOutOfMemory or, when they have different parents, the not-siblings status, with nothing
 // moved. With undo the parent's change is recorded first.
-Int32 SortSelectedSiblings(SortState& state, const AtomArray& selection, Bool undo);
+[[nodiscard]] Int32 SortSelectedSiblings(SortState& state, const AtomArray& selection, Bool undo);

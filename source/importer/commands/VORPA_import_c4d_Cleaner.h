@@ -10,7 +10,7 @@ class Cleaner : public CommandData {
   Bool Execute(BaseDocument* doc) override;
   Int32 GetState(BaseDocument* doc) override;
 };
-Bool RegisterCleaner();
+[[nodiscard]] Bool RegisterCleaner();
 
 // Removes the empty nulls and empty polygon objects below each selected object of doc, and the
 // selected object when it ends up an empty null or an empty polygon object, all in one undo step.

@@ -34,14 +34,14 @@ BaseDocument* FindOpenDocument(const BaseList2D* link) {
 }
 
 // Runs the hidden import command with doc; false when it is not registered.
-Bool ExecuteDirectCommand(BaseDocument* doc) {
+[[nodiscard]] Bool ExecuteDirectCommand(BaseDocument* doc) {
   BasePlugin* plugin = FindPlugin(ID_VORPA_LOADERDIRECTCOMMAND, PLUGINTYPE::COMMAND);
   CommandData* command = plugin != nullptr ? plugin->GetCommandData() : nullptr;
   return command != nullptr && command->Execute(doc);
 }
 
 // One import with a Controller on the stack; a failure is shown once.
-Bool RunControllerImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {
+[[nodiscard]] Bool RunControllerImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {
   Controller controller;
   const Int32 status = controller.RunImport(doc, fileGiven, name);
   if (status != 0) {
@@ -99,7 +99,8 @@ FILEERROR LoadSceneFile(const Filename& name, BaseDocument* prepared, SCENEFILTE
       [&elsewhere, prepared] {
         GuardHostCall([&] {
           BaseDocument* target = RouteTargetDocument(false);
-          ExecuteDirectCommand(target);
+          // The import reports its own failure; the answer hangs on the target document alone.
+          (void)ExecuteDirectCommand(target);
           elsewhere = target != prepared;
         });
       },

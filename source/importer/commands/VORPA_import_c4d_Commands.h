@@ -27,9 +27,9 @@ NodeData* AllocLoaderDirect();
 
 // Registers both import commands (1027288 with its icon, then 1027289 without) after the two type
 // icons of "Vorpa_type.tif"; true when 1027289 was registered.
-Bool RegisterLoaderCommands();
+[[nodiscard]] Bool RegisterLoaderCommands();
 // Registers the scene loader.
-Bool RegisterLoaderDirect();
+[[nodiscard]] Bool RegisterLoaderDirect();
 
 // The menu command's import (the file is asked for) and the hidden command's import (the file the
 // scene loader stored in world container 1027287, key 1000). A failure is shown once; false then.
@@ -55,7 +55,7 @@ BaseDocument* RouteTargetDocument(Bool closePrepared);
 Bool ExecuteDirectImportOnMainThread(BaseDocument* doc);
 
 // Plug-in message 1027289: a direct import from the values the scene loader stored.
-Bool RunDirectImport();
+[[nodiscard]] Bool RunDirectImport();
 // Plug-in message 1054062: closes the document the host prepared for a File > Open load, while it
 // is still open.
-Bool CloseTemporaryDocument();
+[[nodiscard]] Bool CloseTemporaryDocument();

@@ -53,7 +53,7 @@ const RegistrationStep kApplicationSteps[] = {
 
 constexpr const char* kObjNodeName = "Vorpa AcObject Node";
 
-Bool RegisterModuleTag(const TagRow& row) {
+[[nodiscard]] Bool RegisterModuleTag(const TagRow& row) {
   const String name = GeLoadString(row.nameId);
   if (name.IsEmpty()) return false;
   BaseBitmap* icon = LoadResourceImage(row.iconFile);

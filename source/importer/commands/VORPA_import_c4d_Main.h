@@ -11,7 +11,7 @@
 Bool IsCinema4DApplication();
 
 // What PluginStart and PluginMessage do; those two only keep a refused allocation inside the module.
-Bool StartModule();
+[[nodiscard]] Bool StartModule();
 Bool AnswerPluginMessage(Int32 id, void* data);
 
 // The core-message plug-in: answers core message 1027291 by broadcasting plug-in message 1054062.
@@ -21,9 +21,9 @@ class ReceiveMessage : public MessageData {
   Bool CoreMessage(Int32 id, const BaseContainer& bc) override;
 };
 Bool ReceiveMessageCoreMessage(Int32 id, const BaseContainer& bc);
-Bool RegisterReceiveMessage();
+[[nodiscard]] Bool RegisterReceiveMessage();
 
 // The data-only node type of the instance tree's items; every operation is the host's default.
 class ObjNode : public NodeData {};
 NodeData* AllocObjNode();
-Bool RegisterObjNode();
+[[nodiscard]] Bool RegisterObjNode();

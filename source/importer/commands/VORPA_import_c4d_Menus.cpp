@@ -21,7 +21,7 @@ String CommandEntry(Int32 pluginId) {
 
 // Registers the submenu's icon from the logo; true when the host took it. A logo that does not load
 // prints its console line.
-Bool RegisterLogoIcon() {
+[[nodiscard]] Bool RegisterLogoIcon() {
   BaseBitmap* logo = BaseBitmap::Alloc();
   if (logo == nullptr || logo->Init(GeGetPluginPath() + "res" + kLogoFile) != IMAGERESULT::OK) {
     BaseBitmap::Free(logo);

@@ -10,7 +10,7 @@ BaseBitmap* LoadResourceImage(const char* fileName);
 
 // Loads a string resource for a registration. An empty string writes the console line
 // "Vorpa failed to load str: <resourceName>" and answers false.
-Bool LoadRegistrationString(Int32 id, const char* resourceName, String& text);
+[[nodiscard]] Bool LoadRegistrationString(Int32 id, const char* resourceName, String& text);
 
 // One command registration: help string, name string (each with the failure line above), the
 // command's data object, the icon (none when it does not load), then the host's registration.
@@ -24,7 +24,7 @@ struct ModuleCommandRow {
   Int32 info;
 };
 using CommandDataMaker = CommandData* (*)();
-Bool RegisterModuleCommand(const ModuleCommandRow& row, CommandDataMaker makeData);
+[[nodiscard]] Bool RegisterModuleCommand(const ModuleCommandRow& row, CommandDataMaker makeData);
 
 // A command data object of class T made with the host's allocator (null when it fails).
 template <class T>

@@ -14,7 +14,7 @@ class Sorter : public CommandData {
   Bool Execute(BaseDocument* doc) override;
   Int32 GetState(BaseDocument* doc) override;
 };
-Bool RegisterSorter();
+[[nodiscard]] Bool RegisterSorter();
 
 // The Sorter command on doc: false without a document.
 Bool ExecuteSorter(BaseDocument* doc);

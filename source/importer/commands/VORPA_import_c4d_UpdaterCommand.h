@@ -9,4 +9,4 @@ class Updater : public CommandData {
   Bool Execute(BaseDocument* doc) override;
 };
 Bool ExecuteUpdater();
-Bool RegisterUpdater();
+[[nodiscard]] Bool RegisterUpdater();

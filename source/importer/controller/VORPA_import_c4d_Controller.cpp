@@ -63,7 +63,7 @@ Bool ReportError(Int32 status, const String& detail) {
   // A version this importer does not know may be one that a newer importer reads.
   if (status == kStatusUnknownVersion) {
     VersionCheck check;
-    RunVersionCheck(check);
+    (void)RunVersionCheck(check);  // tells the user its outcome itself
   }
   return true;
 }

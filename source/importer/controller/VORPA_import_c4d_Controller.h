@@ -29,10 +29,10 @@ Bool ReportError(Int32 status, const String& detail = String());
 
 // Opens the scene file for reading and checks by its name and first bytes that it is a scene file
 // (the suffix and the magic): 0, the host's file error, or kStatusNotSceneFile.
-Int32 OpenCheckedSceneFile(BaseFile* file, const Filename& name);
+[[nodiscard]] Int32 OpenCheckedSceneFile(BaseFile* file, const Filename& name);
 // Reads the body with a Loader that has read the header: the reader's status, or
 // kStatusUvwPolygonMismatch when its Uvw records written differ from its Polygon records written.
-Int32 ReadCheckedScene(Loader& loader);
+[[nodiscard]] Int32 ReadCheckedScene(Loader& loader);
 
 // Offsets of an import (all three components) in the run's state: the previous offset, the change
 // from it to the scene centre, the new offset, and whether the change is longer than 1e-6 (taken in
@@ -61,7 +61,7 @@ class Controller {
 
   // Runs one import into doc (the document the host gave the command). With fileGiven the file
   // dialog is skipped and name is the scene file. Returns the status.
-  Int32 RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name);
+  [[nodiscard]] Int32 RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name);
   // What caused a status that RunImport returned, in the system's words, when it is known: the
   // texture file that could not be written and why, for a material that could not be made.
   String FailureDetail(Int32 status) const;
@@ -84,33 +84,33 @@ class Controller {
   // Allocates the components in their order.
   void MakeComponents();
 
-  Int32 Run(BaseDocument* doc, Bool fileGiven, const Filename& name, Timings& t);
-  Int32 OpenAndProbe(const Filename& name);
-  Int32 ChooseDocument(BaseDocument* doc, const Filename& name);
-  Int32 PrepareNewRoot(const Filename& name);
-  Int32 PrepareUpdateRoot();
-  Int32 WriteSettingsTag();
-  Int32 InstanceStep();
+  [[nodiscard]] Int32 Run(BaseDocument* doc, Bool fileGiven, const Filename& name, Timings& t);
+  [[nodiscard]] Int32 OpenAndProbe(const Filename& name);
+  [[nodiscard]] Int32 ChooseDocument(BaseDocument* doc, const Filename& name);
+  [[nodiscard]] Int32 PrepareNewRoot(const Filename& name);
+  [[nodiscard]] Int32 PrepareUpdateRoot();
+  [[nodiscard]] Int32 WriteSettingsTag();
+  [[nodiscard]] Int32 InstanceStep();
   void RemoveDocumentSuffix();
 
   // The passes after the instance step, with their times.
-  Int32 RunPasses(Timings& t);
+  [[nodiscard]] Int32 RunPasses(Timings& t);
   // Runs one pass and stores its time in milliseconds; answers the pass's status.
-  Int32 Timed(Int32& milliseconds, Int32 (Controller::*pass)());
+  [[nodiscard]] Int32 Timed(Int32& milliseconds, Int32 (Controller::*pass)());
   // The lookup tables over the scene (the matrix time).
-  Int32 BuildLookupTables();
+  [[nodiscard]] Int32 BuildLookupTables();
   // Update: removes what the earlier import made and this one replaces.
   void DeleteReplacedObjects();
   // The builder passes, in the order RunPasses calls them; each answers its status.
-  Int32 BuildPolygonObjects();
-  Int32 BuildObjectsAndInstances();
-  Int32 BuildCameras();
-  Int32 BuildLights();
-  Int32 CleanHierarchy();
-  Int32 OptimizeMeshes();
-  Int32 SortAndStripMarkers();
+  [[nodiscard]] Int32 BuildPolygonObjects();
+  [[nodiscard]] Int32 BuildObjectsAndInstances();
+  [[nodiscard]] Int32 BuildCameras();
+  [[nodiscard]] Int32 BuildLights();
+  [[nodiscard]] Int32 CleanHierarchy();
+  [[nodiscard]] Int32 OptimizeMeshes();
+  [[nodiscard]] Int32 SortAndStripMarkers();
   // Redraws the views a new import needs; always 0.
-  Int32 Refresh();
+  [[nodiscard]] Int32 Refresh();
   static void PrintReport(const Timings& t);
 
   BaseDocument* document = nullptr;

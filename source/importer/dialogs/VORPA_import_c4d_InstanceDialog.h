@@ -158,14 +158,14 @@ class InstanceDialog : public GeModalDialog {
   InstanceTreeNode* GetRootNode() { return &rootNode; }
 
  private:
-  Bool MakeItems();
+  [[nodiscard]] Bool MakeItems();
   // Puts the rows' contents (values, selection and tree node names) in the stable order of
   // `before`; the rows themselves keep their places.
   void SortRows(
       const std::function<Bool(const InstanceRowContents&, const InstanceRowContents&)>& before);
   // Builds the tree nodes of the rows (reusing those of the lookup) and the new lookup; false when
   // a tree node could not be made.
-  Bool BuildTree();
+  [[nodiscard]] Bool BuildTree();
   void BuildInstanceTree(InstanceTreeNode* parent, GeListNode* item, InstanceTreeNode** made,
                          Int32& madeCount, Int32 capacity, Bool& complete);
   // The tree node of an item in the lookup, or null.

@@ -182,4 +182,5 @@ class ImportOptionsDialog : public LogoDialogBase {
 // units, scale and sceneScale are set. Answers 10002 when the dialog could not be created and
 // 14001 when it was closed any other way (its resource missing included). The settings keep
 // whatever the dialog loaded into them in every case.
-Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader, Bool fileGiven);
+[[nodiscard]] Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader,
+                                           Bool fileGiven);

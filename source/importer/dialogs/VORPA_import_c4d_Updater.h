@@ -94,7 +94,7 @@ class IniReader {
   IniReader& operator=(const IniReader&) = delete;
 
   // The value of the first line with the key (at most 255 bytes and a zero into destination).
-  Bool IniFindKey(const char* key, char destination[256]);
+  [[nodiscard]] Bool IniFindKey(const char* key, char destination[256]);
   // The value decoded as UTF-8, or def when the key is not found.
   String IniGetString(const char* key, const String& def);
   void IniClose();
@@ -114,7 +114,7 @@ class IniReader {
 };
 
 // Splits a line at its first "=" into key and value, both without leading and trailing blanks.
-Bool IniSplitLine(const char* line, char key[256], char value[256]);
+[[nodiscard]] Bool IniSplitLine(const char* line, char key[256], char value[256]);
 // Removes leading and trailing blanks (byte 32) in place.
 void TrimSpaces(char text[256]);
 
@@ -127,15 +127,15 @@ Bool IsReadableVersion(const String& version);
 // Downloads address into the file at localPath within the download limits: 1 on success, 0 on
 // failure (libcurl's error text goes to the standard error stream). An HTTP answer other than 2xx
 // (an error page, a redirect, which is not followed) is a failure.
-Int32 DownloadToFile(const char* localPath, const char* address);
+[[nodiscard]] Int32 DownloadToFile(const char* localPath, const char* address);
 size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target);
 
 // Downloads and reads the version file: one of the kVersionCheck outcomes; a file without a readable
 // version is kVersionCheckFailed.
-Int32 CheckNetworkVersion(VersionCheck& check);
+[[nodiscard]] Int32 CheckNetworkVersion(VersionCheck& check);
 // Runs a check and tells the user its outcome; true unless the update dialog could not be made or
 // did not close with its download button.
-Bool RunVersionCheck(VersionCheck& check);
+[[nodiscard]] Bool RunVersionCheck(VersionCheck& check);
 
 // The dialog that offers the newer version. Its download button opens the offered address and
 // closes the dialog; an address that may not be opened gives an error box and the dialog stays.

@@ -73,8 +73,8 @@ class Loader : public SceneTables {
   // bytes (null or fewer than seven) the file is not recognised.
   static Bool IsSceneFile(const Filename& name, const void* probe, Int probeSize);
 
-  Int32 OpenSceneFile();
-  Int32 ReadSceneFile();
+  [[nodiscard]] Int32 OpenSceneFile();
+  [[nodiscard]] Int32 ReadSceneFile();
   void ReleaseLoader();
 
   // True when the tables keep the limits the builders rely on: every index of a record inside the
@@ -94,23 +94,23 @@ class Loader : public SceneTables {
 
  private:
   // Internal steps.
-  Int32 ReadHeader();
-  Int32 ReadSectionCounts(Bool listing);
-  Int32 ReadBody();
-  Int32 CheckSectionBoundary();
+  [[nodiscard]] Int32 ReadHeader();
+  [[nodiscard]] Int32 ReadSectionCounts(Bool listing);
+  [[nodiscard]] Int32 ReadBody();
+  [[nodiscard]] Int32 CheckSectionBoundary();
   // The same at a position inside a section being parsed in memory.
-  Int32 CheckSectionBoundary(Int64 at);
-  Int32 ReadShaders();
-  Int32 ReadTextures();
-  Int32 ReadShaderInternals();
-  Int32 ReadShaderC4d();
-  Int32 ReadClasses();
-  Int32 ReadStories();
-  Int32 ReadLayers();
-  Int32 ReadElements();
+  [[nodiscard]] Int32 CheckSectionBoundary(Int64 at);
+  [[nodiscard]] Int32 ReadShaders();
+  [[nodiscard]] Int32 ReadTextures();
+  [[nodiscard]] Int32 ReadShaderInternals();
+  [[nodiscard]] Int32 ReadShaderC4d();
+  [[nodiscard]] Int32 ReadClasses();
+  [[nodiscard]] Int32 ReadStories();
+  [[nodiscard]] Int32 ReadLayers();
+  [[nodiscard]] Int32 ReadElements();
   // Refuses an element whose layer, class or story is outside its table; the file is moved to at,
   // the end of the record's indices, flags and instance name.
-  Int32 CheckElementIndices(Int32 i, Int64 at);
+  [[nodiscard]] Int32 CheckElementIndices(Int32 i, Int64 at);
   // Sets the position, angle and sizes of an element, scaled and in the table's order, from the
   // Floats of its transform in file order: position (three), angle (degrees), first size x and y
   // (the mirror flag comes here in the file), second size x and y, first size z, second size z;
@@ -120,16 +120,16 @@ class Loader : public SceneTables {
   // The flags of an element without a transform, from its class.
   void SetElementClassFlags(ElementRecord& r) const;
   // Allocates the Point, Uvw and Normal tables before their sections are read.
-  Int32 PrepareGeometry();
-  Int32 ReadPoints();
-  Int32 ReadUvws();
-  Int32 ReadNormals();
-  Int32 ReadPolygons();
-  Int32 ReadLights();
-  Int32 ReadCameraSets();
-  Int32 ReadCameras();
-  Int32 ReadParameterList(XmlParamList& list);
-  Bool ParseParameterName(const String& name, XmlParam& record);
+  [[nodiscard]] Int32 PrepareGeometry();
+  [[nodiscard]] Int32 ReadPoints();
+  [[nodiscard]] Int32 ReadUvws();
+  [[nodiscard]] Int32 ReadNormals();
+  [[nodiscard]] Int32 ReadPolygons();
+  [[nodiscard]] Int32 ReadLights();
+  [[nodiscard]] Int32 ReadCameraSets();
+  [[nodiscard]] Int32 ReadCameras();
+  [[nodiscard]] Int32 ReadParameterList(XmlParamList& list);
+  [[nodiscard]] Bool ParseParameterName(const String& name, XmlParam& record);
   void ReleaseHeaderStrings();
 
   // Primitive reads. A failed read sets WRONG_VALUE on the file (keeping the value as it was) and
@@ -150,9 +150,9 @@ class Loader : public SceneTables {
   Bool ReadCharacters(Int32 count, char* buffer, Int32 bufferSize, Bool wrongValueOnShortRead);
   // Mark the file with an error; Fail answers false (for the reads), StopWith the error as a status.
   Bool Fail(FILEERROR error);
-  Int32 StopWith(FILEERROR error);
+  [[nodiscard]] Int32 StopWith(FILEERROR error);
   // The file's error as a status: 0 while no read failed.
-  Int32 FileStatus() const;
+  [[nodiscard]] Int32 FileStatus() const;
   Int32 FloatSize() const;
   // Bytes between the current position and the trailer.
   Int64 BytesLeft() const {
@@ -169,17 +169,23 @@ class Loader : public SceneTables {
   Int64 SectionTableBytes() const;
   // Adds bytes to what this read's tables take; over the budget: one "Error: " console line and
   // OUTOFMEMORY, before anything is allocated with them.
-  Int32 ReserveTables(Int64 bytes);
+  [[nodiscard]] Int32 ReserveTables(Int64 bytes);
   // Refuses the file for an index outside its table: WRONG_VALUE and one "Error: " console line.
-  Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index, Int32 limit);
+  [[nodiscard]] Int32 RefuseIndex(const char* section, Int32 record, const char* field, Int32 index,
+                                  Int32 limit);
+  // A file error as a status.
+  static constexpr Int32 ToStatus(FILEERROR error) { return static_cast<Int32>(error); }
+  // Longest stretch of the file that a walk over its records skips by reading instead of seeking.
+  static constexpr Int64 kSkipBySeek = 4096;
 
   template <class T>
-  Int32 AllocateSection(T*& table, Int32 section);
+  [[nodiscard]] Int32 AllocateSection(T*& table, Int32 section);
   // Makes a Uvw or Polygon table at bound records, the most that its section's bytes can write,
   // or at fewer where the budget allows fewer (cappedByBudget); capacity takes its records. The
   // records fill it from the start, and its pages past the last record are never touched.
   template <class T>
-  Bool MakeSplitTable(T*& table, Int64 bound, Int32& capacity, Bool& cappedByBudget) const;
+  [[nodiscard]] Bool MakeSplitTable(T*& table, Int64 bound, Int32& capacity,
+                                    Bool& cappedByBudget) const;
   // What the Uvw and Polygon loops answer where a table that the budget capped has no room left;
   // the record that found none is noted in overBudgetRecord_ and overBudgetAt_.
   static constexpr Int32 kTableOverBudget = 1;
@@ -195,11 +201,11 @@ class Loader : public SceneTables {
   // for the Uvw section the Polygon section too) is walked to count what the tables would need;
   // the table is freed, with the counts of what was written into it, and the refusal's console
   // line states the need.
-  Int32 RefuseUvwsOverBudget();
-  Int32 RefusePolygonsOverBudget();
+  [[nodiscard]] Int32 RefuseUvwsOverBudget();
+  [[nodiscard]] Int32 RefusePolygonsOverBudget();
   // Walks the Polygon records from record first on, which starts at the position from, and sets
   // records to what they write after fans; the file's error and position stay as they were.
-  Int32 CountPolygonRecords(Int64 from, Int32 first, Int64& records);
+  [[nodiscard]] Int32 CountPolygonRecords(Int64 from, Int32 first, Int64& records);
   // Clears the records of the geometry tables that the read left unwritten.
   void ClearUnwrittenGeometry();
   // Walks count Uvw or Polygon records (kHeadSize bytes, the corner count, kCornerSize bytes per
@@ -209,10 +215,10 @@ class Loader : public SceneTables {
   Int64 CountSplitRecords(Int64& at, Int32 count, Bool& complete);
   // Moves the walk's position count bytes on, inside the body; false when they are not there (or
   // the seek over a long stretch is refused).
-  Bool WalkSkip(Int64& at, Int64 count);
+  [[nodiscard]] Bool WalkSkip(Int64& at, Int64 count);
   // Moves the file to at, past the window, which starts there empty; false when the seek is
   // refused.
-  Bool SeekWindow(Int64 at);
+  [[nodiscard]] Bool SeekWindow(Int64 at);
 
   // The element and geometry sections are parsed in memory: the window is a stretch of the file in
   // the scratch buffer, from windowStart_ on, and the file stands at its end. A section starts it
@@ -229,7 +235,7 @@ class Loader : public SceneTables {
     const UChar* At(Int64 at) const { return bytes + (at - start); }
   };
   WindowView View() const { return {scratch_, windowStart_, windowStart_ + windowLength_}; }
-  Int32 Fill(WindowView& view, Int64 at, Int64 need) {
+  [[nodiscard]] Int32 Fill(WindowView& view, Int64 at, Int64 need) {
     if (view.end - at >= need) return 0;
     const Int32 status = ReadIntoWindow(at, need);
     view = View();
@@ -238,30 +244,30 @@ class Loader : public SceneTables {
   // Parses element record i from the window at the position at, moving it on: 0 or a refusal's
   // status.
   template <class F>
-  Int32 ParseElement(Int32 i, WindowView& window, Int64& at);
+  [[nodiscard]] Int32 ParseElement(Int32 i, WindowView& window, Int64& at);
   // The text of an element record at the position at, count and bytes, where the window does not
   // hold it whole or its count is refused; moves at past it.
-  Int32 TakeText(String& value, WindowView& window, Int64& at);
+  [[nodiscard]] Int32 TakeText(String& value, WindowView& window, Int64& at);
   // The text of an element record whose count n was read, where the window does not hold it or
   // the count is refused (beyond the body or below zero); with n of -1, passes the rest of a text
   // skipped past the window's end.
-  Int32 TakeLongText(String& value, Int32 n, WindowView& window, Int64& at);
+  [[nodiscard]] Int32 TakeLongText(String& value, Int32 n, WindowView& window, Int64& at);
   // Reads on so that the window holds the need bytes at the position at; present is false when
   // the file does not hold them. Answers OUTOFMEMORY where a record does not fit the buffer and a
   // larger one cannot be had.
-  Int32 FillWindow(Int64 at, Int64 need, Bool& present);
+  [[nodiscard]] Int32 FillWindow(Int64 at, Int64 need, Bool& present);
   // The same for the reads: bytes the file does not hold end the read with WRONG_VALUE.
-  Int32 ReadIntoWindow(Int64 at, Int64 need);
-  Int32 CloseWindow(Int64 at);
+  [[nodiscard]] Int32 ReadIntoWindow(Int64 at, Int64 need);
+  [[nodiscard]] Int32 CloseWindow(Int64 at);
   // Records a file record of n corners writes: one for 3 or 4, a fan of n - 2 triangles above,
   // none below.
   static constexpr Int32 SplitRecords(Int32 n) { return n < 3 ? 0 : n <= 4 ? 1 : n - 2; }
   template <class F>
-  Int32 ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled);
+  [[nodiscard]] Int32 ReadVectors(Vector* table, Int32 count, Int32& read, Bool scaled);
   template <class F>
-  Int32 ReadUvwRecords();
-  Int32 ReadPolygonRecords(ElementTally* tally);
-  Int32 EnsureScratch(Int64 bytes);
+  [[nodiscard]] Int32 ReadUvwRecords();
+  [[nodiscard]] Int32 ReadPolygonRecords(ElementTally* tally);
+  [[nodiscard]] Int32 EnsureScratch(Int64 bytes);
   void FreeTables();
 
   Bool inHeader_ = false;  // Strings are read with the 1024-byte buffer

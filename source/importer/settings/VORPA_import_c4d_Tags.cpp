@@ -41,7 +41,7 @@ GeData TagValue(const SettingField& f, const GeData& value) {
 
 // Adds one static text to the description inside the group of the same id. False when the
 // description refuses it.
-Bool AddStaticText(Description* description, Int32 id, const String& text) {
+[[nodiscard]] Bool AddStaticText(Description* description, Int32 id, const String& text) {
   BaseContainer bc = GetCustomDataTypeDefault(DTYPE_STATICTEXT);
   bc.SetString(DESC_NAME, text);
   return description->SetParameter(DescID(DescLevel(id, DTYPE_STATICTEXT, 0)), bc,
