@@ -650,7 +650,9 @@ BaseObject* UsersMesh(BaseObject* parent, const char* name) {
 
 BaseObject* Protected(BaseObject* op) {
   EXPECT_NE(op, nullptr);
-  if (op != nullptr) EXPECT_NE(op->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+  if (op != nullptr) {
+    EXPECT_NE(op->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+  }
   return op;
 }
 

@@ -97,7 +97,7 @@ struct LeaksNotChecked {
 // Runs the call with the allocation after `passing` others refused; true when it was refused.
 template <class Call>
 bool RunRefusingAfter(long passing, Call&& call) {
-  const LeaksNotChecked leaksNotChecked;
+  [[maybe_unused]] const LeaksNotChecked leaksNotChecked;
   g_budget = passing;
   call();
   const bool refused = g_budget < 0;
