@@ -102,8 +102,8 @@ class OptionsDialogTest : public ::testing::Test {
   void StoreSettings(BaseObject* op, const std::function<void(ImportSettings&)>& change) {
     ImportSettings s;
     change(s);
-    VorpaTag().WriteSettingsToTag(op->GetTag(ID_VORPA_TAG), s, Vector(), loader.versionText,
-                                  loader.headerText2);
+    ASSERT_TRUE(VorpaTag().WriteSettingsToTag(op->GetTag(ID_VORPA_TAG), s, Vector(),
+                                              loader.versionText, loader.headerText2));
   }
 };
 

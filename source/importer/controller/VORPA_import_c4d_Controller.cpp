@@ -327,8 +327,9 @@ void ComputeImportOffsets(const ImportSettings& settings, ImportRunState& run,
 Int32 Controller::WriteSettingsTag() {
   if (settings->undo) AddUndoChange(document, importRoot);
   VorpaTag writer;
-  writer.WriteSettingsToTag(settingsTag, *settings, run->offset, loader->versionText,
-                            loader->headerText2);
+  if (!writer.WriteSettingsToTag(settingsTag, *settings, run->offset, loader->versionText,
+                                 loader->headerText2))
+    return kStatusSettingsTagFailed;
   if (settings->undo) AddUndoChange(document, settingsTag);
   return 0;
 }
