@@ -5,7 +5,6 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Status.h"
-#include "VORPA_import_c4d_Tags.h"
 
 namespace {
 
