@@ -143,8 +143,8 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
       if (attrib) attrib->RecordNewInUpdate(op);
       EventAdd();
       if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
-      if (settings->useMaterials && run->importMaterials && !run->noMaterials &&
-          run->nestedMode == kNestedMaterialOnObjects && material >= 0) {
+      // The run imports materials only when the options use them, so it then has materials.
+      if (run->importMaterials && run->nestedMode == kNestedMaterialOnObjects && material >= 0) {
         if (const Int32 status = attrib->ApplyMaterial(op, material)) return status;
       }
     } else if (settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {
