@@ -129,6 +129,12 @@ int LoadDocument(Context&, const std::vector<std::string>& args) {
 }
 
 int SaveDocument(Context&, const std::vector<std::string>& args) {
+  // Only a saved document is replaced: never the scene just opened, a device or any other file.
+  const std::string refusal = vorpa::host::DocumentFileRefusal(args[0]);
+  if (!refusal.empty()) {
+    std::cerr << "vorpa-host: --save does not replace " << args[0] << ": " << refusal << "\n";
+    return 1;
+  }
   std::string error;
   if (!vorpa::host::SaveDocumentFile(GetActiveDocument(), args[0], &error)) {
     std::cerr << "vorpa-host: " << error << "\n";
@@ -154,8 +160,9 @@ const Registrar doc({"--doc", "--doc IN.json",
                      "start from a saved document (made active before the other commands)", 1, 1,
                      kPhaseLoad, LoadDocument});
 const Registrar save({"--save", "--save OUT.json",
-                      "save the active document after the other commands", 1, 1, kPhaseSave,
-                      SaveDocument});
+                      "save the active document after the other commands (over nothing but a "
+                      "saved document)",
+                      1, 1, kPhaseSave, SaveDocument});
 const Registrar tree({"tree", "tree", "print the object tree of the active document", 0, 0,
                       kPhaseReport, Tree});
 

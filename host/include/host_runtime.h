@@ -31,7 +31,7 @@ namespace vorpa::host {
 using ModuleMain = Int32 (*)(Int32 action, void* p1, void* p2, void* p3);
 
 // How long a host waits for another host that holds the preferences file's lock before it gives
-// up saving (or reads without it).
+// up saving; at the start it reads the file without waiting, so that a run waits once at most.
 constexpr int kPrefsLockWaitMs = 5000;
 
 struct SessionOptions {

@@ -89,6 +89,12 @@ std::string DocumentToJson(BaseDocument* doc, int indent = 2, std::string* error
 BaseDocument* LoadDocumentFile(const std::string& path, std::string* error = nullptr);
 BaseDocument* DocumentFromJson(const std::string& json, std::string* error = nullptr);
 
+// Why a save that replaces only saved documents leaves the file at path alone: "" when nothing is
+// there or when it is a document file of this host (one cut short after its start included);
+// otherwise the reason: "it is a FIFO" (as NonRegularFileKind), "it is a link to nothing", "it
+// cannot be read: <reason>" or "it is not a saved document" (a scene file, any other file).
+std::string DocumentFileRefusal(const std::string& path);
+
 // The object tree, one line per object: two blanks per level, the name, the type in parentheses
 // and the tags in brackets; a polygon object adds its point and polygon counts, an instance the
 // name of the object it links (or "none"), e.g. "  Walls (Polygon) [Phong, UVW] points=8

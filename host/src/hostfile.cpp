@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "host_scene.h"
@@ -55,6 +57,12 @@ constexpr const char* kTemporaryMark = ".vorpa-tmp-";
 constexpr size_t kTemporaryEndingLength = 6;
 // The longest name of one folder entry that the file systems take.
 constexpr size_t kMaxNameBytes = 255;
+// Where the system reports the process's file mode creation mask, and the mask when it does not.
+constexpr const char* kProcessStatusFile = "/proc/self/status";
+constexpr const char* kUmaskField = "Umask:";
+constexpr mode_t kUsualUmask = 022;
+// A new file may be read and written by all, less what the mask takes away.
+constexpr mode_t kNewFileMode = 0666;
 // How long a host sleeps between two tries at a lock another host holds.
 constexpr int kLockRetryMs = 20;
 
@@ -107,6 +115,21 @@ std::string TemporaryTemplate(const std::string& target) {
   return FolderOf(target) + "/." + name + ending;
 }
 
+// The mode of a new file: what the process's file mode creation mask leaves of read and write for
+// all. The mask is read as the system reports it, for setting it to learn it would change it for a
+// moment under the other threads' feet; where it is not reported, the usual mask.
+mode_t NewFileMode() {
+  mode_t mask = kUsualUmask;
+  std::ifstream status(kProcessStatusFile);
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(kUmaskField, 0) == 0) {
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + std::strlen(kUmaskField), nullptr, 8));
+      break;
+    }
+  return kNewFileMode & ~mask & 0777;
+}
+
 bool WriteAll(int fd, const char* bytes, size_t size) {
   size_t done = 0;
   while (done < size) {
@@ -147,6 +170,11 @@ bool ReplaceFileStreamed(
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) return fail(EISDIR, std::string());
+  // A FIFO, a device or a socket is never replaced by a regular file.
+  if (existed && !S_ISREG(old.st_mode)) {
+    if (error) *error = "cannot write " + path + ": it is " + KindOf(old.st_mode);
+    return false;
+  }
   // A file the user may not write is not replaced (by the rename that the folder would allow).
   if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
     return fail(errno, std::string());
@@ -176,7 +204,7 @@ bool ReplaceFileStreamed(
   if (err == 0 && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
       ::fchown(fd, old.st_uid, old.st_gid) != 0)
     (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  if (err == 0 && ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0) err = errno;
+  if (err == 0 && ::fchmod(fd, existed ? (old.st_mode & 07777) : NewFileMode()) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) return fail(err, tmp);
   if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno, tmp);
@@ -265,8 +293,9 @@ FileLock::FileLock(const std::string& file, bool create, int waitMs) {
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
     // Never waits for a FIFO's writer; a folder or a device is not locked.
-    const int fd = ::open(
-        file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    const int fd =
+        ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
+               kNewFileMode);
     if (fd < 0) return;
     struct stat held {};
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {

@@ -133,4 +133,79 @@ bool ParseJsonLimited(Input&& input, J* out, std::string* error, DeepJson deep =
   return false;
 }
 
+// Looks for the member `key` of a JSON text's outermost object as the parser meets it, and stops
+// there: a file that is damaged or cut short after the member is still known by it.
+class TopLevelMemberFinder {
+ public:
+  using J = nlohmann::json;
+  using number_integer_t = J::number_integer_t;
+  using number_unsigned_t = J::number_unsigned_t;
+  using number_float_t = J::number_float_t;
+  using string_t = J::string_t;
+  using binary_t = J::binary_t;
+
+  explicit TopLevelMemberFinder(const std::string& key) : m_key(key) {}
+
+  bool null() { return Value(); }
+  bool boolean(bool) { return Value(); }
+  bool number_integer(number_integer_t) { return Value(); }
+  bool number_unsigned(number_unsigned_t) { return Value(); }
+  bool number_float(number_float_t, const string_t&) { return Value(); }
+  bool string(string_t& v) {
+    if (m_depth == 1 && m_atMember) m_text = v;
+    return Value();
+  }
+  bool binary(binary_t&) { return Value(); }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool key(string_t& k) {
+    if (m_depth == 1 && k == m_key) m_atMember = true;
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const std::exception&) { return false; }
+
+  bool Found() const { return m_found; }
+  // The member's value when that is a string.
+  const std::string& Text() const { return m_text; }
+
+ private:
+  // A value ends the search when it is the member's, or when it is the whole text.
+  bool Value() {
+    if (m_depth == 1 && m_atMember) m_found = true;
+    return m_depth > 0 && !m_found;
+  }
+  bool Open(bool object) {
+    if (m_depth == 0 && !object) return false;
+    if (m_depth == 1 && m_atMember) {
+      m_found = true;
+      return false;
+    }
+    ++m_depth;
+    return true;
+  }
+  bool Close() {
+    --m_depth;
+    return m_depth > 0;
+  }
+
+  const std::string m_key;
+  std::size_t m_depth = 0;  // the arrays and objects open
+  bool m_atMember = false;  // the key came last at the outermost level
+  bool m_found = false;
+  std::string m_text;
+};
+
+// Whether the text (a text or a stream) is a JSON object whose member `key` comes before anything
+// that cannot be read; *text gets the member's value when that is a string. Nothing after the
+// member is read.
+template <typename Input>
+bool FindTopLevelMember(Input&& input, const std::string& key, std::string* text = nullptr) {
+  TopLevelMemberFinder finder(key);
+  nlohmann::json::sax_parse(std::forward<Input>(input), &finder);
+  if (text) *text = finder.Text();
+  return finder.Found();
+}
+
 }  // namespace vorpa::host::detail

@@ -31,6 +31,8 @@ constexpr const char* kVector = "vector";
 constexpr const char* kString = "string";
 constexpr const char* kFilename = "filename";
 constexpr const char* kContainer = "container";
+// The member of the file's object that holds the world containers: {"world": {"ID": container}}.
+constexpr const char* kWorldMember = "world";
 // Unreadable entries named in full; the others are only counted.
 constexpr size_t kProblemsNamed = 3;
 
@@ -429,6 +431,15 @@ FileState ReadPrefsFile(const std::string& file, World* world, bool* keep) {
   std::vector<std::string> problems;
   std::string error;
   if (!ParseWorld(text, world, &problems, &error)) {
+    world->clear();
+    // Only the host's own file, damaged, is moved aside; anything else (a document, a scene) is
+    // not this host's to move or replace.
+    if (!FindTopLevelMember(text, kWorldMember)) {
+      RecordNote("preferences file " + file + " is not a preferences file (" + error +
+                 "); it is kept as it is, and the preferences of this session are not saved");
+      *keep = true;
+      return FileState::Unreadable;
+    }
     std::string why;
     const std::string aside = KeepAside(file, true, &why);
     if (!aside.empty()) {
@@ -474,13 +485,13 @@ bool ParseWorld(const std::string& text, World* world, std::vector<std::string>*
   json root;
   bool leftOut = false;
   if (!ParseJsonLimited(text, &root, error, DeepJson::LeaveOut, &leftOut)) return false;
-  if (!root.is_object() || !root.contains("world") || !root["world"].is_object()) {
-    if (error) *error = "no \"world\" object";
+  if (!root.is_object() || !root.contains(kWorldMember) || !root[kWorldMember].is_object()) {
+    if (error) *error = std::string("no \"") + kWorldMember + "\" object";
     return false;
   }
   Problems list(problems);
   if (leftOut) list.Add("the file", JsonTooDeepText() + ", and what lies deeper is left out");
-  for (const auto& [key, value] : root["world"].items()) {
+  for (const auto& [key, value] : root[kWorldMember].items()) {
     Bool bad = false;
     const Int32 id = String(key).ToInt32(&bad);
     if (bad) {
@@ -494,7 +505,7 @@ bool ParseWorld(const std::string& text, World* world, std::vector<std::string>*
 }
 
 std::string WorldText(const World& world, std::vector<std::string>* problems) {
-  std::string text = "{\"world\": {";
+  std::string text = std::string("{\"") + kWorldMember + "\": {";
   bool first = true;
   for (const auto& [id, bc] : world) {
     BaseContainer stored;
@@ -573,9 +584,9 @@ bool LoadWorld(const std::string& file) {
   bool keep = false;
   FileState state;
   {
-    // A file whose lock another host holds too long is read all the same: it is only ever
-    // replaced whole, by a rename.
-    const FileLock fileLock(file, false, S().options.prefsLockWaitMs);
+    // A file whose lock another host holds is read all the same, without waiting: it is only
+    // ever replaced whole, by a rename. The run's one wait is the save's.
+    const FileLock fileLock(file, false, 0);
     if (fileLock.TimedOut())
       RecordNote("preferences file " + file +
                  " is held by another host process; it is read without waiting for it");

@@ -278,7 +278,7 @@ std::string KeepAside(const std::string& path, bool move, std::string* error);
 // process takes it to read and rewrite the file. The lock is taken on the file that the name holds
 // when it is had (a file renamed over it meanwhile is locked afresh). With create a missing file is
 // made empty so that it can be locked; without, a missing file needs no lock. It waits at most
-// waitMs; Held() is false when it gave up (another process holds the lock, or the file is not a
+// waitMs (0: it tries once); Held() is false when it gave up (another process holds the lock, or the file is not a
 // regular file or cannot be opened).
 class FileLock {
  public:

@@ -1,5 +1,8 @@
 // The host's document file (JSON) and the printed object tree.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <fstream>
 #include <functional>
@@ -914,6 +917,27 @@ BaseDocument* LoadDocumentFile(const std::string& path, std::string* error) {
   __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary);
   std::istream in(&buffer);
   return DocumentFrom(in, error);
+}
+
+std::string DocumentFileRefusal(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 && errno == ENOENT) return std::string();
+  // Known before it is opened: opening a device may already do something.
+  const std::string what = NonRegularFileKind(path);
+  if (!what.empty()) return "it is " + what;
+  int openError = 0;
+  std::string kind;
+  const int fd = detail::OpenRegularFile(path, &openError, &kind);
+  if (fd < 0) {
+    if (!kind.empty()) return "it is " + kind;
+    if (openError == ENOENT) return "it is a link to nothing";
+    return "it cannot be read: " + detail::ErrnoText(openError);
+  }
+  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary);
+  std::istream in(&buffer);
+  std::string format;
+  if (detail::FindTopLevelMember(in, "format", &format) && format == kFormat) return std::string();
+  return "it is not a saved document";
 }
 
 std::string ObjectTree(BaseDocument* doc) {

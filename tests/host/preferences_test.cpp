@@ -135,7 +135,9 @@ TEST(Preferences, AnUnreadableFileIsMovedAsideAndTheSessionStartsFromTheDefaults
   const std::string good = FileBytes(dir.File("prefs.json"));
   std::string missingBrace = good;
   missingBrace.erase(missingBrace.rfind('}'), 1);
-  const std::string texts[] = {missingBrace, "not json", "[1, 2]", "{\"world\": [1]}"};
+  // Each the host's preferences as far as it reads: a file of anything else is not moved.
+  const std::string texts[] = {missingBrace, good.substr(0, good.size() / 2), "{\"world\": [1]}",
+                               "{\"version\": 2, \"world\": 7 8}"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
     for (const fs::path& p : Damaged(dir.Path())) fs::remove(p);
@@ -246,9 +248,9 @@ TEST(Preferences, AFailedSaveIsSaidAndLeavesTheFileAndTheFolderAsTheyWere) {
   EXPECT_EQ(FileNames(dir.Path()), names);
 }
 
-// A process of its own that holds an exclusive lock on path (a file or a folder) until it is ended,
-// as a host stopped while it writes would.
-pid_t HoldLock(const std::string& path) {
+// A process of its own that holds an exclusive lock on path (a file or a folder) until it is ended
+// (or, given seconds, until they have passed), as a host stopped while it writes would.
+pid_t HoldLock(const std::string& path, unsigned seconds = 0) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   const pid_t pid = fork();
@@ -256,6 +258,7 @@ pid_t HoldLock(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
     (void)!write(ready[1], "x", 1);
+    alarm(seconds);
     pause();
     _exit(0);
   }
@@ -309,6 +312,31 @@ TEST(Preferences, TheFilesLockIsWaitedForABoundedTimeAndNothingElseHoldsASaveUp)
     }
   }
   EXPECT_EQ(FileNames(dir.Path()), (std::set<std::string>{"other.json", "prefs.json"}));
+}
+
+// A run waits for the lock once at most: its start reads a file that another host holds without
+// waiting (and says so), and its save waits for the lock a bounded time. The other host here lets
+// go of the lock after some seconds, long before the wait would end: a start that waited would get
+// the lock then, and say nothing.
+TEST(Preferences, TheStartReadsALockedFileWithoutWaiting) {
+  TempDir dir;
+  WriteStartingPresets(dir);
+  const pid_t holder = HoldLock(dir.File("prefs.json"), 10);
+  ASSERT_GT(holder, 0);
+  host::SessionOptions options = Options(dir);
+  options.prefsLockWaitMs = 600000;
+  host::Session session(options);
+  EXPECT_EQ(NotesWith("read without waiting"),
+            std::vector<std::string>{"preferences file " + dir.File("prefs.json") +
+                                     " is held by another host process; it is read without "
+                                     "waiting for it"});
+  kill(holder, SIGKILL);
+  Wait(holder);
+  ASSERT_NE(GetWorldPluginData(kPresets), nullptr);
+  EXPECT_EQ(PresetsOf(*GetWorldPluginData(kPresets)).size(), 3u);
+  AddPreset("after the wait");
+  EXPECT_TRUE(host::Shutdown());
+  EXPECT_EQ(NotesWith("could not be saved").size(), 0u);
 }
 
 // The rules of the merge, with another process saving between this one's start and end.

@@ -4,12 +4,17 @@
 // the tests run as the superuser.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "SceneFixtures.h"
 #include "SceneWriter.h"
@@ -23,6 +28,8 @@ using host_program::ReadAll;
 using host_program::RunHost;
 
 constexpr uid_t kNobody = 65534;
+// The least that reads as a saved document.
+constexpr const char* kSmallDocument = "{\"format\": \"vorpa-host-document\"}\n";
 
 std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
@@ -100,13 +107,144 @@ TEST(HostFiles, WhatIsNotARegularFileIsRefusedAndAScriptStopsAtItsLimit) {
   }
 }
 
+// ---- what is not the host's to replace ---------------------------------------------------------
+
+// What is at a path, as far as a run could change it: the kind of file, its inode, and the target
+// of a link or the bytes of a regular file.
+std::string Shape(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "nothing";
+  std::string shape = std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_ino);
+  if (S_ISLNK(st.st_mode)) return shape + " -> " + fs::read_symlink(path).string();
+  if (S_ISREG(st.st_mode)) return shape + " " + ReadAll(path);
+  return shape;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The text with every {T} replaced by the quoted target and every {S} by the quoted scene.
+std::string Filled(std::string text, const std::string& target, const std::string& scene) {
+  for (const auto& [mark, path] : {std::pair{"{T}", target}, std::pair{"{S}", scene}})
+    for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += path.size() + 2)
+      text.replace(at, 3, Quoted(path));
+  return text;
+}
+
+// --save replaces only a document the host saved, also through a link to one; --prefs moves
+// aside only the host's own preferences, damaged. Anything else is named and left as it is, with
+// nothing written beside it, and the run ends with 1. As the test's user and, for the superuser,
+// also as "nobody".
+TEST(HostFiles, SaveAndPrefsReplaceOnlyTheHostsOwnFiles) {
+  vtest::TempFolder dir;
+  ASSERT_EQ(RunHost(dir, "tree --save " + Quoted(dir.File("saved.json"))).code, 0);
+  const std::string document = ReadAll(dir.File("saved.json"));
+  const std::string sceneFile = dir.File("scene.VORPA");
+  ASSERT_TRUE(vtest::WriteSceneFile(vtest::SmallScene(vtest::kVersion250), sceneFile));
+  const std::string scene = ReadAll(sceneFile);
+
+  // Each case makes the file at the path it is given; "t.VORPA" in a folder of the case's own is
+  // the target, directly or through a link. Devices are the test's own (made by the superuser only).
+  using Make = std::function<void(const std::string& path)>;
+  auto file = [](const std::string& bytes) -> Make {
+    return [bytes](const std::string& path) { std::ofstream(path) << bytes; };
+  };
+  const Make fifo = [](const std::string& path) { mkfifo(path.c_str(), 0600); };
+  const Make device = [](const std::string& path) {
+    mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3));
+  };
+  const Make nothing = [](const std::string&) {};
+  const std::string notReplaced = "--save does not replace {T}: ";
+  const struct {
+    const char* what;
+    Make make;
+    bool linked;            // the target is a link to the file made
+    bool device;            // the file made is a device (skipped where it cannot be made)
+    std::string arguments;  // {T} stands for the target, {S} for the scene
+    int code;
+    std::string said;  // on the error stream; {T} stands for the target
+  } cases[] = {
+      {"a FIFO", fifo, false, false, "tree --save {T}", 1, notReplaced + "it is a FIFO"},
+      {"a device", device, false, true, "tree --save {T}", 1, notReplaced + "it is a device"},
+      {"a link to a FIFO", fifo, true, false, "tree --save {T}", 1, notReplaced + "it is a FIFO"},
+      {"a link to a device", device, true, true, "tree --save {T}", 1,
+       notReplaced + "it is a device"},
+      {"a link to nothing", nothing, true, false, "tree --save {T}", 1,
+       notReplaced + "it is a link to nothing"},
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, false, false,
+       "tree --save {T}", 1, notReplaced + "it is a folder"},
+      {"the scene just opened", file(scene), false, false, "open {T} --save {T}", 1,
+       notReplaced + "it is not a saved document"},
+      {"another JSON file", file("{\"kept\": true}\n"), false, false, "tree --save {T}", 1,
+       notReplaced + "it is not a saved document"},
+      {"a document as preferences", file(document), false, false, "--prefs {T} tree", 1,
+       "preferences file {T} is not a preferences file"},
+      {"a scene as preferences", file(scene), false, false, "--prefs {T} tree", 1,
+       "preferences file {T} is not a preferences file"},
+      // What is the host's is replaced, and a link stays a link.
+      {"a link to a document", file(document), true, false, "open {S} --save {T}", 0, ""},
+      {"a document cut short", file(document.substr(0, document.find("\"name\""))), false, false,
+       "tree --save {T}", 0, ""},
+      {"damaged preferences", file("{\"world\": {\"1\": "), false, false, "--prefs {T} tree", 0,
+       "preferences file {T} is not readable"},
+  };
+  std::vector<std::string> users = {""};
+  if (geteuid() == 0) users.push_back("nobody");
+  for (const std::string& user : users) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const auto& c = cases[i];
+      SCOPED_TRACE(std::string(c.what) + (user.empty() ? "" : " as " + user));
+      const std::string folder = dir.File(user + "case" + std::to_string(i));
+      const std::string target = folder + "/t.VORPA";
+      fs::create_directories(folder);
+      c.make(c.linked ? folder + "/linked" : target);
+      if (c.linked) fs::create_symlink("linked", target);
+      if (c.device && !fs::is_character_file(target)) {
+        EXPECT_NE(geteuid(), 0u) << "the superuser could not make a device";
+        continue;
+      }
+      std::string prefix;
+      if (!user.empty()) {
+        std::string skip;
+        prefix = Unprivileged(dir, &skip);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+      }
+      const std::string before = Shape(target);
+      const std::string linkedBefore = Shape(folder + "/linked");
+      const std::set<std::string> names = Names(folder);
+      const HostRun run =
+          RunHost(dir, Filled(c.arguments, target, sceneFile), host_program::Prefixed(prefix));
+      EXPECT_EQ(run.code, c.code) << run.err;
+      if (!c.said.empty()) {
+        std::string said = c.said;
+        said.replace(said.find("{T}"), 3, target);
+        EXPECT_NE(run.err.find("vorpa-host: " + said), std::string::npos) << run.err;
+      }
+      if (c.code != 0) {
+        EXPECT_EQ(Shape(target), before);
+        EXPECT_EQ(Shape(folder + "/linked"), linkedBefore);
+        EXPECT_EQ(Names(folder), names);
+      } else if (c.linked) {
+        EXPECT_EQ(Shape(target), before);
+        EXPECT_NE(Shape(folder + "/linked"), linkedBefore);
+      } else {
+        EXPECT_NE(Shape(target), before);
+      }
+    }
+  }
+}
+
 // ---- protected files -------------------------------------------------------------------------
 
 // A document or preferences file the user may not write is not replaced; the run says so and ends
 // with 1.
 TEST(HostFiles, AFileTheUserMayNotWriteIsKept) {
   vtest::TempFolder dir;
-  const std::string doc = dir.Write("doc.json", "{\"kept\": true}\n");
+  const std::string doc = dir.Write("doc.json", kSmallDocument);
   const std::string prefs = dir.Write("prefs.json", "{\"world\": {}}\n");
   fs::permissions(doc, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(prefs, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -140,7 +278,7 @@ TEST(HostFiles, AFileTheUserMayNotWriteIsKept) {
 // superuser), its owner.
 TEST(HostFiles, ASavedDocumentKeepsItsModeAndOwner) {
   vtest::TempFolder dir;
-  const std::string doc = dir.Write("doc.json", "{}\n");
+  const std::string doc = dir.Write("doc.json", kSmallDocument);
   fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                            fs::perms::group_write);
   const bool root = geteuid() == 0;
@@ -153,7 +291,29 @@ TEST(HostFiles, ASavedDocumentKeepsItsModeAndOwner) {
   ASSERT_EQ(stat(doc.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
   EXPECT_EQ(st.st_uid, root ? kNobody : geteuid());
-  EXPECT_NE(ReadAll(doc), "{}\n");
+  EXPECT_NE(ReadAll(doc), kSmallDocument);
+}
+
+// A document or preferences file that did not exist gets the mode the umask leaves.
+TEST(HostFiles, ANewFileFollowsTheUmask) {
+  vtest::TempFolder dir;
+  const struct {
+    const char* umask;
+    mode_t mode;
+  } cases[] = {{"077", 0600}, {"027", 0640}, {"002", 0664}, {"022", 0644}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
+    const std::string doc = dir.File(std::string("doc-") + c.umask + ".json");
+    const std::string prefs = dir.File(std::string("prefs-") + c.umask + ".json");
+    const HostRun run = RunHost(dir, "--prefs " + Quoted(prefs) + " tree --save " + Quoted(doc),
+                                host_program::Prefixed(std::string("; umask ") + c.umask + ";"));
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const std::string& file : {doc, prefs}) {
+      struct stat st {};
+      ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 07777, c.mode) << file;
+    }
+  }
 }
 
 // ---- temporaries of killed runs ----------------------------------------------------------------
