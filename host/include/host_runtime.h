@@ -360,12 +360,23 @@ size_t LiveAtoms();
 // Each document keeps its undo steps (StartUndo ... EndUndo). A record keeps what reverses it: for a
 // deleted atom a copy of it with all below it and its place (parent and previous sibling), for a
 // changed object a copy of its own data (name, transform, data container, tags, points and
-// polygons), for a changed tag, material or layer a copy of it; a new atom is named by its id.
+// polygons) with its place and its children's order, for a changed tag, material or layer a copy
+// of it, for a changed document its name, path and settings; a new atom is named by its id.
 // Restored atoms keep their host ids, so links to them resolve again.
 
 // Edit > Undo: reverses the records of the document's last undo step, the last record first (a
-// step still open is closed first). False when the document has no undo step.
+// step still open is closed first), then puts each changed or deleted object back at the place of
+// its first record in the step (its parent, after the object before it) and gives each changed
+// object the order its children had; what an object made new in the step holds of the objects
+// that were there before is kept. False when the document has no undo step.
 bool UndoLastStep(BaseDocument* doc);
+// A check for tests: with it on, each undo step keeps the document as it was when the step opened,
+// and each Edit > Undo compares the document it gives back with it, as saved documents. A
+// difference goes to onDifference; without one it is written to standard error and the process
+// aborts. The environment variable kUndoCheckVariable set to "1" turns the check on when the
+// process starts (the test programs set it for themselves and for the host programs they run).
+constexpr const char* kUndoCheckVariable = "VORPA_HOST_CHECK_UNDO";
+void SetUndoCheck(bool on, std::function<void(const std::string& difference)> onDifference = {});
 // The number of undo steps the document keeps.
 size_t UndoStepCount(const BaseDocument* doc);
 

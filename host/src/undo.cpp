@@ -1,39 +1,55 @@
 // The undo steps of the documents: what each record needs to reverse it, and Edit > Undo, which
-// replays the records of the last step in reverse.
+// replays the records of the last step in reverse and then gives the objects their places back.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "host_scene.h"
 #include "runtime_internal.h"
 
 namespace vorpa::host {
 namespace detail {
 namespace {
 
-// Where a node sits: the list it is in and the node before it (0: it is the first).
+// Where a node sits: the list it is in and the nodes before and after it (0: none).
 struct Place {
   enum Kind { kNone, kNode, kTags, kObjects, kMaterials, kLayers };
   Kind kind = kNone;
   UInt64 parent = 0;  // the parent node, or the object whose tags the list holds
   UInt64 pred = 0;
+  UInt64 next = 0;
 };
 
 // One record of a step. A copy (snapshot) is owned by the record until it goes back into the
-// document; ids pairs each atom of the copy with the host id of its original.
+// document; ids pairs each atom of the copy with the host id of its original. A changed object
+// also keeps the order of its children; a changed document its name, path and settings.
 struct Record {
-  enum Kind { kNew, kDelete, kChange };
+  enum Kind { kNew, kDelete, kChange, kDocument };
   Kind kind = kNew;
   UInt64 atom = 0;
   bool object = false;
   BaseList2D* snapshot = nullptr;
   std::vector<std::pair<C4DAtom*, UInt64>> ids;
   Place place;
+  std::vector<UInt64> children;
+  Filename documentName;
+  Filename documentPath;
+  BaseContainer documentSettings;
 };
 
 struct Step {
   std::vector<Record> records;
+  std::string before;  // the document as it was when the step opened, when undo is checked
 };
 
 struct DocumentUndo {
@@ -64,6 +80,7 @@ void FreeSteps(std::vector<Step>& steps) {
 Place PlaceOf(const GeListNode* node, const BaseDocument* doc) {
   Place place;
   if (const GeListNode* pred = node->GetPred()) place.pred = pred->GetHostId();
+  if (const GeListNode* next = node->GetNext()) place.next = next->GetHostId();
   const GeListNode* up = AtomAccess::RawUp(node);
   if (up == nullptr) return place;
   if (!up->IsListHead()) {
@@ -103,16 +120,31 @@ GeListNode* ListOf(const Place& place, BaseDocument* doc) {
   return nullptr;
 }
 
-// Puts node into list after the node of predId; first when there was none before it, last when
-// that node is no longer in the list.
-void InsertAt(GeListNode* node, GeListNode* list, UInt64 predId) {
-  auto* pred = predId != 0 ? dynamic_cast<GeListNode*>(FindAtom(predId)) : nullptr;
-  if (pred != nullptr && AtomAccess::RawUp(pred) == list)
+// The live node of id when it is in list, else null.
+GeListNode* InList(UInt64 id, const GeListNode* list) {
+  auto* node = id != 0 ? dynamic_cast<GeListNode*>(FindAtom(id)) : nullptr;
+  return node != nullptr && AtomAccess::RawUp(node) == list ? node : nullptr;
+}
+
+// Puts node into list after the node before it; when that one is not in the list, before the node
+// after it; first when there was none before it, else last.
+void InsertAt(GeListNode* node, GeListNode* list, const Place& place) {
+  if (GeListNode* pred = InList(place.pred, list))
     node->InsertAfter(pred);
-  else if (predId == 0)
+  else if (GeListNode* next = InList(place.next, list))
+    node->InsertBefore(next);
+  else if (place.pred == 0)
     node->InsertUnder(list);
   else
     node->InsertUnderLast(list);
+}
+
+// Whether node already stands at the place.
+bool IsAt(const GeListNode* node, const GeListNode* list, const Place& place) {
+  if (AtomAccess::RawUp(node) != list) return false;
+  const GeListNode* pred = node->GetPred();
+  return place.pred == 0 ? pred == nullptr
+                         : pred != nullptr && pred->GetHostId() == place.pred;
 }
 
 // Gives the copy's atoms the ids of their originals (the root too when withRoot). An id still taken
@@ -122,19 +154,53 @@ void TakeOriginalIds(Record& record, bool withRoot) {
     if (withRoot || copy != record.snapshot) AtomAccess::TakeHostId(copy, id);
 }
 
-// Reverses one record in doc.
-void Reverse(Record& record, BaseDocument* doc) {
+// The index of the first record of each atom in the step.
+using FirstRecords = std::unordered_map<UInt64, size_t>;
+
+// Whether the step found the atom in the document: its first record is not that of a new atom.
+bool WasThere(const Step& step, const FirstRecords& first, UInt64 id) {
+  auto it = first.find(id);
+  return it != first.end() && step.records[it->second].kind != Record::kNew;
+}
+
+// Takes the objects below op that were there before the step out to the end of the document's top
+// level, with what lies below them: their records put them back where they were.
+void LiftObjectsThatWereThere(GeListNode* op, BaseDocument* doc, const Step& step,
+                              const FirstRecords& first) {
+  for (GeListNode* child = op->GetDown(); child != nullptr;) {
+    GeListNode* next = child->GetNext();
+    if (WasThere(step, first, child->GetHostId()))
+      child->InsertUnderLast(doc->GetObjectRoot());
+    else
+      LiftObjectsThatWereThere(child, doc, step, first);
+    child = next;
+  }
+}
+
+// Reverses one record of the step in doc.
+void Reverse(Record& record, const Step& step, BaseDocument* doc, const FirstRecords& first) {
   C4DAtom* live = FindAtom(record.atom);
   auto* liveNode = dynamic_cast<GeListNode*>(live);
   switch (record.kind) {
     case Record::kNew:
-      // A new atom goes with all below it.
-      if (liveNode != nullptr && liveNode->GetDocument() == doc) AtomAccess::Destroy(liveNode);
+      // A new atom goes with all below it, except what was there before it.
+      if (liveNode == nullptr || liveNode->GetDocument() != doc) return;
+      if (record.object) LiftObjectsThatWereThere(liveNode, doc, step, first);
+      AtomAccess::Destroy(liveNode);
+      return;
+    case Record::kDocument:
+      if (live == doc) {
+        doc->SetDocumentName(record.documentName);
+        doc->SetDocumentPath(record.documentPath);
+        if (BaseContainer* settings = doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT))
+          *settings = record.documentSettings;
+      }
       return;
     case Record::kChange:
       if (liveNode == nullptr || record.snapshot == nullptr) break;
       if (record.object) {
-        // The object gets its own earlier data back where it is; its children stay.
+        // The object gets its own earlier data back; its place and its children's order follow
+        // when every record is reversed.
         AtomAccess::TakeOwnData(static_cast<BaseObject*>(liveNode),
                                 static_cast<BaseObject*>(record.snapshot));
         TakeOriginalIds(record, false);
@@ -152,7 +218,7 @@ void Reverse(Record& record, BaseDocument* doc) {
       GeListNode* list = ListOf(record.place, doc);
       if (list == nullptr) break;
       TakeOriginalIds(record, true);
-      InsertAt(record.snapshot, list, record.place.pred);
+      InsertAt(record.snapshot, list, record.place);
       record.snapshot = nullptr;
       break;
     }
@@ -160,14 +226,180 @@ void Reverse(Record& record, BaseDocument* doc) {
   FreeSnapshot(record);
 }
 
+// The live object of id in doc, or null.
+GeListNode* LiveObject(UInt64 id, const BaseDocument* doc) {
+  C4DAtom* atom = FindAtom(id);
+  if (atom == nullptr || AtomAccess::GetClass(atom) != kClassObject) return nullptr;
+  auto* node = static_cast<GeListNode*>(static_cast<BaseObject*>(atom));
+  return node->GetDocument() == doc ? node : nullptr;
+}
+
+// Puts each changed or deleted object back at the place its first record of the step holds. An
+// object goes in after the one before it was put back, so that siblings take their old order.
+void RestorePlaces(const Step& step, BaseDocument* doc, const FirstRecords& first) {
+  std::vector<const Record*> pending;
+  std::unordered_set<UInt64> waiting;
+  for (size_t i = 0; i < step.records.size(); ++i) {
+    const Record& record = step.records[i];
+    if (!record.object || record.kind == Record::kNew || first.at(record.atom) != i) continue;
+    pending.push_back(&record);
+    waiting.insert(record.atom);
+  }
+  std::unordered_map<UInt64, std::vector<const Record*>> after;  // by the id they wait for
+  std::deque<const Record*> ready;
+  for (const Record* record : pending) {
+    const UInt64 anchor = waiting.count(record->place.pred) != 0   ? record->place.pred
+                          : LiveObject(record->place.pred, doc)   ? 0
+                          : waiting.count(record->place.next) != 0 ? record->place.next
+                                                                   : 0;
+    if (anchor != 0 && anchor != record->atom)
+      after[anchor].push_back(record);
+    else
+      ready.push_back(record);
+  }
+  const auto place = [&](const Record* record) {
+    GeListNode* node = LiveObject(record->atom, doc);
+    GeListNode* list = node != nullptr ? ListOf(record->place, doc) : nullptr;
+    if (list != nullptr && !IsAt(node, list, record->place)) {
+      node->Remove();
+      InsertAt(node, list, record->place);
+    }
+    waiting.erase(record->atom);
+    auto it = after.find(record->atom);
+    if (it == after.end()) return;
+    for (const Record* next : it->second) ready.push_back(next);
+    after.erase(it);
+  };
+  while (!ready.empty() || !after.empty()) {
+    if (ready.empty()) {
+      // Places that wait on each other: the rest go in their record order.
+      for (auto& [id, records] : after)
+        for (const Record* record : records) ready.push_back(record);
+      after.clear();
+    }
+    const Record* record = ready.front();
+    ready.pop_front();
+    place(record);
+  }
+}
+
+// Gives each changed object the order its children had at its first record of the step; a child
+// that went elsewhere and has no place of its own in the step comes back.
+void RestoreChildOrder(const Step& step, BaseDocument* doc, const FirstRecords& first) {
+  for (size_t i = 0; i < step.records.size(); ++i) {
+    const Record& record = step.records[i];
+    if (record.kind != Record::kChange || !record.object || first.at(record.atom) != i) continue;
+    GeListNode* parent = LiveObject(record.atom, doc);
+    if (parent == nullptr) continue;
+    std::vector<GeListNode*> children;
+    for (UInt64 id : record.children) {
+      GeListNode* child = LiveObject(id, doc);
+      if (child == nullptr) continue;
+      if (AtomAccess::RawUp(child) != parent && first.count(id) != 0) continue;
+      children.push_back(child);
+    }
+    bool inOrder = true;
+    GeListNode* at = parent->GetDown();
+    for (GeListNode* child : children) {
+      if (at != child) {
+        inOrder = false;
+        break;
+      }
+      at = at->GetNext();
+    }
+    if (inOrder) continue;
+    GeListNode* pred = nullptr;
+    for (GeListNode* child : children) {
+      child->Remove();
+      if (pred == nullptr)
+        child->InsertUnder(parent);
+      else
+        child->InsertAfter(pred);
+      pred = child;
+    }
+  }
+}
+
+// ---- the check of each undo (tests) ----
+
+struct UndoCheck {
+  std::mutex mutex;
+  bool on = false;
+  std::function<void(const std::string&)> onDifference;
+};
+UndoCheck& Check() {
+  static UndoCheck* check = [] {
+    auto* made = new UndoCheck();  // lives for the whole process
+    const char* env = std::getenv(kUndoCheckVariable);
+    made->on = env != nullptr && std::string(env) == "1";
+    return made;
+  }();
+  return *check;
+}
+
+bool Checking() {
+  UndoCheck& check = Check();
+  std::lock_guard lock(check.mutex);
+  return check.on;
+}
+
+// The first line where the two texts differ, with its number.
+std::string FirstDifference(const std::string& want, const std::string& got) {
+  std::istringstream a(want), b(got);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(a, la));
+    const bool moreB = static_cast<bool>(std::getline(b, lb));
+    if (!moreA && !moreB) return std::string();
+    if (!moreA) la = "(end)";
+    if (!moreB) lb = "(end)";
+    if (la != lb)
+      return "line " + std::to_string(line) + ": before the step \"" + la + "\", after undo \"" +
+             lb + "\"";
+  }
+}
+
+void ReportDifference(const std::string& difference) {
+  std::function<void(const std::string&)> handler;
+  {
+    UndoCheck& check = Check();
+    std::lock_guard lock(check.mutex);
+    handler = check.onDifference;
+  }
+  const std::string text = "Edit > Undo did not give back the document: " + difference;
+  if (handler) {
+    handler(text);
+    return;
+  }
+  std::cerr << "vorpa-host: " << text << std::endl;
+  std::abort();
+}
+
+std::string CheckText(BaseDocument* doc) {
+  std::string error;
+  std::string text = DocumentToJson(doc, 1, &error);
+  return error.empty() ? text : "(not saved: " + error + ")";
+}
+
 }  // namespace
 
 bool OpenUndoStep(const BaseDocument* doc) {
   if (doc == nullptr) return false;
   Stacks& stacks = Undo();
+  bool opened = false;
+  {
+    std::lock_guard lock(stacks.mutex);
+    DocumentUndo& undo = stacks.documents[doc->GetHostId()];
+    opened = undo.depth++ == 0;
+    if (opened) undo.steps.emplace_back();
+  }
+  if (!opened || !Checking()) return true;
+  // The document is saved outside the lock: it reads plug-in data.
+  std::string before = CheckText(const_cast<BaseDocument*>(doc));
   std::lock_guard lock(stacks.mutex);
-  DocumentUndo& undo = stacks.documents[doc->GetHostId()];
-  if (undo.depth++ == 0) undo.steps.emplace_back();
+  auto it = stacks.documents.find(doc->GetHostId());
+  if (it != stacks.documents.end() && !it->second.steps.empty())
+    it->second.steps.back().before = std::move(before);
   return true;
 }
 
@@ -184,10 +416,27 @@ bool CloseUndoStep(const BaseDocument* doc) {
 bool KeepUndoRecord(BaseDocument* doc, UNDOTYPE type, BaseList2D* atom) {
   if (doc == nullptr || atom == nullptr) return false;
   const Int32 cls = AtomAccess::GetClass(atom);
-  if (cls == kClassDocument || cls == kClassHead) return false;
+  if (cls == kClassHead) return false;
   Record record;
   record.atom = atom->GetHostId();
   record.object = cls == kClassObject;
+  if (cls == kClassDocument) {
+    // A document's change is its name, path and settings.
+    if (type != UNDOTYPE::CHANGE && type != UNDOTYPE::CHANGE_SMALL) return false;
+    auto* changed = static_cast<BaseDocument*>(atom);
+    record.kind = Record::kDocument;
+    record.documentName = changed->GetDocumentName();
+    record.documentPath = changed->GetDocumentPath();
+    if (BaseContainer* settings = changed->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT))
+      record.documentSettings = *settings;
+    Stacks& stacks = Undo();
+    std::lock_guard lock(stacks.mutex);
+    auto it = stacks.documents.find(doc->GetHostId());
+    if (it == stacks.documents.end() || it->second.depth == 0 || it->second.steps.empty())
+      return false;
+    it->second.steps.back().records.push_back(std::move(record));
+    return true;
+  }
   switch (type) {
     case UNDOTYPE::NEWOBJ: record.kind = Record::kNew; break;
     case UNDOTYPE::DELETEOBJ: record.kind = Record::kDelete; break;
@@ -213,6 +462,10 @@ bool KeepUndoRecord(BaseDocument* doc, UNDOTYPE type, BaseList2D* atom) {
     record.ids.reserve(copies.size());
     for (const auto& [id, made] : copies) record.ids.emplace_back(made, id);
     record.place = PlaceOf(atom, doc);
+    if (record.kind == Record::kChange && record.object)
+      for (BaseObject* child = static_cast<BaseObject*>(atom)->GetDown(); child != nullptr;
+           child = child->GetNext())
+        record.children.push_back(child->GetHostId());
   }
   {
     Stacks& stacks = Undo();
@@ -255,8 +508,23 @@ bool UndoLastStep(BaseDocument* doc) {
     it->second.steps.pop_back();
     it->second.depth = 0;
   }
-  for (size_t i = step.records.size(); i-- > 0;) detail::Reverse(step.records[i], doc);
+  detail::FirstRecords first;
+  for (size_t i = 0; i < step.records.size(); ++i) first.try_emplace(step.records[i].atom, i);
+  for (size_t i = step.records.size(); i-- > 0;) detail::Reverse(step.records[i], step, doc, first);
+  detail::RestorePlaces(step, doc, first);
+  detail::RestoreChildOrder(step, doc, first);
+  if (!step.before.empty() && detail::Checking()) {
+    const std::string difference = detail::FirstDifference(step.before, detail::CheckText(doc));
+    if (!difference.empty()) detail::ReportDifference(difference);
+  }
   return true;
+}
+
+void SetUndoCheck(bool on, std::function<void(const std::string&)> onDifference) {
+  detail::UndoCheck& check = detail::Check();
+  std::lock_guard lock(check.mutex);
+  check.on = on;
+  check.onDifference = std::move(onDifference);
 }
 
 size_t UndoStepCount(const BaseDocument* doc) {

@@ -123,6 +123,38 @@ TEST(HostUndo, AStepUndoneGivesBackTheDocumentWithTheAtomsIds) {
          d.doc->InsertObject(added, nullptr);
          d.doc->AddUndo(UNDOTYPE::NEWOBJ, added);
        }},
+      {"a changed object moved elsewhere comes back under its parent after its predecessor",
+       [](UndoDocument& d) {
+         d.doc->AddUndo(UNDOTYPE::CHANGE, d.group);
+         d.group->SetName(String("Moved"));
+         d.doc->InsertObject(d.group, nullptr, d.top);
+       }},
+      {"changed siblings recorded in their order and reversed come back in their order",
+       [](UndoDocument& d) {
+         for (BaseObject* op : {static_cast<BaseObject*>(d.mesh), d.group, d.camera})
+           d.doc->AddUndo(UNDOTYPE::CHANGE, op);
+         d.doc->InsertObject(d.camera, d.top, nullptr);
+         d.doc->InsertObject(d.mesh, d.top, d.group);
+       }},
+      {"a changed parent gives its children their order back, one that went elsewhere too",
+       [](UndoDocument& d) {
+         d.doc->AddUndo(UNDOTYPE::CHANGE, d.top);
+         d.doc->InsertObject(d.camera, d.top, nullptr);
+         d.doc->InsertObject(d.mesh, d.inner, nullptr);
+       }},
+      {"a changed object moved under a new null stays when the null goes",
+       [](UndoDocument& d) {
+         BaseObject* added = BaseObject::Alloc(Onull);
+         d.doc->InsertObject(added, d.top, nullptr);
+         d.doc->AddUndo(UNDOTYPE::NEWOBJ, added);
+         d.doc->AddUndo(UNDOTYPE::CHANGE, d.group);
+         d.doc->InsertObject(d.group, added, nullptr);
+       }},
+      {"a renamed document gets its name back",
+       [](UndoDocument& d) {
+         d.doc->AddUndo(UNDOTYPE::CHANGE, d.doc);
+         d.doc->SetDocumentName(Filename("house.c4d"));
+       }},
   };
   for (const UndoCase& c : cases) {
     SCOPED_TRACE(c.name);

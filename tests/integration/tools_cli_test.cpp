@@ -63,6 +63,38 @@ TEST(ToolsCli, SortOrdersTheChosenObjectsAndTheirChildrenAndAPathEscapesASlash) 
   EXPECT_EQ(SavedTree(out), "Root(Story 2(b,a),Level\\x,Story 1/2(c,d))");
 }
 
+// Edit > Undo after the Sorter or the Cleaner gives back the document as it was loaded: every
+// object it moved back at its place, in its order, at every depth and at the top level.
+TEST(ToolsCli, OneUndoAfterSortOrCleanGivesBackTheDocument) {
+  vtest::TempFolder dir;
+  const std::string in = SaveDocument(dir, [](BaseDocument* doc) {
+    BaseObject* root = Null(doc, nullptr, "Root");
+    BaseObject* later = Null(doc, root, "Story 2");
+    Null(doc, Null(doc, later, "b"), "y");
+    Null(doc, Null(doc, later, "a"), "x");
+    BaseObject* deep = Null(doc, Null(doc, later, "a"), "z");
+    Null(doc, deep, "q");
+    Null(doc, deep, "p");
+    Null(doc, root, "Story 1");
+    Null(doc, Null(doc, nullptr, "Zed"), "Empty");
+    Null(doc, nullptr, "Alpha");
+  });
+  const std::string loaded = dir.File("loaded.json");
+  ASSERT_EQ(RunHost(dir, "--doc \"" + in + "\" --save \"" + loaded + "\"").code, 0);
+  const std::string original = host_program::ReadAll(loaded);
+  for (const char* arguments :
+       {"sort Root", "sort Zed Alpha", "sort Root Zed Alpha", "clean Zed 'Root/Story 2'"}) {
+    SCOPED_TRACE(arguments);
+    const std::string out = dir.File("out.json");
+    const std::string command = "--doc \"" + in + "\" " + std::string(arguments);
+    ASSERT_EQ(RunHost(dir, command + " --save \"" + out + "\"").code, 0);
+    EXPECT_NE(host_program::ReadAll(out), original);
+    const HostRun undone = RunHost(dir, command + " undo --save \"" + out + "\"");
+    ASSERT_EQ(undone.code, 0) << undone.err;
+    EXPECT_EQ(host_program::ReadAll(out), original) << SavedTree(out);
+  }
+}
+
 TEST(ToolsCli, CleanRemovesEmptyObjectsKeepsTargetsAndCountsTheNullsItRemoved) {
   vtest::TempFolder dir;
   const std::string in = SaveDocument(dir, [](BaseDocument* doc) {

@@ -51,6 +51,27 @@ void AddEntry(SortState& state, BaseObject* op) {
   ++state.count;
 }
 
+// Whether sorting the entries (collected in child order) changes the order of parent's children:
+// their names are out of order, or a child that takes no part stands behind one that does.
+Bool ReordersChildren(const SortState& state) {
+  for (Int32 i = 1; i < state.count; ++i)
+    if (CompareNames(state.entries[i].name, state.entries[i - 1].name)) return true;
+  BaseObject* at = state.entries[0].object;
+  for (Int32 i = 0; i < state.count; ++i, at = at->GetNext())
+    if (at != state.entries[i].object) return true;
+  return at != nullptr;
+}
+
+// Records in the undo step what the sorting of parent's children changes.
+void RecordReordering(const SortState& state, BaseObject* parent) {
+  if (!state.recordUndo || state.document == nullptr || !ReordersChildren(state)) return;
+  if (parent != nullptr) {
+    AddUndoChange(state.document, parent);
+    return;
+  }
+  for (Int32 i = 0; i < state.count; ++i) AddUndoChange(state.document, state.entries[i].object);
+}
+
 // Takes the entries' objects out, orders the entries by name (equal names in their order) and
 // puts every object back at the end of parent.
 void MoveEntriesInOrder(SortState& state, BaseObject* parent) {
@@ -73,6 +94,7 @@ void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked) {
   state.document = doc;
   state.entries = nullptr;
   state.onlyMarked = onlyMarked;
+  state.recordUndo = false;
   state.count = 0;
 }
 
@@ -105,6 +127,7 @@ Int32 SortChildrenByName(SortState& state, BaseObject* parent) {
     AddEntry(state, child);
   }
   if (state.count != taking) return kStatusSorterCountMismatch;
+  RecordReordering(state, parent);
   MoveEntriesInOrder(state, parent);
   return kStatusOk;
 }

@@ -23,6 +23,7 @@ struct SortState {
   BaseDocument* document = nullptr;  // not owned
   SortEntry* entries = nullptr;      // owned, allocated per sorting (NewArrayClear)
   Bool onlyMarked = false;           // only objects that carry the marker tag take part
+  Bool recordUndo = false;           // each reordering goes into the document's open undo step
   Int32 count = 0;                   // entries in use
 };
 
@@ -36,6 +37,8 @@ Bool CompareNames(const String& a, const String& b);
 
 // Sorts the children of parent that take part by name (parent null: the document's top-level
 // objects). 0, kStatusOutOfMemory (nothing moved) or the count mismatch status (nothing moved).
+// With recordUndo, a parent whose children change order is recorded as changed first (without a
+// parent, each object that takes part).
 [[nodiscard]] Int32 SortChildrenByName(SortState& state, BaseObject* parent);
 // Sorts every subtree below op, children's subtrees before op's own children; ends at the first
 // status other than 0.

@@ -39,6 +39,7 @@ Bool ExecuteSorter(BaseDocument* doc) {
   StopAllThreads();
   SortState state;
   InitSortState(state, doc, false);
+  state.recordUndo = true;
 
   AtomArray* selection = SelectedObjects(doc);
   if (selection == nullptr) return false;

@@ -248,7 +248,10 @@ Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
 }
 
 Int32 Controller::PrepareNewRoot(const Filename& name) {
-  if (document->GetFirstObject() == nullptr) document->SetDocumentName(name.GetFile());
+  if (document->GetFirstObject() == nullptr) {
+    if (settings->undo) AddUndoChange(document, document);
+    document->SetDocumentName(name.GetFile());
+  }
 
   BaseObject* root = BaseObject::Alloc(Onull);
   if (root == nullptr) return kStatusRootNullFailed;
@@ -497,6 +500,8 @@ Int32 Controller::SortAndStripMarkers() {
     ConsolePrint(VORPA_RULE_LINE);
     SortState state;
     InitSortState(state, document, settings->sortOnlyImported);
+    // An update reorders objects that were there before it; what a new import made goes whole.
+    state.recordUndo = settings->undo && settings->mode == kImportModeUpdate;
     const Int32 status = SortHierarchy(state, importRoot);
     FreeSortState(state);
     attrib->ForgetNamedObjects();
