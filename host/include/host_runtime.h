@@ -365,10 +365,10 @@ size_t LiveAtoms();
 // Restored atoms keep their host ids, so links to them resolve again.
 
 // Edit > Undo: reverses the records of the document's last undo step, the last record first (a
-// step still open is closed first), then puts each changed or deleted object back at the place of
-// its first record in the step (its parent, after the object before it) and gives each changed
-// object the order its children had; what an object made new in the step holds of the objects
-// that were there before is kept. False when the document has no undo step.
+// step still open is closed first): a changed object also goes back to its place (its parent,
+// after the object before it) and gets back its children in their order; what an object made new
+// in the step holds of the objects that were there before is kept. False when the document has no
+// undo step.
 bool UndoLastStep(BaseDocument* doc);
 // A check for tests: with it on, each undo step keeps the document as it was when the step opened,
 // and each Edit > Undo compares the document it gives back with it, as saved documents. A

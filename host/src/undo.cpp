@@ -2,7 +2,6 @@
 // replays the records of the last step in reverse and then gives the objects their places back.
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -154,38 +153,78 @@ void TakeOriginalIds(Record& record, bool withRoot) {
     if (withRoot || copy != record.snapshot) AtomAccess::TakeHostId(copy, id);
 }
 
-// The index of the first record of each atom in the step.
-using FirstRecords = std::unordered_map<UInt64, size_t>;
+// The atoms the step found in the document: those whose first record in it is not of a new one.
+using FoundAtoms = std::unordered_set<UInt64>;
 
-// Whether the step found the atom in the document: its first record is not that of a new atom.
-bool WasThere(const Step& step, const FirstRecords& first, UInt64 id) {
-  auto it = first.find(id);
-  return it != first.end() && step.records[it->second].kind != Record::kNew;
-}
-
-// Takes the objects below op that were there before the step out to the end of the document's top
-// level, with what lies below them: their records put them back where they were.
-void LiftObjectsThatWereThere(GeListNode* op, BaseDocument* doc, const Step& step,
-                              const FirstRecords& first) {
+// Takes the objects below op that the step found in the document out to the end of the top level,
+// with what lies below them: their earlier records put them back where they were.
+void LiftFoundObjects(GeListNode* op, BaseDocument* doc, const FoundAtoms& found) {
   for (GeListNode* child = op->GetDown(); child != nullptr;) {
     GeListNode* next = child->GetNext();
-    if (WasThere(step, first, child->GetHostId()))
+    if (found.count(child->GetHostId()) != 0)
       child->InsertUnderLast(doc->GetObjectRoot());
     else
-      LiftObjectsThatWereThere(child, doc, step, first);
+      LiftFoundObjects(child, doc, found);
     child = next;
   }
 }
 
-// Reverses one record of the step in doc.
-void Reverse(Record& record, const Step& step, BaseDocument* doc, const FirstRecords& first) {
+// The live object of id in doc, or null.
+GeListNode* LiveObject(UInt64 id, const BaseDocument* doc) {
+  C4DAtom* atom = FindAtom(id);
+  if (atom == nullptr || AtomAccess::GetClass(atom) != kClassObject) return nullptr;
+  auto* node = static_cast<GeListNode*>(static_cast<BaseObject*>(atom));
+  return node->GetDocument() == doc ? node : nullptr;
+}
+
+// Whether node is op or lies below it.
+bool IsWithin(const GeListNode* node, const GeListNode* op) {
+  for (; node != nullptr; node = AtomAccess::RawUp(node))
+    if (node == op) return true;
+  return false;
+}
+
+// Puts a changed object back at the place it had when it was recorded, and gives it back its
+// children in their order then: a child that went elsewhere comes back, one that came stays last.
+void RestoreHierarchy(GeListNode* node, const Record& record, BaseDocument* doc) {
+  GeListNode* list = ListOf(record.place, doc);
+  if (list != nullptr && !IsWithin(list, node) && !IsAt(node, list, record.place)) {
+    node->Remove();
+    InsertAt(node, list, record.place);
+  }
+  std::vector<GeListNode*> children;
+  children.reserve(record.children.size());
+  for (UInt64 id : record.children) {
+    GeListNode* child = LiveObject(id, doc);
+    if (child != nullptr && !IsWithin(node, child)) children.push_back(child);
+  }
+  GeListNode* at = node->GetDown();
+  size_t same = 0;
+  while (same < children.size() && at == children[same]) {
+    at = at->GetNext();
+    ++same;
+  }
+  GeListNode* pred = same > 0 ? children[same - 1] : nullptr;
+  for (size_t i = same; i < children.size(); ++i) {
+    GeListNode* child = children[i];
+    child->Remove();
+    if (pred == nullptr)
+      child->InsertUnder(node);
+    else
+      child->InsertAfter(pred);
+    pred = child;
+  }
+}
+
+// Reverses one record in doc.
+void Reverse(Record& record, BaseDocument* doc, const FoundAtoms& found) {
   C4DAtom* live = FindAtom(record.atom);
   auto* liveNode = dynamic_cast<GeListNode*>(live);
   switch (record.kind) {
     case Record::kNew:
       // A new atom goes with all below it, except what was there before it.
       if (liveNode == nullptr || liveNode->GetDocument() != doc) return;
-      if (record.object) LiftObjectsThatWereThere(liveNode, doc, step, first);
+      if (record.object) LiftFoundObjects(liveNode, doc, found);
       AtomAccess::Destroy(liveNode);
       return;
     case Record::kDocument:
@@ -199,11 +238,11 @@ void Reverse(Record& record, const Step& step, BaseDocument* doc, const FirstRec
     case Record::kChange:
       if (liveNode == nullptr || record.snapshot == nullptr) break;
       if (record.object) {
-        // The object gets its own earlier data back; its place and its children's order follow
-        // when every record is reversed.
+        // The object gets its own earlier data, its place and its children's order back.
         AtomAccess::TakeOwnData(static_cast<BaseObject*>(liveNode),
                                 static_cast<BaseObject*>(record.snapshot));
         TakeOriginalIds(record, false);
+        if (liveNode->GetDocument() == doc) RestoreHierarchy(liveNode, record, doc);
         break;
       }
       // A tag, material or layer is replaced at its place by its earlier copy.
@@ -224,100 +263,6 @@ void Reverse(Record& record, const Step& step, BaseDocument* doc, const FirstRec
     }
   }
   FreeSnapshot(record);
-}
-
-// The live object of id in doc, or null.
-GeListNode* LiveObject(UInt64 id, const BaseDocument* doc) {
-  C4DAtom* atom = FindAtom(id);
-  if (atom == nullptr || AtomAccess::GetClass(atom) != kClassObject) return nullptr;
-  auto* node = static_cast<GeListNode*>(static_cast<BaseObject*>(atom));
-  return node->GetDocument() == doc ? node : nullptr;
-}
-
-// Puts each changed or deleted object back at the place its first record of the step holds. An
-// object goes in after the one before it was put back, so that siblings take their old order.
-void RestorePlaces(const Step& step, BaseDocument* doc, const FirstRecords& first) {
-  std::vector<const Record*> pending;
-  std::unordered_set<UInt64> waiting;
-  for (size_t i = 0; i < step.records.size(); ++i) {
-    const Record& record = step.records[i];
-    if (!record.object || record.kind == Record::kNew || first.at(record.atom) != i) continue;
-    pending.push_back(&record);
-    waiting.insert(record.atom);
-  }
-  std::unordered_map<UInt64, std::vector<const Record*>> after;  // by the id they wait for
-  std::deque<const Record*> ready;
-  for (const Record* record : pending) {
-    const UInt64 anchor = waiting.count(record->place.pred) != 0   ? record->place.pred
-                          : LiveObject(record->place.pred, doc)   ? 0
-                          : waiting.count(record->place.next) != 0 ? record->place.next
-                                                                   : 0;
-    if (anchor != 0 && anchor != record->atom)
-      after[anchor].push_back(record);
-    else
-      ready.push_back(record);
-  }
-  const auto place = [&](const Record* record) {
-    GeListNode* node = LiveObject(record->atom, doc);
-    GeListNode* list = node != nullptr ? ListOf(record->place, doc) : nullptr;
-    if (list != nullptr && !IsAt(node, list, record->place)) {
-      node->Remove();
-      InsertAt(node, list, record->place);
-    }
-    waiting.erase(record->atom);
-    auto it = after.find(record->atom);
-    if (it == after.end()) return;
-    for (const Record* next : it->second) ready.push_back(next);
-    after.erase(it);
-  };
-  while (!ready.empty() || !after.empty()) {
-    if (ready.empty()) {
-      // Places that wait on each other: the rest go in their record order.
-      for (auto& [id, records] : after)
-        for (const Record* record : records) ready.push_back(record);
-      after.clear();
-    }
-    const Record* record = ready.front();
-    ready.pop_front();
-    place(record);
-  }
-}
-
-// Gives each changed object the order its children had at its first record of the step; a child
-// that went elsewhere and has no place of its own in the step comes back.
-void RestoreChildOrder(const Step& step, BaseDocument* doc, const FirstRecords& first) {
-  for (size_t i = 0; i < step.records.size(); ++i) {
-    const Record& record = step.records[i];
-    if (record.kind != Record::kChange || !record.object || first.at(record.atom) != i) continue;
-    GeListNode* parent = LiveObject(record.atom, doc);
-    if (parent == nullptr) continue;
-    std::vector<GeListNode*> children;
-    for (UInt64 id : record.children) {
-      GeListNode* child = LiveObject(id, doc);
-      if (child == nullptr) continue;
-      if (AtomAccess::RawUp(child) != parent && first.count(id) != 0) continue;
-      children.push_back(child);
-    }
-    bool inOrder = true;
-    GeListNode* at = parent->GetDown();
-    for (GeListNode* child : children) {
-      if (at != child) {
-        inOrder = false;
-        break;
-      }
-      at = at->GetNext();
-    }
-    if (inOrder) continue;
-    GeListNode* pred = nullptr;
-    for (GeListNode* child : children) {
-      child->Remove();
-      if (pred == nullptr)
-        child->InsertUnder(parent);
-      else
-        child->InsertAfter(pred);
-      pred = child;
-    }
-  }
 }
 
 // ---- the check of each undo (tests) ----
@@ -508,11 +453,12 @@ bool UndoLastStep(BaseDocument* doc) {
     it->second.steps.pop_back();
     it->second.depth = 0;
   }
-  detail::FirstRecords first;
-  for (size_t i = 0; i < step.records.size(); ++i) first.try_emplace(step.records[i].atom, i);
-  for (size_t i = step.records.size(); i-- > 0;) detail::Reverse(step.records[i], step, doc, first);
-  detail::RestorePlaces(step, doc, first);
-  detail::RestoreChildOrder(step, doc, first);
+  // The records go back last first, each in the document as it was right after it was made.
+  detail::FoundAtoms found, seen;
+  for (const detail::Record& record : step.records)
+    if (seen.insert(record.atom).second && record.kind != detail::Record::kNew)
+      found.insert(record.atom);
+  for (size_t i = step.records.size(); i-- > 0;) detail::Reverse(step.records[i], doc, found);
   if (!step.before.empty() && detail::Checking()) {
     const std::string difference = detail::FirstDifference(step.before, detail::CheckText(doc));
     if (!difference.empty()) detail::ReportDifference(difference);

@@ -129,12 +129,14 @@ TEST(HostUndo, AStepUndoneGivesBackTheDocumentWithTheAtomsIds) {
          d.group->SetName(String("Moved"));
          d.doc->InsertObject(d.group, nullptr, d.top);
        }},
-      {"changed siblings recorded in their order and reversed come back in their order",
+      {"siblings, each recorded right before it moved, come back in their order",
        [](UndoDocument& d) {
-         for (BaseObject* op : {static_cast<BaseObject*>(d.mesh), d.group, d.camera})
-           d.doc->AddUndo(UNDOTYPE::CHANGE, op);
+         d.doc->AddUndo(UNDOTYPE::CHANGE, d.camera);
          d.doc->InsertObject(d.camera, d.top, nullptr);
+         d.doc->AddUndo(UNDOTYPE::CHANGE, d.mesh);
          d.doc->InsertObject(d.mesh, d.top, d.group);
+         d.doc->AddUndo(UNDOTYPE::CHANGE, d.group);
+         d.doc->InsertObject(d.group, d.top, nullptr);
        }},
       {"a changed parent gives its children their order back, one that went elsewhere too",
        [](UndoDocument& d) {

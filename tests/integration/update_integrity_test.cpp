@@ -16,6 +16,7 @@
 #include "ObjectTrees.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "import_support.h"
+#include "update_support.h"
 
 namespace {
 
@@ -104,21 +105,6 @@ json Normalised(BaseDocument* doc) {
   return j;
 }
 
-// Saves the active document, loads it back as the user reopens it, and makes that the active one.
-BaseDocument* Reopened(const ImportHost& host, const std::string& name) {
-  const std::string saved = host.File(name);
-  std::string error;
-  EXPECT_TRUE(vorpa::host::SaveDocumentFile(GetActiveDocument(), saved, &error)) << error;
-  BaseDocument* loaded = vorpa::host::LoadDocumentFile(saved, &error);
-  EXPECT_NE(loaded, nullptr) << error;
-  if (loaded == nullptr) return nullptr;
-  BaseDocument* previous = GetActiveDocument();
-  InsertBaseDocument(loaded);
-  SetActiveDocument(loaded);
-  KillDocument(previous);
-  return loaded;
-}
-
 // The saved object at the path of names from the top level; null json when there is none.
 json At(const json& doc, const std::vector<std::string>& names) {
   const json* list = &doc["objects"];
@@ -194,28 +180,6 @@ Vector WorldPosition(const json& doc, const std::vector<std::string>& names) {
     sum += Vector(p[0].get<double>(), p[1].get<double>(), p[2].get<double>());
   }
   return sum;
-}
-
-// A new document that is the active one.
-BaseDocument* NewActiveDocument() {
-  BaseDocument* doc = BaseDocument::Alloc();
-  if (doc == nullptr) return nullptr;
-  InsertBaseDocument(doc);
-  SetActiveDocument(doc);
-  return doc;
-}
-
-// The instance dialog's answer: windows as instances whose master keeps its no-update tag, chairs
-// as objects ("cobj") or as instances ("cins").
-void ChooseWindowsAndChairs(const std::string& chairColumn = "cobj") {
-  std::string error;
-  ASSERT_TRUE(vorpa::host::QueueDialogScripts(R"({"dialog": 20000, "actions": [
-      {"click": 20002, "row": "Window 120x140", "column": "cins"},
-      {"click": 20002, "row": "Window 120x140", "column": "cupd"},
-      {"click": 20002, "row": "Chair", "column": ")" +
-                                                  chairColumn + R"("}, "ok"]})",
-                                              &error))
-      << error;
 }
 
 class UpdateIntegrity : public ::testing::Test {
@@ -375,37 +339,7 @@ TEST_F(UpdateIntegrity, AProtectedBranchKeepsTheUsersChangesAndTheRestFollowsThe
 // (the four chairs) meet again in their own nulls and objects.
 TEST_F(UpdateIntegrity, EveryGroupingModeUpdatesAnUnchangedFileToTheSameDocument) {
   const std::string scene = host.Scene(vtest::HouseScene());
-  // Options dialog settings: 12101 story, 12102 class, 12103 layer, 12104 nested, 12110 element,
-  // 12107 the material on each object (1), 12210 materials.
-  const struct {
-    const char* what;
-    const char* options;
-  } modes[] = {
-      {"nested by material and layer", ""},
-      {"nested by material, the material on each object", R"({"set": 12107, "value": 1},)"},
-      {"nested by material, story and class",
-       R"({"set": 12101, "value": true}, {"set": 12102, "value": true},
-          {"set": 12103, "value": false},)"},
-      {"nested by material and element",
-       R"({"set": 12103, "value": false}, {"set": 12110, "value": true},)"},
-      {"nested by story, class and element without materials",
-       R"({"set": 12210, "value": false}, {"set": 12101, "value": true},
-          {"set": 12102, "value": true}, {"set": 12103, "value": false},
-          {"set": 12110, "value": true},)"},
-      {"nested by layer without materials", R"({"set": 12210, "value": false},)"},
-      {"by story", R"({"set": 12104, "value": false}, {"set": 12101, "value": true},
-                      {"set": 12103, "value": false},)"},
-      {"by class", R"({"set": 12104, "value": false}, {"set": 12102, "value": true},
-                      {"set": 12103, "value": false},)"},
-      {"by layer", R"({"set": 12104, "value": false},)"},
-      {"by element", R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
-                        {"set": 12110, "value": true},)"},
-      {"by element without materials",
-       R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
-          {"set": 12110, "value": true}, {"set": 12210, "value": false},)"},
-      {"flat", R"({"set": 12104, "value": false}, {"set": 12103, "value": false},)"},
-  };
-  for (const auto& mode : modes) {
+  for (const GroupingMode& mode : kGroupingModes) {
     for (const bool instances : {false, true}) {
       SCOPED_TRACE(std::string(mode.what) + (instances ? ", with instances" : ""));
       BaseDocument* doc = NewActiveDocument();

@@ -1,12 +1,14 @@
 // One Edit > Undo after an update gives back the document the update started from, whether the
-// update went through, was cancelled with Esc or failed: the host program loads a saved import,
-// updates it, undoes, and saves a document that is the same file as the one it loaded.
+// update went through, was cancelled with Esc or failed, in every grouping mode: the host program
+// loads a saved import, updates it, undoes, and saves a document that is the same file as the one
+// it loaded.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "SceneWriter.h"
 #include "TempFolder.h"
 #include "host_program.h"
+#include "import_support.h"
+#include "update_support.h"
 
 namespace {
 
@@ -125,6 +129,47 @@ TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentAfterAnUpdateThatWentThroughWasCan
   const HostRun nothing = RunHost(*dir, "--doc \"" + dir->File("in.json") + "\" undo");
   EXPECT_EQ(nothing.code, 1);
   EXPECT_NE(nothing.err.find("nothing to undo"), std::string::npos) << nothing.err;
+}
+
+// The first line where two saved documents differ, with its number; empty when they are the same.
+std::string FirstDifferentLine(const std::string& want, const std::string& got) {
+  std::istringstream a(want), b(got);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(a, la));
+    const bool moreB = static_cast<bool>(std::getline(b, lb));
+    if (!moreA && !moreB) return std::string();
+    if (la != lb || moreA != moreB)
+      return "line " + std::to_string(line) + ": \"" + la + "\" became \"" + lb + "\"";
+  }
+}
+
+// Every grouping mode, with windows and chairs as objects and as instances: the update to the
+// changed file moves, refills, removes and adds objects, and one undo gives back the document.
+TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentInEveryGroupingMode) {
+  using namespace import_test;
+  ImportHost host;
+  for (const GroupingMode& mode : kGroupingModes) {
+    for (const bool instances : {false, true}) {
+      SCOPED_TRACE(std::string(mode.what) + (instances ? ", with instances" : ""));
+      const std::string scene = host.Scene(vtest::HouseScene());
+      BaseDocument* doc = NewActiveDocument();
+      ASSERT_NE(doc, nullptr);
+      ScriptOptions(std::string("[") + mode.options + R"("ok"])");
+      if (instances) ChooseWindowsAndChairs();
+      ASSERT_TRUE(MenuImport(scene, doc));
+      doc = Reopened(host, "once.json");
+      ASSERT_NE(doc, nullptr);
+      const std::string before = vorpa::host::DocumentToJson(doc);
+      ASSERT_EQ(host.Scene(ChangedHouse()), scene);
+      ASSERT_TRUE(MenuImport(scene, doc));
+      EXPECT_NE(FirstDifferentLine(before, vorpa::host::DocumentToJson(doc)), "");
+      ASSERT_EQ(vorpa::host::UndoStepCount(doc), 1u);
+      ASSERT_TRUE(vorpa::host::UndoLastStep(doc));
+      EXPECT_EQ(FirstDifferentLine(before, vorpa::host::DocumentToJson(doc)), "");
+      KillDocument(doc);
+    }
+  }
 }
 
 }  // namespace

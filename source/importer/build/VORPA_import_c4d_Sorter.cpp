@@ -62,20 +62,22 @@ Bool ReordersChildren(const SortState& state) {
   return at != nullptr;
 }
 
-// Records in the undo step what the sorting of parent's children changes.
+// Records a parent whose children the sorting reorders in the undo step, before they move.
 void RecordReordering(const SortState& state, BaseObject* parent) {
-  if (!state.recordUndo || state.document == nullptr || !ReordersChildren(state)) return;
-  if (parent != nullptr) {
+  if (state.recordUndo && state.document != nullptr && parent != nullptr && ReordersChildren(state))
     AddUndoChange(state.document, parent);
-    return;
-  }
-  for (Int32 i = 0; i < state.count; ++i) AddUndoChange(state.document, state.entries[i].object);
 }
 
 // Takes the entries' objects out, orders the entries by name (equal names in their order) and
-// puts every object back at the end of parent.
+// puts every object back at the end of parent. Top-level objects are each recorded in the undo
+// step right before they are taken out.
 void MoveEntriesInOrder(SortState& state, BaseObject* parent) {
-  for (Int32 i = 0; i < state.count; ++i) state.entries[i].object->Remove();
+  for (Int32 i = 0; i < state.count; ++i) {
+    BaseObject* op = state.entries[i].object;
+    if (state.recordUndo && parent == nullptr && state.document != nullptr)
+      AddUndoChange(state.document, op);
+    op->Remove();
+  }
   std::stable_sort(
       state.entries, state.entries + state.count,
       [](const SortEntry& a, const SortEntry& b) { return CompareNames(a.name, b.name); });

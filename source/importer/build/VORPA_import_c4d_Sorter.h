@@ -38,7 +38,7 @@ Bool CompareNames(const String& a, const String& b);
 // Sorts the children of parent that take part by name (parent null: the document's top-level
 // objects). 0, kStatusOutOfMemory (nothing moved) or the count mismatch status (nothing moved).
 // With recordUndo, a parent whose children change order is recorded as changed first (without a
-// parent, each object that takes part).
+// parent, each object that takes part, right before it moves).
 [[nodiscard]] Int32 SortChildrenByName(SortState& state, BaseObject* parent);
 // Sorts every subtree below op, children's subtrees before op's own children; ends at the first
 // status other than 0.
