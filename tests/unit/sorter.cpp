@@ -234,7 +234,9 @@ TEST_F(SorterCommandTest, TheSelectedSubtreesAndThenTheSelectedObjectsAreSorted)
 
   EXPECT_TRUE(Run());
   EXPECT_EQ(TopLevel(doc), "c,a(p,q),b(x,y(1,2))");
-  EXPECT_EQ(UndoSteps(), "start change:b change:a end");
+  // Each object it reorders is recorded: the selected ones, the parents whose children move, and
+  // the top-level objects before they move.
+  EXPECT_EQ(UndoSteps(), "start change:b change:y change:b change:a change:a change:b change:a end");
   ASSERT_EQ(vorpa::host::Recorded().specialEvents.size(), 1u);
   const vorpa::host::HostEvent event = vorpa::host::Recorded().specialEvents[0];
   EXPECT_EQ(event.id, 1701080438);
@@ -242,6 +244,9 @@ TEST_F(SorterCommandTest, TheSelectedSubtreesAndThenTheSelectedObjectsAreSorted)
   EXPECT_EQ(event.p2, 0u);
   EXPECT_EQ(vorpa::host::Recorded().mousePointer, (std::vector<Int32>{MOUSE_BUSY, MOUSE_NORMAL}));
   EXPECT_TRUE(Boxes().empty());
+  // One undo gives back every order.
+  ASSERT_TRUE(vorpa::host::UndoLastStep(doc));
+  EXPECT_EQ(TopLevel(doc), "b(y(2,1),x),c,a(q,p)");
 }
 
 TEST_F(SorterCommandTest, SelectedObjectsWithDifferentParentsGiveAWarningAfterTheirSubtrees) {
@@ -261,7 +266,7 @@ TEST_F(SorterCommandTest, SelectedObjectsWithDifferentParentsGiveAWarningAfterTh
   EXPECT_EQ(boxes[0].text, GeLoadString(kStatusSelectionNotSiblings).GetUtf8());
   EXPECT_FALSE(boxes[0].text.empty());
   EXPECT_EQ(boxes[0].flags & GEMB::ICONEXCLAMATION, GEMB::ICONEXCLAMATION);
-  EXPECT_EQ(UndoSteps(), "start change:Left change:Right end");
+  EXPECT_EQ(UndoSteps(), "start change:Left change:Left change:Right change:Right end");
 }
 
 TEST_F(SorterCommandTest, AFailedSortingIsShownAsAnErrorAndTheCommandGoesOn) {
@@ -278,7 +283,7 @@ TEST_F(SorterCommandTest, AFailedSortingIsShownAsAnErrorAndTheCommandGoesOn) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], GeLoadString(kStatusOutOfMemory).GetUtf8());
   EXPECT_EQ(vorpa::host::Recorded().boxes[0].flags & GEMB::ICONSTOP, GEMB::ICONSTOP);
-  EXPECT_EQ(UndoSteps(), "start change:One change:Two end");
+  EXPECT_EQ(UndoSteps(), "start change:One change:Two change:Two end");
 }
 
 }  // namespace

@@ -62,20 +62,15 @@ Bool ReordersChildren(const SortState& state) {
   return at != nullptr;
 }
 
-// Records a parent whose children the sorting reorders in the undo step, before they move.
-void RecordReordering(const SortState& state, BaseObject* parent) {
-  if (state.recordUndo && state.document != nullptr && parent != nullptr && ReordersChildren(state))
-    AddUndoChange(state.document, parent);
-}
-
 // Takes the entries' objects out, orders the entries by name (equal names in their order) and
-// puts every object back at the end of parent. Top-level objects are each recorded in the undo
-// step right before they are taken out.
+// puts every object back at the end of parent. With recordUndo a reordering goes into the undo
+// step first: the parent, or each top-level object right before it is taken out.
 void MoveEntriesInOrder(SortState& state, BaseObject* parent) {
+  const Bool record = state.recordUndo && state.document != nullptr && ReordersChildren(state);
+  if (record && parent != nullptr) AddUndoChange(state.document, parent);
   for (Int32 i = 0; i < state.count; ++i) {
     BaseObject* op = state.entries[i].object;
-    if (state.recordUndo && parent == nullptr && state.document != nullptr)
-      AddUndoChange(state.document, op);
+    if (record && parent == nullptr) AddUndoChange(state.document, op);
     op->Remove();
   }
   std::stable_sort(
@@ -129,7 +124,6 @@ Int32 SortChildrenByName(SortState& state, BaseObject* parent) {
     AddEntry(state, child);
   }
   if (state.count != taking) return kStatusSorterCountMismatch;
-  RecordReordering(state, parent);
   MoveEntriesInOrder(state, parent);
   return kStatusOk;
 }
