@@ -142,8 +142,7 @@ void InsertAt(GeListNode* node, GeListNode* list, const Place& place) {
 bool IsAt(const GeListNode* node, const GeListNode* list, const Place& place) {
   if (AtomAccess::RawUp(node) != list) return false;
   const GeListNode* pred = node->GetPred();
-  return place.pred == 0 ? pred == nullptr
-                         : pred != nullptr && pred->GetHostId() == place.pred;
+  return place.pred == 0 ? pred == nullptr : pred != nullptr && pred->GetHostId() == place.pred;
 }
 
 // Gives the copy's atoms the ids of their originals (the root too when withRoot). An id still taken

@@ -82,22 +82,39 @@ struct UndoRow {
   const char* name;
   std::string script;  // what the script holds besides the options dialog
   int code;            // the run's exit status
+  std::string phase;   // the status text of the phase the update ended in; empty: not checked
 };
+
+// The last status text of the import that the run showed (with --progress, on standard error).
+std::string LastPhase(const std::string& err) {
+  static const std::regex text("Vorpa: [a-z ]+\\.\\.\\.");
+  std::string last;
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), text); it != std::sregex_iterator();
+       ++it)
+    last = it->str();
+  return last;
+}
 
 TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentAfterAnUpdateThatWentThroughWasCancelledOrFailed) {
   const std::string in = ReadAll(dir->File("in.json"));
   ASSERT_GT(LightsIn(in), 0u);
   const std::vector<UndoRow> rows = {
-      {"the update went through", "", 0},
+      {"the update went through", "", 0, ""},
       // Esc while the polygon objects are built, after the stale objects are gone; confirmed.
       {"the update was cancelled with Esc",
-       R"("keys": [{"key": "esc", "after": 20}], "boxes": ["yes"],)", 1},
+       R"("keys": [{"key": "esc", "after": 20}], "boxes": ["yes"],)", 1,
+       "Vorpa: building polygon objects..."},
+      // Esc while the cameras are built, after the lights' target nulls were found and put in
+      // front; confirmed.
+      {"the update was cancelled with Esc after the lights were built",
+       R"("keys": [{"key": "esc", "after": 34}], "boxes": ["yes"],)", 1,
+       "Vorpa: building cameras..."},
       // The first light the update makes cannot be made (those of the loaded document can): the
       // update ends with an error after it rebuilt the rest.
       {"the update failed",
        R"("faults": [{"fault": "AllocObject", "key": 5102, "skip": )" +
            std::to_string(LightsIn(in)) + "}],",
-       1},
+       1, ""},
   };
   for (const UndoRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -109,12 +126,13 @@ TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentAfterAnUpdateThatWentThroughWasCan
     const std::string out = dir->File("out.json");
     std::filesystem::remove(out);
     // After a failed update the user goes on: undo and save.
-    const std::string arguments = "--keep-going --script \"" + script + "\" --doc \"" +
+    const std::string arguments = "--keep-going --progress --script \"" + script + "\" --doc \"" +
                                   dir->File("in.json") + "\" open \"" +
                                   dir->File("v2/house.VORPA") + "\" ";
     // The update alone changed the document: it deleted objects, and the saved document differs.
     const HostRun updated = RunHost(*dir, arguments + "--save \"" + out + "\"");
     ASSERT_EQ(updated.code, row.code) << updated.err;
+    if (!row.phase.empty()) EXPECT_EQ(LastPhase(updated.err), row.phase);
     EXPECT_GT(DeletedObjects(updated.out), 0) << updated.out;
     const std::string changed = ReadAll(out);
     EXPECT_FALSE(changed.empty());

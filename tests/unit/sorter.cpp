@@ -236,7 +236,8 @@ TEST_F(SorterCommandTest, TheSelectedSubtreesAndThenTheSelectedObjectsAreSorted)
   EXPECT_EQ(TopLevel(doc), "c,a(p,q),b(x,y(1,2))");
   // Each object it reorders is recorded: the selected ones, the parents whose children move, and
   // the top-level objects before they move.
-  EXPECT_EQ(UndoSteps(), "start change:b change:y change:b change:a change:a change:b change:a end");
+  EXPECT_EQ(UndoSteps(),
+            "start change:b change:y change:b change:a change:a change:b change:a end");
   ASSERT_EQ(vorpa::host::Recorded().specialEvents.size(), 1u);
   const vorpa::host::HostEvent event = vorpa::host::Recorded().specialEvents[0];
   EXPECT_EQ(event.id, 1701080438);

@@ -12,8 +12,8 @@ namespace {
 
 const bool kUndoChecked = [] {
   setenv(vorpa::host::kUndoCheckVariable, "1", 1);
-  vorpa::host::SetUndoCheck(
-      true, [](const std::string& difference) { ADD_FAILURE() << difference; });
+  vorpa::host::SetUndoCheck(true,
+                            [](const std::string& difference) { ADD_FAILURE() << difference; });
   return true;
 }();
 
