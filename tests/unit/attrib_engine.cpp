@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "MelangeStandIn.h"
 #include "VORPA_import_c4d_Melange.h"
 #include "attrib_test_support.h"
+#include "krato_File.h"
 
 namespace {
 
@@ -311,6 +313,28 @@ TEST_F(EngineTest, AnEmptyLibraryPathIsRefusedBeforeAnyLoad) {
   library.libraryPath = Filename();
   EXPECT_FALSE(library.CreateMaterialFile(Filename("out.c4d"), 1.0, 3));
   EXPECT_EQ(CountLines("Error: Dll Location is empty"), 1);
+}
+
+// A scene whose name makes the material file's name longer than the file systems take (80 CJK
+// characters, 240 bytes) gets its engine materials from a file whose name is shortened as texture
+// names are: the start cut between characters, a distinct ending and the suffix.
+TEST_F(EngineTest, ASceneWithALongNameGetsItsMaterialsFromAShortenedFile) {
+  ASSERT_TRUE(vtest::InstallMelangeStandIn(ModuleFolder()));
+  std::string stem;
+  for (int i = 0; i < 80; ++i) stem += "\xE6\x9C\xA8";  // 木
+  Load(EngineScene(), stem + ".VORPA");
+  ASSERT_EQ(attrib->PrepareMaterials(), 0);
+  EXPECT_EQ(attrib->materialMode, kMaterialModeEngine);
+  EXPECT_EQ(CountLines("CreateMaterialFile: success"), 1);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(MaterialFolder()))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_LE(names[0].size(), kMaxFileNameBytes);
+  EXPECT_EQ(names[0].rfind(stem.substr(0, 90), 0), 0u);
+  EXPECT_EQ(names[0].substr(names[0].size() - 4), ".c4d");
+  ASSERT_EQ(attrib->ApplyMaterial(NewObject(), 0), 0);
+  EXPECT_NE(Doc()->SearchMaterial(String("Brick")), nullptr);
 }
 
 // Without its private temporary folder a scene that asks for engine materials gets the module's own

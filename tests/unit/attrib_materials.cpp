@@ -659,7 +659,7 @@ TEST_F(MaterialTest, ATextureThatCannotBeWrittenIsNamedWithTheSystemsReason) {
          fs::remove_all(folder / "tex");
          std::ofstream(folder / "tex") << "in the way";
        },
-       false, "File exists"},
+       false, "the texture folder is not a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

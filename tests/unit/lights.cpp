@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -304,6 +305,52 @@ TEST_F(LightsTest, ThePhotometricFileIsWrittenAndNamedByItsParameter) {
   EXPECT_EQ(light->ImportLights(), 0);
   EXPECT_EQ(CountLines("Error: File name outside the texture folder refused: C4D_PHO_FILE ''"), 0);
   EXPECT_TRUE(Param(Child(LightsNull(), "Lamp"), kLightPhotometricFile).GetFilename().IsEmpty());
+}
+
+// A photometric file of the scene that cannot be written is told in one box with the file and the
+// reason, however many lights name it, and the lights name no file; the import goes on.
+TEST_F(LightsTest, APhotometricFileThatCannotBeWrittenIsToldAndNamedByNoLight) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& folder)> arrange;
+    const char* reason;
+  } cases[] = {
+      {"a file where the texture folder should be",
+       [](const fs::path& folder) { std::ofstream(folder / "tex") << "in the way"; },
+       "the texture folder is not a folder"},
+      {"a folder that cannot be made",
+       [](const fs::path&) {
+         vorpa::host::InjectFault(vorpa::host::Fault::CreateDir, "tex", 0, -1);
+       },
+       "the folder cannot be made"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder() / "tex");
+    c.arrange(Folder());
+    std::vector<WLight> lamps;
+    for (const char* name : {"Lamp", "Other lamp"}) {
+      WLight lamp = MakeLight(name, kFileOmni, {0, 0, 0}, {0, 0, 0});
+      lamp.params.params = {WParam::Number("C4D_PHO_USEIES", 1),
+                            WParam::Text("C4D_PHO_FILE", "lamp.ies")};
+      lamps.push_back(lamp);
+    }
+    LoadLights(lamps, LampElement(), {{"ies", "lamp.ies", {'I', 'E', 'S'}, {}}});
+    vorpa::host::ClearRecording();
+    EXPECT_EQ(light->ImportLights(), 0);
+    std::vector<std::string> boxes;
+    for (const auto& box : vorpa::host::Recorded().boxes) boxes.push_back(box.text);
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"Cannot write texture file " +
+                                       (Folder() / "tex" / "lamp.ies").string() + ": " + c.reason});
+    for (const char* name : {"Lamp", "Other lamp"}) {
+      BaseObject* op = Child(LightsNull(), name);
+      ASSERT_NE(op, nullptr) << name;
+      EXPECT_TRUE(Param(op, kLightPhotometricFile).GetFilename().IsEmpty()) << name;
+    }
+    vorpa::host::ClearFaults();
+    fs::remove_all(Folder() / "tex");
+  }
 }
 
 TEST_F(LightsTest, FileNamesThatLeaveTheTextureFolderAreRefused) {

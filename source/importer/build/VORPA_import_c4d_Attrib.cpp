@@ -145,8 +145,12 @@ String FittedName(const String& name) {
   if (!GeFExist(folder, true)) {
     errno = 0;
     if (!GeFCreateDir(folder)) {
-      reason =
-          errno != 0 ? String(SystemErrorText(errno).c_str()) : String("the folder cannot be made");
+      // Something that is not a folder (a file, a link to none) holds the folder's name.
+      if (errno == EEXIST)
+        reason = String("the texture folder is not a folder");
+      else
+        reason = errno != 0 ? String(SystemErrorText(errno).c_str())
+                            : String("the folder cannot be made");
       return false;
     }
   }
@@ -522,14 +526,24 @@ Bool Attrib::EnsureTextureFolder() {
   return false;
 }
 
-Bool Attrib::ExtractTexture(const String& textureName, Filename& extracted) {
-  if (!loader || !loader->textures) return false;
+Int32 Attrib::FindTexture(const String& textureName) const {
+  if (!loader || !loader->textures) return -1;
   const String wanted = textureName.ToUpper();
-  Int32 found = -1;
-  for (Int32 k = 0; k < loader->texturesRead && found < 0; ++k)
-    if (loader->textures[k].path.ToUpper() == wanted) found = k;
-  for (Int32 k = 0; k < loader->texturesRead && found < 0; ++k)
-    if (loader->textures[k].fileName.ToUpper() == wanted) found = k;
+  for (Int32 k = 0; k < loader->texturesRead; ++k)
+    if (loader->textures[k].path.ToUpper() == wanted) return k;
+  for (Int32 k = 0; k < loader->texturesRead; ++k)
+    if (loader->textures[k].fileName.ToUpper() == wanted) return k;
+  return -1;
+}
+
+void Attrib::ReportLightFileFailure() {
+  if (lightFileFailureShown || textureFailure.IsEmpty()) return;
+  lightFileFailureShown = true;
+  WarningDialog(textureFailure);
+}
+
+Bool Attrib::ExtractTexture(const String& textureName, Filename& extracted) {
+  const Int32 found = FindTexture(textureName);
   if (found < 0) return false;
 
   // The same texture asked for again (by its path or its file name) is the same file.

@@ -98,6 +98,12 @@ class Attrib {
   // its name is there already; extracted is the name of the file inside the folder. The same
   // texture asked for again answers the same file.
   [[nodiscard]] Bool ExtractTexture(const String& textureName, Filename& extracted);
+  // The record index of the scene's texture that textureName names (its stored path or its file
+  // name, letter case aside; the path first), or -1.
+  Int32 FindTexture(const String& textureName) const;
+  // Tells the user in a box, once per import, that a file a light names could not be written
+  // (textureFailure: the file and the reason); nothing when that text is empty.
+  void ReportLightFileFailure();
   [[nodiscard]] Bool ApplyTextureChannels(BaseMaterial* material, Int32 shaderIndex);
   void ApplySurfaceParameters(BaseMaterial* material, Int32 shaderIndex);
 
@@ -121,6 +127,8 @@ class Attrib {
   // The last texture file that could not be written, with the system's reason ("Cannot write
   // texture file PATH: REASON"); empty when the last texture asked for was placed.
   String textureFailure;
+  // The box of ReportLightFileFailure was shown in this import.
+  Bool lightFileFailureShown = false;
 
  private:
   BaseDocument* Document() const;

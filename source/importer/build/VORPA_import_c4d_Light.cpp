@@ -292,9 +292,16 @@ LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, In
   lightIndex = light;
   mapSet = MapSetEntry(String(kXmlDefaultMapSet));
   Filename extracted;
-  if (photometricFileName.IsPopulated() && attrib && attrib->run &&
-      attrib->ExtractTexture(photometricFileName, extracted))
-    photometricFile = attrib->run->textureFolder + extracted;
+  if (photometricFileName.IsPopulated() && attrib && attrib->run) {
+    attrib->textureFailure = String();
+    if (attrib->ExtractTexture(photometricFileName, extracted)) {
+      photometricFile = attrib->run->textureFolder + extracted;
+    } else if (attrib->FindTexture(photometricFileName) >= 0) {
+      // The scene holds the file but it could not be written: the light names no file.
+      photometricUnwritten = true;
+      attrib->ReportLightFileFailure();
+    }
+  }
   hasMapSet = mapSet.name.IsPopulated() && treeBuilder != nullptr;
   if (treeBuilder) treeBuilder->SetMapSetName(mapSet.name);
 }
@@ -364,6 +371,8 @@ void LightData::ApplyLightParameters() {
         ConsolePrint("Error: parameter without ID: %s_%s\n", k.c_str(), p.c_str());
         continue;
       }
+      // A photometric file that could not be written is named nowhere.
+      if (photometricUnwritten && param.c4dId == kLightPhotometricFile) continue;
       if (param.value.GetType() != DA_STRING) {
         SetParam(lightObject, param.c4dId, param.value);
         continue;

@@ -107,6 +107,7 @@ class LightData {
   Bool hasMapSet = false;
   String photometricFileName;
   Filename photometricFile;  // the file written for it, in the texture folder actually used
+  Bool photometricUnwritten = false;  // the scene holds the file, but it could not be written
   ChannelTree tree;
   BaseObject* lightObject = nullptr;  // handed to the caller; never freed here
 };

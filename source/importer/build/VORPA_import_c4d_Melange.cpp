@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #endif
 
+#include <cstring>
+
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "krato_Console.h"
@@ -106,8 +108,13 @@ Bool MaterialFileStep::CreateMaterialFiles() {
   for (UInt32 k = 0; k < entries.GetCount(); ++k) {
     MaterialFileEntry& entry = *entries[k];
     entry.versionSuffix = String("_v") + String::IntToString(entry.helperVersion);
-    entry.fileName = common + entry.versionSuffix;
-    // The suffix is appended: a scene name with a dot of its own keeps its whole name.
+    // The suffix is appended: a scene name with a dot of its own keeps its whole name. A name
+    // longer than the file systems take is shortened as texture names are.
+    const std::string whole = (common + entry.versionSuffix).GetUtf8();
+    const std::string fitted = FileNameWithin(whole + MATERIAL_FILE_SUFFIX);
+    entry.fileName.SetCString(fitted.c_str(),
+                              static_cast<Int>(fitted.size() - std::strlen(MATERIAL_FILE_SUFFIX)),
+                              STRINGENCODING::UTF8);
     entry.path = folder + (entry.fileName + MATERIAL_FILE_SUFFIX);
     MaterialLibraryLoader* library =
         NewObjClear<MaterialLibraryLoader>(loader, settings, run, entry.helperVersion);
