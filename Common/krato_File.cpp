@@ -27,6 +27,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 #endif
 
 #include <cerrno>
@@ -35,8 +37,10 @@ namespace {
 
 // Tries at a free temporary name before a write or a new folder gives up.
 constexpr int kTemporaryNameTries = 100;
-// The start of every temporary file name of the module: ".vorpa-KIND-PID-N".
+// The start of every temporary file name of the module: ".vorpa-KIND-MARK-PID-N".
 constexpr const char* kTemporaryPrefix = ".vorpa-";
+// The hexadecimal digits of a system's mark.
+constexpr size_t kSystemMarkLength = 16;
 // The longest suffix that a shortened file name keeps (".jpg", ".tiff" ...).
 constexpr size_t kMaxKeptSuffixBytes = 16;
 // The random ending of a private folder's name (mkdtemp's six characters).
@@ -82,10 +86,27 @@ unsigned long ProcessId() {
 #endif
 }
 
+// FNV-1a of the text, as sixteen lower-case hexadecimal digits.
+std::string HashText(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  std::string hex(kSystemMarkLength, '0');
+  for (size_t i = kSystemMarkLength; i-- > 0; hash >>= 4) hex[i] = "0123456789abcdef"[hash & 15];
+  return hex;
+}
+
+// The mark and the process id that start a name of this process: "MARK-PID-".
+std::string ProcessMark() {
+  return SystemMark() + "-" + std::to_string(ProcessId()) + "-";
+}
+
 // A hidden name in folder that this process has not used yet.
 std::string TemporaryName(const std::string& folder, const char* kind) {
-  return Join(folder, std::string(kTemporaryPrefix) + kind + "-" + std::to_string(ProcessId()) +
-                          "-" + std::to_string(g_temporaryCounter++));
+  return Join(folder, std::string(kTemporaryPrefix) + kind + "-" + ProcessMark() +
+                          std::to_string(g_temporaryCounter++));
 }
 
 #if !defined(_WIN32)
@@ -99,28 +120,40 @@ unsigned long ReadProcessId(const std::string& text, size_t& at) {
   return id;
 }
 
-// The process id of a temporary file name of the module (".vorpa-KIND-PID-N" exactly); 0 when the
-// name is not one.
-unsigned long TemporaryFileOwner(const std::string& name) {
+// Reads "MARK-PID-" at text[at...] where MARK is mark; moves at past it. The process id, or 0 when
+// the text is not that (another system's mark, no process id).
+unsigned long ReadMarkedProcessId(const std::string& text, const std::string& mark, size_t& at) {
+  if (text.compare(at, mark.size(), mark) != 0) return 0;
+  at += mark.size();
+  if (at >= text.size() || text[at++] != '-') return 0;
+  const unsigned long id = ReadProcessId(text, at);
+  if (id == 0 || at >= text.size() || text[at++] != '-') return 0;
+  return id;
+}
+
+// The process id of a temporary file name of the module made on the system of the mark
+// (".vorpa-KIND-MARK-PID-N" exactly); 0 when the name is not one.
+unsigned long TemporaryFileOwner(const std::string& name, const std::string& mark) {
   const size_t prefix = std::strlen(kTemporaryPrefix);
   if (name.compare(0, prefix, kTemporaryPrefix) != 0) return 0;
   size_t at = prefix;
   while (at < name.size() && name[at] >= 'a' && name[at] <= 'z') ++at;
   if (at == prefix || at >= name.size() || name[at++] != '-') return 0;
-  const unsigned long id = ReadProcessId(name, at);
-  if (id == 0 || at >= name.size() || name[at++] != '-' || at >= name.size()) return 0;
+  const unsigned long id = ReadMarkedProcessId(name, mark, at);
+  if (id == 0 || at >= name.size()) return 0;
   for (; at < name.size(); ++at)
     if (name[at] < '0' || name[at] > '9') return 0;
   return id;
 }
 
-// The process id of a private folder's name (prefix, PID, "-" and six letters or digits exactly);
-// 0 when the name is not one.
-unsigned long PrivateFolderOwner(const std::string& name, const std::string& prefix) {
+// The process id of a private folder's name made on the system of the mark (prefix, MARK, "-",
+// PID, "-" and six letters or digits exactly); 0 when the name is not one.
+unsigned long PrivateFolderOwner(const std::string& name, const std::string& prefix,
+                                 const std::string& mark) {
   if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return 0;
   size_t at = prefix.size();
-  const unsigned long id = ReadProcessId(name, at);
-  if (id == 0 || at >= name.size() || name[at++] != '-') return 0;
+  const unsigned long id = ReadMarkedProcessId(name, mark, at);
+  if (id == 0) return 0;
   if (name.size() - at != kPrivateFolderEndingLength) return 0;
   for (; at < name.size(); ++at) {
     const char c = name[at];
@@ -283,6 +316,12 @@ bool FolderTakesNewFiles(const std::string& folder, int* errorOut) {
   return false;
 }
 
+std::string SystemMark() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof(name);
+  return HashText(GetComputerNameA(name, &size) ? std::string(name, size) : std::string());
+}
+
 // Windows keeps a process id in use while any handle to the process is open, and the module's
 // temporaries there go with the user's temporary folder: leftovers are not looked for.
 int RemoveStaleTemporaries(const std::string& folder) {
@@ -294,8 +333,8 @@ std::string MakePrivateFolder(const std::string& parent, const std::string& pref
   SetError(errorOut, EEXIST);
   for (int i = 0; i < kTemporaryNameTries; ++i) {
     const std::string path =
-        Join(parent, prefix + std::to_string(ProcessId()) + "-" + std::to_string(GetTickCount64()) +
-                         "-" + std::to_string(g_temporaryCounter++));
+        Join(parent, prefix + ProcessMark() + std::to_string(GetTickCount64()) + "-" +
+                         std::to_string(g_temporaryCounter++));
     const std::wstring wide = WideFromUtf8(path);
     if (wide.empty()) return std::string();
     if (CreateDirectoryW(wide.c_str(), nullptr)) return path;
@@ -374,21 +413,41 @@ bool ProcessIsGone(unsigned long id) {
   return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
-// Calls remove for every entry of folder whose name owner() gives a process id of that no longer
-// exists, when the entry (not followed through a link) is of the kind and belongs to this user.
+#if defined(__linux__)
+// The first line of a small text file; "" when it cannot be read.
+std::string FirstLineOf(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char text[128];
+  ssize_t n;
+  do {
+    n = ::read(fd, text, sizeof(text));
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::string();
+  const std::string all(text, static_cast<size_t>(n));
+  return all.substr(0, all.find('\n'));
+}
+#endif
+
+// Calls remove for every entry of folder whose name owner() gives (for this system's mark) a
+// process id of that no longer exists, when the entry (not followed through a link) is of the
+// kind, belongs to this user and is at least kStaleTemporarySeconds old.
 template <typename Owner, typename Remove>
 int RemoveEntriesOfGoneProcesses(const std::string& folder, mode_t kind, Owner owner,
                                  Remove remove) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return 0;
+  const std::string mark = SystemMark();
+  const time_t oldest = std::time(nullptr) - kStaleTemporarySeconds;
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    const unsigned long id = owner(name);
+    const unsigned long id = owner(name, mark);
     if (id == 0) continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if ((st.st_mode & S_IFMT) != kind || st.st_uid != ::geteuid()) continue;
+    if ((st.st_mode & S_IFMT) != kind || st.st_uid != ::geteuid() || st.st_mtime > oldest) continue;
     if (ProcessIsGone(id)) stale.push_back(name);
   }
   ::closedir(dir);
@@ -396,6 +455,71 @@ int RemoveEntriesOfGoneProcesses(const std::string& folder, mode_t kind, Owner o
   for (const std::string& name : stale)
     if (remove(Join(folder, name))) ++removed;
   return removed;
+}
+
+// The mount an open folder lies on: its device and, where the system tells it, the mount's id
+// (which tells a bind mount of the same device apart).
+struct MountOf {
+  dev_t device = 0;
+  std::uint64_t id = 0;
+  bool hasId = false;
+  bool operator==(const MountOf& other) const {
+    return device == other.device && hasId == other.hasId && id == other.id;
+  }
+};
+
+bool MountOfFolder(int fd, MountOf* mount) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  mount->device = st.st_dev;
+#if defined(__linux__) && defined(STATX_MNT_ID)
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
+    mount->id = sx.stx_mnt_id;
+    mount->hasId = true;
+  }
+#endif
+  return true;
+}
+
+// Removes everything inside the open folder, on its mount only and never through a link; true
+// when all of it went.
+bool RemoveFolderContents(int folder, const MountOf& mount) {
+  const int listing = ::dup(folder);
+  if (listing < 0) return false;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  bool all = true;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      all = all && errno == ENOENT;
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      // A link is removed as the entry it is.
+      if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) all = false;
+      continue;
+    }
+    const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    MountOf inner{};
+    // A folder mounted here (another device, or a bind mount) is left with what it holds.
+    const bool same = sub >= 0 && MountOfFolder(sub, &inner) && inner == mount;
+    if (!same || !RemoveFolderContents(sub, mount) ||
+        ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+      all = false;
+    if (sub >= 0) ::close(sub);
+  }
+  return all;
 }
 
 }  // namespace
@@ -466,10 +590,12 @@ int RemoveStaleTemporaries(const std::string& folder) {
 std::string MakePrivateFolder(const std::string& parent, const std::string& prefix, int* errorOut) {
   RemoveEntriesOfGoneProcesses(
       parent, S_IFDIR,
-      [&prefix](const std::string& name) { return PrivateFolderOwner(name, prefix); },
+      [&prefix](const std::string& name, const std::string& mark) {
+        return PrivateFolderOwner(name, prefix, mark);
+      },
       RemoveFolderTree);
-  std::string path = Join(parent, prefix + std::to_string(ProcessId()) + "-" +
-                                      std::string(kPrivateFolderEndingLength, 'X'));
+  std::string path =
+      Join(parent, prefix + ProcessMark() + std::string(kPrivateFolderEndingLength, 'X'));
   if (::mkdtemp(path.data()) == nullptr) {
     SetError(errorOut, errno);
     return std::string();
@@ -487,9 +613,29 @@ std::string MakePrivateFolder(const std::string& parent, const std::string& pref
 
 bool RemoveFolderTree(const std::string& folder) {
   if (folder.empty()) return false;
-  std::error_code error;
-  std::filesystem::remove_all(std::filesystem::path(folder), error);
-  return !error && !std::filesystem::exists(std::filesystem::symlink_status(folder, error));
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(folder.c_str()) == 0 || errno == ENOENT;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  MountOf mount{};
+  const bool emptied = MountOfFolder(fd, &mount) && RemoveFolderContents(fd, mount);
+  ::close(fd);
+  return emptied && ::rmdir(folder.c_str()) == 0;
+}
+
+std::string SystemMark() {
+  std::string identity;
+  char name[256] = {};
+  if (::gethostname(name, sizeof(name) - 1) == 0) identity = name;
+#if defined(__linux__)
+  // Process ids are those of one boot of one kernel, and of one process id namespace in it.
+  identity += "\n" + FirstLineOf("/proc/sys/kernel/random/boot_id");
+  struct stat ns {};
+  if (::stat("/proc/self/ns/pid", &ns) == 0)
+    identity += "\n" + std::to_string(ns.st_dev) + ":" + std::to_string(ns.st_ino);
+#endif
+  return HashText(identity);
 }
 
 #endif
@@ -504,23 +650,16 @@ std::string SystemErrorText(int error) {
 
 std::string FileNameWithin(const std::string& name, size_t limit) {
   if (name.size() <= limit) return name;
-  // FNV-1a of the whole name keeps two long names that start alike apart.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char hex[17];
-  for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 15];
-  hex[16] = 0;
+  // A hash of the whole name keeps two long names that start alike apart.
+  const std::string hex = HashText(name);
   std::string suffix;
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptSuffixBytes)
     suffix = name.substr(dot);
-  std::string tail = std::string("~") + hex + suffix;
+  std::string tail = "~" + hex + suffix;
   if (tail.size() >= limit) {
     suffix.clear();
-    tail = std::string("~") + hex;
+    tail = "~" + hex;
   }
   if (tail.size() >= limit) return tail.substr(0, limit);
   // The start is cut before a character, never inside the bytes of one.

@@ -7,8 +7,10 @@
 // is written under a temporary name of its folder (made exclusively, never through a link) and
 // given its name only when it is complete, never over an entry that appeared meanwhile.
 //
-// Temporary names carry the id of the process that made them (".vorpa-KIND-PID-N"), so that one
-// left by a process that was killed can be told from one still being written and removed later.
+// Temporary names carry the mark of the system that made them and the id of the process there
+// (".vorpa-KIND-MARK-PID-N"), so that one left by a process that was killed can be told from one
+// still being written, also in a folder that other machines or containers write into, and removed
+// later.
 #pragma once
 
 #include <cstddef>
@@ -60,12 +62,23 @@ constexpr size_t kMaxFileNameBytes = 255;
 // between characters, then "~" and a hash of the whole name, then the suffix.
 std::string FileNameWithin(const std::string& name, size_t limit = kMaxFileNameBytes);
 
-// A path in folder under a temporary name of this process (".vorpa-KIND-PID-N", kind in lower-case
-// letters) that it has not handed out before.
+// The mark of the system a process runs on, as temporary names carry it: sixteen hexadecimal
+// digits of a hash of the host name and, on Linux, the boot id and the process id namespace, so
+// that two machines, two boots or two containers never share one (a process id means something
+// only where the mark is the same).
+std::string SystemMark();
+
+// A temporary is removed as left over only when it is at least this old (by its modification
+// time), so that one that a process of this system is still writing is never taken for one.
+constexpr long kStaleTemporarySeconds = 3600;
+
+// A path in folder under a temporary name of this process (".vorpa-KIND-MARK-PID-N", kind in
+// lower-case letters, MARK the SystemMark) that it has not handed out before.
 std::string TemporaryFileName(const std::string& folder, const char* kind);
 
-// Removes from folder the regular files of the temporary name pattern above that belong to this
-// user and whose process no longer exists; nothing else is touched. Answers how many went.
+// Removes from folder the regular files of the temporary name pattern above that carry this
+// system's mark, belong to this user, are at least kStaleTemporarySeconds old and whose process no
+// longer exists; nothing else is touched. Answers how many went.
 int RemoveStaleTemporaries(const std::string& folder);
 
 // True when Windows would not keep name (one component, UTF-8) as a plain file of that name: a
@@ -75,11 +88,14 @@ int RemoveStaleTemporaries(const std::string& folder);
 bool IsWindowsReservedName(const std::string& name);
 
 // A new folder inside parent that only this user may enter (mode 0700 elsewhere than Windows, where
-// the user's own temporary folder keeps it), named prefix, the process id, "-" and a unique ending;
-// empty when none could be made, with *error (when given) the system's error number. Folders of
-// that naming left in parent by processes of this user that no longer exist are removed first.
+// the user's own temporary folder keeps it), named prefix, the SystemMark, "-", the process id, "-"
+// and a unique ending; empty when none could be made, with *error (when given) the system's error
+// number. Folders of that naming left in parent by processes of this system and user that no
+// longer exist, at least kStaleTemporarySeconds old, are removed first.
 std::string MakePrivateFolder(const std::string& parent, const std::string& prefix,
                               int* error = nullptr);
 
-// Removes the folder and everything in it, never following a link; true when it is gone.
+// Removes the folder and everything in it; true when it is gone. A link is removed, never followed,
+// and the removal never leaves the folder's own mount: a folder mounted inside it (a mount point,
+// also a bind mount of the same device) and what lies in it stay, and the answer is false.
 bool RemoveFolderTree(const std::string& folder);

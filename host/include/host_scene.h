@@ -77,6 +77,11 @@ Int32 IdentifySceneFile(const std::string& path, FILEERROR* error = nullptr);
 // host program says so before it hands such a path to a command.
 std::string NonRegularFileKind(const std::string& path);
 
+// A temporary that a killed host left beside a file it replaces (documents, preferences) is removed
+// by a later write into that folder only when it carries this system's mark, its process no longer
+// exists and it is at least this old (by its modification time).
+constexpr long kStaleTemporarySeconds = 3600;
+
 // Writes the document as JSON beside the file and renames it over the file, so that a failed save
 // leaves the old file whole. False (and *error: "cannot write <path>: <reason>") when the file
 // cannot be written or the document nests deeper than a document file may hold.

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -51,10 +52,12 @@ namespace {
 constexpr const char* kNaNText = "nan";
 constexpr const char* kInfinityText = "inf";
 constexpr const char* kNegativeInfinityText = "-inf";
-// The host's temporary beside a file it replaces: "." NAME kTemporaryMark PID "-" and the six
-// letters or digits of mkstemp.
+// The host's temporary beside a file it replaces: "." NAME kTemporaryMark MARK "-" PID "-" and the
+// six letters or digits of mkstemp, where MARK is the system's (SystemMark).
 constexpr const char* kTemporaryMark = ".vorpa-tmp-";
 constexpr size_t kTemporaryEndingLength = 6;
+// The hexadecimal digits of a system's mark.
+constexpr size_t kSystemMarkLength = 16;
 // The longest name of one folder entry that the file systems take.
 constexpr size_t kMaxNameBytes = 255;
 // Where the system reports the process's file mode creation mask, and the mask when it does not.
@@ -87,11 +90,30 @@ std::string WriteTarget(const std::string& path) {
   return resolved;
 }
 
-// The process id of a host temporary's name; 0 when the name is not exactly one.
-unsigned long TemporaryOwner(const std::string& name) {
+// The first line of a small text file; "" when it cannot be read.
+std::string FirstLineOf(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char text[128];
+  ssize_t n;
+  do {
+    n = ::read(fd, text, sizeof(text));
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::string();
+  const std::string all(text, static_cast<size_t>(n));
+  return all.substr(0, all.find('\n'));
+}
+
+// The process id of a host temporary's name made on the system of the mark; 0 when the name is not
+// exactly one.
+unsigned long TemporaryOwner(const std::string& name, const std::string& systemMark) {
   const size_t mark = name.rfind(kTemporaryMark);
   if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return 0;
   size_t at = mark + std::strlen(kTemporaryMark);
+  if (name.compare(at, systemMark.size(), systemMark) != 0) return 0;
+  at += systemMark.size();
+  if (at >= name.size() || name[at++] != '-') return 0;
   const size_t digits = at;
   unsigned long id = 0;
   while (at < name.size() && at - digits < 10 && name[at] >= '0' && name[at] <= '9')
@@ -107,8 +129,8 @@ unsigned long TemporaryOwner(const std::string& name) {
 
 // A template for mkstemp beside target, cut to the longest name the file systems take.
 std::string TemporaryTemplate(const std::string& target) {
-  const std::string ending =
-      kTemporaryMark + std::to_string(::getpid()) + "-" + std::string(kTemporaryEndingLength, 'X');
+  const std::string ending = kTemporaryMark + SystemMark() + "-" + std::to_string(::getpid()) +
+                             "-" + std::string(kTemporaryEndingLength, 'X');
   std::string name = LastComponent(target);
   if (1 + name.size() + ending.size() > kMaxNameBytes)
     name.resize(kMaxNameBytes - 1 - ending.size());
@@ -217,19 +239,41 @@ bool ReplaceFileStreamed(
   return true;
 }
 
+std::string SystemMark() {
+  std::string identity;
+  char name[256] = {};
+  if (::gethostname(name, sizeof(name) - 1) == 0) identity = name;
+  // Process ids are those of one boot of one kernel, and of one process id namespace in it.
+  identity += "\n" + FirstLineOf("/proc/sys/kernel/random/boot_id");
+  struct stat ns {};
+  if (::stat("/proc/self/ns/pid", &ns) == 0)
+    identity += "\n" + std::to_string(ns.st_dev) + ":" + std::to_string(ns.st_ino);
+  // FNV-1a of the identity, as hexadecimal digits.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : identity) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  std::string hex(kSystemMarkLength, '0');
+  for (size_t i = kSystemMarkLength; i-- > 0; hash >>= 4) hex[i] = "0123456789abcdef"[hash & 15];
+  return hex;
+}
+
 int RemoveStaleHostTemporaries(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return 0;
+  const std::string mark = SystemMark();
+  const time_t oldest = std::time(nullptr) - kStaleTemporarySeconds;
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    const unsigned long id = TemporaryOwner(name);
+    const unsigned long id = TemporaryOwner(name, mark);
     if (id == 0 || id > static_cast<unsigned long>(INT_MAX) ||
         id == static_cast<unsigned long>(::getpid()))
       continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime > oldest)
       continue;
     // Only a process that no longer exists (not one of another user) leaves its file behind.
     if (::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH) stale.push_back(name);

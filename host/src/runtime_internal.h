@@ -246,8 +246,9 @@ std::string ErrnoText(int error);
 // old one's mode and, where the system allows, its owner and group; a file the user may not write
 // is not replaced. False and *error ("cannot write <path>: <reason>") on failure; Fault::FileWrite
 // (key: the file name) fails it as a full disk does. The temporary is named ".<name>.vorpa-tmp-"
-// with the writer's process id, "-" and six letters or digits; those of processes that no longer
-// exist are removed from the folder first.
+// with the writing system's mark (SystemMark), "-", the writer's process id, "-" and six letters or
+// digits; those of this system's processes that no longer exist are removed from the folder first
+// (RemoveStaleHostTemporaries).
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
 // Hands a piece of a file's bytes to the file; false when it cannot be written.
 using ByteWriter = std::function<bool(const char* data, std::size_t size)>;
@@ -258,8 +259,13 @@ bool ReplaceFileStreamed(
     const std::string& path,
     const std::function<bool(const ByteWriter& write, std::string* why)>& produce,
     std::string* error);
-// Removes from folder the host's temporaries (above) of this user whose process no longer exists;
-// nothing else. Answers how many went.
+// The mark of the system the host runs on, as its temporaries' names carry it: sixteen hexadecimal
+// digits of a hash of the host name, the boot id and the process id namespace, so that two
+// machines, two boots or two containers never share one (a process id means something only where
+// the mark is the same). The module marks its temporaries the same way.
+std::string SystemMark();
+// Removes from folder the host's temporaries (above) of this system and user, at least
+// kStaleTemporarySeconds old, whose process no longer exists; nothing else. Answers how many went.
 int RemoveStaleHostTemporaries(const std::string& folder);
 // Opens a file for reading without waiting for a writer of a FIFO or for a device (the open does
 // not block; reads do). Anything but a regular file is closed again: -1 with *error EINVAL and

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "c4d.h"
 #include "host_runtime.h"
 #include "host_scene.h"
+#include "ChildProcess.h"
+#include "KilledSave.h"
 #include "TempFolder.h"
 #include "host_test_util.h"
 
@@ -140,6 +143,81 @@ TEST(DocumentSave, AWritePastTheFileSizeLimitFailsAndLeavesTheOldFileWhole) {
   EXPECT_EQ(FileBytes(path), docBefore);
   EXPECT_EQ(FileBytes(options.prefsFile), prefsBefore);
   EXPECT_EQ(FileNames(dir.Path()), names);
+}
+
+// A save removes from its folder the temporaries of saves that were killed, only when they carry
+// this system's mark, are at least the minimum age and their process is gone: a fresh one, one of a
+// host in another container (a process id namespace of its own, with an id that names no process
+// here) and names that only look like one stay.
+TEST(DocumentSave, ASaveRemovesOnlyThisSystemsOldTemporariesOfKilledSaves) {
+  const long old = kStaleTemporarySeconds + 60;
+  const pid_t gone = vtest::GoneProcessId();
+  std::string skip;
+  // The temporary that a save of doc.json in the folder leaves when it is killed; "" for none.
+  const auto killed = [&](const fs::path& folder, bool otherContainer) {
+    const std::string path = (folder / "doc.json").string();
+    vtest::ChildEnd end;
+    if (otherContainer) {
+      const std::string why = vtest::RunInNewPidNamespace(
+          gone, [&] { return vtest::KilledHostSave(path); }, &end);
+      if (!why.empty()) skip = why;
+    } else {
+      end = vtest::RunInChild([&] { return vtest::KilledHostSave(path); });
+    }
+    const std::vector<std::string> left = vtest::HostTemporaries(folder);
+    return end.signal == SIGXFSZ && left.size() == 1 ? left[0] : std::string();
+  };
+  // Names that differ from a real one (".doc.json.vorpa-tmp-MARK-PID-XXXXXX") in one place.
+  const size_t markAt = std::string(".doc.json.vorpa-tmp-").size();
+  const struct {
+    const char* what;
+    bool otherContainer;
+    std::function<std::string(std::string)> rename;  // null: the name as it was left
+    long age;
+    bool removed;
+  } cases[] = {
+      {"killed an hour ago", false, nullptr, old, true},
+      {"killed just now", false, nullptr, 0, false},
+      {"killed in another container an hour ago", true, nullptr, old, false},
+      {"another mark", false,
+       [&](std::string n) { return n.replace(markAt, 16, "0123456789abcdef"); }, old, false},
+      {"no mark", false, [&](std::string n) { return n.erase(markAt, 17); }, old, false},
+      {"a suffix", false, [](std::string n) { return n + ".bak"; }, old, false},
+      {"a short ending", false, [](std::string n) { return n.substr(0, n.size() - 1); }, old,
+       false},
+      {"not hidden", false, [](std::string n) { return n.substr(1); }, old, false},
+  };
+  // The leftovers are made first, each in a folder of its own, by processes without this one's
+  // session.
+  TempDir dir;
+  std::vector<std::string> names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir.Path() / std::to_string(names.size());
+    fs::create_directory(folder);
+    std::string name = killed(folder, c.otherContainer);
+    if (!name.empty() && c.rename) {
+      const std::string renamed = c.rename(name);
+      fs::rename(folder / name, folder / renamed);
+      name = renamed;
+    }
+    if (!name.empty()) {
+      EXPECT_TRUE(vtest::SetTimesBack((folder / name).string(), c.age));
+    }
+    names.push_back(name);
+  }
+  Session session;
+  BaseDocument* doc = Document("saved");
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    if (cases[i].otherContainer && !skip.empty()) continue;
+    ASSERT_FALSE(names[i].empty());
+    const fs::path folder = dir.Path() / std::to_string(i);
+    ASSERT_TRUE(SaveDocumentFile(doc, (folder / "doc.json").string()));
+    EXPECT_EQ(fs::exists(folder / names[i]), !cases[i].removed);
+  }
+  BaseDocument::Free(doc);
+  if (!skip.empty()) GTEST_SKIP() << skip;
 }
 
 TEST(DocumentSave, ASaveReplacesTheFileKeepingItsModeAndALinkToIt) {

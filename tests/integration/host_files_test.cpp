@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "KilledSave.h"
 #include "SceneFixtures.h"
 #include "SceneWriter.h"
 #include "host_program.h"
@@ -48,14 +51,6 @@ std::string Unprivileged(const vtest::TempFolder& dir, std::string* skip) {
     (void)!lchown(entry.path().c_str(), kNobody, kNobody);
   (void)!chown(dir.Path().c_str(), kNobody, kNobody);
   return "setpriv --reuid=65534 --regid=65534 --clear-groups";
-}
-
-// The id of a process that existed and no longer does.
-pid_t GoneProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
 }
 
 // A scene whose material needs the texture "brick.tga" (internal material mode).
@@ -318,29 +313,40 @@ TEST(HostFiles, ANewFileFollowsTheUmask) {
 
 // ---- temporaries of killed runs ----------------------------------------------------------------
 
-// A save removes the host's temporaries of processes that no longer exist from the folder it
-// writes into, and nothing else: not a live process's, not names that only look alike.
-TEST(HostFiles, ASaveRemovesOnlyTheTemporariesOfGoneProcesses) {
+// A save of the program removes from the folder it writes into the host's temporaries of saves
+// that were killed once they are at least the minimum age, and nothing else: not a fresh one, not
+// names that only look alike.
+TEST(HostFiles, ASaveRemovesOnlyTheOldTemporariesOfKilledSaves) {
   vtest::TempFolder dir;
-  const std::string gone = std::to_string(GoneProcess());
-  const std::string live = std::to_string(getpid());
+  const long old = vorpa::host::kStaleTemporarySeconds + 60;
   const struct {
-    std::string name;
+    const char* target;  // of the killed save
+    long age;
+    const char* suffix;  // appended to the name it left
     bool removed;
   } cases[] = {
-      {".doc.json.vorpa-tmp-" + gone + "-a1B2c3", true},
-      {".other.json.vorpa-tmp-" + gone + "-XyZ789", true},
-      {".doc.json.vorpa-tmp-" + live + "-a1B2c3", false},
-      {".doc.json.vorpa-tmp-" + gone + "-a1B2c", false},
-      {".doc.json.vorpa-tmp-" + gone + "-a1B2c3.bak", false},
-      {"doc.json.vorpa-tmp-" + gone + "-a1B2c3", false},
-      {".doc.json.vorpa-tmp--a1B2c3", false},
-      {".doc.json.XXXXXX", false},
+      {"a.json", old, "", true},
+      {"b.json", 0, "", false},
+      {"c.json", old, ".bak", false},
   };
-  for (const auto& c : cases) dir.Write(c.name, "left over");
+  std::vector<std::string> names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const vtest::ChildEnd end =
+        vtest::RunInChild([&] { return vtest::KilledHostSave(dir.File(c.target)); });
+    ASSERT_EQ(end.signal, SIGXFSZ);
+    std::string left;
+    for (const std::string& name : vtest::HostTemporaries(dir.Path()))
+      if (name.rfind(std::string(".") + c.target, 0) == 0) left = name;
+    ASSERT_FALSE(left.empty());
+    fs::rename(dir.Path() / left, dir.Path() / (left + c.suffix));
+    names.push_back(left + c.suffix);
+    ASSERT_TRUE(vtest::SetTimesBack(dir.File(names.back()), c.age));
+  }
   const HostRun run = RunHost(dir, "tree --save " + Quoted(dir.File("doc.json")));
   ASSERT_EQ(run.code, 0) << run.err;
-  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.File(c.name)), !c.removed) << c.name;
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(fs::exists(dir.File(names[i])), !cases[i].removed) << names[i];
 }
 
 // ---- a texture that cannot be written ----------------------------------------------------------
@@ -353,7 +359,7 @@ TEST(HostFiles, ATextureThatCannotBeWrittenIsNamedInTheBox) {
     bool unprivileged;
     const char* reason;
   } cases[] = {
-      {"a file in the texture folder's place", false, "File exists"},
+      {"a file in the texture folder's place", false, "the texture folder is not a folder"},
       {"a read-only texture folder", true, "Permission denied"},
   };
   for (const auto& c : cases) {

@@ -3,14 +3,19 @@
 // file is served from a file:// folder of the test (VORPA_UPDATE_SERVER) or by a web server of the
 // test on the loopback interface, over HTTP or HTTPS; nothing reaches a network.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "DialogScript.h"
 #include "LoopbackServer.h"
 #include "ScopedEnv.h"
@@ -18,6 +23,7 @@
 #include "c4d_menu.h"
 #include "frame_test_support.h"
 #include "host_gui.h"
+#include "krato_File.h"
 
 namespace {
 
@@ -189,12 +195,43 @@ TEST_F(UpdaterTest, DownloadFailureGivesTheErrorBoxAndLibcurlsTextOnStderr) {
   EXPECT_EQ(vorpa::host::Recorded().mousePointer, (std::vector<Int32>{3, 2}));
 }
 
-TEST_F(UpdaterTest, LocalFileThatCannotBeWrittenGivesTheErrorBox) {
+// A local file that cannot be made or written (on a full disk: here the file-size limit) gives the
+// error box, and the error stream names the file and the system's reason.
+TEST_F(UpdaterTest, LocalFileThatCannotBeWrittenGivesTheErrorBoxAndTheReason) {
+  const struct {
+    const char* what;
+    bool missingFolder;
+    long sizeLimit;  // bytes a file may hold; 0 for no limit
+    const char* reason;
+  } cases[] = {
+      {"a missing folder", true, 0, "No such file or directory"},
+      {"a full disk", false, 4, "File too large"},
+  };
   Serve("version=2.62\n");
-  vorpa::host::SetUserDir((userDir.Path() / "missing").string());
-  EXPECT_TRUE(RunCommand());
-  EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
-  EXPECT_TRUE(Console().empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = c.missingFolder ? userDir.Path() / "missing" : userDir.Path();
+    vorpa::host::SetUserDir(folder.string());
+    // The limit holds in a process of its own; a write past it fails (SIGXFSZ ignored).
+    const vtest::ChildEnd end = vtest::RunInChild([&] {
+      if (c.sizeLimit != 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(c.sizeLimit), RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      vorpa::host::ClearRecording();
+      const bool told =
+          RunCommand() && Boxes() == std::vector<std::string>{Text(21002)} && Console().empty();
+      return told ? 0 : 1;
+    });
+    EXPECT_EQ(end.code, 0);
+    const std::string said = "Vorpa update check: cannot write the version file " +
+                             (folder / ".vorpa-version-").string();
+    const size_t at = end.err.find(said);
+    ASSERT_NE(at, std::string::npos) << end.err;
+    EXPECT_NE(end.err.find(std::string(": ") + c.reason + "\n", at), std::string::npos) << end.err;
+    EXPECT_TRUE(fs::is_empty(userDir.Path()));
+  }
 }
 
 TEST_F(UpdaterTest, AnOverlongVersionFileFailsTheDownload) {
@@ -206,26 +243,90 @@ TEST_F(UpdaterTest, AnOverlongVersionFileFailsTheDownload) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
 }
 
+// The local file of a check that a process made and left when it ended, an hour old or older.
+std::string KilledChecksFile(const fs::path& folder, long age) {
+  const vtest::ChildEnd end = vtest::RunInChild([] {
+    VersionCheck check;
+    std::ofstream(check.localFile.GetUtf8()) << "version=9.99\n";
+    std::_Exit(0);  // without the destructor, as a killed check
+    return 0;
+  });
+  EXPECT_EQ(end.code, 0);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".vorpa-version-", 0) != 0) continue;
+    if (fs::file_time_type::clock::now() - entry.last_write_time() > std::chrono::minutes(1))
+      continue;
+    EXPECT_TRUE(vtest::SetTimesBack(entry.path().string(), age));
+    return name;
+  }
+  return std::string();
+}
+
 // Each check downloads into a file of its own: a file at the old fixed name, or a version file of a
-// check still running, is neither read nor removed; one of a check that was killed is removed.
+// check still running, is neither read nor removed; one of a check that was killed is removed once
+// it is an hour old.
 TEST_F(UpdaterTest, EveryCheckHasALocalFileOfItsOwnAndKilledChecksLeaveNone) {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  const std::string killed = ".vorpa-version-" + std::to_string(child) + "-0";
-  const std::string running = ".vorpa-version-" + std::to_string(getppid()) + "-0";
-  for (const std::string& name : {std::string(kLocalFile), killed, running})
+  const std::string running =
+      ".vorpa-version-" + SystemMark() + "-" + std::to_string(getppid()) + "-0";
+  for (const std::string& name : {std::string(kLocalFile), running})
     WriteFile(userDir.Path() / name, "version=9.99\n");
+  ASSERT_TRUE(
+      vtest::SetTimesBack((userDir.Path() / running).string(), kStaleTemporarySeconds + 60));
+  const std::string killed = KilledChecksFile(userDir.Path(), kStaleTemporarySeconds + 60);
+  const std::string recent = KilledChecksFile(userDir.Path(), 0);
+  ASSERT_FALSE(killed.empty());
+  ASSERT_FALSE(recent.empty());
   Serve("version=2.62\n");
   EXPECT_TRUE(RunCommand());
   EXPECT_EQ(Console(),
             std::vector<std::string>{"Network Version: You already have the newest version"});
   EXPECT_TRUE(fs::exists(userDir.Path() / kLocalFile));
   EXPECT_TRUE(fs::exists(userDir.Path() / running));
+  EXPECT_TRUE(fs::exists(userDir.Path() / recent));
   EXPECT_FALSE(fs::exists(userDir.Path() / killed));
   VersionCheck first, second;
   EXPECT_NE(first.localFile.GetUtf8(), second.localFile.GetUtf8());
   EXPECT_EQ(first.localFile.GetDirectory().GetUtf8(), userDir.Path().string());
+}
+
+// Two checks that are each the first process of a container of their own (process id 1 there)
+// download into files of their own in the per-user folder they share.
+TEST_F(UpdaterTest, ChecksThatAreProcessOneOfTheirContainersHaveFilesOfTheirOwn) {
+  TempFolder names;
+  // The file a check names, written down by the check's process.
+  const auto check = [&](const char* which) {
+    VersionCheck versionCheck;
+    std::ofstream(names.Path() / which) << versionCheck.localFile.GetUtf8();
+  };
+  // The second container runs while the first does (made from the first's process 1).
+  vtest::ChildEnd end;
+  const std::string skip = vtest::RunInNewPidNamespace(
+      1,
+      [&] {
+        check("first");
+        vtest::ChildEnd inner;
+        const std::string why = vtest::RunInNewPidNamespace(
+            1,
+            [&] {
+              check("second");
+              return 0;
+            },
+            &inner);
+        return why.empty() ? inner.code : 1;
+      },
+      &end);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(end.code, 0) << "signal " << end.signal << ": " << end.err;
+  const auto read = [&](const char* which) {
+    std::ifstream in(names.Path() / which);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string first = read("first");
+  const std::string second = read("second");
+  EXPECT_NE(first.find("-1-"), std::string::npos) << first;
+  EXPECT_NE(second.find("-1-"), std::string::npos) << second;
+  EXPECT_NE(first, second);
 }
 
 // ---- the update dialog -----------------------------------------------------------------------

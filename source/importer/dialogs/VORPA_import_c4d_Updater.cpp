@@ -16,7 +16,7 @@
 
 namespace {
 
-// The kind of the check's temporary file in the user's folder (".vorpa-version-PID-N").
+// The kind of the check's temporary file in the user's folder (".vorpa-version-MARK-PID-N").
 constexpr const char* kLocalFileKind = "version";
 constexpr const char* kVersionFilePath = "/files/updates/VORPA_importer_for_C4D_R%d_version.ini";
 constexpr const char* kChangeLogPath = "/products/vorpa-importer-for-cinema-4d/changelog/";
@@ -28,14 +28,22 @@ Bool IsLineEnd(UChar byte) {
   return byte == 10 || byte == 13 || byte == 23;
 }
 
-// The file the download writes into and how much it has written.
+// The file the download writes into, how much it has written and the system's error number of a
+// write that failed (0 while none did).
 struct DownloadTarget {
   FILE* file;
   Int64 written;
+  int error;
 };
 
 // The limits of the downloads (SetDownloadLimits).
 DownloadLimits g_downloadLimits;
+
+// Says on the error stream that the version file cannot be written, and why.
+void SayVersionFileUnwritten(const char* localPath, int error) {
+  std::fprintf(stderr, "Vorpa update check: cannot write the version file %s: %s\n", localPath,
+               SystemErrorText(error).c_str());
+}
 
 Bool StartsWithNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::strlen(prefix);
@@ -245,8 +253,10 @@ size_t WriteToFileCallback(void* data, size_t size, size_t count, void* target) 
   if (count > static_cast<size_t>(kVersionCheckMaxFileSize) / size ||
       out->written + static_cast<Int64>(size * count) > kVersionCheckMaxFileSize)
     return 0;  // far too long for a version file: the transfer fails
+  errno = 0;
   const size_t written = std::fwrite(data, size, count, out->file);
   out->written += static_cast<Int64>(written * size);
+  if (written != count && out->error == 0) out->error = errno != 0 ? errno : EIO;
   return written;
 }
 
@@ -265,13 +275,11 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
   // Made new ("x"): a name that is taken is never written through.
   FILE* file = OpenFileUtf8(localPath, "wbx");
   if (file == nullptr) {
-    const int error = errno;
-    std::fprintf(stderr, "Vorpa update check: cannot write the version file %s: %s\n", localPath,
-                 SystemErrorText(error).c_str());
+    SayVersionFileUnwritten(localPath, errno);
     curl_easy_cleanup(curl);
     return 0;
   }
-  DownloadTarget target{file, 0};
+  DownloadTarget target{file, 0, 0};
   curl_easy_setopt(curl, CURLOPT_URL, address);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFileCallback);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
@@ -294,17 +302,22 @@ Int32 DownloadToFile(const char* localPath, const char* address) {
   curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
   const Bool web = scheme != nullptr && StartsWithNoCase(scheme, "http");
   curl_easy_cleanup(curl);
-  const Bool closed = std::fclose(file) == 0;
-  if (result != CURLE_OK) {
+  // The buffered rest reaches the disk at the close, which can fail as a write does.
+  errno = 0;
+  if (std::fclose(file) != 0 && target.error == 0) target.error = errno != 0 ? errno : EIO;
+  if (result != CURLE_OK)
     std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(result));
+  if (target.error != 0) {
+    SayVersionFileUnwritten(localPath, target.error);
     return 0;
   }
+  if (result != CURLE_OK) return 0;
   if (web && (status < 200 || status > 299)) {
     std::fprintf(stderr, "Vorpa update check: the server answered %ld, not the version file\n",
                  status);
     return 0;
   }
-  return closed ? 1 : 0;
+  return 1;
 }
 
 // ------------------------------------------------------------------------------------------------
