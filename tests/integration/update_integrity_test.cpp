@@ -601,6 +601,23 @@ std::set<std::string> TargetPaths(const json& doc) {
   return targets;
 }
 
+// The saved children named name of the object at the path, in child order.
+std::vector<json> ChildrenNamed(const json& doc, const std::vector<std::string>& names,
+                                const std::string& name) {
+  std::vector<json> found;
+  const json parent = At(doc, names);
+  if (parent.is_object())
+    for (const json& op : parent["children"])
+      if (op["name"] == name) found.push_back(op);
+  return found;
+}
+
+// The path with one more name at its end.
+std::vector<std::string> Below(std::vector<std::string> names, const std::string& name) {
+  names.push_back(name);
+  return names;
+}
+
 // The lowest corner of a saved polygon object's points in the world, when no object above it
 // turns or scales.
 Vector WorldLow(const json& doc, const std::vector<std::string>& names) {
@@ -611,7 +628,7 @@ Vector WorldLow(const json& doc, const std::vector<std::string>& names) {
 // options, instance choices and a changed file); and what must hold after it.
 struct UserWork {
   const char* what;
-  std::string firstOptions;  // options dialog actions of the first import; empty: the defaults
+  std::string firstOptions;  // options dialog actions of the first import; empty: the usual ones
   bool instances;            // the first import makes the windows instances
   std::function<void(BaseDocument*)> edit;
   std::string updateOptions;
@@ -626,7 +643,180 @@ TEST_F(UpdateIntegrity, AnUpdateKeepsTheUsersWork) {
   const std::vector<std::string> plaster = {"house", "Plaster", "Interior :: Plaster"};
   const std::vector<std::string> camera = {"house", "Cameras", "ACCamera_0"};
   const std::vector<std::string> brick = {"house", "Brick", "Structure :: Brick"};
+  const std::vector<std::string> window = {"house", "Masters", "Window 120x140"};
+  const std::vector<std::string> mine = {"house", "My room"};
+  // The file's box moves, and with it the scene centre.
+  const auto moveCentre = [](vtest::SceneDesc& house) {
+    for (vtest::WVec* corner : {&house.boxMin, &house.boxMax})
+      *corner = {corner->a + 100, corner->b + 30, corner->c + 50};
+  };
+  // The saved branches at the paths are as they were.
+  const auto unchanged = [](const std::vector<std::vector<std::string>>& paths) {
+    return [=](BaseDocument*, const json& edited, const json& after) {
+      for (const auto& path : paths) {
+        SCOPED_TRACE(::testing::PrintToString(path));
+        ASSERT_TRUE(At(edited, path).is_object());
+        EXPECT_EQ(Difference(At(edited, path), At(after, path)), "");
+      }
+    };
+  };
+  // The window group made objects in the update: a kept instance still shows its master.
+  const std::string windowsAsObjects =
+      R"({"click": 20002, "row": "Window 120x140", "column": "cins"},
+      {"click": 20002, "row": "Window 120x140", "column": "cobj"},)";
+  // Removing empty polygon objects and sorting everything, not only what the import made.
+  const std::string removeAndSortAll =
+      R"([{"set": 12606, "value": true}, {"set": 12604, "value": false}, "ok"])";
+  // A null of the user's below the root, protected, and the object below it that the update
+  // removed or sorted.
+  const auto protectedRoom = [](BaseDocument* doc) {
+    BaseObject* room = Protected(hierarchy_test::Null(doc, doc->GetFirstObject(), "My room"));
+    BaseObject* plan = hierarchy_test::Add(doc, room, Opolygon, "Zone plan");
+    ASSERT_NE(hierarchy_test::Tag(plan, Ttexture), nullptr);
+    hierarchy_test::Null(doc, hierarchy_test::Null(doc, room, "Alcove"), "Nook");
+  };
+  // An import's root below the root, marked with one of the root tags, with its objects, a light
+  // and a camera, and an empty polygon object and an order that removing and sorting would change.
+  const auto importBelow = [=](const char* what, Int32 tag) {
+    return UserWork{
+        what,
+        "",
+        false,
+        [tag](BaseDocument* doc) {
+          BaseObject* other = hierarchy_test::Null(doc, doc->GetFirstObject(), "Older");
+          ASSERT_NE(other->MakeTag(tag), nullptr);
+          hierarchy_test::Add(doc, other, Opolygon, "Walls", 3);
+          hierarchy_test::Add(doc, other, Opolygon, "Emptied");
+          hierarchy_test::Add(doc, other, Olight, "Lamp");
+          hierarchy_test::Add(doc, hierarchy_test::Null(doc, other, "Group"), Ocamera, "Camera");
+        },
+        removeAndSortAll,
+        "",
+        nullptr,
+        [](BaseDocument*, const json& edited, const json& after) {
+          ASSERT_TRUE(At(edited, {"house", "Older"}).is_object());
+          EXPECT_EQ(Difference(At(edited, {"house", "Older"}), At(after, {"house", "Older"})), "");
+        }};
+  };
+  // The options that some rows' updates change, as a first import without options of its own
+  // has them.
+  const std::string usualOptions =
+      R"([{"set": 12604, "value": true}, {"set": 12606, "value": false}, "ok"])";
   const UserWork rows[] = {
+      importBelow("an import's root below the root is left whole", ID_VORPA_TAG),
+      importBelow("an older importer's root below the root is left whole", FOREIGN_IMPORT_TAG_1),
+      importBelow("another older importer's root below the root is left whole",
+                  FOREIGN_IMPORT_TAG_2),
+      {"the centre moves: what the update does not build again stays where it was in the world",
+       R"([{"set": 12605, "value": true}, "ok"])", false,
+       [=](BaseDocument* doc) {
+         BaseObject* object = Find(doc, plaster);
+         ASSERT_NE(object, nullptr);
+         hierarchy_test::Null(doc, object, "My shelf");
+         Protected(UsersMesh(object, "My mesh"));
+         BaseObject* other = hierarchy_test::Null(doc, doc->GetFirstObject(), "Older");
+         ASSERT_NE(other->MakeTag(FOREIGN_IMPORT_TAG_1), nullptr);
+         hierarchy_test::Add(doc, other, Opolygon, "Walls", 3);
+         hierarchy_test::Null(
+             doc, Protected(hierarchy_test::Null(doc, doc->GetFirstObject(), "My null")), "Inside");
+       },
+       "", "", moveCentre,
+       [=](BaseDocument*, const json& edited, const json& after) {
+         const Vector root = WorldPosition(after, {"house"}) - WorldPosition(edited, {"house"});
+         EXPECT_LT((root - Vector(100, 30, 50)).GetLength(), 1e-9);
+         for (const auto& path : {Below(plaster, "My shelf"), Below(plaster, "My mesh"),
+                                  std::vector<std::string>{"house", "Older"},
+                                  std::vector<std::string>{"house", "My null"}}) {
+           SCOPED_TRACE(::testing::PrintToString(path));
+           json now = At(after, path), was = At(edited, path);
+           ASSERT_TRUE(was.is_object());
+           ASSERT_TRUE(now.is_object());
+           EXPECT_LT((WorldPosition(after, path) - WorldPosition(edited, path)).GetLength(), 1e-9);
+           now.erase("position");
+           was.erase("position");
+           EXPECT_EQ(Difference(was, now), "");
+         }
+       }},
+      {"one instance protected and the windows made objects: the master it shows stays", "", true,
+       [](BaseDocument* doc) {
+         Protected(Find(doc, {"house", "Instances", "Window 120x140", "Window 120x140 :: 1"}));
+       },
+       "", windowsAsObjects, nullptr,
+       [=](BaseDocument* doc, const json& edited, const json& after) {
+         unchanged({window, {"house", "Instances", "Window 120x140", "Window 120x140 :: 1"}})(
+             doc, edited, after);
+         EXPECT_TRUE(At(after, {"house", "Objects", "Window 120x140"}).is_object());
+       }},
+      {"the instances protected and the windows made objects: the master they show stays", "", true,
+       [](BaseDocument* doc) {
+         Protected(Find(doc, {"house", "Instances"}));
+       },
+       "", windowsAsObjects, nullptr, unchanged({window, {"house", "Instances"}})},
+      {"a protected camera and light: none of their names beside them, the target stays", "", false,
+       [](BaseDocument* doc) {
+         Protected(Find(doc, {"house", "Cameras", "ACCamera_0"}));
+         Protected(Find(doc, {"house", "Lights", "Sun :: 1"}));
+         for (const std::vector<std::string>& target :
+              {std::vector<std::string>{"house", "Cameras", "ACCamera_0 :: Target"},
+               std::vector<std::string>{"house", "Lights", "Sun :: 1 :: Target"}}) {
+           BaseObject* op = Find(doc, target);
+           ASSERT_NE(op, nullptr) << target.back();
+           op->SetRelPos(Vector(10, 20, 30));
+         }
+       },
+       "", "", nullptr,
+       [](BaseDocument*, const json& edited, const json& after) {
+         for (const auto& [group, name] :
+              std::vector<std::pair<std::string, std::string>>{{"Cameras", "ACCamera_0"},
+                                                               {"Cameras", "ACCamera_0 :: Target"},
+                                                               {"Lights", "Sun :: 1"},
+                                                               {"Lights", "Sun :: 1 :: Target"}}) {
+           SCOPED_TRACE(name);
+           const std::vector<json> was = ChildrenNamed(edited, {"house", group}, name);
+           ASSERT_EQ(was.size(), 1u);
+           const std::vector<json> now = ChildrenNamed(after, {"house", group}, name);
+           ASSERT_EQ(now.size(), 1u);
+           EXPECT_EQ(Difference(was[0], now[0]), "");
+         }
+       }},
+      {"a protected camera, the centre moves: it and its target stay where they were in the world",
+       R"([{"set": 12605, "value": true}, "ok"])", false,
+       [](BaseDocument* doc) {
+         Protected(Find(doc, {"house", "Cameras", "ACCamera_0"}));
+       },
+       "", "", moveCentre,
+       [](BaseDocument*, const json& edited, const json& after) {
+         for (const char* name : {"ACCamera_0", "ACCamera_0 :: Target"}) {
+           const std::vector<std::string> path = {"house", "Cameras", name};
+           ASSERT_EQ(ChildrenNamed(after, {"house", "Cameras"}, name).size(), 1u) << name;
+           EXPECT_LT((WorldPosition(after, path) - WorldPosition(edited, path)).GetLength(), 1e-9)
+               << name;
+         }
+       }},
+      {"a protected null of the user's: removing empty polygon objects leaves what is in it", "",
+       false, protectedRoom, R"([{"set": 12606, "value": true}, "ok"])", "", nullptr,
+       unchanged({mine})},
+      {"a protected null of the user's: sorting everything leaves its order", "", false,
+       protectedRoom, R"([{"set": 12604, "value": false}, "ok"])", "", nullptr, unchanged({mine})},
+      {"a null of the user's named like a group after it: the import's group is refilled", "",
+       false,
+       [](BaseDocument* doc) {
+         BaseObject* group = Find(doc, {"house", "Brick"});
+         ASSERT_NE(group, nullptr);
+         BaseObject* same = BaseObject::Alloc(Onull);
+         ASSERT_NE(same, nullptr);
+         same->SetName(String("Brick"));
+         same->InsertAfter(group);
+         hierarchy_test::Null(doc, same, "My brick work");
+       },
+       "", "", nullptr,
+       [](BaseDocument*, const json& edited, const json& after) {
+         const std::vector<json> was = ChildrenNamed(edited, {"house"}, "Brick");
+         const std::vector<json> now = ChildrenNamed(after, {"house"}, "Brick");
+         ASSERT_EQ(was.size(), 2u);
+         ASSERT_EQ(now.size(), 2u);
+         for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Difference(was[i], now[i]), "") << i;
+       }},
       {"the instances protected: the emptied master is built again", "", true,
        [](BaseDocument* doc) {
          Protected(Find(doc, {"house", "Instances"}));
@@ -737,7 +927,7 @@ TEST_F(UpdateIntegrity, AnUpdateKeepsTheUsersWork) {
     const std::string scene = host.Scene(house);
     BaseDocument* doc = NewActiveDocument();
     ASSERT_NE(doc, nullptr);
-    if (!row.firstOptions.empty()) ScriptOptions(row.firstOptions);
+    ScriptOptions(row.firstOptions.empty() ? usualOptions : row.firstOptions);
     if (row.instances) ChooseInstances();
     ASSERT_TRUE(MenuImport(scene, doc));
     row.edit(doc);

@@ -91,7 +91,10 @@ TEST_F(AttribStructureTest, OnlyDirectChildrenAreSearchedAndReuseSearchesInEvery
 // In an update a group null of a name is the last sibling of the name that no earlier call took;
 // once all are taken, new ones are made in front. The search for the first of a name (reuse, the
 // objects pass, targets) sees the nulls made since, and a target found again moves to the front.
-TEST_F(AttribStructureTest, AnUpdateTakesSameNamedNullsFromTheLastAndSearchesFindTheFirst) {
+// An update takes the first null of a name in child order that it has not taken (the import's
+// own comes before a same-named one of the user's behind it) and puts each next one of the name
+// in front of the one taken before it, as a new one would go.
+TEST_F(AttribStructureTest, AnUpdateTakesSameNamedNullsInChildOrderAndSearchesFindTheFirst) {
   Settings().mode = kImportModeUpdate;
   BaseObject* w3 = Child("W");
   BaseObject* x = Child("X");
@@ -101,15 +104,17 @@ TEST_F(AttribStructureTest, AnUpdateTakesSameNamedNullsFromTheLastAndSearchesFin
   BaseObject* y = Child("Y");  // the children: Y, W, W (polygon), W, X, W
 
   EXPECT_EQ(attrib->FindChildNull(String("W"), root), w1);
-  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w3);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w1);
   EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w2);
-  EXPECT_EQ(attrib->FindChildNull(String("W"), root), w1);
+  EXPECT_EQ(w2->GetNext(), w1);
+  EXPECT_EQ(attrib->FindChildNull(String("W"), root), w2);
   EXPECT_EQ(attrib->FindOrCreateNull(String("X"), root), x);
   // A target found again goes in front: it stays the first of its name.
-  EXPECT_EQ(attrib->FindOrCreateNullAt(String("W"), root, Vector()), w1);
-  EXPECT_EQ(root->GetDown(), w1);
-  EXPECT_EQ(w1->GetNext(), y);
-  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w1);
+  EXPECT_EQ(attrib->FindOrCreateNullAt(String("W"), root, Vector()), w2);
+  EXPECT_EQ(root->GetDown(), w2);
+  EXPECT_EQ(w2->GetNext(), y);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w3);
+  EXPECT_EQ(root->GetDown(), w3);
 
   BaseObject* made = attrib->FindOrCreateNull(String("W"), root);
   ASSERT_NE(made, nullptr);
@@ -126,7 +131,7 @@ TEST_F(AttribStructureTest, AnUpdateTakesSameNamedNullsFromTheLastAndSearchesFin
   BaseObject* newX = attrib->FindOrCreateNull(String("X"), root);
   EXPECT_NE(newX, x);
   EXPECT_EQ(root->GetDown(), newX);
-  // A null made by the reuse search counts as the user's in an update: the last untaken.
+  // A null made by the reuse search is taken like one that was there: it is the first untaken.
   BaseObject* z = attrib->ReuseOrCreateNull(String("Z"), root);
   EXPECT_EQ(attrib->FindOrCreateNull(String("Z"), root), z);
 }
@@ -176,11 +181,11 @@ TEST_F(AttribStructureTest, LookupsFollowWhatChangesBetweenThem) {
   BaseObject* t2 = Child("T");
   BaseObject* t1 = Child("T");
   attrib->ForgetNamedObjects();
-  EXPECT_EQ(attrib->FindOrCreateNull(String("T"), root), t3);
-  BaseObject::Free(t2);
   EXPECT_EQ(attrib->FindOrCreateNull(String("T"), root), t1);
+  BaseObject::Free(t2);
+  EXPECT_EQ(attrib->FindOrCreateNull(String("T"), root), t3);
   BaseObject* made = attrib->FindOrCreateNull(String("T"), root);
-  EXPECT_NE(made, t1);
+  EXPECT_NE(made, t3);
   EXPECT_EQ(root->GetDown(), made);
   EXPECT_EQ(attrib->FindChildNull(String("T"), root), made);
 

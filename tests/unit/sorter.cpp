@@ -132,6 +132,32 @@ TEST_F(SorterTest, AHierarchyIsSortedAtEveryLevel) {
   EXPECT_EQ(doc->GetFirstObject(), root);
 }
 
+// The import's sort leaves a branch that an update keeps (a no-update tag, an import's root of
+// this importer or an older one) in its order; the branch itself takes part at its parent's level.
+TEST_F(SorterTest, TheImportsSortLeavesKeptBranchesInTheirOrder) {
+  for (const Int32 older : {FOREIGN_IMPORT_TAG_1, FOREIGN_IMPORT_TAG_2})
+    vorpa::host::RegisterForeignTag(older, "older importer");
+  for (const Int32 tag :
+       {ID_VORPA_UPDATETAG, ID_VORPA_TAG, FOREIGN_IMPORT_TAG_1, FOREIGN_IMPORT_TAG_2}) {
+    SCOPED_TRACE(tag);
+    BaseObject* root = Null(doc, nullptr, "Root");
+    BaseObject* kept = Null(doc, root, "B");
+    ASSERT_NE(Tag(kept, tag), nullptr);
+    Children(doc, Null(doc, kept, "y"), {"2", "1"});
+    Children(doc, kept, {"x"});
+    Children(doc, Null(doc, root, "A"), {"d", "c"});
+    state.leaveKept = true;
+    EXPECT_EQ(SortHierarchy(state, root), kStatusOk);
+    EXPECT_EQ(Shape(root), "Root(A(c,d),B(y(2,1),x))");
+    // The Sorter command's sort orders them.
+    state.leaveKept = false;
+    EXPECT_EQ(SortHierarchy(state, root), kStatusOk);
+    EXPECT_EQ(Shape(root), "Root(A(c,d),B(x,y(1,2)))");
+    root->Remove();
+    BaseObject::Free(root);
+  }
+}
+
 TEST_F(SorterTest, WithoutMemoryForTheEntriesNothingMoves) {
   BaseObject* parent = Null(doc, nullptr, "Parent");
   Children(doc, parent, {"b", "a"});

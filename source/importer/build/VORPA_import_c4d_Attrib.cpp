@@ -240,6 +240,7 @@ Attrib::NullsByName* Attrib::ChildNulls(BaseObject* parent) {
   for (child = last; child; child = child->GetPred())
     if (child->GetType() == Onull)
       byName[child->GetName()].nulls.push_back(GeData::MakeLink(child));
+  for (auto& entry : byName) entry.second.untakenEnd = entry.second.nulls.size();
   return &byName;
 }
 
@@ -253,23 +254,23 @@ BaseObject* Attrib::LiveChildNull(const GeData& link, BaseObject* parent,
   return StringsEqual(op->GetName(), name) ? op : nullptr;
 }
 
-BaseObject* Attrib::ScanChildNull(const String& name, BaseObject* parent, Bool lastUntaken) {
+BaseObject* Attrib::ScanChildNull(const String& name, BaseObject* parent, Bool untakenOnly) {
   BaseDocument* doc = Document();
-  BaseObject* found = nullptr;
   BaseObject* child = parent ? parent->GetDown() : (doc ? doc->GetFirstObject() : nullptr);
-  for (; child; child = child->GetNext()) {
-    if (child->GetType() != Onull || !StringsEqual(child->GetName(), name)) continue;
-    if (!lastUntaken) return child;
-    if (takenNulls.count(child) == 0) found = child;
-  }
-  return found;
+  for (; child; child = child->GetNext())
+    if (child->GetType() == Onull && StringsEqual(child->GetName(), name) &&
+        (!untakenOnly || takenNulls.count(child) == 0))
+      return child;
+  return nullptr;
 }
 
 void Attrib::NoteNewChildNull(BaseObject* op, BaseObject* parent) {
   if (op->GetType() != Onull || indexedNullsDocument != Document()) return;
   auto entry = childNullsByParent.find(parent ? parent->GetHostId() : 0);
-  if (entry != childNullsByParent.end())
-    entry->second[op->GetName()].nulls.push_back(GeData::MakeLink(op));
+  if (entry == childNullsByParent.end()) return;
+  SameNamedNulls& same = entry->second[op->GetName()];
+  same.nulls.push_back(GeData::MakeLink(op));
+  same.untakenMade.push_back(GeData::MakeLink(op));
 }
 
 void Attrib::ForgetNamedObjects() {
@@ -293,24 +294,43 @@ BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {
   return ScanChildNull(name, parent, false);
 }
 
-BaseObject* Attrib::LastUntakenChildNull(const String& name, BaseObject* parent) {
+BaseObject* Attrib::FirstUntakenChildNull(const String& name, BaseObject* parent) {
   for (Int32 attempt = 0; attempt < 2; ++attempt) {
     NullsByName* byName = ChildNulls(parent);
     if (!byName) break;
     const auto named = byName->find(name);
     if (named == byName->end()) return nullptr;
     SameNamedNulls& same = named->second;
-    // What is taken stays taken, so the entries passed over are never looked at again.
+    // What is taken stays taken, so the entries passed over are never looked at again. Those the
+    // import made went in front of the others.
+    while (!same.untakenMade.empty()) {
+      BaseObject* made = LiveChildNull(same.untakenMade.back(), parent, name);
+      if (made && takenNulls.count(made) == 0) return made;
+      same.untakenMade.pop_back();
+    }
     BaseObject* op = nullptr;
-    for (; same.takenUpTo < same.nulls.size(); ++same.takenUpTo) {
-      op = LiveChildNull(same.nulls[same.takenUpTo], parent, name);
+    for (; same.untakenEnd > 0; --same.untakenEnd) {
+      op = LiveChildNull(same.nulls[same.untakenEnd - 1], parent, name);
       if (!op || takenNulls.count(op) == 0) break;
     }
-    if (same.takenUpTo == same.nulls.size()) return nullptr;
+    if (same.untakenEnd == 0) return nullptr;
     if (op) return op;
     childNullsByParent.erase(parent ? parent->GetHostId() : 0);
   }
   return ScanChildNull(name, parent, true);
+}
+
+void Attrib::TakeChildNull(BaseObject* op, const String& name, BaseObject* parent, Bool made) {
+  takenNulls.insert(op);
+  NullsByName* byName = ChildNulls(parent);
+  if (!byName) return;
+  SameNamedNulls& same = (*byName)[name];
+  BaseObject* front = made ? nullptr : LiveChildNull(same.front, parent, name);
+  if (front && front != op) {
+    op->InsertBefore(front);
+    same.nulls.push_back(GeData::MakeLink(op));
+  }
+  same.front = GeData::MakeLink(op);
 }
 
 void Attrib::RecordNewInUpdate(BaseObject* op) {
@@ -320,6 +340,16 @@ void Attrib::RecordNewInUpdate(BaseObject* op) {
 void Attrib::RecordChangeInUpdate(BaseObject* op) {
   if (!op || !settings->undo || settings->mode != kImportModeUpdate) return;
   if (recordedChanges.insert(op).second) AddUndoChange(Document(), op);
+}
+
+void Attrib::NoteKeptObjects(const std::vector<BaseObject*>& kept) {
+  keptObjects.clear();
+  for (const BaseObject* op : kept)
+    keptObjects.emplace(op->GetUp(), op->GetType(), op->GetName().GetUtf8());
+}
+
+Bool Attrib::IsKeptObject(const BaseObject* parent, Int32 type, const String& name) const {
+  return !keptObjects.empty() && keptObjects.count({parent, type, name.GetUtf8()}) != 0;
 }
 
 BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
@@ -333,13 +363,15 @@ BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
 BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
   if (run->objectsPass) return ReuseOrCreateNull(name, parent);
   if (settings->mode != kImportModeUpdate) return NewObject(name, parent, Onull, true);
-  // New nulls go in front of their siblings, so the earliest made of a name is the last one.
-  BaseObject* found = LastUntakenChildNull(name, parent);
+  // The import's own null of a name is the first in child order: the user's of that name comes
+  // after it.
+  BaseObject* found = FirstUntakenChildNull(name, parent);
+  const Bool made = found == nullptr;
   if (found)
     RecordChangeInUpdate(found);
   else
     found = NewObject(name, parent, Onull, true);
-  if (found) takenNulls.insert(found);
+  if (found) TakeChildNull(found, name, parent, made);
   return found;
 }
 
@@ -360,6 +392,8 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
                                        const Vector& position) {
   BaseObject* op = settings->mode == kImportModeUpdate ? FindChildNull(name, parent) : nullptr;
+  // A target the user protected stays where the user put it.
+  if (HasUpdateTag(op)) return op;
   if (op) {
     // A target found again goes where a new one would go, in front of its siblings: the light or
     // camera that aims at it is inserted in front next, so an update keeps the first import's order.

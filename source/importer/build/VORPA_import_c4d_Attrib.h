@@ -15,6 +15,9 @@
 #ifndef VORPA_IMPORT_C4D_ATTRIB_H
 #define VORPA_IMPORT_C4D_ATTRIB_H
 
+#include <set>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -78,6 +81,10 @@ class Attrib {
   // back. Other imports record only their root, which takes everything below it along.
   void RecordNewInUpdate(BaseObject* op);
   void RecordChangeInUpdate(BaseObject* op);
+  // The objects an update keeps as they are (protected cameras and lights): nothing of the same
+  // type and name is built beside them under the same parent.
+  void NoteKeptObjects(const std::vector<BaseObject*>& kept);
+  Bool IsKeptObject(const BaseObject* parent, Int32 type, const String& name) const;
 
   // Marker tags and visibility.
   Bool HasUpdateTagInBranch(BaseObject* op);
@@ -136,6 +143,8 @@ class Attrib {
   std::unordered_set<const BaseObject*> takenNulls;
   // The objects whose earlier data this update recorded in its undo step (compared only).
   std::unordered_set<const BaseObject*> recordedChanges;
+  // The kept objects of NoteKeptObjects: their parent (compared only), type and name.
+  std::set<std::tuple<const BaseObject*, Int32, std::string>> keptObjects;
   // A new object named name, inserted as parent's first child, with EventAdd, and with the
   // NewNullTag as its first tag when addMarker is set; none when either cannot be made.
   BaseObject* NewObject(const String& name, BaseObject* parent, Int32 type, Bool addMarker);
@@ -166,11 +175,16 @@ class Attrib {
     bool operator()(const String& a, const String& b) const { return a.Compare(b) == 0; }
   };
   // The null children of one parent that share a name, the last child first: a null the import
-  // makes goes in front of its siblings, so it is appended. Each is a link, which reads none once
-  // the null is freed. The entries before takenUpTo are all taken by FindOrCreateNull.
+  // makes goes in front of its siblings, so it is appended, and so is one that FindOrCreateNull
+  // puts in front of the others of its name. Each is a link, which reads none once the null is
+  // freed. Of the children found when the entry was made, those from untakenEnd on are all taken
+  // by FindOrCreateNull; untakenMade holds those the import made since, as far as FindOrCreateNull
+  // has not taken them. front is the null of the name that FindOrCreateNull took or made last.
   struct SameNamedNulls {
     std::vector<GeData> nulls;
-    size_t takenUpTo = 0;
+    size_t untakenEnd = 0;
+    std::vector<GeData> untakenMade;
+    GeData front;
   };
   using NullsByName = std::unordered_map<String, SameNamedNulls, StringKeyHash, StringKeyEqual>;
   // The null children of parent by name, made from its children on first use; none without a
@@ -178,11 +192,14 @@ class Attrib {
   NullsByName* ChildNulls(BaseObject* parent);
   // The null of an entry while it is still a null child of parent named name, else none.
   BaseObject* LiveChildNull(const GeData& link, BaseObject* parent, const String& name) const;
-  // The first, or the last not taken, null child of parent named name by the scan of its
-  // children, when the index cannot answer.
-  BaseObject* ScanChildNull(const String& name, BaseObject* parent, Bool lastUntaken);
-  // The last null child of parent named name that FindOrCreateNull has not taken yet, or none.
-  BaseObject* LastUntakenChildNull(const String& name, BaseObject* parent);
+  // The first null child of parent named name by the scan of its children, or the first that
+  // FindOrCreateNull has not taken, when the index cannot answer.
+  BaseObject* ScanChildNull(const String& name, BaseObject* parent, Bool untakenOnly);
+  // The first null child of parent named name that FindOrCreateNull has not taken yet, or none.
+  BaseObject* FirstUntakenChildNull(const String& name, BaseObject* parent);
+  // FindOrCreateNull takes op: a found one goes in front of the null of its name taken before it,
+  // as a new one would, so that same-named nulls are filled in the order the import made them.
+  void TakeChildNull(BaseObject* op, const String& name, BaseObject* parent, Bool made);
   // Notes a null the import just inserted as parent's first child.
   void NoteNewChildNull(BaseObject* op, BaseObject* parent);
   // The first layer named name at the top of the document's layer list, or none.

@@ -67,12 +67,14 @@ Int32 CameraBuilder::CreateCamera(BaseObject* parent, Int32 k) {
     parent = setNull;
   }
 
-  BaseObject* camera = BaseObject::Alloc(Ocamera);
-  if (camera == nullptr) return kStatusCameraFailed;
-
   String name = record.name;
   if (loader->version >= kSceneVersion220 && record.value != 0)
     name += run->separator + String::IntToString(record.value);
+  // A camera the user protected stays as it is, with its target, and has no second beside it.
+  if (attrib->IsKeptObject(parent, Ocamera, name)) return 0;
+
+  BaseObject* camera = BaseObject::Alloc(Ocamera);
+  if (camera == nullptr) return kStatusCameraFailed;
   camera->SetName(name);
 
   const String targetName = name + run->separator + GeLoadString(IDS_GROUP_TARGET);

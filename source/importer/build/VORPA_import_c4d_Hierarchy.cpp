@@ -13,6 +13,7 @@
 #include "VORPA_import_c4d_PolygonObjects.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
+#include "VORPA_import_c4d_Tags.h"
 #include "krato_Console.h"
 
 namespace {
@@ -234,13 +235,34 @@ void Hierarchy::KeepProtectedInPlace(BaseObject* root) {
 }
 
 void Hierarchy::KeepBranchInPlace(BaseObject* op, Int32 depth) {
-  if (attrib->HasUpdateTag(op)) {
+  if (IsKeptByUpdate(op)) {
     MoveByOffsetChange(op);
+    KeepTargetInPlace(op);
     return;
   }
-  if (op->GetType() != Onull || depth == 0) return;
+  if (depth == 0) return;
+  // A polygon object is refilled where it is; what the update left below it is not built again.
+  if (op->GetType() == Opolygon) {
+    for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
+      MoveByOffsetChange(child);
+    return;
+  }
+  if (op->GetType() != Onull) return;
   for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
     KeepBranchInPlace(child, depth < 0 ? -1 : depth - 1);
+}
+
+void Hierarchy::KeepTargetInPlace(BaseObject* op) {
+  const BaseTag* tag = op->GetTag(Ttargetexpression);
+  BaseList2D* linked =
+      tag ? tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, settings->document) : nullptr;
+  if (!linked || !linked->IsInstanceOf(Onull)) return;
+  BaseObject* target = static_cast<BaseObject*>(linked);
+  // A target in a branch that the update keeps goes along with that branch.
+  BaseObject* up = target;
+  for (; up && up != settings->importRoot; up = up->GetUp())
+    if (IsKeptByUpdate(up)) return;
+  if (up) MoveByOffsetChange(target);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -72,8 +72,10 @@ class Hierarchy {
   // A protected node that the update keeps: when the scene centre moved, it takes back the root's
   // move once per update, so that it stays where it was in the world.
   void MoveByOffsetChange(BaseObject* op);
-  // When the scene centre moved and the root took the move: MoveByOffsetChange for every protected
-  // node below root whose place the update would otherwise set again or leave to the root.
+  // When the scene centre moved and the root took the move: MoveByOffsetChange for everything below
+  // root that the update does not build again (protected nodes, imports' roots, the user's objects
+  // below polygon objects, the targets of protected cameras and lights), so that it stays where
+  // it was in the world.
   void KeepProtectedInPlace(BaseObject* root);
 
   // ---- fields; every link but the polygon builder is not owned ----
@@ -171,9 +173,13 @@ class Hierarchy {
   Int32 MaterialCountOf(Level level, Int32 i, Int32 material) const;
   // Element e's story, class or layer index.
   Int32 GroupIndexOf(Level level, Int32 e) const;
-  // KeepProtectedInPlace below op: a protected op moves back and its branch stays as it is; below
-  // an unprotected null the search goes on for depth more levels (-1: without a limit).
+  // KeepProtectedInPlace below op: a protected op or an import's root moves back and its branch
+  // stays as it is; what is below a polygon object moves back; below an unprotected null the
+  // search goes on for depth more levels (-1: without a limit).
   void KeepBranchInPlace(BaseObject* op, Int32 depth);
+  // The target null of a kept camera or light below the root is not built again: when no kept
+  // branch holds it, it takes back the root's move as the camera or light does.
+  void KeepTargetInPlace(BaseObject* op);
   // Appends element e's polygons within the work list's capacity.
   void AppendElement(Int32 e);
   String LayerName(Int32 layer) const;

@@ -141,8 +141,16 @@ Int32 Light::CreateElementLights(BaseObject* parent, Int32 element, Bool master,
   return 0;
 }
 
+String Light::ObjectName(const LightRecord& record, const String& name) const {
+  if (record.elementIndex >= 0 && record.number >= 0)
+    return name + run->separator + String::IntToString(record.number);
+  return name;
+}
+
 Int32 Light::CreateLight(BaseObject* parent, Int32 c, Int32 e, const String& name, Bool master) {
   if (!Record(c) || attrib->HasUpdateTag(parent)) return 0;
+  // A light the user protected stays as it is, with its target, and has no second beside it.
+  if (attrib->IsKeptObject(parent, Olight, ObjectName(*Record(c), name))) return 0;
   ConsolePrint(VORPA_DASH_LINE);
   ConsolePrintString(String("Create Light: ") + name + String("  Isbase: ") +
                      String(master ? "1" : "0") + String("  Element index ") +
@@ -202,9 +210,7 @@ Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, I
   Vector position = record.position;
   if (e < 0 && settings->applyOffset) position -= loader->sceneCentre;
 
-  String objectName = name;
-  if (record.elementIndex >= 0 && record.number >= 0)
-    objectName = name + run->separator + String::IntToString(record.number);
+  const String objectName = ObjectName(record, name);
 
   BaseObject* targetNull = nullptr;
   if (type != kLightTypeOmni) {

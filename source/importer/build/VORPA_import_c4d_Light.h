@@ -82,6 +82,8 @@ class Light {
   const ElementRecord* Element(Int32 element) const;
   // The light record of an index, or null for an index outside the table.
   LightRecord* Record(Int32 light) const;
+  // The name of the light object: an element's light carries its number after the given name.
+  String ObjectName(const LightRecord& record, const String& name) const;
 };
 
 // The channel tree of one light with host parameters, and the light object written from it.

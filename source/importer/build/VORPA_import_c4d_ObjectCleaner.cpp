@@ -5,6 +5,7 @@
 
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
+#include "VORPA_import_c4d_Tags.h"
 #include "krato_Console.h"
 
 namespace {
@@ -116,25 +117,69 @@ void ObjectCleaner::NoteTargetOf(BaseObject* op) {
 
 void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
   if (op == nullptr) return;
-  // Children first, each next sibling taken before its child may go; a branch under a no-update
-  // tag, or another import's root with all below it, is left as it is. Below a polygon object
-  // only the element's lights are the import's.
   if (isRoot) {
     undoKeptNulls = undo;
     walkRoot = op;
+    keptMasters.clear();
+    keptInstanceLinks.clear();
+    keptCamerasAndLights.clear();
   }
+  DeleteStaleBelow(op, isRoot, undo);
+  if (!isRoot) return;
+  // The masters that no instance group of this update builds again: those that a kept instance
+  // shows keep their geometry, the others go like the rest.
+  for (BaseObject* master : keptMasters) {
+    if (keptInstanceLinks.count(master) != 0) continue;
+    const Int32 removedBefore = deletedObjects + emptiedPolygonObjects;
+    DeleteStaleBelow(master, false, undo);
+    BaseObject* masters = master->GetUp();
+    if (deletedObjects + emptiedPolygonObjects > removedBefore && IsImportsNull(masters))
+      NoteKeptNull(masters);
+  }
+  keptMasters.clear();
+}
+
+void ObjectCleaner::NoteKeptBranch(BaseObject* op) {
+  const Int32 type = op->GetType();
+  if (type == Ocamera || type == Olight) keptCamerasAndLights.push_back(op);
+  // An import's root is another import's: only what the user protected is looked into.
+  if (op->GetTag(ID_VORPA_UPDATETAG) != nullptr) NoteInstanceLinks(op);
+}
+
+void ObjectCleaner::NoteInstanceLinks(BaseObject* op) {
+  if (op->GetType() == Oinstance) {
+    if (const BaseList2D* master = op->GetDataInstance()->GetLink(INSTANCEOBJECT_LINK, document))
+      keptInstanceLinks.insert(master);
+  }
+  for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
+    NoteInstanceLinks(child);
+}
+
+Bool ObjectCleaner::IsMasterBuiltAgain(const BaseObject* op) const {
+  return rebuiltMasters.count(op->GetName().GetUtf8()) != 0;
+}
+
+void ObjectCleaner::DeleteStaleBelow(BaseObject* op, Bool isRoot, Bool undo) {
+  // Children first, each next sibling taken before its child may go; a branch under a no-update
+  // tag, or an import's root with all below it, is left as it is. Below a polygon object only the
+  // element's lights are the import's. A master that no instance group of this update builds again
+  // waits for the end of the walk, when the instances that stay are known.
   const Bool belowObject = !isRoot && op->GetType() == Opolygon;
+  const Bool mastersNull =
+      op->GetUp() == walkRoot && op->GetType() == Onull && NamedAs(op, names.masters);
   const Int32 removedBefore = deletedObjects + emptiedPolygonObjects;
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
-    if (child->GetTag(ID_VORPA_UPDATETAG) == nullptr && child->GetTag(ID_VORPA_TAG) == nullptr) {
-      if (!belowObject) {
-        DeleteStaleObjects(child, false, undo);
-      } else if (child->GetType() == Olight) {
-        NoteTargetOf(child);
-        RemoveObject(child, undo);
-        ++deletedObjects;
-      }
+    if (IsKeptByUpdate(child)) {
+      NoteKeptBranch(child);
+    } else if (mastersNull && child->GetType() == Onull && !IsMasterBuiltAgain(child)) {
+      keptMasters.push_back(child);
+    } else if (!belowObject) {
+      DeleteStaleBelow(child, false, undo);
+    } else if (child->GetType() == Olight) {
+      NoteTargetOf(child);
+      RemoveObject(child, undo);
+      ++deletedObjects;
     }
     child = next;
   }
@@ -168,14 +213,16 @@ void ObjectCleaner::DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo) {
 
 void ObjectCleaner::RemoveEmptyPolygonObjects(BaseObject* op, Bool undo) {
   if (op == nullptr) return;
+  // A protected branch and an import's root are left whole.
   for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
-    if (child->GetType() != Opolygon) RemoveEmptyPolygonObjects(child, undo);
+    if (child->GetType() != Opolygon && !IsKeptByUpdate(child))
+      RemoveEmptyPolygonObjects(child, undo);
   // An empty polygon object that still holds something (the user's objects below an object the
   // user renamed), that is protected or that something links to stays.
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
-    if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr &&
-        child->GetTag(ID_VORPA_UPDATETAG) == nullptr && !IsReferenced(child)) {
+    if (IsEmptyPolygonObject(child) && child->GetDown() == nullptr && !IsKeptByUpdate(child) &&
+        !IsReferenced(child)) {
       RemoveObject(child, undo);
       ++removedPolygonObjects;
     }

@@ -2,7 +2,9 @@
 #ifndef VORPA_IMPORT_C4D_OBJECTCLEANER_H
 #define VORPA_IMPORT_C4D_OBJECTCLEANER_H
 
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "c4d.h"
 
@@ -11,16 +13,25 @@ class ObjectCleaner {
   ObjectCleaner() = default;
 
   // Update: removes what the earlier import made under the root, except what a no-update tag keeps
-  // and what belongs to another import (an object with a settings tag of its own). The nulls it
+  // and what belongs to another import (an object with a root tag of its own, this importer's or
+  // an older one's). The nulls it
   // keeps that held what an import makes (something below them was emptied or deleted) and that
   // are recognisably the import's by their names and places (see names) are noted, and so are the
   // target nulls of the cameras and lights it deletes, so that the import's cleaning takes away
   // those that the update leaves empty and unused, as it does with the nulls the update makes. Any
   // other null, the user's own, stays. Below a polygon object the import puts only the element's
   // lights: the rest there is the user's and stays as it is.
+  // The master of an instance group that this update does not build again (rebuiltMasters) keeps
+  // its geometry while an instance that the update keeps shows it.
   void DeleteStaleObjects(BaseObject* op, Bool isRoot, Bool undo);
+  // The names of the instance groups whose masters this update builds again; set before
+  // DeleteStaleObjects.
+  std::unordered_set<std::string> rebuiltMasters;
+  // The cameras and lights that the last DeleteStaleObjects kept (protected ones), so that nothing
+  // of their names is built beside them.
+  std::vector<BaseObject*> keptCamerasAndLights;
   // Update: removes the polygon objects under op that ended up empty and hold nothing below them.
-  // What lies below a polygon object is not looked at.
+  // What lies below a polygon object, a no-update tag or another import's root is not looked at.
   void RemoveEmptyPolygonObjects(BaseObject* op, Bool undo);
   // Notes every object of the document that an object or a tag of another object links to (a
   // target, an instance's master): the removals keep such an object. It also finds again the
@@ -55,6 +66,13 @@ class ObjectCleaner {
 
  private:
   void RemoveObject(BaseObject* op, Bool undo);
+  // DeleteStaleObjects below op, and op itself unless it is the walk's root.
+  void DeleteStaleBelow(BaseObject* op, Bool isRoot, Bool undo);
+  // Notes what a branch that the walk keeps tells the update: a kept camera or light, and the
+  // masters that the instances of a protected branch show.
+  void NoteKeptBranch(BaseObject* op);
+  void NoteInstanceLinks(BaseObject* op);
+  Bool IsMasterBuiltAgain(const BaseObject* op) const;
   // True when op is a null that the import puts in its place under the walk's root: one of its
   // group nulls, a camera set, element, instance group or master null directly in one of them,
   // or a member null named after its element null.
@@ -79,6 +97,10 @@ class ObjectCleaner {
   // The root of the running DeleteStaleObjects walk (compared only).
   const BaseObject* walkRoot = nullptr;
   std::unordered_set<const BaseList2D*> earlierNulls;
+  // The masters the walk left for its end, and the masters the kept instances show (compared
+  // only).
+  std::vector<BaseObject*> keptMasters;
+  std::unordered_set<const BaseList2D*> keptInstanceLinks;
 };
 
 #endif

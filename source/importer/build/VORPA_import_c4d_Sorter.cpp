@@ -5,6 +5,7 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Status.h"
+#include "VORPA_import_c4d_Tags.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked) {
   state.onlyMarked = onlyMarked;
   state.recordUndo = false;
   state.count = 0;
+  state.leaveKept = false;
 }
 
 void FreeSortState(SortState& state) {
@@ -132,6 +134,10 @@ Int32 SortHierarchy(SortState& state, BaseObject* op) {
   if (op == nullptr) return kStatusOk;
   for (BaseObject* child = op->GetDown(); child != nullptr;) {
     BaseObject* next = child->GetNext();
+    if (state.leaveKept && IsKeptByUpdate(child)) {
+      child = next;
+      continue;
+    }
     const Int32 status = SortHierarchy(state, child);
     if (status != kStatusOk) return status;
     child = next;

@@ -25,6 +25,9 @@ struct SortState {
   Bool onlyMarked = false;           // only objects that carry the marker tag take part
   Bool recordUndo = false;           // each reordering goes into the document's open undo step
   Int32 count = 0;                   // entries in use
+  // SortHierarchy leaves a branch that an update keeps (a no-update tag, an import's root below)
+  // in its order.
+  Bool leaveKept = false;
 };
 
 void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked);

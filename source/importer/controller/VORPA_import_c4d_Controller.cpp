@@ -434,7 +434,12 @@ void Controller::DeleteReplacedObjects() {
   cleaner->names.masters = GeLoadString(IDS_GROUP_MASTERS);
   cleaner->names.target = GeLoadString(IDS_GROUP_TARGET);
   cleaner->names.separator = run->separator;
+  cleaner->rebuiltMasters.clear();
+  for (Int32 g = 0; run->importInstances && g < memory->groupCount; ++g)
+    if (memory->groupRecords[g].kind == kInstanceGroupInstances)
+      cleaner->rebuiltMasters.insert(memory->groupRecords[g].name.GetUtf8());
   cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
+  attrib->NoteKeptObjects(cleaner->keptCamerasAndLights);
   attrib->ForgetNamedObjects();
   ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
   ConsolePrint(VORPA_RULE_LINE);
@@ -502,6 +507,7 @@ Int32 Controller::SortAndStripMarkers() {
     InitSortState(state, document, settings->sortOnlyImported);
     // An update reorders objects that were there before it; what a new import made goes whole.
     state.recordUndo = settings->undo && settings->mode == kImportModeUpdate;
+    state.leaveKept = true;
     const Int32 status = SortHierarchy(state, importRoot);
     FreeSortState(state);
     attrib->ForgetNamedObjects();

@@ -382,8 +382,7 @@ void ImportOptionsDialog::CollectUpdateTargets(BaseObject* first) {
   for (BaseObject* op = first; op; op = op->GetNext()) {
     if (targetCount >= kMaxUpdateTargets) return;
     if (op->GetType() != Onull) continue;
-    if (!op->GetTag(ID_VORPA_TAG) && !op->GetTag(FOREIGN_IMPORT_TAG_1) &&
-        !op->GetTag(FOREIGN_IMPORT_TAG_2)) {
+    if (!IsImportRoot(op)) {
       CollectUpdateTargets(op->GetDown());
       continue;
     }

@@ -218,3 +218,13 @@ NodeData* AllocSortTag() {
 NodeData* AllocUpdateTag() {
   return NewObjClear<UpdateTag>();
 }
+
+Bool IsImportRoot(const BaseObject* op) {
+  return op != nullptr &&
+         (op->GetTag(ID_VORPA_TAG) != nullptr || op->GetTag(FOREIGN_IMPORT_TAG_1) != nullptr ||
+          op->GetTag(FOREIGN_IMPORT_TAG_2) != nullptr);
+}
+
+Bool IsKeptByUpdate(const BaseObject* op) {
+  return op != nullptr && (op->GetTag(ID_VORPA_UPDATETAG) != nullptr || IsImportRoot(op));
+}

@@ -65,3 +65,10 @@ NodeData* AllocVorpaTag();
 NodeData* AllocNewNullTag();
 NodeData* AllocSortTag();
 NodeData* AllocUpdateTag();
+
+// True when op is the root of an import: it carries this module's settings tag or one of the root
+// tags of the older importers whose roots an update can take over.
+Bool IsImportRoot(const BaseObject* op);
+// True when an update leaves op and everything below it as they are: op carries the no-update tag
+// or is the root of an import.
+Bool IsKeptByUpdate(const BaseObject* op);
