@@ -7,8 +7,10 @@
 // Then the scaling shapes: plausible scenes whose parts grow together (stories, classes and layers
 // grouped without nesting; nested by material with stories, classes and layers; cameras each in a
 // set of its own; many layers; many names of two elements made instances; an update with many
-// materials; many cameras saved with --save), each at a count n and at 2n, each run in a process of
-// its own.
+// materials; many cameras saved with --save; the update of cameras each in a set of its own, of many
+// layers and of one name made instances many times; stories, classes and layers grouped without
+// nesting with a material per element), each at a count n and at 2n, each run in a process of its
+// own.
 //
 //   hostile_bench [--shapes] [--only NAME] [--scale F] [--cap S] [--host PROGRAM] [KB ...]
 //     KB        sizes of the hostile scenes in kilobytes (default 1024 2048)
@@ -85,6 +87,14 @@ constexpr const char* kUpdateRoot =
     R"([{"dialog": 11000, "actions": ["ok"]},
         {"dialog": 11000, "actions": [{"set": 11306, "value": true},
         {"select": 11307, "items": ["ROOT"]}, "ok"]}])";
+// The first import with every name made instances, then the update of its root, again with every
+// name made instances.
+constexpr const char* kUpdateInstances =
+    R"([{"dialog": 11000, "actions": ["ok"]},
+        {"dialog": 20000, "actions": [{"set": 20004, "value": 1}, "ok"]},
+        {"dialog": 11000, "actions": [{"set": 11306, "value": true},
+        {"select": 11307, "items": ["ROOT"]}, "ok"]},
+        {"dialog": 20000, "actions": [{"set": 20004, "value": 1}, "ok"]}])";
 
 const std::vector<Shape>& Shapes() {
   using K = vtest::ScalingKind;
@@ -96,6 +106,10 @@ const std::vector<Shape>& Shapes() {
       {"instance-pairs", K::kNamePairs, 5000, kAllInstances, ShapeRun::kOpen},
       {"update-materials", K::kMaterials, 8000, kUpdateRoot, ShapeRun::kUpdate},
       {"cameras-saved", K::kCamerasInOwnSets, 10000, nullptr, ShapeRun::kSave},
+      {"update-cameras", K::kCamerasInOwnSets, 10000, kUpdateRoot, ShapeRun::kUpdate},
+      {"update-layers", K::kLayers, 10000, kUpdateRoot, ShapeRun::kUpdate},
+      {"update-one-name", K::kOneName, 10000, kUpdateInstances, ShapeRun::kUpdate},
+      {"leaf-materials", K::kElementMaterials, 2000, kGroupsNotNested, ShapeRun::kOpen},
   };
   return shapes;
 }

@@ -17,6 +17,7 @@
 // into a module returns (ScopedModuleCall), and whenever Pump() runs.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -245,11 +246,19 @@ constexpr size_t kMaxConsoleBytes = size_t{16} << 20;
 constexpr const char* kConsoleFullText =
     "(the console is full: the lines after this one are not shown)";
 
+// The status bar shows its last text and percentage; of its calls the recording keeps the last
+// kMaxStatusCalls, in order, and counts the others (statusDropped), so that a long import cannot
+// grow the host's memory with them.
+constexpr size_t kMaxStatusCalls = 10000;
+
 struct Recording {
   std::vector<ConsoleLine> console;
   size_t consoleBytes = 0;    // the text the console holds
   size_t consoleDropped = 0;  // lines that came when it was full
-  std::vector<StatusCall> status;
+  std::deque<StatusCall> status;
+  size_t statusDropped = 0;  // the earliest calls, no longer kept
+  std::string statusText;    // what the bar shows: its text and its percentage (-1: no
+  Int32 statusPercent = -1;  // percentage, spinning or cleared)
   std::vector<UndoStep> undo;
   std::vector<MessageCall> messages;
   std::vector<Int32> mousePointer;

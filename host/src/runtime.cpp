@@ -669,7 +669,21 @@ void RecordStatus(vorpa::host::StatusKind kind, std::string text, Int32 value) {
   std::function<void(const vorpa::host::StatusCall&)> observer;
   {
     std::lock_guard lock(s.mutex);
-    s.rec.status.push_back(call);
+    auto& rec = s.rec;
+    switch (kind) {
+      case vorpa::host::StatusKind::Text: rec.statusText = call.text; break;
+      case vorpa::host::StatusKind::Bar: rec.statusPercent = value; break;
+      case vorpa::host::StatusKind::Spin: rec.statusPercent = -1; break;
+      case vorpa::host::StatusKind::Clear:
+        rec.statusText.clear();
+        rec.statusPercent = -1;
+        break;
+    }
+    if (rec.status.size() >= vorpa::host::kMaxStatusCalls) {
+      rec.status.pop_front();
+      ++rec.statusDropped;
+    }
+    rec.status.push_back(call);
     observer = s.statusObserver;
   }
   if (observer) observer(call);

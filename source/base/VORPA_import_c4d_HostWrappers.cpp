@@ -95,6 +95,16 @@ Bool SetSplineParameter(BaseList2D* op, Int32 id, const SplineData& spline) {
   return SetCustomDataParameter(op, id, CUSTOMDATATYPE_SPLINE, spline);
 }
 
+size_t StringKeyHash::operator()(const String& key) const {
+  UInt64 h = 14695981039346656037ull;
+  const Int length = key.GetLength();
+  for (Int i = 0; i < length; ++i) {
+    h ^= static_cast<UInt64>(static_cast<UInt32>(key[i]));
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
 Bool CheckUserBreak() {
   BaseContainer event;
   if (!GetInputEvent(BFM_INPUT_KEYBOARD, event)) return false;

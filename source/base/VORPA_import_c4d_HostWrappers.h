@@ -40,6 +40,15 @@ void InfoDialog(const String& text);
 [[nodiscard]] Bool SetGradientParameter(BaseList2D* op, Int32 id, const Gradient& gradient);
 [[nodiscard]] Bool SetSplineParameter(BaseList2D* op, Int32 id, const SplineData& spline);
 
+// Host String keys of the module's indexes by name: hashed over every code point, equal when
+// their code points are.
+struct StringKeyHash {
+  size_t operator()(const String& key) const;
+};
+struct StringKeyEqual {
+  bool operator()(const String& a, const String& b) const { return a.Compare(b) == 0; }
+};
+
 // True when the user pressed Esc and confirmed the question of string 14000 with Yes.
 [[nodiscard]] Bool CheckUserBreak();
 // Shows done / total as a percentage (truncated) in the status bar. A total of 0 or less shows 0.

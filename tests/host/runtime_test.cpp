@@ -175,6 +175,42 @@ TEST(Console, AFloodStopsAtTheBoundsAndSaysSo) {
   }
 }
 
+// A flood of status-bar calls keeps the bar's last text and percentage and only the latest calls;
+// the observer still sees every call.
+TEST(StatusBar, AFloodKeepsTheLastCallsAndWhatTheBarShows) {
+  const struct {
+    std::vector<std::pair<host::StatusKind, Int32>> tail;  // after the flood of bars
+    std::string text;
+    Int32 percent;
+  } cases[] = {
+      {{{host::StatusKind::Bar, 7}}, "reading", 7},
+      {{{host::StatusKind::Spin, 0}}, "reading", -1},
+      {{{host::StatusKind::Clear, 0}, {host::StatusKind::Bar, 3}}, "", 3},
+  };
+  for (const auto& c : cases) {
+    host::Session session;
+    size_t observed = 0;
+    host::SetStatusObserver([&](const host::StatusCall&) { ++observed; });
+    StatusSetText("reading");
+    const size_t bars = host::kMaxStatusCalls + 10;
+    for (size_t i = 0; i < bars; ++i) StatusSetBar(static_cast<Int32>(i % 100));
+    ASSERT_EQ(host::Recorded().status.front().kind, host::StatusKind::Bar);
+    for (const auto& [kind, value] : c.tail) {
+      if (kind == host::StatusKind::Spin) StatusSetSpin();
+      if (kind == host::StatusKind::Clear) StatusClear();
+      if (kind == host::StatusKind::Bar) StatusSetBar(value);
+    }
+    const size_t calls = 1 + bars + c.tail.size();
+    const auto& rec = host::Recorded();
+    EXPECT_EQ(observed, calls);
+    ASSERT_EQ(rec.status.size(), host::kMaxStatusCalls);
+    EXPECT_EQ(rec.statusDropped, calls - host::kMaxStatusCalls);
+    EXPECT_EQ(rec.status.back().kind, c.tail.back().first);
+    EXPECT_EQ(rec.statusText, c.text);
+    EXPECT_EQ(rec.statusPercent, c.percent);
+  }
+}
+
 TEST(Documents, TheListIsNeverEmptyAndClosingIsSafe) {
   host::Session session;
   BaseDocument* first = GetActiveDocument();

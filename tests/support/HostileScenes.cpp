@@ -142,16 +142,23 @@ SceneDesc MakeScalingScene(ScalingKind kind, int32_t n) {
   };
   switch (kind) {
     case ScalingKind::kStoriesClassesLayers:
-    case ScalingKind::kStoriesClassesOneMaterial: {
-      const bool layers = kind == ScalingKind::kStoriesClassesLayers;
+    case ScalingKind::kStoriesClassesOneMaterial:
+    case ScalingKind::kElementMaterials: {
+      const bool layers = kind != ScalingKind::kStoriesClassesOneMaterial;
+      const bool materials = kind == ScalingKind::kElementMaterials;
       s.stories.clear();
       s.classes.clear();
       if (layers) s.layers.clear();
+      if (materials) s.shaders.clear();
       for (int32_t i = 0; i < n; ++i) {
         s.stories.push_back({i, numbered("S", i), 3.0 * i, 3.0});
         s.classes.push_back({1, numbered("C", i)});
         if (layers) s.layers.push_back(numbered("L", i));
         element(i, WStr("Wall"), i, i, layers ? i : 0);
+        if (materials) {
+          s.shaders.push_back({numbered("M", i), i + 1, 1, (i % 256) / 255.0, 0.5, 0.25});
+          s.polygons[static_cast<size_t>(i)].shader = i;
+        }
       }
       break;
     }
@@ -177,6 +184,9 @@ SceneDesc MakeScalingScene(ScalingKind kind, int32_t n) {
       break;
     case ScalingKind::kNamePairs:
       for (int32_t i = 0; i < 2 * n; ++i) element(i, numbered("N", i / 2), 0, 0, 0);
+      break;
+    case ScalingKind::kOneName:
+      for (int32_t i = 0; i < n; ++i) element(i, WStr("N"), 0, 0, 0);
       break;
     case ScalingKind::kMaterials:
       s.shaders.clear();

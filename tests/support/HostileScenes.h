@@ -51,6 +51,11 @@ enum class ScalingKind {
   kNamePairs,
   // n materials with one triangle each, on one element.
   kMaterials,
+  // n elements of one name.
+  kOneName,
+  // n stories, classes, layers, elements and materials; element i in story i, class i and layer
+  // i, its triangle of material i.
+  kElementMaterials,
 };
 
 SceneDesc MakeScalingScene(ScalingKind kind, int32_t n);

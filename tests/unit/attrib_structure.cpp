@@ -1,5 +1,8 @@
 // The shared structure of an import: group nulls found or made with their marker, objects of a
 // type, nulls at a position, the marker tags, hidden objects and layers.
+#include <map>
+#include <string>
+
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "attrib_test_support.h"
@@ -226,6 +229,88 @@ TEST_F(AttribStructureTest, ObjectsOfATypeAreFoundByTypeAndNameInAnUpdateOnly) {
   EXPECT_NE(made, polygon);
   EXPECT_EQ(made->GetType(), Opolygon);
   EXPECT_EQ(CountTags(made, ID_VORPA_NEWNULLTAG), 1);
+}
+
+// In an update an object of a type is the first child of the type and name, as the scan of the
+// children gives it, whatever happens between the lookups: objects freed, renamed or moved away,
+// objects made since, and objects renamed or moved in once the import forgets what it found.
+TEST_F(AttribStructureTest, AnUpdateFindsTheFirstObjectOfTheTypeAndNameAsTheScanDoes) {
+  // l: look up an instance of the name (label: the object expected, or a new one, made then, for a
+  // label not known yet); f, r, o:
+  // free the object, rename it to "C", move it below the other null; n, m: rename it to "A", move
+  // it in front of root's children; F: the import forgets.
+  struct Step {
+    char action;
+    const char* label;
+    const char* name = "A";
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the first of the type, again, and another name",
+       {{'l', "i1"}, {'l', "i1"}, {'l', "j", "B"}, {'l', "c1", "C"}, {'l', "c1", "C"}}},
+      {"freed", {{'l', "i1"}, {'f', "i1"}, {'l', "i2"}, {'f', "i2"}, {'l', "a1"}, {'l', "a1"}}},
+      {"renamed away", {{'l', "i1"}, {'r', "i1"}, {'l', "i2"}, {'l', "i1", "C"}}},
+      {"moved away", {{'l', "i1"}, {'o', "i1"}, {'l', "i2"}, {'o', "i2"}, {'l', "a1"}}},
+      {"made since, in front of the first",
+       {{'l', "i1"}, {'f', "i1"}, {'r', "i2"}, {'l', "a1"}, {'n', "i2"}, {'l', "a1"}}},
+      {"renamed in and moved in front, then forgotten",
+       {{'l', "i1"},
+        {'n', "j"},
+        {'m', "j"},
+        {'F', ""},
+        {'l', "j"},
+        {'m', "i2"},
+        {'F', ""},
+        {'l', "i2"}}},
+  };
+  Settings().mode = kImportModeUpdate;
+  BaseObject* other = BaseObject::Alloc(Onull);
+  Doc()->InsertObject(other, nullptr);
+  for (const auto& c : cases) {
+    for (BaseObject* op = root->GetDown(); op; op = root->GetDown()) {
+      op->Remove();
+      BaseObject::Free(op);
+    }
+    attrib->ForgetNamedObjects();
+    // i1, a null of the name, i2, j ("B").
+    std::map<std::string, BaseObject*> objects;
+    objects["j"] = Child("B", Oinstance);
+    objects["i2"] = Child("A", Oinstance);
+    Child("A", Onull);
+    objects["i1"] = Child("A", Oinstance);
+    for (const Step& step : c.steps) {
+      const auto known = objects.find(step.label);
+      BaseObject* op = known != objects.end() ? known->second : nullptr;
+      switch (step.action) {
+        case 'l': {
+          BaseObject* found = attrib->FindOrCreateObject(String(step.name), root, Oinstance, false);
+          ASSERT_NE(found, nullptr) << c.what;
+          EXPECT_EQ(found->GetType(), Oinstance) << c.what;
+          if (op) {
+            EXPECT_EQ(found, op) << c.what << ": " << step.label;
+          } else {
+            // A new one, in front.
+            for (const auto& [label, known] : objects) EXPECT_NE(found, known) << c.what;
+            EXPECT_EQ(root->GetDown(), found) << c.what;
+            objects[step.label] = found;
+          }
+          break;
+        }
+        case 'f':
+          op->Remove();
+          BaseObject::Free(op);
+          objects.erase(step.label);
+          break;
+        case 'r': op->SetName(String("C")); break;
+        case 'n': op->SetName(String("A")); break;
+        case 'o': Doc()->InsertObject(op, other, nullptr); break;
+        case 'm': Doc()->InsertObject(op, root, nullptr); break;
+        case 'F': attrib->ForgetNamedObjects(); break;
+      }
+    }
+  }
 }
 
 TEST_F(AttribStructureTest, NullsAtAPositionHaveNoMarkerAndAreMovedByTheSceneCentre) {

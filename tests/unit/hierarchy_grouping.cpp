@@ -1,6 +1,8 @@
 // The grouped pass and the objects pass of the hierarchy: which polygon objects and group nulls the
 // grouping options make, how they are named and where they hang, and the objects and instances of
 // the instance groups.
+#include <algorithm>
+
 #include "VORPA_import_c4d_ObjectCleaner.h"
 #include "VORPA_import_c4d_Tags.h"
 #include "geometry_test_support.h"
@@ -396,6 +398,111 @@ TEST_F(HierarchyTest, ScatteredGroupsGiveTheirObjectTreeInEveryGroupingMode) {
     }
     EXPECT_EQ(Tree(root), c.tree) << c.what;
     EXPECT_EQ(counters.polygons, 9) << c.what;
+  }
+}
+
+// An update of an unchanged scene refills every polygon object of the first import and makes none:
+// same-named siblings are taken in child order, each moving in front of the one filled before it,
+// whatever the grouping.
+TEST_F(HierarchyTest, AnUpdateRefillsTheObjectsOfScatteredGroups) {
+  // The elements of MixedGroupsScene, the slabs with one instance name, the others with another.
+  vtest::SceneDesc scene = MixedGroupsScene();
+  for (vtest::WElement& e : scene.elements) e.instanceName = e.name.text == "Slab" ? "y" : "x";
+  const struct {
+    const char* what;
+    Grouping grouping;
+    Lines tree;                  // after the update
+    std::vector<size_t> places;  // of the first import's polygon objects, in tree order
+  } cases[] = {
+      {"by element alone",
+       {.groupByElement = true},
+       {"y [1]", "y [1]", "x [1]", "x [2]", "x [2]", "x [2]"},
+       {3, 0, 5, 4, 2, 1}},
+      {"by element with materials",
+       {.groupByElement = true, .useMaterials = true},
+       {"y.Green [1]", "y.Green [1]", "x.Red [1]", "x.Red [2]", "x.Red [1]", "x.Red [1]",
+        "x.Green [1]", "x.Green [1]"},
+       {3, 0, 7, 5, 2, 1, 6, 4}},
+      {"by story, class and layer",
+       {.groupByStory = true, .groupByClass = true, .groupByLayer = true},
+       {"Upper.Door.L2 [2] @L2", "Upper.Slab.L3 [1] @L3", "Upper.Wall.L2 [2] @L2",
+        "Ground.Slab.L3 [1] @L3", "Ground.Wall.L1 [3] @L1"},
+       {0, 1, 2, 3, 4}},
+      {"by class, layer and element",
+       {.groupByClass = true, .groupByLayer = true, .groupByElement = true},
+       {"Door.L2.x [2] @L2", "Slab.L3.y [1] @L3", "Slab.L3.y [1] @L3", "Wall.L2.x [2] @L2",
+        "Wall.L1.x [1] @L1", "Wall.L1.x [2] @L1"},
+       {0, 2, 1, 3, 5, 4}},
+      {"nested by class, layer and element",
+       {.groupNested = true, .groupByClass = true, .groupByLayer = true, .groupByElement = true},
+       {"Door/", "  Door.L2.x [2] @L2", "Slab/", "  Slab.L3.y [1] @L3", "  Slab.L3.y [1] @L3",
+        "Wall/", "  Wall.L2.x [2] @L2", "  Wall.L1.x [1] @L1", "  Wall.L1.x [2] @L1"},
+       {0, 2, 1, 3, 5, 4}},
+      {"nested with materials by story and element: one object per element null",
+       {.groupNested = true, .groupByStory = true, .groupByElement = true, .useMaterials = true},
+       {"Green/",
+        "  Upper/",
+        "    y/",
+        "      Upper.y.Green [1]",
+        "    x/",
+        "      Upper.x.Green [1]",
+        "  Ground/",
+        "    y/",
+        "      Ground.y.Green [1]",
+        "    x/",
+        "      Ground.x.Green [1]",
+        "Red/",
+        "  Upper/",
+        "    x/",
+        "      Upper.x.Red [2]",
+        "    x/",
+        "      Upper.x.Red [1]",
+        "  Ground/",
+        "    x/",
+        "      Ground.x.Red [1]",
+        "    x/",
+        "      Ground.x.Red [1]"},
+       {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  // The polygon objects below op in tree order.
+  const auto objects = [](BaseObject* op) {
+    std::vector<BaseObject*> found;
+    const auto walk = [&found](const auto& self, BaseObject* parent) -> void {
+      for (BaseObject* child = parent->GetDown(); child; child = child->GetNext()) {
+        if (child->GetType() == Opolygon) found.push_back(child);
+        self(self, child);
+      }
+    };
+    walk(walk, op);
+    return found;
+  };
+  for (const auto& c : cases) {
+    const OwnCase own(*this);
+    Make(scene);
+    c.grouping.ApplyTo(Settings());
+    Prepare();
+    ASSERT_EQ(GroupedPass(), 0) << c.what;
+    const std::vector<BaseObject*> made = objects(root);
+
+    // The update: the delete step empties the objects, and the passes run again.
+    ObjectCleaner cleaner;
+    cleaner.document = Doc();
+    cleaner.StripNewNullTags(root);
+    Settings().mode = kImportModeUpdate;
+    cleaner.DeleteStaleObjects(root, true, false);
+    attrib->ForgetNamedObjects();
+    ReleaseComponents();
+    memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
+    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
+    hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
+                                            memory.get(), &counters, light.get());
+    Prepare();
+    ASSERT_EQ(GroupedPass(), 0) << c.what;
+    EXPECT_EQ(Tree(root), c.tree) << c.what;
+    std::vector<size_t> places;
+    for (BaseObject* op : objects(root))
+      places.push_back(static_cast<size_t>(std::find(made.begin(), made.end(), op) - made.begin()));
+    EXPECT_EQ(places, c.places) << c.what;
   }
 }
 

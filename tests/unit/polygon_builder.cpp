@@ -2,6 +2,7 @@
 // the texture rotation of its material, the element's frame, the rules of an update, and the
 // statuses of what fails.
 #include <cmath>
+#include <map>
 
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Placement.h"
@@ -162,6 +163,86 @@ TEST_F(PolygonBuilderTest, AnUpdateRefillsTheEmptiedObjectInPlace) {
     EXPECT_EQ(attrib_test::CountTags(emptied, Tphong), 0) << uvw;
     EXPECT_EQ(attrib_test::CountTags(emptied, Ttexture), 0) << uvw;
     EXPECT_EQ(attrib_test::CountTags(emptied, ID_VORPA_NEWNULLTAG), 0) << uvw;
+  }
+}
+
+// In an update the objects refilled under one parent are those the scan of its children in child
+// order gives, whatever happens between the lookups: same-named siblings in turn, one holding
+// geometry of its own, a protected one, objects freed, renamed or moved away, and objects renamed
+// or moved in once the import forgets what it found.
+TEST_F(PolygonBuilderTest, AnUpdateRefillsSameNamedObjectsInTheOrderTheScanGives) {
+  // b: build "Box"; f, r, o: free the object, rename it to "Other", move it below the other null;
+  // n, m: rename it to "Box", move it in front of root's children; F: the import forgets.
+  struct Step {
+    char action;
+    const char* label;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> tree;  // root's children: label [polygons]
+  } cases[] = {
+      {"same-named siblings in turn, then a new one",
+       {{'b', ""}, {'b', ""}, {'b', ""}, {'b', ""}, {'b', ""}},
+       {"new1 [2]", "e3 [2]", "e2 [2]", "e1 [2]", "g [1]", "p [0]", "x [0]"}},
+      {"freed between lookups",
+       {{'b', ""}, {'f', "e2"}, {'b', ""}, {'b', ""}, {'b', ""}},
+       {"new1 [2]", "e3 [2]", "e1 [2]", "g [1]", "p [0]", "x [0]"}},
+      {"the next one freed, and the filled one in front",
+       {{'b', ""}, {'b', ""}, {'f', "e1"}, {'b', ""}, {'f', "e2"}, {'b', ""}, {'b', ""}},
+       {"new1 [2]", "g [1]", "p [0]", "e3 [2]", "x [0]"}},
+      {"renamed and moved away between lookups",
+       {{'b', ""}, {'r', "e2"}, {'b', ""}, {'o', "e3"}, {'b', ""}, {'b', ""}},
+       {"new2 [2]", "new1 [2]", "e1 [2]", "g [1]", "e2 [0]", "p [0]", "x [0]"}},
+      {"renamed and moved in, then forgotten",
+       {{'b', ""}, {'n', "x"}, {'m', "e3"}, {'F', ""}, {'b', ""}, {'b', ""}, {'b', ""}, {'b', ""}},
+       {"x [2]", "e2 [2]", "e3 [2]", "e1 [2]", "g [1]", "p [0]"}},
+  };
+  for (const auto& c : cases) {
+    const OwnCase own(*this);
+    MakeWithoutMaterials();
+    Settings().mode = kImportModeUpdate;
+    BaseObject* other = BaseObject::Alloc(Onull);
+    Doc()->InsertObject(other, nullptr);
+    std::map<const BaseObject*, std::string> labels;
+    // e1, g (geometry of its own), e2, p (protected), e3, x ("Other"); all but g are empty.
+    for (const char* label : {"e1", "g", "e2", "p", "e3", "x"}) {
+      PolygonObject* op = PolygonObject::Alloc(label[0] == 'g' ? 3 : 0, label[0] == 'g' ? 1 : 0);
+      op->SetName(String(label[0] == 'x' ? "Other" : "Box"));
+      if (label[0] == 'p') op->MakeTag(ID_VORPA_UPDATETAG);
+      Doc()->InsertObject(op, root, root->GetDownLast());
+      labels[op] = label;
+    }
+    auto labelled = [&](const char* label) {
+      for (const auto& [op, name] : labels)
+        if (name == label) return const_cast<BaseObject*>(op);
+      return static_cast<BaseObject*>(nullptr);
+    };
+    Int32 made = 0;
+    for (const Step& step : c.steps) {
+      BaseObject* op = labelled(step.label);
+      switch (step.action) {
+        case 'b':
+          ASSERT_EQ(BuildFrom({0, 1}, "Box", root), 0) << c.what;
+          for (BaseObject* child = root->GetDown(); child; child = child->GetNext())
+            if (labels.count(child) == 0) labels[child] = "new" + std::to_string(++made);
+          break;
+        case 'f':
+          op->Remove();
+          labels.erase(op);
+          BaseObject::Free(op);
+          break;
+        case 'r': op->SetName(String("Other")); break;
+        case 'n': op->SetName(String("Box")); break;
+        case 'o': Doc()->InsertObject(op, other, nullptr); break;
+        case 'm': Doc()->InsertObject(op, root, nullptr); break;
+        case 'F': attrib->ForgetNamedObjects(); break;
+      }
+    }
+    std::vector<std::string> tree;
+    for (BaseObject* child = root->GetDown(); child; child = child->GetNext())
+      tree.push_back(labels[child] + " [" + std::to_string(ToPoly(child)->GetPolygonCount()) + "]");
+    EXPECT_EQ(tree, c.tree) << c.what;
   }
 }
 

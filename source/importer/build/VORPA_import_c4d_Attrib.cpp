@@ -278,6 +278,7 @@ void Attrib::ForgetNamedObjects() {
   indexedNullsDocument = nullptr;
   layersByName.clear();
   indexedLayerRoot = 0;
+  ++forgetCount;
 }
 
 BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {

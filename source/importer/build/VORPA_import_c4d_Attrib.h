@@ -73,6 +73,9 @@ class Attrib {
   // on next use. Called whenever the import removes, renames or moves objects other than through
   // the lookups above.
   void ForgetNamedObjects();
+  // How often ForgetNamedObjects ran, so that another index of the document's objects can tell it
+  // is to be made again.
+  UInt64 forgetCount = 0;
   BaseObject* FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,
                                  Bool addMarker);
   BaseObject* FindOrCreateNullAt(const String& name, BaseObject* parent, const Vector& position);

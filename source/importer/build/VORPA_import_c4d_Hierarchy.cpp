@@ -275,43 +275,45 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
     return polygons->BuildPolygonObject(name, layerName, parent, pointCapacity, polygonCapacity,
                                         material, element, master);
   // The work list's positions by material, each material's in list order: the object of a
-  // material visits only its own positions.
+  // material visits only its own positions, and only the materials the list holds are visited.
+  struct MaterialPosition {
+    Int32 material;
+    Int32 position;
+  };
   const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
   const Int32 listed = std::max<Int32>(memory->workCount, 0);
-  Int32* starts = NewMemClear(Int32, static_cast<Int>(shaders) + 1);
+  MaterialPosition* byMaterial = NewMem(MaterialPosition, listed);
   Int32* positions = NewMem(Int32, listed);
   const auto release = [&]() {
     polygons->workPositions = nullptr;
     polygons->workPositionCount = 0;
-    DeleteMem(starts);
+    DeleteMem(byMaterial);
     DeleteMem(positions);
   };
   ScopeExit<decltype(release)> releaseScope(release);
-  if (!starts || !positions) return kStatusOutOfMemory;
-  auto materialAt = [&](Int32 i) {
+  if (!byMaterial || !positions) return kStatusOutOfMemory;
+  Int32 count = 0;
+  for (Int32 i = 0; i < listed; ++i) {
     const Int32 p = memory->workList[i];
-    return p >= 0 && p < loader->polygonsWritten ? loader->polygons[p].shaderIndex : -1;
-  };
-  for (Int32 i = 0; i < listed; ++i) {
-    const Int32 m = materialAt(i);
-    if (m >= 0 && m < shaders) ++starts[m + 1];
+    const Int32 m = p >= 0 && p < loader->polygonsWritten ? loader->polygons[p].shaderIndex : -1;
+    if (m >= 0 && m < shaders) byMaterial[count++] = {m, i};
   }
-  for (Int32 m = 0; m < shaders; ++m) starts[m + 1] += starts[m];
-  for (Int32 i = 0; i < listed; ++i) {
-    const Int32 m = materialAt(i);
-    if (m >= 0 && m < shaders) positions[starts[m]++] = i;
-  }
-  for (Int32 m = shaders; m > 0; --m) starts[m] = starts[m - 1];
-  starts[0] = 0;
+  std::sort(byMaterial, byMaterial + count,
+            [](const MaterialPosition& a, const MaterialPosition& b) {
+              return a.material != b.material ? a.material < b.material : a.position < b.position;
+            });
+  for (Int32 i = 0; i < count; ++i) positions[i] = byMaterial[i].position;
 
-  for (Int32 i = 0; i < shaders; ++i) {
-    const ShaderRecord& shader = loader->shaders[i];
+  for (Int32 first = 0, next = 0; first < count; first = next) {
+    const Int32 m = byMaterial[first].material;
+    for (next = first; next < count && byMaterial[next].material == m; ++next) {}
+    const ShaderRecord& shader = loader->shaders[m];
     if (shader.polygonCount <= 0) continue;
-    polygons->workPositions = positions + starts[i];
-    polygons->workPositionCount = starts[i + 1] - starts[i];
+    polygons->workPositions = positions + first;
+    polygons->workPositionCount = next - first;
     if (const Int32 status =
             polygons->BuildPolygonObject(JoinNames(name, shader.name), layerName, parent,
-                                         pointCapacity, polygonCapacity, i, element, master))
+                                         pointCapacity, polygonCapacity, m, element, master))
       return status;
   }
   return 0;

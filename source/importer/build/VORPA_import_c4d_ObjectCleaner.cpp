@@ -40,8 +40,8 @@ void ObjectCleaner::NoteReferencedObjects() {
   referenced.clear();
   earlierNulls.clear();
   if (document == nullptr) return;
-  for (Int32 i = 0; i < keptNullCount; ++i)
-    if (const BaseList2D* null = keptNulls.GetLink(i, document)) earlierNulls.insert(null);
+  for (const GeData& link : keptNulls)
+    if (const BaseList2D* null = link.GetLink(document)) earlierNulls.insert(null);
   for (BaseObject* op = document->GetFirstObject(); op != nullptr; op = op->GetNext())
     NoteReferencesBelow(op);
 }
@@ -98,7 +98,7 @@ Bool ObjectCleaner::IsImportsNull(const BaseObject* op) const {
 }
 
 void ObjectCleaner::NoteKeptNull(BaseObject* op) {
-  keptNulls.SetLink(keptNullCount++, op);
+  keptNulls.push_back(GeData::MakeLink(op));
 }
 
 void ObjectCleaner::NoteTargetOf(BaseObject* op) {

@@ -89,8 +89,7 @@ class ObjectCleaner {
   std::unordered_set<const BaseList2D*> referenced;
   // The nulls DeleteStaleObjects kept, as weak links (read null once freed), and those of them
   // still there when NoteReferencedObjects ran.
-  BaseContainer keptNulls;
-  Int32 keptNullCount = 0;
+  std::vector<GeData> keptNulls;
   // Whether the update records its deletions for undo: the kept nulls that go later are recorded
   // too, as they were there before the update.
   Bool undoKeptNulls = false;

@@ -132,6 +132,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
     if (created && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return fail(kStatusMarkerTagFailed);
     if (!created && attrib) attrib->RecordChangeInUpdate(op);
     if (const Int32 status = FillPolygonObject(op, name)) return fail(status);
+    if (!created) NoteFilled(op, parent);
     if (run->objectsPass) {
       if (const Int32 status = LocalizeToElement(op, element, master)) return fail(status);
     } else if (settings->applyOffset) {
@@ -140,6 +141,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
 
     if (created) {
       settings->document->InsertObject(op, parent, nullptr);
+      NoteFilled(op, parent);
       if (attrib) attrib->RecordNewInUpdate(op);
       EventAdd();
       if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
@@ -223,37 +225,138 @@ void PolygonBuilder::AddPolygon(Int32 scenePolygon) {
   }
 }
 
+String PolygonBuilder::RefillKey(const String& name) {
+  return name;
+}
+
+Bool PolygonBuilder::StillToRefill(PolygonObject* op) const {
+  if (optimizer && optimizer->filled.count(op) != 0) return false;
+  if (op->GetTag(ID_VORPA_UPDATETAG)) return takenProtected.count(op) == 0;
+  return op->GetPointCount() == 0 && op->GetPolygonCount() == 0;
+}
+
+PolygonBuilder::RefillByKey* PolygonBuilder::RefillIndexOf(BaseObject* parent) {
+  BaseDocument* doc = settings ? settings->document : nullptr;
+  if (!doc || !attrib) return nullptr;
+  if (refillDocument != doc || refillForgetCount != attrib->forgetCount) {
+    refillIndex.clear();
+    refillDocument = doc;
+    refillForgetCount = attrib->forgetCount;
+  }
+  auto [entry, made] = refillIndex.try_emplace(parent->GetHostId());
+  RefillByKey& byKey = entry->second;
+  if (!made) return &byKey;
+  for (BaseObject* child = parent->GetDown(); child; child = child->GetNext()) {
+    PolygonObject* poly = ToPoly(child);
+    if (!poly) continue;
+    RefillObjects& same = byKey[RefillKey(poly->GetName())];
+    // The objects in front of the first one still to be refilled are passed; the first filled of
+    // them stands in front of every one still to be refilled.
+    if (same.passed == same.objects.size() && !StillToRefill(poly)) {
+      ++same.passed;
+      if (same.firstFilled.GetLinkId() == 0 && optimizer && optimizer->filled.count(poly) != 0)
+        same.firstFilled = GeData::MakeLink(poly);
+    }
+    same.objects.push_back(GeData::MakeLink(poly));
+  }
+  return &byKey;
+}
+
+PolygonObject* PolygonBuilder::LiveRefillObject(const GeData& link, BaseObject* parent,
+                                                const String& key) const {
+  BaseList2D* node = link.GetLink(refillDocument);
+  if (!node || node->GetType() != Opolygon) return nullptr;
+  auto* op = static_cast<PolygonObject*>(node);
+  if (op->GetUp() != parent || !StringsEqual(RefillKey(op->GetName()), key)) return nullptr;
+  return op;
+}
+
+void PolygonBuilder::MoveInFront(PolygonObject* found, BaseObject* filledFirst) {
+  // Same-named objects are refilled in the order the first import made them: each goes in front
+  // of the one filled before it, as a new one would, so that the update gives the same document.
+  if (settings->undo && settings->document) AddUndoChange(settings->document, found);
+  found->InsertBefore(filledFirst);
+}
+
 PolygonObject* PolygonBuilder::FindEmptyPolygonObject(BaseObject* parent, const String& name) {
   if (!parent) return nullptr;
-  // The first object of the name in child order that the update emptied, or that a no-update tag
-  // protects and no earlier call took; and the first of the name in front of it that this import
-  // filled already.
+  const String key = RefillKey(name);
+  // An entry that no longer answers (freed, renamed or moved by someone else) has the parent's
+  // children read again, once; after that the scan answers.
+  for (Int32 attempt = 0; attempt < 2; ++attempt) {
+    RefillByKey* byKey = RefillIndexOf(parent);
+    if (!byKey) break;
+    const auto entry = byKey->find(key);
+    if (entry == byKey->end()) return nullptr;
+    RefillObjects& same = entry->second;
+    // What is passed is never refilled again, so the entries passed over are not looked at again.
+    PolygonObject* found = nullptr;
+    Bool live = true;
+    for (; same.passed < same.objects.size(); ++same.passed) {
+      PolygonObject* op = LiveRefillObject(same.objects[same.passed], parent, key);
+      if (!op) {
+        live = false;
+        break;
+      }
+      if (StillToRefill(op)) {
+        found = op;
+        break;
+      }
+    }
+    PolygonObject* filledFirst = nullptr;
+    if (live && found && same.firstFilled.GetLinkId() != 0) {
+      filledFirst = LiveRefillObject(same.firstFilled, parent, key);
+      live = filledFirst != nullptr;
+    }
+    if (live) {
+      if (!found) return nullptr;
+      if (found->GetTag(ID_VORPA_UPDATETAG)) {
+        takenProtected.insert(found);
+        return found;
+      }
+      if (filledFirst && same.movedFront.GetLinkId() != found->GetHostId()) {
+        MoveInFront(found, filledFirst);
+        same.movedFront = GeData::MakeLink(found);
+      }
+      return found;
+    }
+    refillIndex.erase(parent->GetHostId());
+  }
+  return ScanEmptyPolygonObject(parent, name);
+}
+
+PolygonObject* PolygonBuilder::ScanEmptyPolygonObject(BaseObject* parent, const String& name) {
+  // The first object of the key in child order that is still to be refilled, and the first of the
+  // key in front of it that this import filled already.
+  const String key = RefillKey(name);
   PolygonObject* found = nullptr;
   BaseObject* filledFirst = nullptr;
   for (BaseObject* child = parent->GetDown(); child && !found; child = child->GetNext()) {
     PolygonObject* poly = ToPoly(child);
-    if (!poly || !StringsEqual(poly->GetName(), name)) continue;
-    if (optimizer && optimizer->filled.count(poly) != 0) {
-      if (!filledFirst) filledFirst = poly;
-      continue;
-    }
-    const Bool protectedObject = poly->GetTag(ID_VORPA_UPDATETAG) != nullptr;
-    if (protectedObject ? takenProtected.count(poly) == 0
-                        : poly->GetPointCount() == 0 && poly->GetPolygonCount() == 0)
+    if (!poly || !StringsEqual(RefillKey(poly->GetName()), key)) continue;
+    if (StillToRefill(poly))
       found = poly;
+    else if (!filledFirst && optimizer && optimizer->filled.count(poly) != 0)
+      filledFirst = poly;
   }
   if (!found) return nullptr;
   if (found->GetTag(ID_VORPA_UPDATETAG)) {
     takenProtected.insert(found);
     return found;
   }
-  // Same-named objects are refilled in the order the first import made them: each goes in front
-  // of the one filled before it, as a new one would, so that the update gives the same document.
-  if (filledFirst) {
-    if (settings->undo && settings->document) AddUndoChange(settings->document, found);
-    found->InsertBefore(filledFirst);
-  }
+  if (filledFirst) MoveInFront(found, filledFirst);
   return found;
+}
+
+void PolygonBuilder::NoteFilled(PolygonObject* op, BaseObject* parent) {
+  if (!parent || !attrib || refillDocument != settings->document ||
+      refillForgetCount != attrib->forgetCount)
+    return;
+  const auto index = refillIndex.find(parent->GetHostId());
+  if (index == refillIndex.end()) return;
+  RefillObjects& same = index->second[RefillKey(op->GetName())];
+  same.firstFilled = GeData::MakeLink(op);
+  same.movedFront = GeData();
 }
 
 Int32 PolygonBuilder::FillPolygonObject(PolygonObject* op, const String& name) {

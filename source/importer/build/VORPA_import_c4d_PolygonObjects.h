@@ -3,9 +3,13 @@
 #ifndef VORPA_IMPORT_C4D_POLYGONOBJECTS_H
 #define VORPA_IMPORT_C4D_POLYGONOBJECTS_H
 
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "c4d.h"
+
+#include "VORPA_import_c4d_HostWrappers.h"
 
 class Loader;
 class Memory;
@@ -75,6 +79,9 @@ class PolygonBuilder {
   // child order. An emptied one that stands behind a same-named object this import filled already
   // moves in front of that one, where a new object would go. None when there is none.
   PolygonObject* FindEmptyPolygonObject(BaseObject* parent, const String& name);
+  // The name by which an update finds again the polygon object of a name: the objects and the
+  // names of one key are the same-named ones.
+  static String RefillKey(const String& name);
   [[nodiscard]] Int32 FillPolygonObject(PolygonObject* op, const String& name);
   [[nodiscard]] Int32 BuildUvwTag(PolygonObject* op);
   // The angle by which the texture of a material turns its UVW corners, by the material mode;
@@ -100,6 +107,38 @@ class PolygonBuilder {
   Int32 workPositionCount = 0;
   // The protected polygon objects an update matched so far (compared only).
   std::unordered_set<const BaseObject*> takenProtected;
+
+ private:
+  // The polygon children of one parent that share a refill key, as links in the child order of
+  // when they were indexed. The entries before passed are never refilled again (filled, taken, or
+  // holding geometry of their own). firstFilled is the first of them in child order that this
+  // import filled, when it stands in front of every one still to be refilled; movedFront an
+  // object to be refilled that a lookup moved in front of it and that was not filled since.
+  struct RefillObjects {
+    std::vector<GeData> objects;
+    size_t passed = 0;
+    GeData firstFilled;
+    GeData movedFront;
+  };
+  using RefillByKey = std::unordered_map<String, RefillObjects, StringKeyHash, StringKeyEqual>;
+  // The polygon children of parent by key, made from its children on first use and dropped
+  // whenever the import forgets the objects it found by name; none without a document.
+  RefillByKey* RefillIndexOf(BaseObject* parent);
+  // The object of a link while it is still a polygon child of parent of the key, else none.
+  PolygonObject* LiveRefillObject(const GeData& link, BaseObject* parent, const String& key) const;
+  // True when an update refills op now: not filled yet, and emptied or protected and not taken.
+  Bool StillToRefill(PolygonObject* op) const;
+  // FindEmptyPolygonObject by the scan of parent's children, when the index cannot answer.
+  PolygonObject* ScanEmptyPolygonObject(BaseObject* parent, const String& name);
+  // Notes an object of parent that this import just filled: one found again, or a new one that
+  // went in front of its siblings.
+  void NoteFilled(PolygonObject* op, BaseObject* parent);
+  // Moves the object found to be refilled in front of filledFirst, as a new object would go.
+  void MoveInFront(PolygonObject* found, BaseObject* filledFirst);
+
+  std::unordered_map<UInt64, RefillByKey> refillIndex;  // by the parent's host id
+  BaseDocument* refillDocument = nullptr;
+  UInt64 refillForgetCount = 0;  // the Attrib's count of forgets when the index was made
 };
 
 // Turns the four UVW corners by angle (radians) in the u-v plane; w becomes 0, and the fourth
