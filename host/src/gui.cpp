@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -760,6 +761,24 @@ bool AddGadgets(GeDialog::Store& store, const nlohmann::json& list, Int32 parent
   return true;
 }
 
+// A dialog resource as parsed, with the text it was parsed from.
+struct ParsedResource {
+  std::string text;
+  nlohmann::json json;
+  bool valid = false;
+};
+
+// The dialog resources parsed in this session, by path; the session's end forgets them.
+std::map<std::string, ParsedResource>& ParsedResources() {
+  static std::map<std::string, ParsedResource> resources;
+  static const bool hooked = [] {
+    vorpa::host::detail::AddSessionHook([] { resources.clear(); });
+    return true;
+  }();
+  (void)hooked;
+  return resources;
+}
+
 }  // namespace
 
 Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
@@ -779,10 +798,21 @@ Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
     m_store->errors.push_back(message);
     return false;
   };
-  nlohmann::json j;
-  std::string why;
-  if (!vorpa::host::detail::ParseJsonLimited(text.str(), &j, &why))
-    return damaged(why == vorpa::host::detail::JsonTooDeepText() ? why : "not JSON");
+  // A resource is parsed once per session and its text: a dialog opened again reuses the parse, so
+  // that no parsed document is freed while a dialog opens (freeing one allocates, and an allocation
+  // refused there could not be answered).
+  ParsedResource& parsed = ParsedResources()[path];
+  if (!parsed.valid || parsed.text != text.str()) {
+    nlohmann::json document;
+    std::string why;
+    parsed.valid = false;
+    if (!vorpa::host::detail::ParseJsonLimited(text.str(), &document, &why))
+      return damaged(why == vorpa::host::detail::JsonTooDeepText() ? why : "not JSON");
+    parsed.text = text.str();
+    parsed.json = std::move(document);
+    parsed.valid = true;
+  }
+  const nlohmann::json& j = parsed.json;
   if (!j.is_object() || !j.contains("gadgets")) return damaged("no \"gadgets\" list");
   if (j.contains("title") && !j["title"].is_string()) return damaged("the title is not a text");
   Store fresh;
