@@ -1,5 +1,6 @@
 // The headless host runtime: sessions, modules, recordings, scripted answers, faults, events,
 // main-thread jobs, and the general host calls built on them.
+#include <new>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -683,7 +684,13 @@ void RecordStatus(vorpa::host::StatusKind kind, std::string text, Int32 value) {
       rec.status.pop_front();
       ++rec.statusDropped;
     }
-    rec.status.push_back(call);
+    // A status bar shows what it is given whatever memory is left: a call that cannot be kept is
+    // only counted.
+    try {
+      rec.status.push_back(call);
+    } catch (const std::bad_alloc&) {
+      ++rec.statusDropped;
+    }
     observer = s.statusObserver;
   }
   if (observer) observer(call);
