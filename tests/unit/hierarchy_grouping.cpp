@@ -462,7 +462,7 @@ TEST_F(HierarchyTest, AnUpdateRefillsTheObjectsOfScatteredGroups) {
         "      Ground.x.Red [1]",
         "    x/",
         "      Ground.x.Red [1]"},
-       {0, 1, 2, 3, 4, 5, 6, 7}},
+       {0, 1, 2, 3, 5, 4, 7, 6}},
   };
   // The polygon objects below op in tree order.
   const auto objects = [](BaseObject* op) {
