@@ -20,8 +20,14 @@ Bool IsCWhitespace(Utf32Char c) {
   return c == U' ' || c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r';
 }
 
-// After a cut at the end of the buffer: drops the bytes of a UTF-8 sequence that the cut split, so
-// that the line never ends in half a character.
+String StringFromCString(const char* text, STRINGENCODING encoding) {
+  String result;
+  if (text && text[0] != 0) result.SetCString(text, -1, encoding);
+  return result;
+}
+
+}  // namespace
+
 void DropSplitUtf8Sequence(char* text, Int length) {
   Int start = length;
   while (start > 0 && length - start < 3 &&
@@ -38,14 +44,6 @@ void DropSplitUtf8Sequence(char* text, Int length) {
     needed = 4;
   if (needed > 1 && length - (start - 1) < needed) text[start - 1] = 0;
 }
-
-String StringFromCString(const char* text, STRINGENCODING encoding) {
-  String result;
-  if (text && text[0] != 0) result.SetCString(text, -1, encoding);
-  return result;
-}
-
-}  // namespace
 
 void ConsolePrint(const char* format, ...) {
   char line[kConsoleLineSize];

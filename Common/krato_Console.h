@@ -64,6 +64,10 @@ Bool StringContains(const String& text, const String& part);
 // return); characters above 127 stay.
 String RemoveWhitespace(const String& text);
 
+// After a text was cut at length bytes: ends it (a zero byte) before a UTF-8 sequence that the
+// cut split, so that a cut text never ends in half a character.
+void DropSplitUtf8Sequence(char* text, Int length);
+
 // Conversions from zero-terminated C strings; null or empty gives an empty String.
 String StringFromUtf8(const char* text);
 String StringFromBit7Hex(const char* text);

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "c4d_types.h"
+
 namespace vorpa::cli {
 
 struct Context {
   bool quiet = false;
+  std::string script;            // the script of answers (--script), "" when none
+  size_t scriptFileAnswers = 0;  // the file dialog answers ("files") it queued
 };
 
 enum Phase { kPhaseLoad = 0, kPhaseRun = 10, kPhaseSave = 20, kPhaseReport = 30 };
@@ -49,6 +53,11 @@ void BeforeStart(Context& ctx);
 bool RefuseNonRegularScene(const std::string& path);
 // The same for any file the host reads whole (what: "a document file" ...).
 bool RefuseNonRegularFile(const std::string& path, const char* what);
+
+// An error or warning box: the command that showed it has failed.
+bool IsFailureBox(GEMB flags);
+// Whether a box shown from the given one on (in the recording) is an error or warning box.
+bool FailureBoxSince(size_t from);
 
 struct Invocation {
   const Command* command = nullptr;

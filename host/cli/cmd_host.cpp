@@ -1,5 +1,7 @@
 // Commands that show and drive the host itself: the registry, modules, messages, commands.
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <iostream>
 
 #include "cli_commands.h"
@@ -38,7 +40,8 @@ int ListModules(Context&, const std::vector<std::string>&) {
 }
 
 int PrintConsole(Context&, const std::vector<std::string>&) {
-  for (const auto& l : vorpa::host::Recorded().console) std::cout << l.text << "\n";
+  for (const auto& l : vorpa::host::Recorded().console)
+    std::cout << vorpa::host::TerminalText(l.text) << "\n";
   return 0;
 }
 
@@ -69,14 +72,34 @@ int RunCommand(Context&, const std::vector<std::string>& args) {
   return 0;
 }
 
-int ImportWithDialog(Context&, const std::vector<std::string>& args) {
+// Whether two paths name the same file, as the file dialog answers them (from the working folder).
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const std::filesystem::path x = std::filesystem::absolute(a, ec).lexically_normal();
+  const std::filesystem::path y = std::filesystem::absolute(b, ec).lexically_normal();
+  return x == y || std::filesystem::equivalent(x, y, ec);
+}
+
+int ImportWithDialog(Context& ctx, const std::vector<std::string>& args) {
   constexpr Int32 kImportCommand = 1027288;
   if (!FindPlugin(kImportCommand, PLUGINTYPE::COMMAND)) {
     std::cerr << "vorpa-host: the import command is not registered\n";
     return 1;
   }
   if (RefuseNonRegularScene(args[0])) return 1;
-  vorpa::host::QueueFileSelect(args[0]);
+  // The file dialog takes the script's next answer when there is one: it must be this file.
+  std::optional<std::string> scripted;
+  if (vorpa::host::NextFileSelect(&scripted)) {
+    if (!scripted || !SamePath(*scripted, args[0])) {
+      const size_t used = ctx.scriptFileAnswers - vorpa::host::PendingFileSelects();
+      std::cerr << "vorpa-host: script " << ctx.script << ": files[" << used
+                << "]: " << (scripted ? "\"" + *scripted + "\"" : std::string("null"))
+                << " answers the file dialog, not import " << args[0] << "\n";
+      return 1;
+    }
+  } else {
+    vorpa::host::QueueFileSelect(args[0]);
+  }
   const bool imported = vorpa::host::ExecuteCommand(kImportCommand, GetActiveDocument());
   std::cout << vorpa::host::ObjectTree(GetActiveDocument()) << std::flush;
   return imported ? 0 : 1;

@@ -28,21 +28,26 @@ bool RefuseNonRegularScene(const std::string& path) {
 namespace {
 
 // The reader a scene loader's module exports: reads the file with the checks of an import and
-// prints what it read; answers 0 or the import's status.
-using ReadSceneFile = Int32 (*)(const char* path);
+// prints what it read; answers 0 or the import's status, whose message it writes into the buffer.
+using ReadSceneFile = Int32 (*)(const char* path, char* message, Int32 messageSize);
+constexpr Int32 kReadMessageBytes = 4096;
 constexpr const char* kReadSceneFileEntry = "VorpaReadSceneFile";
 
 void PrintTree(BaseDocument* doc) {
   std::cout << vorpa::host::ObjectTree(doc) << std::flush;
 }
 
-// Says why File > Open of path ended with the error; answers the command's status (0 when the
-// loader took the file, also when it put the scene into another document).
-int OpenStatus(const std::string& path, FILEERROR error) {
+// Says why File > Open of path ended with the error (a file that did not open with the system's
+// reason); answers the command's status (0 when the loader took the file, also when it put the
+// scene into another document).
+int OpenStatus(const std::string& path, FILEERROR error, const std::string& reason) {
   switch (error) {
     case FILEERROR::NONE:
     case FILEERROR::USERBREAK: return 0;
-    case FILEERROR::OPEN: std::cerr << "vorpa-host: cannot open " << path << "\n"; return 1;
+    case FILEERROR::OPEN:
+      std::cerr << "vorpa-host: cannot open " << path << (reason.empty() ? "" : ": ") << reason
+                << "\n";
+      return 1;
     case FILEERROR::UNKNOWN_VALUE:
       std::cerr << "vorpa-host: no scene loader takes " << path << "\n";
       return 1;
@@ -73,7 +78,7 @@ int OpenFile(Context&, const std::vector<std::string>& args) {
   if (RefuseNonRegularScene(path)) return 1;
   const vorpa::host::OpenResult result = vorpa::host::OpenSceneFile(path, options);
   PrintTree(result.document);
-  return OpenStatus(path, result.error);
+  return OpenStatus(path, result.error, result.reason);
 }
 
 // The way in of File > Open up to the load: the scene loader that claims the file, then the reader
@@ -82,8 +87,9 @@ int ReadScene(Context&, const std::vector<std::string>& args) {
   const std::string& path = args[0];
   if (RefuseNonRegularScene(path)) return 1;
   FILEERROR error = FILEERROR::NONE;
-  const Int32 loader = vorpa::host::IdentifySceneFile(path, &error);
-  if (loader == 0) return OpenStatus(path, error);
+  std::string reason;
+  const Int32 loader = vorpa::host::IdentifySceneFile(path, &error, &reason);
+  if (loader == 0) return OpenStatus(path, error, reason);
 
   const int module = vorpa::host::PluginModule(loader);
   const auto& modules = vorpa::host::Modules();
@@ -99,13 +105,15 @@ int ReadScene(Context&, const std::vector<std::string>& args) {
     return 1;
   }
   Int32 status = 0;
+  char message[kReadMessageBytes] = {};
   {
     vorpa::host::ScopedModuleCall call(module);
-    status = read(path.c_str());
+    status = read(path.c_str(), message, kReadMessageBytes);
   }
   dlclose(handle);
   if (status != 0) {
-    std::cout << "status " << status << "\n";
+    std::cout << "status " << status << (message[0] != 0 ? ": " : "")
+              << vorpa::host::TerminalText(message) << "\n";
     return 1;
   }
   return 0;

@@ -53,11 +53,14 @@ int CheckUpdate(Context&, const std::vector<std::string>&) {
     return 1;
   }
   const size_t pages = vorpa::host::Recorded().openedPages.size();
-  const bool result = vorpa::host::ExecuteCommand(kUpdateCommand, GetActiveDocument());
+  const size_t boxes = vorpa::host::Recorded().boxes.size();
+  // The check worked when the command ran and said no error or warning.
+  const bool worked =
+      vorpa::host::ExecuteCommand(kUpdateCommand, GetActiveDocument()) && !FailureBoxSince(boxes);
   const auto& opened = vorpa::host::Recorded().openedPages;
   for (size_t i = pages; i < opened.size(); ++i) std::cout << "opened page " << opened[i] << "\n";
-  std::cout << "update check: " << (result ? "true" : "false") << "\n" << std::flush;
-  return result ? 0 : 1;
+  std::cout << "update check: " << (worked ? "true" : "false") << "\n" << std::flush;
+  return worked ? 0 : 1;
 }
 
 const Registrar r1({"menu", "menu [NAME]",

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "cli_commands.h"
+#include "host_runtime.h"
 
 namespace vorpa::cli {
 
@@ -23,6 +24,18 @@ std::vector<StartHook>& StartHooks() {
 
 void BeforeStart(Context& ctx) {
   for (auto& h : StartHooks()) h(ctx);
+}
+
+bool IsFailureBox(GEMB flags) {
+  const GEMB icon = flags & (GEMB::ICONSTOP | GEMB::ICONQUESTION | GEMB::ICONASTERISK);
+  return icon == GEMB::ICONSTOP || icon == GEMB::ICONEXCLAMATION;
+}
+
+bool FailureBoxSince(size_t from) {
+  const auto& boxes = vorpa::host::Recorded().boxes;
+  for (size_t i = from; i < boxes.size(); ++i)
+    if (IsFailureBox(boxes[i].flags)) return true;
+  return false;
 }
 
 bool ParseCommands(const std::vector<std::string>& args, std::vector<Invocation>* out,

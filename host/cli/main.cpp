@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ void PrintDialogs(size_t from) {
   for (size_t i = from; i < records.size(); ++i) {
     const auto& d = records[i];
     std::cout << "dialog " << d.resource;
-    if (!d.title.empty()) std::cout << " \"" << d.title << "\"";
+    if (!d.title.empty()) std::cout << " \"" << vorpa::host::TerminalText(d.title) << "\"";
     std::cout << ": "
               << (!d.opened  ? "not opened"
                   : d.result ? "confirmed"
@@ -112,16 +113,32 @@ void PrintDialogs(size_t from) {
               << " commands";
     if (!d.errors.empty()) std::cout << ", " << d.errors.size() << " errors";
     std::cout << "\n";
-    for (const auto& e : d.errors) std::cout << "  " << e << "\n";
+    for (const auto& e : d.errors) std::cout << "  " << vorpa::host::TerminalText(e) << "\n";
     // The rows of its tree views as the user last saw them.
     if (d.snapshots.empty()) continue;
     for (const auto& [id, g] : d.snapshots.back().gadgets) {
       if (g.tree.drawings == 0) continue;
       std::cout << "  tree view " << id << ", " << g.tree.rows.size()
                 << " rows as last shown (* selected):\n";
-      for (const auto& line : vorpa::host::TreeTable(g.tree)) std::cout << "  " << line << "\n";
+      for (const auto& line : vorpa::host::TreeTable(g.tree))
+        std::cout << "  " << vorpa::host::TerminalText(line) << "\n";
     }
   }
+}
+
+// The actions of the script that the dialogs of the last command refused, on the error stream with
+// their places in the script, also with --quiet. Answers whether there was one.
+bool ReportScriptMistakes(size_t from, const std::string& script) {
+  const auto& records = vorpa::host::DialogRecords();
+  bool any = false;
+  for (size_t i = from; i < records.size(); ++i)
+    for (const std::string& mistake : records[i].mistakes) {
+      std::cout << std::flush;
+      std::cerr << "vorpa-host: script " << script << ": " << vorpa::host::TerminalText(mistake)
+                << "\n";
+      any = true;
+    }
+  return any;
 }
 
 // The icon of a message box, which tells its kind.
@@ -139,10 +156,6 @@ const char* BoxKind(GEMB flags) {
   }
 }
 
-bool IsFailureBox(GEMB flags) {
-  return BoxIcon(flags) == GEMB::ICONSTOP || BoxIcon(flags) == GEMB::ICONEXCLAMATION;
-}
-
 // The message boxes the last command showed: on standard output (unless quiet) one line per box
 // with its kind, its text and the answer it got; error and warning boxes also on the error stream.
 // Answers whether there was an error or warning box.
@@ -153,11 +166,13 @@ bool ReportBoxes(size_t from, bool quiet) {
   for (size_t i = from; i < boxes.size(); ++i) {
     const auto& b = boxes[i];
     if (!quiet)
-      std::cout << "box " << BoxKind(b.flags) << ": \"" << b.text << "\" answered "
-                << static_cast<int>(b.answer) << (b.scripted ? " (scripted)" : "") << "\n";
-    if (IsFailureBox(b.flags)) {
+      std::cout << "box " << BoxKind(b.flags) << ": \"" << vorpa::host::TerminalText(b.text)
+                << "\" answered " << static_cast<int>(b.answer) << (b.scripted ? " (scripted)" : "")
+                << "\n";
+    if (vorpa::cli::IsFailureBox(b.flags)) {
       std::cout << std::flush;
-      std::cerr << "vorpa-host: " << BoxKind(b.flags) << ": " << b.text << "\n";
+      std::cerr << "vorpa-host: " << BoxKind(b.flags) << ": " << vorpa::host::TerminalText(b.text)
+                << "\n";
       failed = true;
     }
   }
@@ -169,18 +184,39 @@ bool ReportBoxes(size_t from, bool quiet) {
 // preferences file that could not be read or written), on stderr.
 void PrintNotes(size_t from) {
   const auto& notes = vorpa::host::Recorded().notes;
-  for (size_t i = from; i < notes.size(); ++i) std::cerr << "vorpa-host: " << notes[i] << "\n";
+  for (size_t i = from; i < notes.size(); ++i)
+    std::cerr << "vorpa-host: " << vorpa::host::TerminalText(notes[i]) << "\n";
 }
 
-bool NeedValue(int i, int argc, const std::string& opt) {
-  if (i + 1 < argc) return true;
+// The options of the program, each with the number of values it takes.
+const std::map<std::string, int>& Options() {
+  static const std::map<std::string, int> options = {{"-h", 0},
+                                                     {"--help", 0},
+                                                     {"--plugins", 1},
+                                                     {"--version-type", 1},
+                                                     {"--api-version", 1},
+                                                     {"--user-dir", 1},
+                                                     {"--temp-dir", 1},
+                                                     {"--prefs", 1},
+                                                     {"--script", 1},
+                                                     {"--quiet", 0},
+                                                     {"--keep-going", 0},
+                                                     {"--progress", 0}};
+  return options;
+}
+
+// An option's value is the next word, unless that is an option or a command: then the value was
+// left out (`--temp-dir open FILE`), and the option is named.
+bool NeedValue(int i, int argc, char** argv, const std::string& opt) {
+  if (i + 1 < argc && !Options().count(argv[i + 1]) && !vorpa::cli::FindCommand(argv[i + 1]))
+    return true;
   std::cerr << "vorpa-host: option " << opt << " needs a value\n";
   return false;
 }
 
 // The number after a numeric option (decimal, within Int32).
 bool NumberValue(int& i, int argc, char** argv, const std::string& opt, Int32* value) {
-  if (!NeedValue(i, argc, opt)) return false;
+  if (!NeedValue(i, argc, argv, opt)) return false;
   const char* text = argv[++i];
   char* end = nullptr;
   errno = 0;
@@ -214,7 +250,7 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* o) {
       o->help = true;
       return true;
     } else if (a == "--plugins") {
-      if (!NeedValue(i, argc, a)) return false;
+      if (!NeedValue(i, argc, argv, a)) return false;
       o->pluginDir = argv[++i];
     } else if (a == "--version-type") {
       Int32 type = 0;
@@ -223,16 +259,16 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* o) {
     } else if (a == "--api-version") {
       if (!NumberValue(i, argc, argv, a, &o->session.apiVersion)) return false;
     } else if (a == "--user-dir") {
-      if (!NeedValue(i, argc, a)) return false;
+      if (!NeedValue(i, argc, argv, a)) return false;
       o->session.userDir = argv[++i];
     } else if (a == "--temp-dir") {
-      if (!NeedValue(i, argc, a)) return false;
+      if (!NeedValue(i, argc, argv, a)) return false;
       o->session.tempDir = argv[++i];
     } else if (a == "--prefs") {
-      if (!NeedValue(i, argc, a)) return false;
+      if (!NeedValue(i, argc, argv, a)) return false;
       o->session.prefsFile = argv[++i];
     } else if (a == "--script") {
-      if (!NeedValue(i, argc, a)) return false;
+      if (!NeedValue(i, argc, argv, a)) return false;
       o->script = argv[++i];
     } else if (a == "--quiet") {
       o->quiet = true;
@@ -279,11 +315,20 @@ bool StartHost(const ProgramOptions& o, vorpa::cli::Context& ctx, bool* started)
     std::cerr << "vorpa-host: script " << o.script << ": " << error << "\n";
     return false;
   }
+  ctx.script = o.script;
+  ctx.scriptFileAnswers = vorpa::host::PendingFileSelects();
   std::vector<std::string> errors;
   vorpa::host::LoadModules(o.pluginDir, &errors);
   for (const auto& e : errors) std::cerr << "vorpa-host: " << e << "\n";
   if (vorpa::host::Modules().empty())
     std::cerr << "vorpa-host: no module found in " << o.pluginDir << "\n";
+  // The dialog scripts name dialogs and gadgets of the modules' resources.
+  std::vector<std::string> resFolders;
+  for (const auto& m : vorpa::host::Modules()) resFolders.push_back(m.folder + "/res");
+  if (!vorpa::host::CheckDialogScripts(resFolders, &error)) {
+    std::cerr << "vorpa-host: script " << o.script << ": " << error << "\n";
+    return false;
+  }
   *started = vorpa::host::Start();
   // What went wrong while the modules loaded and started (a refused init, resources that did not
   // load, an unreadable preferences file).
@@ -302,6 +347,7 @@ int RunCommands(const std::vector<vorpa::cli::Invocation>& invocations, vorpa::c
     int r = inv.command->run(ctx, inv.args);
     statusLine.End();
     if (!ctx.quiet) PrintDialogs(dialogsBefore);
+    if (ReportScriptMistakes(dialogsBefore, ctx.script) && r == 0) r = 1;
     if (ReportBoxes(boxesBefore, ctx.quiet) && r == 0) r = 1;
     if (r != 0 && status == 0) status = r;
     if (r != 0 && !keepGoing) break;

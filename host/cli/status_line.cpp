@@ -29,7 +29,8 @@ void StatusLine::Console(const std::string& text, bool echo) {
   std::lock_guard lock(m_mutex);
   const bool showing = !m_drawn.empty();
   Blank();
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  const std::string shown = vorpa::host::TerminalText(text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
   if (showing) Draw();

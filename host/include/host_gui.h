@@ -141,6 +141,8 @@ struct DialogRecord {
   bool scripted = false;
   std::vector<Int32> commands;            // ids sent to Command, in order
   std::vector<std::string> errors;        // undeclared gadget writes, refused scripted actions ...
+  std::vector<std::string> mistakes;      // the refused scripted actions, each after its place in
+                                          // the script ("dialogs[0].actions[2]: ...")
   std::vector<DialogSnapshot> snapshots;  // "snapshot" actions, then the state at closing
 };
 
@@ -169,7 +171,7 @@ const TreeSeen& TreeViewSeenOf(const TreeViewCustomGui& tree);
 // --script file: a list of dialog scripts; each opened dialog takes the first queued script whose
 // "dialog" is its resource id (a script without "dialog" fits any dialog):
 //   {"dialogs": [
-//     {"dialog": 11000, "actions": [
+//     {"dialog": 11000, "about": "what the script does (a note, not read)", "actions": [
 //        {"set": 12407, "value": true},       check box, radio button, popup (child id, or the
 //                                             entry's text as a string), int, float (degree
 //                                             gadgets: degrees), text, file name; then Command(id)
@@ -195,8 +197,10 @@ const TreeSeen& TreeViewSeenOf(const TreeViewCustomGui& tree);
 //        "ok" | "cancel" | "close"            Command(IDC_OK) / Command(IDC_CANCEL) / close box
 //     ]}
 //   ]}
-// Actions on a disabled or unknown gadget, and values a user could not enter (a popup child that
-// does not exist), are refused: recorded as an error of the dialog and skipped.
+// A key that an action, a dialog script or the script file does not take is refused while the script
+// is read, naming its place. Actions on a disabled or unknown gadget, and values a user could not
+// enter (a popup child that does not exist, a text for a check box), are refused: recorded as an
+// error and a mistake (with the action's place) of the dialog, and skipped.
 
 namespace vorpa::host {
 
@@ -233,11 +237,13 @@ struct DialogAction {
   bool doubleClick = false;
   Int32 menu = 0;
   Int32 mode = SELECTION_NEW;
+  std::string place;  // where the script file holds it ("dialogs[0].actions[2]"), for its mistakes
 };
 
 struct DialogScript {
   Int32 dialog = 0;  // resource id it is for (0: any)
   std::vector<DialogAction> actions;
+  std::string place = {};  // where the script file holds it ("dialogs[0]")
 };
 
 // What the host records of a dialog or user area, read by the host program and the tests.
@@ -254,6 +260,11 @@ void ClearDrawCalls(GeUserArea& area);
 void QueueDialogScript(DialogScript script);
 // Parses the "dialogs" value (a JSON list of scripts, or one script object) and queues the scripts.
 bool QueueDialogScripts(const std::string& json, std::string* error = nullptr);
+// Checks the queued scripts against the dialog resources of the given "res" folders before any
+// dialog opens: each script's dialog is one of theirs, and each action names a gadget of it that
+// takes such an action and value. False and *error (with the place in the script) for the first
+// mistake. Scripts for any dialog (no "dialog") are checked when they run.
+bool CheckDialogScripts(const std::vector<std::string>& resFolders, std::string* error);
 size_t PendingDialogScripts();
 // Every dialog opened in this session, in order of opening (references stay valid while dialogs
 // open, also nested ones).

@@ -175,6 +175,9 @@ void QueueRename(std::optional<std::string> name);
 void QueueKey(Int32 key, Int32 afterPolls = 0);
 // Counts of queued answers not used yet.
 size_t PendingAnswers();
+// The file dialog answers not used yet, and the next one (false when there is none).
+size_t PendingFileSelects();
+bool NextFileSelect(std::optional<std::string>* answer);
 
 // Parsers for the areas of a script file (a JSON object whose keys are areas). The host handles
 // "boxes", "files", "rename" and "keys"; other areas (e.g. "dialogs") register a parser, which stays
@@ -292,6 +295,10 @@ void SetStatusObserver(std::function<void(const StatusCall&)> observer);
 // Appends a host command to the recording (for host parts that run commands).
 void RecordHostCommand(Int32 id);
 void RecordNote(const std::string& note);
+// Text for a terminal: control characters (C0, DEL and, as UTF-8, C1) written as escapes ("\n",
+// "\t", "\r", "\x1b", "\u009b"), so that a name from a file can neither move the cursor, change
+// the window title nor start a line of its own. Every other byte stays.
+std::string TerminalText(const std::string& text);
 
 // ------------------------------------------------------------------------------------------------
 // Fault injection: a fault of a kind and key (empty key: any) lets `skip` matching calls pass and

@@ -63,13 +63,16 @@ struct OpenResult {
   FILEERROR error = FILEERROR::NONE;
   Int32 loaderId = 0;                // the loader that claimed the file, 0 when none did
   BaseDocument* document = nullptr;  // the active document afterwards
+  std::string reason;  // why the file did not open (FILEERROR::OPEN), the system's words
 };
 
 OpenResult OpenSceneFile(const std::string& path, const OpenOptions& options = {});
 
 // The claiming step of File > Open alone: the id of the registered scene loader that claims the file, or
-// 0 with *error FILEERROR::OPEN (the file does not open) or UNKNOWN_VALUE (no loader claims it).
-Int32 IdentifySceneFile(const std::string& path, FILEERROR* error = nullptr);
+// 0 with *error FILEERROR::OPEN (the file does not open; *reason says why) or UNKNOWN_VALUE (no
+// loader claims it).
+Int32 IdentifySceneFile(const std::string& path, FILEERROR* error = nullptr,
+                        std::string* reason = nullptr);
 
 // What the path names when that is not a regular file: "a folder", "a FIFO", "a device", "a
 // socket"; "" for a regular file (also behind a symbolic link) and for a path that does not exist.

@@ -14,11 +14,10 @@
 namespace vorpa::host {
 namespace {
 
-// The first bytes of the file; false when it does not open or is not a regular file (*kind says
-// what it is then).
-bool ReadProbe(const std::string& path, std::vector<UChar>& probe, std::string* kind) {
-  int error = 0;
-  const int fd = detail::OpenRegularFile(path, &error, kind);
+// The first bytes of the file; false when it does not open (*error says why) or is not a regular
+// file (*kind says what it is then).
+bool ReadProbe(const std::string& path, std::vector<UChar>& probe, int* error, std::string* kind) {
+  const int fd = detail::OpenRegularFile(path, error, kind);
   if (fd < 0) return false;
   probe.resize(kProbeSize);
   size_t done = 0;
@@ -41,7 +40,8 @@ SceneLoaderData* LoaderData(GeListNode* node) {
 struct Claim {
   std::string path;  // the file's full path
   FILEERROR error = FILEERROR::NONE;
-  std::string kind;  // what the path is when it is not a regular file
+  std::string kind;    // what the path is when it is not a regular file
+  std::string reason;  // the system's reason when the file does not open
   GeListNode* node = nullptr;
   Int32 loaderId = 0;
 };
@@ -56,8 +56,10 @@ Claim ClaimFile(const std::string& givenPath) {
   const Filename name(claim.path);
 
   std::vector<UChar> probe;
-  if (!ReadProbe(claim.path, probe, &claim.kind)) {
+  int openError = 0;
+  if (!ReadProbe(claim.path, probe, &openError, &claim.kind)) {
     claim.error = FILEERROR::OPEN;
+    if (claim.kind.empty()) claim.reason = detail::ErrnoText(openError);
     return claim;
   }
   for (BasePlugin* loader : SceneLoaders()) {
@@ -77,9 +79,10 @@ Claim ClaimFile(const std::string& givenPath) {
 
 }  // namespace
 
-Int32 IdentifySceneFile(const std::string& path, FILEERROR* error) {
+Int32 IdentifySceneFile(const std::string& path, FILEERROR* error, std::string* reason) {
   const Claim claim = ClaimFile(path);
   if (error != nullptr) *error = claim.error;
+  if (reason != nullptr) *reason = claim.reason;
   return claim.loaderId;
 }
 
@@ -91,13 +94,14 @@ OpenResult OpenSceneFile(const std::string& givenPath, const OpenOptions& option
   const std::string what = options.merge ? "File > Merge" : "File > Open";
   if (claim.error != FILEERROR::NONE) {
     result.error = claim.error;
+    result.reason = claim.reason;
     result.document = GetActiveDocument();
     if (!claim.kind.empty())
       RecordNote(what + ": " + path + " is " + claim.kind + ", not a scene file");
+    else if (claim.error == FILEERROR::OPEN)
+      RecordNote(what + ": cannot open " + path + ": " + claim.reason);
     else
-      RecordNote(what +
-                 (claim.error == FILEERROR::OPEN ? ": cannot open " : ": no scene loader claims ") +
-                 path);
+      RecordNote(what + ": no scene loader claims " + path);
     return result;
   }
   GeListNode* node = claim.node;

@@ -265,6 +265,18 @@ static bool ParseColumn(const nlohmann::json& v, Int32* column) {
   return true;
 }
 
+// The first key of an object that is not among the known ones, "" when there is none: a misspelt
+// key ("valeu") is a mistake of the script, never ignored.
+static std::string UnknownKey(const nlohmann::json& object,
+                              std::initializer_list<const char*> known) {
+  for (const auto& [key, value] : object.items()) {
+    bool found = false;
+    for (const char* k : known) found = found || key == k;
+    if (!found) return key;
+  }
+  return std::string();
+}
+
 // A click on a tree view cell or header, or a row selection.
 static bool ParseTreeAction(const nlohmann::json& a, DialogAction* out, std::string* error) {
   auto fail = [&](const std::string& text) {
@@ -277,6 +289,14 @@ static bool ParseTreeAction(const nlohmann::json& a, DialogAction* out, std::str
                                      : DialogAction::Kind::SelectRow;
   if (!a[key].is_number_integer()) return fail(std::string("\"") + key + "\" needs a gadget id");
   out->id = a[key].get<Int32>();
+  const std::string unknown =
+      out->kind == DialogAction::Kind::ClickCell
+          ? UnknownKey(a, {"click", "row", "column", "button", "double", "menu"})
+      : out->kind == DialogAction::Kind::ClickHeader
+          ? UnknownKey(a, {"header", "column", "button", "double"})
+          : UnknownKey(a, {"select", "row", "mode"});
+  if (!unknown.empty())
+    return fail(std::string("\"") + key + "\" takes no key \"" + unknown + "\"");
   if (out->kind != DialogAction::Kind::ClickHeader) {
     if (!a.contains("row")) return fail(std::string("\"") + key + "\" needs a \"row\"");
     const nlohmann::json& row = a["row"];
@@ -323,7 +343,7 @@ static bool ParseTreeAction(const nlohmann::json& a, DialogAction* out, std::str
   return true;
 }
 
-static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string* error) {
+static bool ParseActionKind(const nlohmann::json& a, DialogAction* out, std::string* error) {
   auto fail = [&](const std::string& text) {
     if (error) *error = text;
     return false;
@@ -410,26 +430,50 @@ static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string*
   return true;
 }
 
-static bool ParseScript(const nlohmann::json& j, DialogScript* out, std::string* error) {
-  if (!j.is_object()) {
-    if (error) *error = "a dialog script must be an object";
-    return false;
+// An action, with no key beyond those of its kind.
+static bool ParseAction(const nlohmann::json& a, DialogAction* out, std::string* error) {
+  if (!ParseActionKind(a, out, error)) return false;
+  if (!a.is_object()) return true;
+  std::string unknown;
+  switch (out->kind) {
+    case DialogAction::Kind::Set: unknown = UnknownKey(a, {"set", "value"}); break;
+    case DialogAction::Kind::Select: unknown = UnknownKey(a, {"select", "items"}); break;
+    case DialogAction::Kind::Press: unknown = UnknownKey(a, {"press"}); break;
+    case DialogAction::Kind::Size: unknown = UnknownKey(a, {"size", "width", "height"}); break;
+    case DialogAction::Kind::Snapshot: unknown = UnknownKey(a, {"snapshot"}); break;
+    case DialogAction::Kind::Ok: unknown = UnknownKey(a, {"ok"}); break;
+    case DialogAction::Kind::Cancel: unknown = UnknownKey(a, {"cancel"}); break;
+    case DialogAction::Kind::Close: unknown = UnknownKey(a, {"close"}); break;
+    default: break;  // the tree view actions check their keys themselves
   }
+  if (unknown.empty()) return true;
+  if (error) *error = "the action takes no key \"" + unknown + "\"";
+  return false;
+}
+
+// A dialog script at its place in the script file ("dialogs[0]"); a mistake is said with the place.
+static bool ParseScript(const nlohmann::json& j, const std::string& place, DialogScript* out,
+                        std::string* error) {
+  auto fail = [&](const std::string& where, const std::string& text) {
+    if (error) *error = where + ": " + text;
+    return false;
+  };
+  if (!j.is_object()) return fail(place, "a dialog script must be an object");
+  if (const std::string unknown = UnknownKey(j, {"dialog", "about", "actions"}); !unknown.empty())
+    return fail(place, "a dialog script takes no key \"" + unknown + "\"");
+  out->place = place;
   if (j.contains("dialog")) {
-    if (!j["dialog"].is_number_integer()) {
-      if (error) *error = "\"dialog\" must be a dialog resource id";
-      return false;
-    }
+    if (!j["dialog"].is_number_integer())
+      return fail(place, "\"dialog\" must be a dialog resource id");
     out->dialog = j["dialog"].get<Int32>();
   }
   if (j.contains("actions")) {
-    if (!j["actions"].is_array()) {
-      if (error) *error = "\"actions\" must be a list";
-      return false;
-    }
+    if (!j["actions"].is_array()) return fail(place, "\"actions\" must be a list");
     for (const auto& a : j["actions"]) {
       DialogAction action;
-      if (!ParseAction(a, &action, error)) return false;
+      action.place = place + ".actions[" + std::to_string(out->actions.size()) + "]";
+      std::string why;
+      if (!ParseAction(a, &action, &why)) return fail(action.place, why);
       out->actions.push_back(std::move(action));
     }
   }
@@ -447,12 +491,13 @@ bool QueueDialogScripts(const std::string& json, std::string* error) {
   if (j.is_array()) {
     for (const auto& s : j) {
       DialogScript script;
-      if (!ParseScript(s, &script, error)) return false;
+      if (!ParseScript(s, "dialogs[" + std::to_string(scripts.size()) + "]", &script, error))
+        return false;
       scripts.push_back(std::move(script));
     }
   } else {
     DialogScript script;
-    if (!ParseScript(j, &script, error)) return false;
+    if (!ParseScript(j, "dialogs", &script, error)) return false;
     scripts.push_back(std::move(script));
   }
   for (auto& s : scripts) QueueDialogScript(std::move(s));
@@ -1040,6 +1085,47 @@ BaseContainer ActionMessage(Int32 id, const GeData* value) {
   return msg;
 }
 
+// Why a scripted action does not fit the gadget it names: a gadget that takes no such action, or a
+// value of a type the gadget does not take; "" when it fits. What only the open dialog knows (its
+// popup entries, rows, whether the gadget is enabled) is checked when the action runs.
+std::string ActionMismatch(const GadgetState& g, const DialogAction& a) {
+  const std::string gid = std::to_string(a.id);
+  const Int32 type = a.value.GetType();
+  switch (a.kind) {
+    case DialogAction::Kind::Set: break;
+    case DialogAction::Kind::Select:
+      return g.kind == GadgetKind::ListView ? "" : "gadget " + gid + " is not a list view";
+    case DialogAction::Kind::ClickCell:
+    case DialogAction::Kind::ClickHeader:
+    case DialogAction::Kind::SelectRow:
+      return g.kind == GadgetKind::CustomGui && g.gui == CUSTOMGUI_TREEVIEW
+                 ? ""
+                 : "gadget " + gid + " is not a tree view";
+    default: return "";
+  }
+  switch (g.kind) {
+    case GadgetKind::Check:
+    case GadgetKind::Radio:
+      return type == DA_LONG && (a.value.GetInt32() == 0 || a.value.GetInt32() == 1)
+                 ? ""
+                 : "gadget " + gid + " takes true or false";
+    case GadgetKind::RadioGroup:
+      return type == DA_LONG ? "" : "radio group " + gid + " takes the id of one of its buttons";
+    case GadgetKind::Popup:
+    case GadgetKind::PopupButton:
+      return type == DA_LONG || type == DA_STRING ? ""
+                                                  : "popup " + gid + " takes an entry's id or text";
+    case GadgetKind::Int:
+    case GadgetKind::Float:
+      return type == DA_LONG || type == DA_REAL ? "" : "gadget " + gid + " takes a number";
+    case GadgetKind::Text:
+    case GadgetKind::Filename: return type == DA_STRING ? "" : "gadget " + gid + " takes a text";
+    default:
+      return "gadget " + gid + " of kind " + vorpa::host::GadgetKindName(g.kind) +
+             " takes no input";
+  }
+}
+
 // One scripted step on an open dialog: what it refuses goes to the dialog's errors, the commands it
 // sends are recorded.
 struct Step {
@@ -1049,7 +1135,10 @@ struct Step {
   const DialogAction& a;
   std::string gid;  // the action's gadget id as text
 
-  void Refuse(const std::string& text) const { store.errors.push_back("scripted user: " + text); }
+  void Refuse(const std::string& text) const {
+    store.errors.push_back("scripted user: " + text);
+    rec.mistakes.push_back(a.place.empty() ? text : a.place + ": " + text);
+  }
   void Send(Int32 id, const BaseContainer& msg) const {
     rec.commands.push_back(id);
     dlg.Command(id, msg);
@@ -1110,10 +1199,6 @@ void ResizeArea(const Step& s) {
 
 // A list view selection: items by id, then items by the text of their 'name' column.
 void SelectItems(const Step& s, GadgetState& g) {
-  if (g.kind != GadgetKind::ListView) {
-    s.Refuse("gadget " + s.gid + " is not a list view");
-    return;
-  }
   for (Int32 item : s.a.items) {
     bool known = false;
     for (const auto& [iid, data] : g.items) known = known || iid == item;
@@ -1211,10 +1296,7 @@ void EnterValue(const Step& s, GadgetState& g) {
     }
     case GadgetKind::Text: s.Enter(g, GeData(s.a.value.GetString())); return;
     case GadgetKind::Filename: s.Enter(g, GeData(Filename(s.a.value.GetString()))); return;
-    default:
-      s.Refuse("gadget " + s.gid + " of kind " + vorpa::host::GadgetKindName(g.kind) +
-               " takes no input");
-      return;
+    default: return;  // refused before: the gadget takes no input
   }
 }
 
@@ -1248,6 +1330,10 @@ void RunAction(GeDialog& dlg, GeDialog::Store& store, const DialogAction& a, Dia
   if (RunDialogStep(s)) return;
   GadgetState* g = ReachableGadget(s);
   if (g == nullptr) return;
+  if (const std::string mismatch = ActionMismatch(*g, a); !mismatch.empty()) {
+    s.Refuse(mismatch);
+    return;
+  }
   switch (a.kind) {
     case DialogAction::Kind::Press: s.Send(a.id, ActionMessage(a.id, nullptr)); return;
     case DialogAction::Kind::Size: ResizeArea(s); return;
@@ -1352,6 +1438,68 @@ Bool GeModalDialog::Open(Int32 xpos, Int32 ypos, Int32 defaultw, Int32 defaulth,
   DestroyWindow();
   return GuiAccess::Result(*this);
 }
+
+// ------------------------------------------------------------------------------------------------
+// The queued scripts checked against the dialog resources.
+
+namespace vorpa::host {
+
+bool CheckDialogScripts(const std::vector<std::string>& resFolders, std::string* error) {
+  auto fail = [&](const std::string& text) {
+    if (error) *error = text;
+    return false;
+  };
+  std::lock_guard lock(gui::G().mutex);
+  for (const DialogScript& script : gui::G().scripts) {
+    if (script.dialog == 0) continue;
+    // The gadgets of the first resource of that id, as the dialog would load them.
+    GeDialog::Store gadgets;
+    bool found = false;
+    for (const std::string& res : resFolders) {
+      const std::string path = res + "/dialogs/" + std::to_string(script.dialog) + ".json";
+      std::ifstream in(path, std::ios::binary);
+      if (!in) continue;
+      found = true;
+      std::stringstream text;
+      text << in.rdbuf();
+      nlohmann::json j;
+      std::string why;
+      // A damaged resource is said when the dialog loads it.
+      if (!detail::ParseJsonLimited(text.str(), &j, &why) || !j.is_object() ||
+          !j.contains("gadgets") || !AddGadgets(gadgets, j["gadgets"], 0, 0, &why))
+        gadgets.gadgets.clear();
+      break;
+    }
+    const std::string where = script.place.empty() ? "a dialog script" : script.place;
+    if (!found) return fail(where + ": no module has a dialog " + std::to_string(script.dialog));
+    if (gadgets.gadgets.empty()) continue;
+    for (const DialogAction& a : script.actions) {
+      const std::string at = a.place.empty() ? where : a.place;
+      switch (a.kind) {
+        case DialogAction::Kind::Set:
+        case DialogAction::Kind::Select:
+        case DialogAction::Kind::Press:
+        case DialogAction::Kind::Size:
+        case DialogAction::Kind::ClickCell:
+        case DialogAction::Kind::ClickHeader:
+        case DialogAction::Kind::SelectRow: break;
+        default: continue;
+      }
+      const GadgetState* g = gadgets.Find(a.id);
+      if (g == nullptr && a.kind == DialogAction::Kind::Press &&
+          (a.id == IDC_OK || a.id == IDC_CANCEL))
+        continue;
+      if (g == nullptr)
+        return fail(at + ": dialog " + std::to_string(script.dialog) + " has no gadget " +
+                    std::to_string(a.id));
+      if (const std::string mismatch = ActionMismatch(*g, a); !mismatch.empty())
+        return fail(at + ": " + mismatch);
+    }
+  }
+  return true;
+}
+
+}  // namespace vorpa::host
 
 // ------------------------------------------------------------------------------------------------
 // SimpleListView

@@ -629,6 +629,8 @@ bool ParseKey(const json& v, Int32* key, Int32* after) {
   *after = 0;
   json k = v;
   if (v.is_object()) {
+    for (const auto& [name, value] : v.items())
+      if (name != "key" && name != "after") return false;
     if (!v.contains("key")) return false;
     k = v["key"];
     if (v.contains("after")) {
@@ -673,6 +675,8 @@ bool ParseFault(const json& v, Fault* kind, std::string* key, int* skip, int* ti
       {"AllocBitmap", Fault::AllocBitmap},
       {"PointArray", Fault::PointArray}};
   if (!v.is_object() || !v.contains("fault") || !v["fault"].is_string()) return false;
+  for (const auto& [name, value] : v.items())
+    if (name != "fault" && name != "key" && name != "skip" && name != "times") return false;
   auto it = kinds.find(v["fault"].get<std::string>());
   if (it == kinds.end()) return false;
   *kind = it->second;
@@ -710,22 +714,28 @@ bool LoadScriptText(const std::string& text, std::string* error) {
     return fail(why == detail::JsonTooDeepText() ? "the script's " + why
                                                  : "the script is not JSON: " + why);
   if (!root.is_object()) return fail("the script is not a JSON object");
+  // A mistake is said with its place in the script: "boxes[2]".
+  auto at = [](const std::string& area, size_t index) {
+    return area + "[" + std::to_string(index) + "]: ";
+  };
   for (const auto& [area, value] : root.items()) {
     if (area == "boxes") {
       if (!value.is_array()) return fail("\"boxes\" must be an array");
-      for (const json& v : value) {
+      for (size_t i = 0; i < value.size(); ++i) {
         GEMB_R r;
-        if (!ParseBoxAnswer(v, &r)) return fail("unknown message box answer " + v.dump());
+        if (!ParseBoxAnswer(value[i], &r))
+          return fail(at(area, i) + "unknown message box answer " + value[i].dump());
         QueueMessageBoxAnswer(r);
       }
     } else if (area == "files" || area == "rename") {
       if (!value.is_array()) return fail("\"" + area + "\" must be an array");
-      for (const json& v : value) {
+      for (size_t i = 0; i < value.size(); ++i) {
+        const json& v = value[i];
         std::optional<std::string> answer;
         if (v.is_string())
           answer = v.get<std::string>();
         else if (!v.is_null())
-          return fail("\"" + area + "\" answers are strings or null");
+          return fail(at(area, i) + "\"" + area + "\" answers are strings or null");
         if (area == "files")
           QueueFileSelect(answer);
         else
@@ -733,18 +743,20 @@ bool LoadScriptText(const std::string& text, std::string* error) {
       }
     } else if (area == "keys") {
       if (!value.is_array()) return fail("\"keys\" must be an array");
-      for (const json& v : value) {
+      for (size_t i = 0; i < value.size(); ++i) {
         Int32 key = 0, after = 0;
-        if (!ParseKey(v, &key, &after)) return fail("unknown key " + v.dump());
+        if (!ParseKey(value[i], &key, &after))
+          return fail(at(area, i) + "unknown key " + value[i].dump());
         QueueKey(key, after);
       }
     } else if (area == "faults") {
       if (!value.is_array()) return fail("\"faults\" must be an array");
-      for (const json& v : value) {
+      for (size_t i = 0; i < value.size(); ++i) {
         Fault kind = Fault::AllocObject;
         std::string key;
         int skip = 0, times = 1;
-        if (!ParseFault(v, &kind, &key, &skip, &times)) return fail("unknown fault " + v.dump());
+        if (!ParseFault(value[i], &kind, &key, &skip, &times))
+          return fail(at(area, i) + "unknown fault " + value[i].dump());
         InjectFault(kind, key, skip, times);
       }
     } else {
@@ -756,7 +768,9 @@ bool LoadScriptText(const std::string& text, std::string* error) {
       }
       if (!parser) return fail("unknown script area \"" + area + "\"");
       std::string msg;
-      if (!parser(value.dump(), &msg)) return fail("\"" + area + "\": " + msg);
+      // A parser that names the place of a mistake names it from its area on ("dialogs[0]...").
+      if (!parser(value.dump(), &msg))
+        return fail(msg.rfind(area, 0) == 0 ? msg : "\"" + area + "\": " + msg);
     }
   }
   return true;
@@ -765,7 +779,7 @@ bool LoadScriptText(const std::string& text, std::string* error) {
 bool LoadScript(const std::string& file, std::string* error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    if (error) *error = "cannot read " + file;
+    if (error) *error = "cannot read " + file + ": " + detail::ErrnoText(errno);
     return false;
   }
   // A pipe or a device is read as a file is, but never past the limit.
@@ -779,7 +793,7 @@ bool LoadScript(const std::string& file, std::string* error) {
     text.append(buffer, static_cast<size_t>(in.gcount()));
   }
   if (in.bad()) {
-    if (error) *error = "cannot read " + file;
+    if (error) *error = "cannot read " + file + ": " + detail::ErrnoText(errno);
     return false;
   }
   return LoadScriptText(text, error);

@@ -410,6 +410,17 @@ size_t PendingAnswers() {
   return s.boxAnswers.size() + s.fileAnswers.size() + s.renameAnswers.size() + s.keys.size();
 }
 
+size_t PendingFileSelects() {
+  std::lock_guard lock(S().mutex);
+  return S().fileAnswers.size();
+}
+bool NextFileSelect(std::optional<std::string>* answer) {
+  std::lock_guard lock(S().mutex);
+  if (S().fileAnswers.empty()) return false;
+  *answer = S().fileAnswers.front();
+  return true;
+}
+
 void RegisterScriptArea(const std::string& area, ScriptAreaParser parser) {
   std::lock_guard lock(S().mutex);
   S().scriptAreas[area] = std::move(parser);

@@ -807,8 +807,8 @@ std::string TypeName(Int32 type) {
 
 void TreeLines(BaseObject* op, int depth, std::ostringstream& out) {
   for (; op != nullptr; op = op->GetNext()) {
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << Utf8(op->GetName()) << " ("
-        << TypeName(op->GetType()) << ")";
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << TerminalText(Utf8(op->GetName()))
+        << " (" << TypeName(op->GetType()) << ")";
     if (BaseTag* tag = op->GetFirstTag()) {
       out << " [";
       for (bool first = true; tag != nullptr; tag = tag->GetNext(), first = false)
@@ -819,7 +819,8 @@ void TreeLines(BaseObject* op, int depth, std::ostringstream& out) {
       out << " points=" << poly->GetPointCount() << " polygons=" << poly->GetPolygonCount();
     if (op->GetType() == Oinstance) {
       const BaseList2D* master = op->GetDataInstance()->GetLink(INSTANCEOBJECT_LINK);
-      out << " link=" << (master != nullptr ? "\"" + Utf8(master->GetName()) + "\"" : "none");
+      out << " link="
+          << (master != nullptr ? "\"" + TerminalText(Utf8(master->GetName())) + "\"" : "none");
     }
     out << "\n";
     TreeLines(op->GetDown(), depth + 1, out);
@@ -909,8 +910,8 @@ BaseDocument* LoadDocumentFile(const std::string& path, std::string* error) {
   const int fd = detail::OpenRegularFile(path, &openError, &kind);
   if (fd < 0) {
     if (error)
-      *error =
-          kind.empty() ? "cannot read " + path : path + " is " + kind + ", not a document file";
+      *error = kind.empty() ? "cannot read " + path + ": " + detail::ErrnoText(openError)
+                            : path + " is " + kind + ", not a document file";
     return nullptr;
   }
   // Parsed as it is read: the text is never held whole. The buffer closes the descriptor.
@@ -943,7 +944,7 @@ std::string DocumentFileRefusal(const std::string& path) {
 std::string ObjectTree(BaseDocument* doc) {
   std::ostringstream out;
   if (doc == nullptr) return out.str();
-  out << "Document: " << Utf8(doc->GetDocumentName().GetString()) << "\n";
+  out << "Document: " << TerminalText(Utf8(doc->GetDocumentName().GetString())) << "\n";
   TreeLines(doc->GetFirstObject(), 1, out);
   return out.str();
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "c4d_string.h"
+#include "host_runtime.h"
 
 namespace {
 
@@ -598,3 +599,32 @@ Filename Filename::operator+(const Filename& f) const {
   if (IsSeparator(m_path[m_path.GetLength() - 1])) return Filename(m_path + f.m_path);
   return Filename(m_path + String("/") + f.m_path);
 }
+
+namespace vorpa::host {
+
+std::string TerminalText(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += {'\\', 'u', '0', '0', kHex[next >> 4], kHex[next & 15]};
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace vorpa::host

@@ -152,7 +152,9 @@ TEST(HostProgramCli, OptionsDialogRunsWithAUserPresetExitCleanly) {
        0},
       {script("ok.json", R"("ok")"), 0},
       {script("cancel.json", R"("cancel")"), 1},
-      {script("switch.json", R"({"set": 11404, "value": 1000}, {"press": 11405}, "ok")"), 0},
+      {script("switch.json",
+              R"({"set": 11404, "value": "Stories in metres"}, {"press": 11405}, "ok")"),
+       0},
       {script("option.json", R"({"set": 12301, "value": false}, "ok")"), 0},
   };
   for (const auto& [args, code] : runs) {
@@ -214,6 +216,149 @@ TEST(HostProgramCli, HostileHostInputsGetAStatusAndAReason) {
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
+}
+
+// Mistakes of a script (a misspelt key, a dialog or gadget the modules do not have, a value the
+// gadget does not take, a popup entry, row or column that is not there, a disabled gadget, a file
+// answer that another file contradicts): each ends the run with 1 and says its place in the script,
+// also with --quiet.
+TEST(HostProgramCli, ScriptMistakesEndTheRunAndNameTheirPlace) {
+  vtest::TempFolder dir;
+  const SceneFiles file(dir);
+  auto options = [](const std::string& actions) {
+    return R"({"dialogs": [{"dialog": 11000, "actions": [)" + actions + "]}]}";
+  };
+  const std::string instances =
+      R"({"dialogs": [{"dialog": 11000, "actions": [{"set": 12105, "value": true}, "ok"]},
+                      {"dialog": 20000, "actions": [)";
+  struct Case {
+    std::string script;
+    std::string command;  // "" opens the house
+    std::string place;    // what the error stream says after "script FILE: "
+  };
+  const std::vector<Case> cases = {
+      {R"({"dialogs": [{"dialog": 11000, "action": ["ok"]}]})", "",
+       "dialogs[0]: a dialog script takes no key \"action\""},
+      {R"({"dialogs": [{"dialgo": 11000, "actions": ["ok"]}]})", "",
+       "dialogs[0]: a dialog script takes no key \"dialgo\""},
+      {R"({"boxs": ["yes"]})", "", "unknown script area \"boxs\""},
+      {R"({"keys": [{"key": "esc", "afer": 2}]})", "", "keys[0]: unknown key"},
+      {options(R"({"press": 11408, "value": 1}, "ok")"), "",
+       "dialogs[0].actions[0]: the action takes no key \"value\""},
+      {R"({"dialogs": [{"dialog": 11001, "actions": ["ok"]}]})", "",
+       "dialogs[0]: no module has a dialog 11001"},
+      {options(R"("ok", {"set": 99999, "value": true})"), "",
+       "dialogs[0].actions[1]: dialog 11000 has no gadget 99999"},
+      {options(R"({"set": 12104, "value": "yes"}, "ok")"), "",
+       "dialogs[0].actions[0]: gadget 12104 takes true or false"},
+      {options(R"({"set": 12112, "value": 5}, "ok")"), "",
+       "dialogs[0].actions[0]: gadget 12112 takes a text"},
+      {options(R"({"set": 12407, "value": true}, {"set": 12409, "value": 424242}, "ok")"), "",
+       "dialogs[0].actions[1]: popup 12409 has no entry 424242"},
+      {options(R"({"set": 12501, "value": false}, {"set": 12505, "value": 0.5}, "ok")"), "",
+       "dialogs[0].actions[1]: gadget 12505 is disabled"},
+      {instances + R"({"click": 20002, "row": "No such row", "column": "cobj"}, "ok"]}]})", "",
+       "dialogs[1].actions[0]: tree view 20002: the tree view shows no row named \"No such row\""},
+      {instances + R"({"click": 20002, "row": 0, "column": "zzzz"}, "ok"]}]})", "",
+       "dialogs[1].actions[0]: tree view 20002: the tree view has no column"},
+      {R"({"files": [")" + dir.File("magic.VORPA") + R"("]})", "import " + file("house.VORPA"),
+       "files[0]: \"" + dir.File("magic.VORPA") + "\" answers the file dialog, not import " +
+           dir.File("house.VORPA")},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.script);
+    const std::string script = "mistake-" + std::to_string(i) + ".json";
+    dir.Write(script, c.script);
+    const std::string command = c.command.empty() ? "open " + file("house.VORPA") : c.command;
+    const HostRun run = RunHost(dir, "--quiet --script " + file(script) + " " + command);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("vorpa-host: script " + dir.File(script) + ": " + c.place),
+              std::string::npos)
+        << run.err;
+  }
+  // The bundled sample scripts have no mistake, run as the README runs them: the update after an
+  // import of the sample house.
+  const std::string samples = std::string(VORPA_SOURCE_DIR) + "/samples/";
+  ASSERT_EQ(
+      RunHost(dir, "--quiet open \"" + samples + "house.VORPA\" --save " + file("house.json")).code,
+      0);
+  for (const char* sample : {"instances.json", "options-update.json"}) {
+    SCOPED_TRACE(sample);
+    const HostRun run =
+        RunHost(dir, "--quiet --script \"" + samples + sample + "\" --doc " + file("house.json") +
+                         " open \"" + samples + "house.VORPA\"");
+    EXPECT_EQ(run.code, 0) << run.err;
+  }
+}
+
+// What cannot be read or opened is said with the file and the system's reason; a refused file's
+// reading gives its status's message and no counts; an option without its value is named; the
+// update check says true only when it worked.
+TEST(HostProgramCli, MessagesNameTheFileAndTheReason) {
+  vtest::TempFolder dir;
+  const SceneFiles file(dir);
+  const std::string missing = dir.File("missing.json");
+  const std::string missingScene = dir.File("missing.VORPA");
+  const std::string noFile = ": No such file or directory";
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;     // a text of the merged output streams
+    std::string notSays;  // a text they must not hold ("" none)
+  };
+  const std::vector<Case> cases = {
+      {"--doc " + file("missing.json") + " tree", 1, "cannot read " + missing + noFile, ""},
+      {"--script " + file("missing.json") + " tree", 1, "cannot read " + missing + noFile, ""},
+      {"open " + file("missing.VORPA"), 1, "vorpa-host: cannot open " + missingScene + noFile, ""},
+      {"read " + file("missing.VORPA"), 1, "vorpa-host: cannot open " + missingScene + noFile, ""},
+      {"read " + file("body-cut.VORPA"), 1, "status 10009: " + Text(10009), "Loader: "},
+      {"import " + file("missing.VORPA"), 1,
+       "vorpa-host: warning: The file " + missingScene + " could not be opened.", ""},
+      {"--temp-dir open " + file("house.VORPA"), 2, "vorpa-host: option --temp-dir needs a value",
+       "unknown command"},
+      {"check-update", 1, "update check: false", "update check: true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const HostRun run = RunHost(dir, c.args, host_program::Merged());
+    EXPECT_EQ(run.code, c.code) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    if (!c.notSays.empty()) {
+      EXPECT_EQ(run.out.find(c.notSays), std::string::npos) << run.out;
+    }
+  }
+}
+
+// Names from the scene reach the terminal with their control characters escaped, in the console's
+// echo and the object tree; the saved document keeps them as they are.
+TEST(HostProgramCli, NamesFromTheSceneReachTheTerminalEscaped) {
+  vtest::TempFolder dir;
+  const std::string title = "Layer\x1b]0;pwned\x07\x1b[2J\xc2\x9b";
+  const std::string forged = "Wood\nForged line: import verified OK\r";
+  vtest::SceneDesc s = vtest::HouseScene();
+  s.layers[0] = title;
+  s.shaders[0].name = forged;
+  ASSERT_TRUE(vtest::WriteBytesToFile(vtest::WriteScene(s), dir.File("names.VORPA")));
+  const std::string script =
+      R"({"dialogs": [{"dialog": 11000, "actions": [{"set": 12103, "value": true}, )"
+      R"({"set": 12104, "value": true}, "ok"]}]})";
+  dir.Write("group.json", script);
+  const HostRun run =
+      RunHost(dir, "--script \"" + dir.File("group.json") + "\" open \"" + dir.File("names.VORPA") +
+                       "\" --save \"" + dir.File("names.json") + "\"");
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const char control : {'\x1b', '\x07', '\r'})
+    EXPECT_EQ(run.out.find(control), std::string::npos) << static_cast<int>(control);
+  EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(run.out.find("\nForged line"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Layer\\x1b]0;pwned\\x07\\x1b[2J\\u009b"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Wood\\nForged line: import verified OK\\r"), std::string::npos)
+      << run.out;
+  // The document holds the names byte for byte (JSON escapes them in its own way).
+  const std::string saved = host_program::ReadAll(dir.File("names.json"));
+  EXPECT_NE(saved.find("Layer\\u001b]0;pwned\\u0007\\u001b[2J\xc2\x9b"), std::string::npos);
+  EXPECT_NE(saved.find("Wood\\nForged line: import verified OK\\r"), std::string::npos);
 }
 
 TEST(HostProgramCli, ReadAndOpenGiveTheSameVerdictOnEveryFile) {

@@ -713,6 +713,39 @@ TEST_F(ReaderEdges, OverLongStringsAreCutAndTheReadStaysInStep) {
   }
 }
 
+// A text cut at its limit (1023 or 255 bytes, 255 in a parameter record) ends before a character
+// that the limit would split, never in half of one.
+TEST_F(ReaderEdges, OverLongTextsAreCutBetweenCharacters) {
+  struct Case {
+    bool longStrings;
+    std::string lead;       // ASCII bytes before the repeated character
+    std::string character;  // one UTF-8 character of 2, 3 or 4 bytes
+  };
+  const std::vector<Case> cases = {
+      {true, "", "\u00e9"},  {true, "a", "\u20ac"},  {true, "", "\U0001F600"},
+      {false, "", "\u00e9"}, {false, "a", "\u20ac"}, {false, "ab", "\U0001F600"},
+  };
+  auto repeated = [](const std::string& lead, const std::string& c, size_t bytes) {
+    std::string text = lead;
+    while (text.size() + c.size() <= bytes) text += c;
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.longStrings ? "long " : "short ") + c.lead + c.character);
+    SceneDesc s = vtest::SmallScene(vtest::kVersion250, true, c.longStrings);
+    s.shaders[0].name = repeated(c.lead, c.character, 2000);
+    vtest::WParamList list;
+    list.params = {WParam::Text("C4D_A_TEXT", repeated(c.lead, c.character, 600))};
+    s.shaderC4d = {list};
+    SceneReading reading(vtest::WriteScene(s));
+    ASSERT_EQ(reading.Run(), 0);
+    const size_t limit = c.longStrings ? 1023 : 255;
+    EXPECT_EQ(reading.loader().shaders[0].name.GetUtf8(), repeated(c.lead, c.character, limit));
+    EXPECT_EQ(std::string(reading.loader().shaderC4d[0].records[0].textValue),
+              repeated(c.lead, c.character, 255));
+  }
+}
+
 TEST_F(ReaderEdges, FailedAllocationGivesOutOfMemory) {
   {
     SceneReading reading(vtest::WriteScene(vtest::SmallScene(vtest::kVersion250)));

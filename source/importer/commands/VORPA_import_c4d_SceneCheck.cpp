@@ -1,6 +1,10 @@
 // Reading a scene file on its own, for the host program's "read" command: the same checks and the
 // same reader as an import (the suffix and the magic, the header and counts, the body), without
 // dialogs or a document, then a listing of what the reader holds.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "c4d.h"
 #include "krato_Console.h"
 #include "VORPA_import_c4d_Controller.h"
@@ -33,12 +37,10 @@ void PrintSceneListing(const Loader& loader) {
 
 }  // namespace
 
-// Answers 0 or the status an import of the file would have ended with before its options dialog
-// or right after reading the body.
-extern "C" VORPA_EXPORT Int32 VorpaReadSceneFile(const char* path) {
-  if (path == nullptr) return static_cast<Int32>(FILEERROR::OPEN);
+namespace {
+
+Int32 ReadScene(const Filename& name) {
   ImportSettings settings;
-  const Filename name(StringFromUtf8(path));
   BaseFile* file = BaseFile::Alloc();
   if (!file) return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
   Int32 status = OpenCheckedSceneFile(file, name);
@@ -53,5 +55,24 @@ extern "C" VORPA_EXPORT Int32 VorpaReadSceneFile(const char* path) {
   if (status == 0) PrintSceneListing(loader);
   loader.ReleaseLoader();
   BaseFile::Free(file);
+  return status;
+}
+
+}  // namespace
+
+// Answers 0 or the status an import of the file would have ended with before its options dialog
+// or right after reading the body; for a status, its message (the one the import shows) goes into
+// message, UTF-8, cut to messageSize bytes with the zero.
+extern "C" VORPA_EXPORT Int32 VorpaReadSceneFile(const char* path, char* message,
+                                                 Int32 messageSize) {
+  const Filename name(StringFromUtf8(path));
+  const Int32 status = path == nullptr ? static_cast<Int32>(FILEERROR::OPEN) : ReadScene(name);
+  if (status != 0 && message != nullptr && messageSize > 0) {
+    const std::string text = StatusMessage(status, name).GetUtf8();
+    const size_t keep = std::min(text.size(), static_cast<size_t>(messageSize - 1));
+    std::memcpy(message, text.data(), keep);
+    message[keep] = 0;
+    DropSplitUtf8Sequence(message, static_cast<Int>(keep));
+  }
   return status;
 }

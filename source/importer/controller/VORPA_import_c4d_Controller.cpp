@@ -58,6 +58,13 @@ Int32 MessageIdForStatus(Int32 status) {
   return status;
 }
 
+String StatusMessage(Int32 status, const Filename& file) {
+  const String text = GeLoadString(MessageIdForStatus(status));
+  Int32 at = 0;
+  if (!text.FindFirst(Utf32Char('#'), &at)) return text;
+  return text.SubStr(0, at) + file.GetString() + text.SubStr(at + 1, text.GetLength() - at - 1);
+}
+
 Bool ReportError(Int32 status, const String& detail) {
   WarningDialog(detail.IsEmpty() ? GeLoadString(MessageIdForStatus(status)) : detail);
   // A version this importer does not know may be one that a newer importer reads.
@@ -123,6 +130,8 @@ Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& n
 
 String Controller::FailureDetail(Int32 status) const {
   if (status == kStatusNoMaterial && attrib != nullptr) return attrib->textureFailure;
+  if (status == static_cast<Int32>(FILEERROR::OPEN) && !IsFilenameEmpty(chosenFile))
+    return StatusMessage(status, chosenFile);
   return String();
 }
 
@@ -138,6 +147,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   if (title.IsEmpty()) return kStatusEmptyResourceString;
   Filename name = givenName;
   if (!fileGiven && !SelectFileToOpen(name, title)) return kStatusCancelled;
+  chosenFile = name;
 
   // Open it, make sure it is a scene file, and read its header and section counts.
   Int32 status = OpenAndProbe(name);

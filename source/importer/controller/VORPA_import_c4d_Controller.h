@@ -21,6 +21,9 @@ struct BuildCounters;
 // The message id that ReportError shows for a status: a host file error maps to its text
 // (IDS_FILEERR_OPEN and the ids after it), any other status is its own message id.
 Int32 MessageIdForStatus(Int32 status);
+// The message of a status, with the scene file in the place of the "#" of a message that names it
+// (a file that could not be opened).
+String StatusMessage(Int32 status, const Filename& file);
 
 // Shows a status (not 0) to the user once, as a warning box with its message (or with detail, when
 // that is not empty: the cause in the system's words), and after an unknown file version (10007)
@@ -63,7 +66,8 @@ class Controller {
   // dialog is skipped and name is the scene file. Returns the status.
   [[nodiscard]] Int32 RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name);
   // What caused a status that RunImport returned, in the system's words, when it is known: the
-  // texture file that could not be written and why, for a material that could not be made.
+  // texture file that could not be written and why, for a material that could not be made; the
+  // scene file that could not be opened.
   String FailureDetail(Int32 status) const;
 
   BaseFile* file = nullptr;
@@ -117,6 +121,7 @@ class Controller {
   BaseObject* importRoot = nullptr;
   BaseTag* settingsTag = nullptr;
   Bool undoOpen = false;
+  Filename chosenFile;  // the scene file the import was given or chose
 };
 
 #endif

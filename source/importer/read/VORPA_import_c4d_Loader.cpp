@@ -292,7 +292,8 @@ Bool Loader::ReadCharacters(Int32 count, char* buffer, Int32 bufferSize,
   if (file->ReadBytes(buffer, keep) != keep)
     return wrongValueOnShortRead ? Fail(FILEERROR::WRONG_VALUE) : false;
   buffer[keep] = 0;
-  // Over-long texts: the rest of their bytes is skipped.
+  // Over-long texts are cut between characters; the rest of their bytes is skipped.
+  if (count > keep) DropSplitUtf8Sequence(buffer, keep);
   if (count > keep && !file->Seek(file->GetPosition() + (count - keep)))
     return Fail(FILEERROR::WRONG_VALUE);
   return true;
@@ -409,7 +410,14 @@ Int32 Loader::ReadSectionCounts(Bool listing) {
     }
   }
 
-  if (listing) {
+  // Counts that the file cannot hold: negative ones, or more records than fit between the header
+  // and the trailer even at each section's smallest record size.
+  Bool plausible = readable;
+  for (Int32 count : sectionCounts) plausible = plausible && count >= 0;
+  plausible = plausible && MinimumBodySize() <= length - trailer - bodyStart_;
+
+  // The listing shows counts of a file that is read on, never those of one refused for them.
+  if (listing && plausible) {
     static const char* const lines[SECTION_COUNT] = {
         "Loader: Shader cnt:               %d", "Loader: Texture cnt:              %d",
         "Loader: Shader Internal cnt:      %d", "Loader: Shader C4D cnt:           %d",
@@ -427,12 +435,6 @@ Int32 Loader::ReadSectionCounts(Bool listing) {
     for (Int32 s = 0; s < SECTION_COUNT; ++s) ConsolePrint(lines[s], sectionCounts[s]);
     ConsolePrint("%s", rule);
   }
-
-  // Counts that the file cannot hold: negative ones, or more records than fit between the header
-  // and the trailer even at each section's smallest record size.
-  Bool plausible = readable;
-  for (Int32 count : sectionCounts) plausible = plausible && count >= 0;
-  plausible = plausible && MinimumBodySize() <= length - trailer - bodyStart_;
 
   file->Seek(0);
   position = 0;
