@@ -329,10 +329,11 @@ TEST_F(GuiTreeView, ScriptsNameRowsAndColumnsAndWhatAUserCannotDoIsRefused) {
       {R"({"actions": [{"click": 5, "row": 0, "column": "name", "button": "middle"}]})",
        "\"button\" must be \"left\" or \"right\""},
   };
+  // Each mistake is said with its place in the script.
   for (const auto& b : bad) {
     std::string error;
     EXPECT_FALSE(vorpa::host::QueueDialogScripts(b.json, &error)) << b.json;
-    EXPECT_EQ(error, b.error);
+    EXPECT_EQ(error, std::string("dialogs.actions[0]: ") + b.error);
   }
 }
 

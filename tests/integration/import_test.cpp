@@ -226,7 +226,11 @@ TEST_F(ImportTest, InjectedFaultsShowTheirStatusOnce) {
     vorpa::host::InjectFault(c.fault, c.key, 0, -1);
     if (c.newDocument) ScriptOptions(R"([{"set": 11304, "value": true}, "ok"])");
     EXPECT_FALSE(MenuImport(path));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{host.Text(c.message)});
+    // The box of a file that could not be opened names it.
+    std::string message = host.Text(c.message);
+    if (const size_t file = message.find('#'); file != std::string::npos)
+      message.replace(file, 1, path);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{message});
     EXPECT_GE(vorpa::host::FaultsFired(c.fault), 1);
     EXPECT_EQ(GetActiveDocument()->GetFirstObject(), nullptr);
     EXPECT_EQ(CountDocuments(), 1);

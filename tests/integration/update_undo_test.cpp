@@ -118,11 +118,11 @@ TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentAfterAnUpdateThatWentThroughWasCan
   };
   for (const UndoRow& row : rows) {
     SCOPED_TRACE(row.name);
-    // The update of the root "house", with the emptied polygon objects removed.
+    // The update of the root "house"; the emptied polygon objects are removed, as the nesting with
+    // materials on nulls always does (the option is then disabled, on).
     const std::string script = dir->File("update.json");
     std::ofstream(script) << "{" << row.script << R"( "dialogs": [{"dialog": 11000, "actions": [
-        {"set": 11306, "value": true}, {"select": 11307, "items": ["house"]},
-        {"set": 12606, "value": true}, "ok"]}]})";
+        {"set": 11306, "value": true}, {"select": 11307, "items": ["house"]}, "ok"]}]})";
     const std::string out = dir->File("out.json");
     std::filesystem::remove(out);
     // After a failed update the user goes on: undo and save.
