@@ -21,17 +21,19 @@
 
 #include "c4d.h"
 
-// The String-key hash: over the key's 8-bit form (code points above 255 read as '?', the form ends
-// at the first zero), h = h * 31 + b with b a signed byte, modulo 2^64. Empty keys hash to 0.
+// The String-key hash, h = h * 31 + c modulo 2^64 over the key's characters up to the first zero:
+// a code point up to 255 counts as the signed byte of the key's 8-bit form, a code point above 255
+// as its own number, so that names in any script spread over the buckets. Empty keys hash to 0.
 inline UInt64 HashString(const String& key) {
   UInt64 h = 0;
   const Int length = key.GetLength();
   for (Int i = 0; i < length; ++i) {
     const Utf32Char c = key[i];
     if (c == 0) break;
-    const unsigned char byte =
-        c > 255 ? static_cast<unsigned char>('?') : static_cast<unsigned char>(c);
-    h = h * 31u + static_cast<UInt64>(static_cast<Int64>(static_cast<signed char>(byte)));
+    const UInt64 term = c > 255
+                            ? static_cast<UInt64>(c)
+                            : static_cast<UInt64>(static_cast<Int64>(static_cast<signed char>(c)));
+    h = h * 31u + term;
   }
   return h;
 }

@@ -2,6 +2,8 @@
 // split helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,14 +35,37 @@ TEST(MapHash, StringAndIntKeys) {
   EXPECT_EQ(HashString(String("GEN")), 70448u);
   EXPECT_EQ(HashString(String()), 0u);
   EXPECT_EQ(HashString(String("a")), 97u);
-  // Bytes above 127 count as negative numbers; code points above 255 read as '?'.
+  // Bytes above 127 count as negative numbers; code points above 255 as their numbers.
   EXPECT_EQ(HashString(String("\u00e9")), static_cast<UInt64>(-23));
   EXPECT_EQ(HashString(String("A\u00e9")), static_cast<UInt64>(65 * 31 - 23));
-  EXPECT_EQ(HashString(String("\u20ac")), HashString(String("?")));
+  EXPECT_EQ(HashString(String("\u20ac")), 0x20acu);
+  EXPECT_EQ(HashString(String("a\u20ac")), 97u * 31 + 0x20ac);
 
   const std::pair<Int32, UInt64> ints[] = {
       {-1, 4059098911u}, {101, 99}, {201, 196}, {1003, 978}, {0, 0}};
   for (const auto& [key, hash] : ints) EXPECT_EQ(HashInt32(key), hash) << key;
+}
+
+// Names of one length in a script beyond Latin-1 spread over the hashes as Latin ones do: every
+// two-letter name of 32 letters, of which only a few share a hash.
+TEST(MapHash, NamesInOtherScriptsSpreadOverTheHashes) {
+  const struct {
+    const char* script;
+    Utf32Char firstLetter;
+  } scripts[] = {{"Latin", U'A'}, {"Cyrillic", 0x0430}, {"Greek", 0x03b1}, {"CJK", 0x6728}};
+  constexpr Utf32Char kLetters = 32;
+  for (const auto& script : scripts) {
+    std::map<UInt64, int> names;
+    for (Utf32Char a = 0; a < kLetters; ++a)
+      for (Utf32Char b = 0; b < kLetters; ++b) {
+        String name(1, script.firstLetter + a);
+        name += String(1, script.firstLetter + b);
+        ++names[HashString(name)];
+      }
+    int most = 0;
+    for (const auto& [hash, count] : names) most = std::max(most, count);
+    EXPECT_LE(most, 2) << script.script;
+  }
 }
 
 TEST_F(Containers, NewMapFindsNothingAndGrowsFrom4By3Halves) {
