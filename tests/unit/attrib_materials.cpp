@@ -422,6 +422,40 @@ TEST_F(MaterialTest, ATextureThatNamesNoRecordStopsTheObjectWithNoMaterial) {
   EXPECT_EQ(op->GetFirstTag(), nullptr);
 }
 
+// A texture is found by its path before its file name, both without regard to case; of several
+// records that match the same way, the first in the file wins.
+TEST_F(MaterialTest, ATextureIsFoundByPathThenByFileNameTheFirstInTheFile) {
+  vtest::SceneDesc scene = MaterialScene();
+  scene.textures = {{"t0", "a/Wood.jpg", Bytes("A"), {}},  {"t1", "WOOD.JPG", Bytes("B"), {}},
+                    {"t2", "b/wood.jpg", Bytes("C"), {}},  {"t3", "c/Stone.png", Bytes("D"), {}},
+                    {"t4", "d/stone.PNG", Bytes("E"), {}}, {"t5", "e/WOOD.JPG", Bytes("F"), {}},
+                    {"t6", "a/wood.JPG", Bytes("G"), {}}};
+  ASSERT_EQ(Prepare(scene), kMaterialModeInternal);
+  const struct {
+    const char* asked;
+    const char* bytes;  // of the record found; null for none
+  } cases[] = {
+      // The path of t1 before the earlier file name of t0.
+      {"wood.jpg", "B"},
+      // t0 of the paths of t0 and t6, which differ in case only.
+      {"A/WOOD.jpg", "A"},
+      // t3 of the file names of t3 and t4.
+      {"stone.png", "D"},
+      {"b/Wood.Jpg", "C"},
+      {"D/STONE.png", "E"},
+      {"c/stone.png", "D"},
+      {"stone", nullptr},
+      {"e\\wood.jpg", nullptr},
+  };
+  for (const auto& c : cases) {
+    Filename extracted;
+    const Bool found = attrib->ExtractTexture(String(c.asked), extracted);
+    ASSERT_EQ(found, c.bytes != nullptr) << c.asked;
+    if (!found) continue;
+    EXPECT_EQ(ReadFile(Tex() / extracted.GetUtf8()), c.bytes) << c.asked;
+  }
+}
+
 // A texture folder that cannot be made moves to the base folder's "tex"; while that cannot be made
 // either, every texture tries again and says so.
 TEST_F(MaterialTest, AFolderThatCannotBeMadeIsTriedAgainForEveryTexture) {

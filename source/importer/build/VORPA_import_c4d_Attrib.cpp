@@ -561,16 +561,6 @@ Bool Attrib::EnsureTextureFolder() {
   return false;
 }
 
-Int32 Attrib::FindTexture(const String& textureName) const {
-  if (!loader || !loader->textures) return -1;
-  const String wanted = textureName.ToUpper();
-  for (Int32 k = 0; k < loader->texturesRead; ++k)
-    if (loader->textures[k].path.ToUpper() == wanted) return k;
-  for (Int32 k = 0; k < loader->texturesRead; ++k)
-    if (loader->textures[k].fileName.ToUpper() == wanted) return k;
-  return -1;
-}
-
 void Attrib::ReportLightFileFailure() {
   if (lightFileFailureShown || textureFailure.IsEmpty()) return;
   lightFileFailureShown = true;
@@ -587,6 +577,40 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& extracted) {
     return true;
   }
   return PlaceTexture(found, extracted);
+}
+
+Int32 Attrib::FindTexture(const String& textureName) {
+  if (!loader || !loader->textures) return -1;
+  const String wanted = textureName.ToUpper();
+  if (!texturesIndexed) texturesIndexed = IndexTextures();
+  if (texturesIndexed) {
+    if (const auto* byPath = texturesByPath.Find(wanted)) return byPath->value;
+    if (const auto* byName = texturesByName.Find(wanted)) return byName->value;
+    return -1;
+  }
+  for (Int32 k = 0; k < loader->texturesRead; ++k)
+    if (loader->textures[k].path.ToUpper() == wanted) return k;
+  for (Int32 k = 0; k < loader->texturesRead; ++k)
+    if (loader->textures[k].fileName.ToUpper() == wanted) return k;
+  return -1;
+}
+
+Bool Attrib::IndexTextures() {
+  for (Int32 k = 0; k < loader->texturesRead; ++k) {
+    const TextureRecord& texture = loader->textures[k];
+    Bool created = false;
+    auto* byPath = texturesByPath.FindOrInsert(texture.path.ToUpper(), created);
+    if (byPath && created) byPath->value = k;
+    auto* byName =
+        byPath ? texturesByName.FindOrInsert(texture.fileName.ToUpper(), created) : nullptr;
+    if (byName && created) byName->value = k;
+    if (!byName) {
+      texturesByPath.Clear();
+      texturesByName.Clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {

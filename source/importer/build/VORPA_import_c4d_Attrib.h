@@ -110,7 +110,7 @@ class Attrib {
   [[nodiscard]] Bool ExtractTexture(const String& textureName, Filename& extracted);
   // The record index of the scene's texture that textureName names (its stored path or its file
   // name, letter case aside; the path first), or -1.
-  Int32 FindTexture(const String& textureName) const;
+  Int32 FindTexture(const String& textureName);
   // Tells the user in a box, once per import, that a file a light names could not be written
   // (textureFailure: the file and the reason); nothing when that text is empty.
   void ReportLightFileFailure();
@@ -132,6 +132,11 @@ class Attrib {
   // and the names given out, upper-cased, so that no two textures share a file.
   krato_Map<Int32, Filename> placedTextures;
   krato_Map<String, Int32> takenTextureNames;
+  // The texture records by upper-cased path and by upper-cased file name, the first record of each
+  // key, made from the loader's records on first use.
+  krato_Map<String, Int32> texturesByPath;
+  krato_Map<String, Int32> texturesByName;
+  Bool texturesIndexed = false;
   // Why the texture folder could not be used, in the system's words (set when that was last so).
   String folderFailure;
   // The last texture file that could not be written, with the system's reason ("Cannot write
@@ -166,6 +171,8 @@ class Attrib {
   // Reads the engine parameters of a shader index once per import, and notes whether the library's
   // file holds its material: the same for a material made now and one found by name.
   void PrepareEngineRecord(Int32 shaderIndex);
+  // Makes the texture indexes; false (with none) when memory ran out.
+  Bool IndexTextures();
   // Gives texture record k a file in the texture folder: the file that is there, or a new one with
   // its bytes; false (with a console line) when neither can be had.
   [[nodiscard]] Bool PlaceTexture(Int32 k, Filename& extracted);
