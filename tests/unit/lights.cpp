@@ -409,6 +409,23 @@ TEST_F(LightsTest, ApplyOffsetMovesSceneLightsButNotElementLights) {
   EXPECT_EQ(lamps[0]->GetRelPos(), Vector(2, 0, 0));
 }
 
+// An element's lights are built the last record first; a light of no element is not among them.
+TEST_F(LightsTest, AnElementsLightsAreBuiltTheLastRecordFirst) {
+  LoadLights({MakeLight("A", kFileOmni, {11, 30, 20}, {0, 0, 0}, 0),
+              MakeLight("Sun", kFileOmni, {0, 0, 0}, {0, 0, 0}),
+              MakeLight("B", kFileOmni, {12, 30, 20}, {0, 0, 0}, 0),
+              MakeLight("C", kFileOmni, {13, 30, 20}, {0, 0, 0}, 0)});
+  BaseObject* parent = BaseObject::Alloc(Onull);
+  ASSERT_NE(parent, nullptr);
+  Doc()->InsertObject(parent, root, nullptr);
+  EXPECT_EQ(light->CreateElementLights(parent, 0, false, String("E")), 0);
+  EXPECT_EQ(light->CreateElementLights(parent, 1, false, String("F")), 0);
+  std::vector<std::string> built;
+  for (const std::string& line : CreatedLights()) built.push_back(line.substr(line.rfind(' ') + 1));
+  EXPECT_EQ(built, (std::vector<std::string>{"3", "2", "0"}));
+  EXPECT_EQ(Children(parent).size(), 3u);
+}
+
 TEST_F(LightsTest, ElementLightsArePlacedInTheElementsFrame) {
   struct Case {
     const char* what;

@@ -15,14 +15,14 @@ using vorpa::host::Fault;
 // Elements: 0 "A" (class 1, story 0), 1 unplaced (class 0, story 1), 2 "B" (class 0, story 1),
 // 3 "A" (class 0, story 0), 4 "A" (class 1, story 1), 5 "C" without polygons (class 1, story 0).
 // Polygons as (shader, element): 0 (0,0), 1 (1,2), 2 (0,0), 3 (2,3), 4 (1,0), 5 (0,4), 6 (2,1).
-// Lights on elements 3 and 2, and one without an element.
+// Lights on elements 3, 2, none, 5, 3 and 0.
 vtest::SceneDesc TableScene() {
   vtest::SceneDesc s = attrib_test::TriangleScene(
       {{"Red", 0, 0, 1, 0, 0}, {"Green", 1, 0, 0, 1, 0}, {"Blue", 2, 0, 0, 0, 1}},
       {PlacedElement("A", 1, 0), UnplacedElement(0, 1), PlacedElement("B", 0, 1),
        PlacedElement("A", 0, 0), PlacedElement("A", 1, 1), PlacedElement("C", 1, 0)},
       {{0, 0}, {1, 2}, {0, 0}, {2, 3}, {1, 0}, {0, 4}, {2, 1}});
-  for (int32_t element : {3, 2, -1}) {
+  for (int32_t element : {3, 2, -1, 5, 3, 0}) {
     vtest::WLight light;
     light.element = element;
     light.name = "Lamp";
@@ -67,12 +67,13 @@ TEST_F(MemoryTest, StoryAndClassRowsCountThePolygonsOfEachMaterial) {
   LoadTables();
   ASSERT_EQ(memory->BuildStoryMaterialCounts(), 0);
   ASSERT_EQ(memory->BuildClassMaterialCounts(), 0);
-  const Int32 stories[2][3] = {{2, 1, 1}, {1, 1, 1}};
-  const Int32 classes[2][3] = {{0, 1, 2}, {3, 1, 0}};
-  for (Int32 row = 0; row < 2; ++row)
-    for (Int32 m = 0; m < 3; ++m) {
-      EXPECT_EQ(memory->storyMaterialCounts[row][m], stories[row][m]) << row << " " << m;
-      EXPECT_EQ(memory->classMaterialCounts[row][m], classes[row][m]) << row << " " << m;
+  // Rows and materials outside the tables count nothing.
+  const Int32 stories[4][5] = {{0, 0, 0, 0, 0}, {0, 2, 1, 1, 0}, {0, 1, 1, 1, 0}, {0, 0, 0, 0, 0}};
+  const Int32 classes[4][5] = {{0, 0, 0, 0, 0}, {0, 0, 1, 2, 0}, {0, 3, 1, 0, 0}, {0, 0, 0, 0, 0}};
+  for (Int32 row = -1; row < 3; ++row)
+    for (Int32 m = -1; m < 4; ++m) {
+      EXPECT_EQ(memory->storyMaterialCounts.Count(row, m), stories[row + 1][m + 1]) << row << m;
+      EXPECT_EQ(memory->classMaterialCounts.Count(row, m), classes[row + 1][m + 1]) << row << m;
     }
 }
 
@@ -185,9 +186,9 @@ TEST_F(MemoryTest, ChosenNamesBecomeGroupsOfTheirElementsAndLights) {
 
   const Int32 groups[] = {0, -1, -1, 0, 0, 1};
   for (Int32 e = 0; e < 6; ++e) EXPECT_EQ(Scene().elements[e].instanceGroup, groups[e]) << e;
-  EXPECT_EQ(Scene().lights[0].instanceGroup, 0);
-  EXPECT_EQ(Scene().lights[1].instanceGroup, -1);
-  EXPECT_EQ(Scene().lights[2].instanceGroup, -1);
+  // Every light of a grouped element, however many it has, is in the element's group.
+  const Int32 lightGroups[] = {0, -1, -1, 1, 0, 0};
+  for (Int32 k = 0; k < 6; ++k) EXPECT_EQ(Scene().lights[k].instanceGroup, lightGroups[k]) << k;
 }
 
 // Unplaced elements have an empty name; a placed element whose name is empty too makes a group
@@ -256,7 +257,7 @@ TEST_F(MemoryTest, AnAllocationThatFailsGivesOutOfMemoryAndTheTablesStillFree) {
   EXPECT_EQ(memory->BuildInstanceGroups(), 10005);
   vorpa::host::ClearFaults();
   memory->FreeMemoryTables();
-  EXPECT_EQ(memory->storyMaterialCounts, nullptr);
+  EXPECT_EQ(memory->storyMaterialCounts.starts, nullptr);
   EXPECT_EQ(memory->groupRecords, nullptr);
   EXPECT_EQ(memory->nameRecords, nullptr);
   EXPECT_EQ(memory->nameCount, 0);

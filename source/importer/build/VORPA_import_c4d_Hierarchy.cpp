@@ -43,13 +43,6 @@ class ScopeExit {
   Step step_;
 };
 
-// A polygon count of a story or class for one material, or 0 outside the table.
-Int32 MaterialCount(Int32** table, Int32 rows, Int32 columns, Int32 row, Int32 material) {
-  if (!table || row < 0 || row >= rows || material < 0 || material >= columns || !table[row])
-    return 0;
-  return table[row][material];
-}
-
 }  // namespace
 
 Hierarchy::Hierarchy(const Loader* l, const ImportSettings* s, const ImportRunState* r, Attrib* a,
@@ -570,12 +563,8 @@ Int32 Hierarchy::BuildMaterialGroups(Level level, BaseObject* parent, const Stri
 
 Int32 Hierarchy::MaterialCountOf(Level level, Int32 i, Int32 material) const {
   switch (level) {
-    case Level::Story:
-      return MaterialCount(memory->storyMaterialCounts, memory->storyRowCount,
-                           memory->shaderColumnCount, i, material);
-    case Level::Class:
-      return MaterialCount(memory->classMaterialCounts, memory->classRowCount,
-                           memory->shaderColumnCount, i, material);
+    case Level::Story: return memory->storyMaterialCounts.Count(i, material);
+    case Level::Class: return memory->classMaterialCounts.Count(i, material);
     default: return loader->layers[i].polygonCount;
   }
 }

@@ -134,10 +134,19 @@ Int32 Light::CreateElementLights(BaseObject* parent, Int32 element, Bool master,
   const ElementRecord* record = Element(element);
   if (!record || !record->lightsFlag) return 0;
   const String lightName = name + run->separator + GeLoadString(IDS_GROUP_ELEMENTLIGHT);
-  for (Int32 c = loader->lightsRead - 1; c >= 0; --c) {
-    if (loader->lights[c].elementIndex != element) continue;
-    if (const Int32 status = CreateLight(parent, c, element, lightName, master)) return status;
+  // The element's lights, the last record first; read from every light when the lists cannot be
+  // made.
+  if (!elementLights.IsBuiltFrom(loader) && elementLights.Build(loader) != 0) {
+    for (Int32 c = loader->lightsRead - 1; c >= 0; --c) {
+      if (loader->lights[c].elementIndex != element) continue;
+      if (const Int32 status = CreateLight(parent, c, element, lightName, master)) return status;
+    }
+    return 0;
   }
+  Int32 count = 0;
+  const Int32* own = elementLights.Of(element, count);
+  for (Int32 k = count - 1; k >= 0; --k)
+    if (const Int32 status = CreateLight(parent, own[k], element, lightName, master)) return status;
   return 0;
 }
 

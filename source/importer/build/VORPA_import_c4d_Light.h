@@ -13,6 +13,7 @@
 
 #include "c4d.h"
 #include "VORPA_import_XmlChannelTree.h"
+#include "VORPA_import_c4d_Memory.h"
 #include "VORPA_import_XmlMap.h"
 
 class Loader;
@@ -78,6 +79,8 @@ class Light {
   XmlValueGetter* valueGetter = nullptr;  // owned; null when it could not be made
 
  private:
+  // The lights of each element, made on first use.
+  ElementLightLists elementLights;
   // The element record of an index, or null (with a console line) for an index outside the table.
   const ElementRecord* Element(Int32 element) const;
   // The light record of an index, or null for an index outside the table.

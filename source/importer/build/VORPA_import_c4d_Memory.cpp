@@ -1,5 +1,7 @@
 #include "VORPA_import_c4d_Memory.h"
 
+#include <algorithm>
+
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -24,6 +26,63 @@ Memory::Memory(const Loader* l, const ImportSettings* s, Attrib* a)
 
 Memory::~Memory() {
   FreeMemoryTables();
+}
+
+// ------------------------------------------------------------------------------------------------
+// The lights of each element.
+
+Int32 ElementLightLists::Build(const Loader* loader) {
+  Free();
+  const Int32 count = loader->lights ? loader->lightsRead : 0;
+  if (loader->elementsRead > 0 && count > 0) {
+    starts = NewMemClear(Int32, static_cast<Int>(loader->elementsRead) + 1);
+    if (!starts) return kStatusOutOfMemory;
+    elements = loader->elementsRead;
+    // Each element's count, then where its lights begin; filling moves each start to the next
+    // element's, so the starts are shifted back by one element afterwards.
+    for (Int32 k = 0; k < count; ++k) {
+      const Int32 e = loader->lights[k].elementIndex;
+      if (e >= 0 && e < elements) ++starts[e + 1];
+    }
+    for (Int32 e = 0; e < elements; ++e) starts[e + 1] += starts[e];
+    if (starts[elements] > 0) {
+      lights = NewMem(Int32, starts[elements]);
+      if (!lights) {
+        Free();
+        return kStatusOutOfMemory;
+      }
+    }
+    for (Int32 k = 0; k < count; ++k) {
+      const Int32 e = loader->lights[k].elementIndex;
+      if (e >= 0 && e < elements) lights[starts[e]++] = k;
+    }
+    for (Int32 e = elements; e > 0; --e) starts[e] = starts[e - 1];
+    starts[0] = 0;
+  }
+  builtFrom = loader->lights;
+  builtLights = loader->lightsRead;
+  builtElements = loader->elementsRead;
+  return 0;
+}
+
+Bool ElementLightLists::IsBuiltFrom(const Loader* loader) const {
+  return builtFrom == loader->lights && builtLights == loader->lightsRead &&
+         builtElements == loader->elementsRead;
+}
+
+const Int32* ElementLightLists::Of(Int32 e, Int32& count) const {
+  count = 0;
+  if (!starts || e < 0 || e >= elements) return nullptr;
+  count = starts[e + 1] - starts[e];
+  return count > 0 ? lights + starts[e] : nullptr;
+}
+
+void ElementLightLists::Free() {
+  DeleteMem(starts);
+  DeleteMem(lights);
+  elements = 0;
+  builtFrom = nullptr;
+  builtLights = builtElements = -1;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -67,37 +126,84 @@ Int32 Memory::BuildMaterialPolygonLists() {
   return BuildPolygonLists(ListKey::Material, materialPolygons, materialListCount);
 }
 
-Int32 Memory::BuildMaterialCounts(RowKey key, Int32**& table, Int32& rowCount) {
-  if (table) FreeRows(table, rowCount);
+Int32 MaterialCountTable::Count(Int32 row, Int32 material) const {
+  if (!starts || row < 0 || row >= rows) return 0;
+  const Int32* first = materials + starts[row];
+  const Int32* last = materials + starts[row + 1];
+  const Int32* at = std::lower_bound(first, last, material);
+  return at != last && *at == material ? counts[at - materials] : 0;
+}
+
+void MaterialCountTable::Free() {
+  DeleteMem(starts);
+  DeleteMem(materials);
+  DeleteMem(counts);
+  rows = 0;
+}
+
+Int32 Memory::BuildMaterialCounts(RowKey key, MaterialCountTable& table) {
+  table.Free();
   const Bool byStory = key == RowKey::Story;
   const Int32 rows = byStory ? loader->storiesRead : loader->classesRead;
   const Int32 columns = loader->shadersRead;
   if (rows <= 0) return 0;
-  table = NewMemClear(Int32*, rows);
-  if (!table) return kStatusOutOfMemory;
-  rowCount = rows;
-  shaderColumnCount = columns;
-  for (Int32 r = 0; r < rows; ++r) {
-    table[r] = NewMemClear(Int32, columns);
-    if (!table[r]) return kStatusOutOfMemory;
-  }
-  for (Int32 i = 0; i < loader->polygonsWritten; ++i) {
-    const PolygonRecord& p = loader->polygons[i];
-    if (p.elementIndex < 0 || p.elementIndex >= loader->elementsRead) continue;
+  // The row of a polygon whose element, row and material lie inside their tables, else -1.
+  const auto rowOf = [&](const PolygonRecord& p) {
+    if (p.elementIndex < 0 || p.elementIndex >= loader->elementsRead) return -1;
     const ElementRecord& e = loader->elements[p.elementIndex];
     const Int32 row = byStory ? e.storyIndex : e.classIndex;
-    if (row < 0 || row >= rows || p.shaderIndex < 0 || p.shaderIndex >= columns) continue;
-    ++table[row][p.shaderIndex];
+    if (row < 0 || row >= rows || p.shaderIndex < 0 || p.shaderIndex >= columns) return -1;
+    return row;
+  };
+  table.starts = NewMemClear(Int32, static_cast<Int>(rows) + 1);
+  if (!table.starts) return kStatusOutOfMemory;
+  table.rows = rows;
+  // The polygons' materials row by row: each row's count, where each row begins, then the
+  // materials, each row's start moving on to the next row's as its materials are entered.
+  for (Int32 i = 0; i < loader->polygonsWritten; ++i)
+    if (const Int32 row = rowOf(loader->polygons[i]); row >= 0) ++table.starts[row + 1];
+  for (Int32 r = 0; r < rows; ++r) table.starts[r + 1] += table.starts[r];
+  const Int32 total = table.starts[rows];
+  table.materials = NewMem(Int32, total > 0 ? total : 1);
+  table.counts = NewMem(Int32, total > 0 ? total : 1);
+  Int32* seen = NewMemClear(Int32, columns > 0 ? columns : 1);
+  const auto freeSeen = [&seen]() { DeleteMem(seen); };
+  if (!table.materials || !table.counts || !seen) {
+    freeSeen();
+    table.Free();
+    return kStatusOutOfMemory;
   }
+  for (Int32 i = 0; i < loader->polygonsWritten; ++i)
+    if (const Int32 row = rowOf(loader->polygons[i]); row >= 0)
+      table.materials[table.starts[row]++] = loader->polygons[i].shaderIndex;
+  // Each row's materials counted and kept once each, ascending, in front of what the row held.
+  Int32 kept = 0, begin = 0;
+  for (Int32 r = 0; r < rows; ++r) {
+    const Int32 end = table.starts[r];
+    const Int32 first = kept;
+    for (Int32 k = begin; k < end; ++k) {
+      const Int32 m = table.materials[k];
+      if (seen[m]++ == 0) table.materials[kept++] = m;
+    }
+    std::sort(table.materials + first, table.materials + kept);
+    for (Int32 k = first; k < kept; ++k) {
+      table.counts[k] = seen[table.materials[k]];
+      seen[table.materials[k]] = 0;
+    }
+    table.starts[r] = first;
+    begin = end;
+  }
+  table.starts[rows] = kept;
+  freeSeen();
   return 0;
 }
 
 Int32 Memory::BuildStoryMaterialCounts() {
-  return BuildMaterialCounts(RowKey::Story, storyMaterialCounts, storyRowCount);
+  return BuildMaterialCounts(RowKey::Story, storyMaterialCounts);
 }
 
 Int32 Memory::BuildClassMaterialCounts() {
-  return BuildMaterialCounts(RowKey::Class, classMaterialCounts, classRowCount);
+  return BuildMaterialCounts(RowKey::Class, classMaterialCounts);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -190,6 +296,7 @@ Int32 Memory::BuildInstanceGroups() {
   groupRecords = NewRecordTable<InstanceGroupRecord>(namesChosen);
   if (!groupRecords) return kStatusOutOfMemory;
   krato_Map<String, Int32> index;
+  ElementLightLists elementLights;
   for (Int32 n = 0; n < nameCount; ++n) {
     const InstanceNameRecord& record = nameRecords[n];
     if (!record.object && !record.instance) continue;
@@ -229,8 +336,11 @@ Int32 Memory::BuildInstanceGroups() {
     if (group.filled >= group.memberCount) return kStatusGroupCountMismatch;
     group.members[group.filled++] = l;
     if (!element.lightsFlag) continue;
-    for (Int32 k = 0; k < loader->lightsRead; ++k)
-      if (loader->lights[k].elementIndex == l) loader->lights[k].instanceGroup = g;
+    if (!elementLights.IsBuiltFrom(loader))
+      if (const Int32 status = elementLights.Build(loader)) return status;
+    Int32 lightCount = 0;
+    const Int32* own = elementLights.Of(l, lightCount);
+    for (Int32 k = 0; k < lightCount; ++k) loader->lights[own[k]].instanceGroup = g;
   }
 
   for (Int32 g = 0; g < groupCount; ++g)
@@ -249,9 +359,8 @@ void Memory::FreeGroups() {
 
 void Memory::FreeMemoryTables() {
   FreeRows(materialPolygons, materialListCount);
-  FreeRows(storyMaterialCounts, storyRowCount);
-  FreeRows(classMaterialCounts, classRowCount);
-  shaderColumnCount = 0;
+  storyMaterialCounts.Free();
+  classMaterialCounts.Free();
   FreeRows(elementPolygons, elementListCount);
   FreeGroups();
   FreeRecordTable(nameRecords, nameCapacity);

@@ -15,6 +15,7 @@
 
 class Loader;
 struct ImportSettings;
+struct LightRecord;
 class Attrib;
 
 // Kinds of an instance group.
@@ -39,6 +40,45 @@ struct InstanceGroupRecord {
   Int32* members;     // element indices, ascending
   Int32 kind;         // kInstanceGroupObjects or kInstanceGroupInstances
   Bool update;        // kind 2 and the name record's update choice
+};
+
+// The polygon counts of the (story or class, material) pairs that occur: the pairs of one row lie
+// together, their materials ascending.
+struct MaterialCountTable {
+  Int32* starts = nullptr;  // per row and one more: where its pairs begin
+  Int32* materials = nullptr;
+  Int32* counts = nullptr;
+  Int32 rows = 0;
+
+  // The polygons of the material in the row; 0 for a pair that does not occur.
+  Int32 Count(Int32 row, Int32 material) const;
+  void Free();
+};
+
+// The light records of each element, ascending, so that the lights of an element are found without
+// reading every light; a light of no element is in no list.
+class ElementLightLists {
+ public:
+  ElementLightLists() = default;
+  ~ElementLightLists() { Free(); }
+  ElementLightLists(const ElementLightLists&) = delete;
+  ElementLightLists& operator=(const ElementLightLists&) = delete;
+
+  // Makes the lists of the loader's lights: 0, or 10005 (and no lists) when memory ran out.
+  [[nodiscard]] Int32 Build(const Loader* loader);
+  // Whether the lists are those of the loader's lights as they were read.
+  Bool IsBuiltFrom(const Loader* loader) const;
+  // The light indices of element e, ascending, with their count; none outside the table.
+  const Int32* Of(Int32 e, Int32& count) const;
+  void Free();
+
+ private:
+  Int32* starts = nullptr;  // per element and one more: where its lights begin in lights
+  Int32* lights = nullptr;
+  Int32 elements = 0;
+  const LightRecord* builtFrom = nullptr;  // the loader's light table the lists were made from
+  Int32 builtLights = -1;
+  Int32 builtElements = -1;
 };
 
 class Memory {
@@ -70,11 +110,11 @@ class Memory {
   BaseObject* objectsNull = nullptr;  // the earlier import's objects null under the root
   Bool mastersNullLookedUp = false;
   Bool objectsNullLookedUp = false;
-  Int32** elementPolygons = nullptr;      // per element: its polygon indices, ascending
-  Int32** materialPolygons = nullptr;     // per Shader record: its polygon indices, ascending
-  Int32** storyMaterialCounts = nullptr;  // [story][shader]: polygons of the material on the story
-  Int32** classMaterialCounts = nullptr;  // [class][shader]: polygons of the material in the class
-  Int32* workList = nullptr;              // polygon indices of the object being built
+  Int32** elementPolygons = nullptr;          // per element: its polygon indices, ascending
+  Int32** materialPolygons = nullptr;         // per Shader record: its polygon indices, ascending
+  MaterialCountTable storyMaterialCounts;     // polygons of each material on each story
+  MaterialCountTable classMaterialCounts;     // polygons of each material in each class
+  Int32* workList = nullptr;                  // polygon indices of the object being built
   InstanceNameRecord* nameRecords = nullptr;  // in order of first appearance
   InstanceGroupRecord* groupRecords = nullptr;
   Int32 workCount = 0;        // entries of the work list in use
@@ -88,9 +128,6 @@ class Memory {
   Int32 workCapacity = 0;
   Int32 elementListCount = 0;
   Int32 materialListCount = 0;
-  Int32 storyRowCount = 0;
-  Int32 classRowCount = 0;
-  Int32 shaderColumnCount = 0;
   Int32 nameCapacity = 0;
   Int32 groupCount = 0;
 
@@ -98,7 +135,7 @@ class Memory {
   enum class ListKey { Element, Material };
   enum class RowKey { Story, Class };
   [[nodiscard]] Int32 BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount);
-  [[nodiscard]] Int32 BuildMaterialCounts(RowKey key, Int32**& table, Int32& rowCount);
+  [[nodiscard]] Int32 BuildMaterialCounts(RowKey key, MaterialCountTable& table);
   void PresetNameRecord(InstanceNameRecord& record);
 };
 
