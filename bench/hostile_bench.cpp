@@ -9,8 +9,9 @@
 // set of its own; many layers; many names of two elements made instances; an update with many
 // materials; many cameras saved with --save; the update of cameras each in a set of its own, of many
 // layers and of one name made instances many times; stories, classes and layers grouped without
-// nesting with a material per element), each at a count n and at 2n, each run in a process of its
-// own.
+// nesting with a material per element; many materials named in Cyrillic letters; many textured
+// materials; many lamps of one name made objects; stories, classes and materials nested by
+// material), each at a count n and at 2n, each run in a process of its own.
 //
 //   hostile_bench [--shapes] [--only NAME] [--scale F] [--cap S] [--host PROGRAM] [KB ...]
 //     KB        sizes of the hostile scenes in kilobytes (default 1024 2048)
@@ -82,6 +83,9 @@ constexpr const char* kNestedGroups =
 // The instance dialog with every name chosen as instances.
 constexpr const char* kAllInstances =
     R"([{"dialog": 20000, "actions": [{"set": 20004, "value": 1}, "ok"]}])";
+// The instance dialog with every name chosen as objects.
+constexpr const char* kAllObjects =
+    R"([{"dialog": 20000, "actions": [{"set": 20003, "value": 1}, "ok"]}])";
 // The first import with the defaults, then the update of its root.
 constexpr const char* kUpdateRoot =
     R"([{"dialog": 11000, "actions": ["ok"]},
@@ -110,6 +114,10 @@ const std::vector<Shape>& Shapes() {
       {"update-layers", K::kLayers, 10000, kUpdateRoot, ShapeRun::kUpdate},
       {"update-one-name", K::kOneName, 10000, kUpdateInstances, ShapeRun::kUpdate},
       {"leaf-materials", K::kElementMaterials, 2000, kGroupsNotNested, ShapeRun::kOpen},
+      {"cyrillic-materials", K::kCyrillicMaterials, 8000, nullptr, ShapeRun::kOpen},
+      {"textured-materials", K::kTexturedMaterials, 4000, nullptr, ShapeRun::kOpen},
+      {"lamps-as-objects", K::kLamps, 6000, kAllObjects, ShapeRun::kOpen},
+      {"story-class-materials", K::kStoriesClassesMaterials, 5000, kNestedGroups, ShapeRun::kOpen},
   };
   return shapes;
 }
@@ -141,6 +149,8 @@ bench::ChildRun RunShape(const Shape& shape, int32_t n, const std::string& host,
   bench::ChildRun run = bench::RunChild(args, "/dev/null", "/dev/null", cap);
   fs::remove(scene, ec);
   fs::remove(dir / (stem + "-saved.json"), ec);
+  // The texture folder beside the scene, so that the next run writes its textures anew.
+  fs::remove_all(dir / "tex", ec);
   return run;
 }
 

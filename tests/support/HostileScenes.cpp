@@ -16,6 +16,18 @@ constexpr int64_t kEmptyListBytes = 4;
 // (shader, element, corner count, three corners) with its Uvw record (corner count, three pairs).
 constexpr int64_t kMaterialBytes = (4 + 8 + 4 + 4 + 24) + (4 + 4 + 4 + 12) + (4 + 48);
 
+// A name of one length whatever i is, told apart by Cyrillic letters alone: i in base 32 with
+// the letters U+0430 to U+044F as digits, in UTF-8.
+WStr CyrillicName(int32_t i) {
+  std::string name = "\xd0\x9c\xd0\xb0\xd1\x82\xd0\xb5\xd1\x80\xd0\xb8\xd0\xb0\xd0\xbb ";
+  for (int32_t digit = 0; digit < 4; ++digit, i /= 32) {
+    const int32_t letter = 0x430 + i % 32;
+    name += static_cast<char>(0xc0 | (letter >> 6));
+    name += static_cast<char>(0x80 | (letter & 0x3f));
+  }
+  return WStr(name);
+}
+
 WUvw TriangleUvw() {
   return {{{0, 0}, {1, 0}, {0, 1}}, {}};
 }
@@ -189,16 +201,55 @@ SceneDesc MakeScalingScene(ScalingKind kind, int32_t n) {
       for (int32_t i = 0; i < n; ++i) element(i, WStr("N"), 0, 0, 0);
       break;
     case ScalingKind::kMaterials:
+    case ScalingKind::kCyrillicMaterials:
+    case ScalingKind::kTexturedMaterials: {
+      const bool textured = kind == ScalingKind::kTexturedMaterials;
       s.shaders.clear();
       s.polygons.clear();
       s.uvws.clear();
+      if (textured) s.materialMode = 2;
       for (int32_t i = 0; i < n; ++i) {
-        s.shaders.push_back({numbered("M", i), i + 1, 1, (i % 256) / 255.0, 0.5, 0.25});
+        const WStr name =
+            kind == ScalingKind::kCyrillicMaterials ? CyrillicName(i) : numbered("M", i);
+        s.shaders.push_back({name, i + 1, 1, (i % 256) / 255.0, 0.5, 0.25});
         WPolygon p;
         p.shader = i;
         p.points = {0, 1, 2};
         s.polygons.push_back(p);
         s.uvws.push_back(TriangleUvw());
+        if (!textured) continue;
+        const std::string file = "T" + std::to_string(i) + ".png";
+        s.textures.push_back({"T" + std::to_string(i), "textures/" + file, {'P', 'N', 'G'}, {}});
+        WShaderInternal internal;
+        internal.hasTexture = true;
+        internal.textureName = file;
+        internal.size1 = internal.size2 = 1;
+        s.shaderInternals.push_back(internal);
+      }
+      break;
+    }
+    case ScalingKind::kLamps:
+      for (int32_t i = 0; i < n; ++i) {
+        element(i, WStr("Lamp"), 0, 0, 0);
+        WLight light;
+        light.element = i;
+        light.kind = 1;
+        light.name = numbered("Light", i);
+        light.position = {static_cast<double>(i), 0, 2};
+        light.colour = {1, 1, 1};
+        s.lights.push_back(light);
+      }
+      break;
+    case ScalingKind::kStoriesClassesMaterials:
+      s.stories.clear();
+      s.classes.clear();
+      s.shaders.clear();
+      for (int32_t i = 0; i < n; ++i) {
+        s.stories.push_back({i, numbered("S", i), 3.0 * i, 3.0});
+        s.classes.push_back({1, numbered("C", i)});
+        s.shaders.push_back({numbered("M", i), i + 1, 1, (i % 256) / 255.0, 0.5, 0.25});
+        element(i, WStr("Wall"), i, i, 0);
+        s.polygons[static_cast<size_t>(i)].shader = i;
       }
       break;
   }

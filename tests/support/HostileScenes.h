@@ -56,6 +56,15 @@ enum class ScalingKind {
   // n stories, classes, layers, elements and materials; element i in story i, class i and layer
   // i, its triangle of material i.
   kElementMaterials,
+  // The same with material names of one length in Cyrillic letters.
+  kCyrillicMaterials,
+  // n materials with one triangle each, on one element, each with a texture of its own.
+  kTexturedMaterials,
+  // n elements of one name, each with one triangle and a lamp of its own.
+  kLamps,
+  // n stories, classes, materials and elements; element i in story i and class i, its triangle
+  // of material i.
+  kStoriesClassesMaterials,
 };
 
 SceneDesc MakeScalingScene(ScalingKind kind, int32_t n);
