@@ -115,6 +115,8 @@ const std::vector<Shape>& Shapes() {
       {"update-one-name", K::kOneName, 10000, kUpdateInstances, ShapeRun::kUpdate},
       {"leaf-materials", K::kElementMaterials, 2000, kGroupsNotNested, ShapeRun::kOpen},
       {"cyrillic-materials", K::kCyrillicMaterials, 8000, nullptr, ShapeRun::kOpen},
+      // A file per texture: where making files costs the kernel much (a disk file system that
+      // has just deleted many), measure it with TMPDIR on a memory file system.
       {"textured-materials", K::kTexturedMaterials, 4000, nullptr, ShapeRun::kOpen},
       {"lamps-as-objects", K::kLamps, 6000, kAllObjects, ShapeRun::kOpen},
       {"story-class-materials", K::kStoriesClassesMaterials, 5000, kNestedGroups, ShapeRun::kOpen},
