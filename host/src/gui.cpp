@@ -814,14 +814,16 @@ struct ParsedResource {
 };
 
 // The dialog resources parsed in this session, by path; the session's end forgets them.
+// Never destroyed: the session's end, which empties it, may run from an exit handler after the
+// function-local statics are gone.
 std::map<std::string, ParsedResource>& ParsedResources() {
-  static std::map<std::string, ParsedResource> resources;
+  static auto* const resources = new std::map<std::string, ParsedResource>;
   static const bool hooked = [] {
-    vorpa::host::detail::AddSessionHook([] { resources.clear(); });
+    vorpa::host::detail::AddSessionHook([] { resources->clear(); });
     return true;
   }();
   (void)hooked;
-  return resources;
+  return *resources;
 }
 
 }  // namespace
