@@ -214,16 +214,6 @@ BaseObject* Attrib::NewObject(const String& name, BaseObject* parent, Int32 type
   return op;
 }
 
-size_t Attrib::StringKeyHash::operator()(const String& key) const {
-  UInt64 h = 14695981039346656037ull;
-  const Int length = key.GetLength();
-  for (Int i = 0; i < length; ++i) {
-    h ^= static_cast<UInt64>(static_cast<UInt32>(key[i]));
-    h *= 1099511628211ull;
-  }
-  return static_cast<size_t>(h ^ (h >> 29));
-}
-
 Attrib::NullsByName* Attrib::ChildNulls(BaseObject* parent) {
   BaseDocument* doc = Document();
   if (!doc) return nullptr;

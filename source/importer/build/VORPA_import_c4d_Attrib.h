@@ -25,6 +25,7 @@
 #include "c4d.h"
 #include "krato_Map.h"
 
+#include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Records.h"
 
 class Loader;
@@ -177,13 +178,6 @@ class Attrib {
   // its bytes; false (with a console line) when neither can be had.
   [[nodiscard]] Bool PlaceTexture(Int32 k, Filename& extracted);
 
-  // Host String keys hashed over their code points.
-  struct StringKeyHash {
-    size_t operator()(const String& key) const;
-  };
-  struct StringKeyEqual {
-    bool operator()(const String& a, const String& b) const { return a.Compare(b) == 0; }
-  };
   // The null children of one parent that share a name, the last child first: a null the import
   // makes goes in front of its siblings, so it is appended, and so is one that FindOrCreateNull
   // puts in front of the others of its name. Each is a link, which reads none once the null is
