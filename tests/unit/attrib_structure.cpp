@@ -235,10 +235,11 @@ TEST_F(AttribStructureTest, ObjectsOfATypeAreFoundByTypeAndNameInAnUpdateOnly) {
 // children gives it, whatever happens between the lookups: objects freed, renamed or moved away,
 // objects made since, and objects renamed or moved in once the import forgets what it found.
 TEST_F(AttribStructureTest, AnUpdateFindsTheFirstObjectOfTheTypeAndNameAsTheScanDoes) {
-  // l: look up an instance of the name (label: the object expected, or a new one, made then, for a
-  // label not known yet); f, r, o:
+  // l, L: look up an instance of the name below root, below the other null (label: the object
+  // expected, or a new one, made then, for a label not known yet); f, r, o:
   // free the object, rename it to "C", move it below the other null; n, m: rename it to "A", move
-  // it in front of root's children; F: the import forgets.
+  // it in front of root's children; u: find or make a group null "A" below root; F: the import
+  // forgets.
   struct Step {
     char action;
     const char* label;
@@ -264,15 +265,27 @@ TEST_F(AttribStructureTest, AnUpdateFindsTheFirstObjectOfTheTypeAndNameAsTheScan
         {'m', "i2"},
         {'F', ""},
         {'l', "i2"}}},
+      {"nulls of the name found and made in front",
+       {{'l', "i1"}, {'u', ""}, {'u', ""}, {'l', "i1"}, {'f', "i1"}, {'l', "i2"}}},
+      {"below another parent, and moved there",
+       {{'l', "i1"},
+        {'L', "o1"},
+        {'o', "i1"},
+        {'F', ""},
+        {'L', "i1"},
+        {'f', "i1"},
+        {'L', "o1"},
+        {'l', "i2"}}},
   };
   Settings().mode = kImportModeUpdate;
   BaseObject* other = BaseObject::Alloc(Onull);
   Doc()->InsertObject(other, nullptr);
   for (const auto& c : cases) {
-    for (BaseObject* op = root->GetDown(); op; op = root->GetDown()) {
-      op->Remove();
-      BaseObject::Free(op);
-    }
+    for (BaseObject* parent : {root, other})
+      for (BaseObject* op = parent->GetDown(); op; op = parent->GetDown()) {
+        op->Remove();
+        BaseObject::Free(op);
+      }
     attrib->ForgetNamedObjects();
     // i1, a null of the name, i2, j ("B").
     std::map<std::string, BaseObject*> objects;
@@ -284,8 +297,11 @@ TEST_F(AttribStructureTest, AnUpdateFindsTheFirstObjectOfTheTypeAndNameAsTheScan
       const auto known = objects.find(step.label);
       BaseObject* op = known != objects.end() ? known->second : nullptr;
       switch (step.action) {
-        case 'l': {
-          BaseObject* found = attrib->FindOrCreateObject(String(step.name), root, Oinstance, false);
+        case 'l':
+        case 'L': {
+          BaseObject* parent = step.action == 'l' ? root : other;
+          BaseObject* found =
+              attrib->FindOrCreateObject(String(step.name), parent, Oinstance, false);
           ASSERT_NE(found, nullptr) << c.what;
           EXPECT_EQ(found->GetType(), Oinstance) << c.what;
           if (op) {
@@ -293,7 +309,7 @@ TEST_F(AttribStructureTest, AnUpdateFindsTheFirstObjectOfTheTypeAndNameAsTheScan
           } else {
             // A new one, in front.
             for (const auto& [label, known] : objects) EXPECT_NE(found, known) << c.what;
-            EXPECT_EQ(root->GetDown(), found) << c.what;
+            EXPECT_EQ(parent->GetDown(), found) << c.what;
             objects[step.label] = found;
           }
           break;
@@ -307,6 +323,7 @@ TEST_F(AttribStructureTest, AnUpdateFindsTheFirstObjectOfTheTypeAndNameAsTheScan
         case 'n': op->SetName(String("A")); break;
         case 'o': Doc()->InsertObject(op, other, nullptr); break;
         case 'm': Doc()->InsertObject(op, root, nullptr); break;
+        case 'u': ASSERT_NE(attrib->FindOrCreateNull(String("A"), root), nullptr); break;
         case 'F': attrib->ForgetNamedObjects(); break;
       }
     }

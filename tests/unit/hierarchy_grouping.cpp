@@ -27,7 +27,25 @@ vtest::SceneDesc GroupingScene() {
   return s;
 }
 
-class HierarchyTest : public geometry_test::GeometryTest {};
+class HierarchyTest : public geometry_test::GeometryTest {
+ protected:
+  // Starts the update of what the passes made, as the Controller does: the marker tags go, the
+  // delete step empties and frees the import's objects, and the components are made anew.
+  void StartUpdate() {
+    ObjectCleaner cleaner;
+    cleaner.document = Doc();
+    cleaner.StripNewNullTags(root);
+    Settings().mode = kImportModeUpdate;
+    cleaner.DeleteStaleObjects(root, true, false);
+    attrib->ForgetNamedObjects();
+    ReleaseComponents();
+    memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
+    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
+    hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
+                                            memory.get(), &counters, light.get());
+    Prepare();
+  }
+};
 
 // The grouping options a case turns on; the others are off, and so are the instances.
 struct Grouping {
@@ -485,18 +503,7 @@ TEST_F(HierarchyTest, AnUpdateRefillsTheObjectsOfScatteredGroups) {
     const std::vector<BaseObject*> made = objects(root);
 
     // The update: the delete step empties the objects, and the passes run again.
-    ObjectCleaner cleaner;
-    cleaner.document = Doc();
-    cleaner.StripNewNullTags(root);
-    Settings().mode = kImportModeUpdate;
-    cleaner.DeleteStaleObjects(root, true, false);
-    attrib->ForgetNamedObjects();
-    ReleaseComponents();
-    memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
-    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
-    hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
-                                            memory.get(), &counters, light.get());
-    Prepare();
+    StartUpdate();
     ASSERT_EQ(GroupedPass(), 0) << c.what;
     EXPECT_EQ(Tree(root), c.tree) << c.what;
     std::vector<size_t> places;
@@ -691,6 +698,107 @@ TEST_F(HierarchyTest, AnUpdateKeepsTheInstancesOfAGroupWithTheNoUpdateTag) {
   EXPECT_EQ(Tree(masterNull), (Lines{"Chair [1]"}));
   EXPECT_EQ(masterNull->GetDown(), emptied);
   EXPECT_EQ(attrib_test::CountTags(emptied, Tphong), 0);
+}
+
+// An update finds the instances the user protected again by their name under the group null, as
+// the scan of its children does, whatever the user did to them (copied, renamed, moved) and
+// whatever the delete step freed in front of them; the others are made again, each in front.
+TEST_F(HierarchyTest, AnUpdateFindsProtectedInstancesAgainByName) {
+  // Edits of the first import's instances: p protect the instance named name; c copy it in front
+  // of itself, unprotected; C copy it behind itself, protected; r rename it to "to"; o move it
+  // below the instances null, behind the group null.
+  struct Edit {
+    char action;
+    const char* name;
+    const char* to = "";
+  };
+  const struct {
+    const char* what;
+    std::vector<Edit> edits;
+    Lines tree;                     // below the instances null after the update
+    std::vector<const char*> kept;  // the names of the protected instances, in tree order
+  } cases[] = {
+      {"one protected",
+       {{'p', "Chair.1"}},
+       {"Chair/", "  Chair.0 =", "  Chair.2 =", "  Chair.1 ="},
+       {"Chair.1"}},
+      {"an unprotected copy in front, freed by the delete step",
+       {{'p', "Chair.1"}, {'c', "Chair.1"}},
+       {"Chair/", "  Chair.0 =", "  Chair.2 =", "  Chair.1 ="},
+       {"Chair.1"}},
+      {"two protected of one name",
+       {{'p', "Chair.2"}, {'C', "Chair.2"}},
+       {"Chair/", "  Chair.0 =", "  Chair.1 =", "  Chair.2 =", "  Chair.2 ="},
+       {"Chair.2", "Chair.2"}},
+      {"renamed to another member's name",
+       {{'p', "Chair.0"}, {'r', "Chair.0", "Chair.2"}},
+       {"Chair/", "  Chair.0 =", "  Chair.1 =", "  Chair.2 ="},
+       {"Chair.2"}},
+      {"moved out of the group",
+       {{'p', "Chair.1"}, {'o', "Chair.1"}},
+       {"Chair/", "  Chair.0 =", "  Chair.1 =", "  Chair.2 =", "Chair.1 ="},
+       {"Chair.1"}},
+  };
+  const String instances = GeLoadString(IDS_GROUP_INSTANCES);
+  // The protected objects below op in tree order.
+  const auto protectedBelow = [](BaseObject* op) {
+    std::vector<BaseObject*> found;
+    const auto walk = [&found](const auto& self, BaseObject* parent) -> void {
+      for (BaseObject* child = parent->GetDown(); child; child = child->GetNext()) {
+        if (child->GetTag(ID_VORPA_UPDATETAG)) found.push_back(child);
+        self(self, child);
+      }
+    };
+    walk(walk, op);
+    return found;
+  };
+  for (const auto& c : cases) {
+    const OwnCase own(*this);
+    Make(ChairScene());
+    Settings().useMaterials = false;
+    Settings().groupByLayer = false;
+    Prepare();
+    ChooseGroups({{"Chair", kInstanceGroupInstances}});
+    ASSERT_EQ(ObjectsPass(), 0) << c.what;
+    BaseObject* instancesNull = attrib->FindChildNull(instances, root);
+    ASSERT_NE(instancesNull, nullptr) << c.what;
+    BaseObject* group = instancesNull->GetDown();
+    for (const Edit& edit : c.edits) {
+      BaseObject* op = Find(group, edit.name);
+      ASSERT_NE(op, nullptr) << c.what;
+      switch (edit.action) {
+        case 'p': op->MakeTag(ID_VORPA_UPDATETAG); break;
+        case 'c':
+        case 'C': {
+          auto* copy = static_cast<BaseObject*>(op->GetClone(COPYFLAGS::NONE, nullptr));
+          ASSERT_NE(copy, nullptr) << c.what;
+          if (edit.action == 'c') {
+            copy->KillTag(ID_VORPA_UPDATETAG);
+            copy->InsertBefore(op);
+          } else {
+            copy->InsertAfter(op);
+          }
+          break;
+        }
+        case 'r': op->SetName(String(edit.to)); break;
+        case 'o': op->InsertAfter(group); break;
+      }
+    }
+    std::vector<BaseObject*> protectedBefore = protectedBelow(instancesNull);
+
+    // The update: the delete step frees what is not protected, and the passes run again.
+    StartUpdate();
+    ChooseGroups({{"Chair", kInstanceGroupInstances}});
+    ASSERT_EQ(ObjectsPass(), 0) << c.what;
+    EXPECT_EQ(Tree(instancesNull), c.tree) << c.what;
+    std::vector<BaseObject*> protectedAfter = protectedBelow(instancesNull);
+    std::vector<std::string> keptNames;
+    for (const BaseObject* op : protectedAfter) keptNames.push_back(op->GetName().GetUtf8());
+    EXPECT_EQ(keptNames, std::vector<std::string>(c.kept.begin(), c.kept.end())) << c.what;
+    std::sort(protectedBefore.begin(), protectedBefore.end());
+    std::sort(protectedAfter.begin(), protectedAfter.end());
+    EXPECT_EQ(protectedAfter, protectedBefore) << c.what;
+  }
 }
 
 TEST_F(HierarchyTest, TheOffsetChangeMovesTheRoot) {

@@ -206,7 +206,7 @@ BaseObject* Attrib::NewObject(const String& name, BaseObject* parent, Int32 type
   if (!op) return nullptr;
   op->SetName(name);
   doc->InsertObject(op, parent, nullptr);
-  NoteNewChildNull(op, parent);
+  NoteNewChild(op, parent);
   RecordNewInUpdate(op);
   EventAdd();
   // The object stays in the document without its marker when the tag cannot be made.
@@ -214,112 +214,117 @@ BaseObject* Attrib::NewObject(const String& name, BaseObject* parent, Int32 type
   return op;
 }
 
-Attrib::NullsByName* Attrib::ChildNulls(BaseObject* parent) {
+Attrib::ChildrenByName* Attrib::ChildrenOfType(BaseObject* parent, Int32 type) {
   BaseDocument* doc = Document();
   if (!doc) return nullptr;
-  if (indexedNullsDocument != doc) {
-    childNullsByParent.clear();
-    indexedNullsDocument = doc;
+  if (indexedChildrenDocument != doc) {
+    childrenByParent.clear();
+    indexedChildrenDocument = doc;
   }
-  auto [entry, made] = childNullsByParent.try_emplace(parent ? parent->GetHostId() : 0);
-  NullsByName& byName = entry->second;
+  auto [entry, made] = childrenByParent.try_emplace(KeyOf(parent, type));
+  ChildrenByName& byName = entry->second;
   if (!made) return &byName;
   BaseObject* child = parent ? parent->GetDown() : doc->GetFirstObject();
   BaseObject* last = nullptr;
   for (; child; child = child->GetNext()) last = child;
   for (child = last; child; child = child->GetPred())
-    if (child->GetType() == Onull)
-      byName[child->GetName()].nulls.push_back(GeData::MakeLink(child));
-  for (auto& entry : byName) entry.second.untakenEnd = entry.second.nulls.size();
+    if (child->GetType() == type)
+      byName[child->GetName()].children.push_back(GeData::MakeLink(child));
+  for (auto& entry : byName) entry.second.untakenEnd = entry.second.children.size();
   return &byName;
 }
 
-BaseObject* Attrib::LiveChildNull(const GeData& link, BaseObject* parent,
-                                  const String& name) const {
-  BaseList2D* node = link.GetLink(indexedNullsDocument);
-  if (!node || node->GetType() != Onull) return nullptr;
+BaseObject* Attrib::LiveChild(const GeData& link, BaseObject* parent, Int32 type,
+                              const String& name) const {
+  BaseList2D* node = link.GetLink(indexedChildrenDocument);
+  if (!node || node->GetType() != type) return nullptr;
   auto* op = static_cast<BaseObject*>(node);
   if (op->GetUp() != parent) return nullptr;
-  if (!parent && op->GetDocument() != indexedNullsDocument) return nullptr;
+  if (!parent && op->GetDocument() != indexedChildrenDocument) return nullptr;
   return StringsEqual(op->GetName(), name) ? op : nullptr;
 }
 
-BaseObject* Attrib::ScanChildNull(const String& name, BaseObject* parent, Bool untakenOnly) {
+BaseObject* Attrib::ScanChild(const String& name, BaseObject* parent, Int32 type,
+                              Bool untakenOnly) {
   BaseDocument* doc = Document();
   BaseObject* child = parent ? parent->GetDown() : (doc ? doc->GetFirstObject() : nullptr);
   for (; child; child = child->GetNext())
-    if (child->GetType() == Onull && StringsEqual(child->GetName(), name) &&
+    if (child->GetType() == type && StringsEqual(child->GetName(), name) &&
         (!untakenOnly || takenNulls.count(child) == 0))
       return child;
   return nullptr;
 }
 
-void Attrib::NoteNewChildNull(BaseObject* op, BaseObject* parent) {
-  if (op->GetType() != Onull || indexedNullsDocument != Document()) return;
-  auto entry = childNullsByParent.find(parent ? parent->GetHostId() : 0);
-  if (entry == childNullsByParent.end()) return;
-  SameNamedNulls& same = entry->second[op->GetName()];
-  same.nulls.push_back(GeData::MakeLink(op));
+void Attrib::NoteNewChild(BaseObject* op, BaseObject* parent) {
+  if (indexedChildrenDocument != Document()) return;
+  auto entry = childrenByParent.find(KeyOf(parent, op->GetType()));
+  if (entry == childrenByParent.end()) return;
+  SameNamedChildren& same = entry->second[op->GetName()];
+  same.children.push_back(GeData::MakeLink(op));
   same.untakenMade.push_back(GeData::MakeLink(op));
 }
 
 void Attrib::ForgetNamedObjects() {
-  childNullsByParent.clear();
-  indexedNullsDocument = nullptr;
+  childrenByParent.clear();
+  indexedChildrenDocument = nullptr;
   layersByName.clear();
   indexedLayerRoot = 0;
   ++forgetCount;
 }
 
-BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {
+BaseObject* Attrib::FirstChild(const String& name, BaseObject* parent, Int32 type) {
   // An entry that no longer answers (freed, renamed or moved by someone else) has the parent's
   // children read again, once; after that the scan answers.
   for (Int32 attempt = 0; attempt < 2; ++attempt) {
-    NullsByName* byName = ChildNulls(parent);
+    ChildrenByName* byName = ChildrenOfType(parent, type);
     if (!byName) break;
     const auto named = byName->find(name);
-    if (named == byName->end() || named->second.nulls.empty()) return nullptr;
-    if (BaseObject* op = LiveChildNull(named->second.nulls.back(), parent, name)) return op;
-    childNullsByParent.erase(parent ? parent->GetHostId() : 0);
+    if (named == byName->end() || named->second.children.empty()) return nullptr;
+    if (BaseObject* op = LiveChild(named->second.children.back(), parent, type, name)) return op;
+    childrenByParent.erase(KeyOf(parent, type));
   }
-  return ScanChildNull(name, parent, false);
+  return ScanChild(name, parent, type, false);
+}
+
+BaseObject* Attrib::FindChildNull(const String& name, BaseObject* parent) {
+  return FirstChild(name, parent, Onull);
 }
 
 BaseObject* Attrib::FirstUntakenChildNull(const String& name, BaseObject* parent) {
   for (Int32 attempt = 0; attempt < 2; ++attempt) {
-    NullsByName* byName = ChildNulls(parent);
+    ChildrenByName* byName = ChildrenOfType(parent, Onull);
     if (!byName) break;
     const auto named = byName->find(name);
     if (named == byName->end()) return nullptr;
-    SameNamedNulls& same = named->second;
+    SameNamedChildren& same = named->second;
     // What is taken stays taken, so the entries passed over are never looked at again. Those the
     // import made went in front of the others.
     while (!same.untakenMade.empty()) {
-      BaseObject* made = LiveChildNull(same.untakenMade.back(), parent, name);
+      BaseObject* made = LiveChild(same.untakenMade.back(), parent, Onull, name);
       if (made && takenNulls.count(made) == 0) return made;
       same.untakenMade.pop_back();
     }
     BaseObject* op = nullptr;
     for (; same.untakenEnd > 0; --same.untakenEnd) {
-      op = LiveChildNull(same.nulls[same.untakenEnd - 1], parent, name);
+      op = LiveChild(same.children[same.untakenEnd - 1], parent, Onull, name);
       if (!op || takenNulls.count(op) == 0) break;
     }
     if (same.untakenEnd == 0) return nullptr;
     if (op) return op;
-    childNullsByParent.erase(parent ? parent->GetHostId() : 0);
+    childrenByParent.erase(KeyOf(parent, Onull));
   }
-  return ScanChildNull(name, parent, true);
+  return ScanChild(name, parent, Onull, true);
 }
 
 void Attrib::TakeChildNull(BaseObject* op, const String& name, BaseObject* parent, Bool made) {
   takenNulls.insert(op);
-  NullsByName* byName = ChildNulls(parent);
+  ChildrenByName* byName = ChildrenOfType(parent, Onull);
   if (!byName) return;
-  SameNamedNulls& same = (*byName)[name];
-  BaseObject* front = made ? nullptr : LiveChildNull(same.front, parent, name);
+  SameNamedChildren& same = (*byName)[name];
+  BaseObject* front = made ? nullptr : LiveChild(same.front, parent, Onull, name);
   if (front && front != op) {
     op->InsertBefore(front);
-    same.nulls.push_back(GeData::MakeLink(op));
+    same.children.push_back(GeData::MakeLink(op));
   }
   same.front = GeData::MakeLink(op);
 }
@@ -370,12 +375,10 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
                                        Bool addMarker) {
   BaseDocument* doc = Document();
   if (doc && settings->mode == kImportModeUpdate) {
-    BaseObject* child = parent ? parent->GetDown() : doc->GetFirstObject();
-    for (; child; child = child->GetNext())
-      if (child->GetType() == type && StringsEqual(child->GetName(), name)) {
-        RecordChangeInUpdate(child);
-        return child;
-      }
+    if (BaseObject* found = FirstChild(name, parent, type)) {
+      RecordChangeInUpdate(found);
+      return found;
+    }
   }
   return NewObject(name, parent, type, addMarker);
 }

@@ -178,44 +178,65 @@ class Attrib {
   // its bytes; false (with a console line) when neither can be had.
   [[nodiscard]] Bool PlaceTexture(Int32 k, Filename& extracted);
 
-  // The null children of one parent that share a name, the last child first: a null the import
-  // makes goes in front of its siblings, so it is appended, and so is one that FindOrCreateNull
-  // puts in front of the others of its name. Each is a link, which reads none once the null is
-  // freed. Of the children found when the entry was made, those from untakenEnd on are all taken
-  // by FindOrCreateNull; untakenMade holds those the import made since, as far as FindOrCreateNull
-  // has not taken them. front is the null of the name that FindOrCreateNull took or made last.
-  struct SameNamedNulls {
-    std::vector<GeData> nulls;
+  // The children of one parent of one type that share a name, the last child first: an object the
+  // import makes goes in front of its siblings, so it is appended, and so is a null that
+  // FindOrCreateNull puts in front of the others of its name. Each is a link, which reads none once
+  // the object is freed. Of the nulls found when the entry was made, those from untakenEnd on are
+  // all taken by FindOrCreateNull; untakenMade holds those the import made since, as far as
+  // FindOrCreateNull has not taken them. front is the null of the name that FindOrCreateNull took
+  // or made last.
+  struct SameNamedChildren {
+    std::vector<GeData> children;
     size_t untakenEnd = 0;
     std::vector<GeData> untakenMade;
     GeData front;
   };
-  using NullsByName = std::unordered_map<String, SameNamedNulls, StringKeyHash, StringKeyEqual>;
-  // The null children of parent by name, made from its children on first use; none without a
-  // document.
-  NullsByName* ChildNulls(BaseObject* parent);
-  // The null of an entry while it is still a null child of parent named name, else none.
-  BaseObject* LiveChildNull(const GeData& link, BaseObject* parent, const String& name) const;
-  // The first null child of parent named name by the scan of its children, or the first that
-  // FindOrCreateNull has not taken, when the index cannot answer.
-  BaseObject* ScanChildNull(const String& name, BaseObject* parent, Bool untakenOnly);
+  using ChildrenByName =
+      std::unordered_map<String, SameNamedChildren, StringKeyHash, StringKeyEqual>;
+  // The children of a parent (by its host id, 0 for the top level) of one type.
+  struct ChildrenKey {
+    UInt64 parent;
+    Int32 type;
+    bool operator==(const ChildrenKey& other) const {
+      return parent == other.parent && type == other.type;
+    }
+  };
+  struct ChildrenKeyHash {
+    size_t operator()(const ChildrenKey& key) const {
+      return std::hash<UInt64>()(key.parent ^ (UInt64{static_cast<UInt32>(key.type)} << 40));
+    }
+  };
+  static ChildrenKey KeyOf(BaseObject* parent, Int32 type) {
+    return {parent ? parent->GetHostId() : 0, type};
+  }
+  // The children of parent of the type by name, made from its children on first use; none without
+  // a document.
+  ChildrenByName* ChildrenOfType(BaseObject* parent, Int32 type);
+  // The object of an entry while it is still a child of parent of the type named name, else none.
+  BaseObject* LiveChild(const GeData& link, BaseObject* parent, Int32 type,
+                        const String& name) const;
+  // The first child of parent of the type named name by the scan of its children, or the first
+  // that FindOrCreateNull has not taken, when the index cannot answer.
+  BaseObject* ScanChild(const String& name, BaseObject* parent, Int32 type, Bool untakenOnly);
+  // The first child of parent of the type named name, or none.
+  BaseObject* FirstChild(const String& name, BaseObject* parent, Int32 type);
   // The first null child of parent named name that FindOrCreateNull has not taken yet, or none.
   BaseObject* FirstUntakenChildNull(const String& name, BaseObject* parent);
   // FindOrCreateNull takes op: a found one goes in front of the null of its name taken before it,
   // as a new one would, so that same-named nulls are filled in the order the import made them.
   void TakeChildNull(BaseObject* op, const String& name, BaseObject* parent, Bool made);
-  // Notes a null the import just inserted as parent's first child.
-  void NoteNewChildNull(BaseObject* op, BaseObject* parent);
+  // Notes an object the import just inserted as parent's first child.
+  void NoteNewChild(BaseObject* op, BaseObject* parent);
   // The first layer named name at the top of the document's layer list, or none.
   LayerObject* FindLayer(const String& name, GeListHead* root);
   LayerObject* ScanLayer(const String& name, GeListHead* root) const;
   // Makes the index of the layers from the list under root.
   void IndexLayers(GeListHead* root);
 
-  // The null children of the parents asked for, by the parent's host id (0 for the top level), of
-  // indexedNullsDocument; and the first layer of each name at the top of indexedLayerRoot's list.
-  std::unordered_map<UInt64, NullsByName> childNullsByParent;
-  BaseDocument* indexedNullsDocument = nullptr;
+  // The children of the parents and types asked for, of indexedChildrenDocument; and the first
+  // layer of each name at the top of indexedLayerRoot's list.
+  std::unordered_map<ChildrenKey, ChildrenByName, ChildrenKeyHash> childrenByParent;
+  BaseDocument* indexedChildrenDocument = nullptr;
   std::unordered_map<String, GeData, StringKeyHash, StringKeyEqual> layersByName;
   UInt64 indexedLayerRoot = 0;
 
