@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "MelangeStandIn.h"
-#include "VORPA_import_c4d_Melange.h"
+#include "VORPA_import_c4d_MaterialFileStep.h"
 #include "attrib_test_support.h"
 #include "krato_File.h"
 

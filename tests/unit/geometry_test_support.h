@@ -14,7 +14,7 @@
 #include "VORPA_import_c4d_Hierarchy.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Light.h"
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_c4d_MeshOptimizer.h"
 #include "VORPA_import_c4d_PolygonObjects.h"
 #include "attrib_test_support.h"
@@ -74,7 +74,7 @@ class GeometryTest : public attrib_test::SceneTest {
   void Make(const vtest::SceneDesc& scene) {
     hierarchy.reset();
     light.reset();
-    memory.reset();
+    lookup.reset();
     Load(scene);
     root = BaseObject::Alloc(Onull);
     root->SetName(String("house"));
@@ -84,11 +84,11 @@ class GeometryTest : public attrib_test::SceneTest {
     Settings().separatorText = ".";
     Settings().separatorSpaces = false;
     Settings().undo = false;
-    memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
+    lookup = std::make_unique<LookupTables>(&Scene(), &Settings(), attrib.get());
     light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
     counters = BuildCounters();
     hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
-                                            memory.get(), &counters, light.get());
+                                            lookup.get(), &counters, light.get());
   }
 
   // What the import does to the run's state and the tables before the passes.
@@ -98,14 +98,14 @@ class GeometryTest : public attrib_test::SceneTest {
     FixSettingsForScene(s, Run(), Scene().version, Scene().uvwWritten);
     ASSERT_EQ(attrib->PrepareMaterials(), 0);
     BuildSeparator(s, Run());
-    ASSERT_EQ(memory->BuildObjectPolygonLists(), 0);
+    ASSERT_EQ(lookup->BuildObjectPolygonLists(), 0);
     if (s.groupNested) {
-      ASSERT_EQ(memory->BuildMaterialPolygonLists(), 0);
+      ASSERT_EQ(lookup->BuildMaterialPolygonLists(), 0);
       if (s.groupByStory) {
-        ASSERT_EQ(memory->BuildStoryMaterialCounts(), 0);
+        ASSERT_EQ(lookup->BuildStoryMaterialCounts(), 0);
       }
       if (s.groupByClass) {
-        ASSERT_EQ(memory->BuildClassMaterialCounts(), 0);
+        ASSERT_EQ(lookup->BuildClassMaterialCounts(), 0);
       }
     }
   }
@@ -113,20 +113,20 @@ class GeometryTest : public attrib_test::SceneTest {
   // Chooses the names of the instance dialog: kind 1 objects, kind 2 instances.
   void ChooseGroups(const std::vector<std::pair<std::string, Int32>>& choices,
                     Bool update = false) {
-    ASSERT_EQ(memory->CollectInstanceNames(), 0);
-    memory->namesChosen = 0;
-    for (Int32 n = 0; n < memory->nameCount; ++n) {
-      InstanceNameRecord& r = memory->nameRecords[n];
+    ASSERT_EQ(lookup->CollectInstanceNames(), 0);
+    lookup->namesChosen = 0;
+    for (Int32 n = 0; n < lookup->nameCount; ++n) {
+      InstanceNameRecord& r = lookup->nameRecords[n];
       r.object = r.instance = r.update = false;
       for (const auto& [name, kind] : choices) {
         if (r.name.GetUtf8() != name) continue;
         r.object = kind == kInstanceGroupObjects;
         r.instance = kind == kInstanceGroupInstances;
         r.update = update;
-        ++memory->namesChosen;
+        ++lookup->namesChosen;
       }
     }
-    ASSERT_EQ(memory->BuildInstanceGroups(), 0);
+    ASSERT_EQ(lookup->BuildInstanceGroups(), 0);
   }
 
   Int32 GroupedPass() {
@@ -148,8 +148,8 @@ class GeometryTest : public attrib_test::SceneTest {
 
   // The work list holding the given scene polygons.
   void FillWorkList(const std::vector<Int32>& polygons) {
-    ASSERT_EQ(memory->ResetWorkList(static_cast<Int32>(polygons.size())), 0);
-    for (Int32 p : polygons) memory->workList[memory->workCount++] = p;
+    ASSERT_EQ(lookup->ResetWorkList(static_cast<Int32>(polygons.size())), 0);
+    for (Int32 p : polygons) lookup->workList[lookup->workCount++] = p;
   }
 
   // Builds one object from the given scene polygons under parent, with the scene's totals as
@@ -196,7 +196,7 @@ class GeometryTest : public attrib_test::SceneTest {
   void ReleaseComponents() {
     hierarchy.reset();
     light.reset();
-    memory.reset();
+    lookup.reset();
   }
 
   // One case of a table of cases, for as long as it lives: the case works in a document of its own,
@@ -228,7 +228,7 @@ class GeometryTest : public attrib_test::SceneTest {
 
   BaseObject* root = nullptr;
   BuildCounters counters;
-  std::unique_ptr<Memory> memory;
+  std::unique_ptr<LookupTables> lookup;
   std::unique_ptr<Light> light;
   std::unique_ptr<Hierarchy> hierarchy;
 };

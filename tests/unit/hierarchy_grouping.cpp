@@ -39,10 +39,10 @@ class HierarchyTest : public geometry_test::GeometryTest {
     cleaner.DeleteStaleObjects(root, true, false);
     attrib->ForgetNamedObjects();
     ReleaseComponents();
-    memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
+    lookup = std::make_unique<LookupTables>(&Scene(), &Settings(), attrib.get());
     light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
     hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
-                                            memory.get(), &counters, light.get());
+                                            lookup.get(), &counters, light.get());
     Prepare();
   }
 };

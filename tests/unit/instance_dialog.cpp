@@ -20,7 +20,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_InstanceDialog.h"
 #include "VORPA_import_c4d_Loader.h"
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
 #include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Tables.h"
@@ -97,17 +97,17 @@ class InstanceDialogTest : public attrib_test::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     Load(NameScene());
-    memory = std::make_unique<Memory>(&Scene(), &Settings(), attrib.get());
-    ASSERT_EQ(memory->CollectInstanceNames(), 0);
-    ASSERT_EQ(memory->nameCount, 4);
+    lookup = std::make_unique<LookupTables>(&Scene(), &Settings(), attrib.get());
+    ASSERT_EQ(lookup->CollectInstanceNames(), 0);
+    ASSERT_EQ(lookup->nameCount, 4);
   }
-  void TearDown() override { memory.reset(); }
+  void TearDown() override { lookup.reset(); }
 
   // Opens the dialog with the actions; answers what Open answered.
   bool Run(std::vector<DialogAction> actions) {
     vorpa::host::QueueDialogScript(DialogScript{DLG_INSTANCES, std::move(actions)});
     vorpa::host::ScopedModuleCall call(0);
-    InstanceDialog* dialog = NewObjClear<InstanceDialog>(memory.get());
+    InstanceDialog* dialog = NewObjClear<InstanceDialog>(lookup.get());
     EXPECT_NE(dialog, nullptr);
     const bool result = dialog->Open();
     DeleteObj(dialog);
@@ -120,8 +120,8 @@ class InstanceDialogTest : public attrib_test::SceneTest {
   // The choices of the name records as (object, instance, update).
   std::vector<std::vector<bool>> Records() const {
     std::vector<std::vector<bool>> out;
-    for (Int32 i = 0; i < memory->nameCount; ++i) {
-      const InstanceNameRecord& r = memory->nameRecords[i];
+    for (Int32 i = 0; i < lookup->nameCount; ++i) {
+      const InstanceNameRecord& r = lookup->nameRecords[i];
       out.push_back({r.object, r.instance, r.update});
     }
     return out;
@@ -130,7 +130,7 @@ class InstanceDialogTest : public attrib_test::SceneTest {
     return DialogRecords().back().snapshots.back().Find(kTree)->tree;
   }
 
-  std::unique_ptr<Memory> memory;
+  std::unique_ptr<LookupTables> lookup;
 };
 
 const std::vector<std::vector<bool>> kNothingChosen(4, {false, false, false});
@@ -140,7 +140,7 @@ TEST_F(InstanceDialogTest, RowsStartUnchosenInRecordOrderAndOkWithoutAChoiceChoo
   EXPECT_TRUE(Run({Keep(&rows), Ok()}));
   EXPECT_EQ(rows, (std::vector<Row>{
                       {"Wall", 1, 1, 0}, {"a10", 1, 1, 0}, {"B", 1, 1, 0}, {"a9", 1, 1, 0}}));
-  EXPECT_EQ(memory->namesChosen, 0);
+  EXPECT_EQ(lookup->namesChosen, 0);
   EXPECT_EQ(Records(), kNothingChosen);
   EXPECT_TRUE(DialogRecords().back().errors.empty());
   // The mouse pointer is normal while the dialog waits and busy once it is gone.
@@ -151,10 +151,10 @@ TEST_F(InstanceDialogTest, RowsStartUnchosenInRecordOrderAndOkWithoutAChoiceChoo
 }
 
 TEST_F(InstanceDialogTest, RowsStartWithThePresetChoicesOfAnUpdate) {
-  memory->nameRecords[1].object = true;
-  memory->nameRecords[2].instance = true;
-  memory->nameRecords[2].update = true;
-  memory->nameRecords[3].instance = true;
+  lookup->nameRecords[1].object = true;
+  lookup->nameRecords[2].instance = true;
+  lookup->nameRecords[2].update = true;
+  lookup->nameRecords[3].instance = true;
   std::vector<Row> rows;
   EXPECT_TRUE(Run({Keep(&rows), Ok()}));
   EXPECT_EQ(rows, (std::vector<Row>{
@@ -163,7 +163,7 @@ TEST_F(InstanceDialogTest, RowsStartWithThePresetChoicesOfAnUpdate) {
       Records(),
       (std::vector<std::vector<bool>>{
           {false, false, false}, {true, false, false}, {false, true, true}, {false, true, false}}));
-  EXPECT_EQ(memory->namesChosen, 3);
+  EXPECT_EQ(lookup->namesChosen, 3);
 }
 
 TEST_F(InstanceDialogTest, ClicksInTheChoiceColumnsFollowTheirRules) {
@@ -197,7 +197,7 @@ TEST_F(InstanceDialogTest, ClicksInTheChoiceColumnsFollowTheirRules) {
                                                        {false, false, false},
                                                        {false, true, true},
                                                        {false, false, false}}));
-  EXPECT_EQ(memory->namesChosen, 1);
+  EXPECT_EQ(lookup->namesChosen, 1);
   EXPECT_TRUE(DialogRecords().back().errors.empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(InstanceDialogTest, AClickChangesEverySelectedRowAlikeAndClearsTheSelecti
                        {"Wall", 3, 1, 0}, {"a10", 3, 1, 0}, {"B", 3, 1, 0}, {"a9", 1, 1, 0}}));
   EXPECT_EQ(instances, (std::vector<Row>{
                            {"Wall", 3, 1, 0}, {"a10", 1, 3, 1}, {"B", 1, 3, 1}, {"a9", 1, 3, 1}}));
-  EXPECT_EQ(memory->namesChosen, 4);
+  EXPECT_EQ(lookup->namesChosen, 4);
 }
 
 // An update click spreads only to the selected rows that are instances.
@@ -380,11 +380,11 @@ TEST_F(InstanceDialogTest, SortsGiveTheOrderOfTheDefinedBubbleSortInEveryColumnA
   }
   std::mt19937 random(38);
   std::shuffle(records.begin(), records.end(), random);
-  FreeRecordTable(memory->nameRecords, memory->nameCapacity);
-  memory->nameRecords = NewRecordTable<InstanceNameRecord>(static_cast<Int64>(records.size()));
-  ASSERT_NE(memory->nameRecords, nullptr);
-  memory->nameCapacity = memory->nameCount = static_cast<Int32>(records.size());
-  std::copy(records.begin(), records.end(), memory->nameRecords);
+  FreeRecordTable(lookup->nameRecords, lookup->nameCapacity);
+  lookup->nameRecords = NewRecordTable<InstanceNameRecord>(static_cast<Int64>(records.size()));
+  ASSERT_NE(lookup->nameRecords, nullptr);
+  lookup->nameCapacity = lookup->nameCount = static_cast<Int32>(records.size());
+  std::copy(records.begin(), records.end(), lookup->nameRecords);
 
   // Header clicks: a new column keeps the direction, the same column again turns it.
   const std::vector<Int32> columns = {INSTANCECOLUMN_COUNT,    INSTANCECOLUMN_NAME,
@@ -431,7 +431,7 @@ TEST_F(InstanceDialogTest, ThePopupsChooseAllNoneOrTheInverseInTheirColumn) {
                           {"Wall", 1, 3, 0}, {"a10", 1, 3, 0}, {"B", 1, 3, 1}, {"a9", 1, 3, 0}}));
   EXPECT_EQ(none, (std::vector<Row>{
                       {"Wall", 1, 1, 0}, {"a10", 1, 1, 0}, {"B", 1, 1, 1}, {"a9", 1, 1, 0}}));
-  EXPECT_EQ(memory->namesChosen, 0);
+  EXPECT_EQ(lookup->namesChosen, 0);
 }
 
 TEST_F(InstanceDialogTest, CancelAndTheCloseBoxLeaveTheRecordsAsCollected) {
@@ -439,7 +439,7 @@ TEST_F(InstanceDialogTest, CancelAndTheCloseBoxLeaveTheRecordsAsCollected) {
     EXPECT_FALSE(Run({ClickCell(kTree, "Wall", INSTANCECOLUMN_INSTANCE),
                       ClickCell(kTree, "B", INSTANCECOLUMN_OBJECT), close}));
     EXPECT_EQ(Records(), kNothingChosen);
-    EXPECT_EQ(memory->namesChosen, 0);
+    EXPECT_EQ(lookup->namesChosen, 0);
   }
   // The dialog's own Cancel button works as the host's.
   EXPECT_FALSE(Run({ClickCell(kTree, "Wall", INSTANCECOLUMN_OBJECT), Press(IDC_BUTTON_CANCEL)}));
@@ -562,7 +562,7 @@ class InstanceImportTest : public attrib_test::SceneTest {
   }
   std::vector<Group> Groups() const {
     std::vector<Group> out;
-    const Memory* m = controller->memory;
+    const LookupTables* m = controller->lookup;
     for (Int32 g = 0; g < m->groupCount; ++g) {
       const InstanceGroupRecord& r = m->groupRecords[g];
       out.push_back({r.name.GetUtf8(), r.kind, r.update != 0,
@@ -587,11 +587,11 @@ TEST_F(InstanceImportTest, TheChosenNamesBecomeGroupsOfTheirElements) {
                                              ClickCell(kTree, "B", INSTANCECOLUMN_OBJECT), Ok()}),
             0);
   EXPECT_TRUE(controller->run->importInstances);
-  EXPECT_EQ(controller->memory->namesChosen, 2);
+  EXPECT_EQ(controller->lookup->namesChosen, 2);
   EXPECT_EQ(Groups(), (std::vector<Group>{{"Wall", kInstanceGroupInstances, true, {0, 4, 6}},
                                           {"B", kInstanceGroupObjects, false, {2, 5}}}));
-  EXPECT_EQ(controller->memory->instanceGroups, 1);
-  EXPECT_EQ(controller->memory->objectGroups, 1);
+  EXPECT_EQ(controller->lookup->instanceGroups, 1);
+  EXPECT_EQ(controller->lookup->objectGroups, 1);
   EXPECT_EQ(ElementGroups(), (std::vector<Int32>{0, -1, 1, -1, 0, 1, 0, -1}));
 }
 
@@ -607,7 +607,7 @@ TEST_F(InstanceImportTest, NoChoiceCancelOrNoDialogSwitchesInstancesOff) {
     ASSERT_EQ(Import(c.actions), 0) << c.what;
     EXPECT_FALSE(controller->run->importInstances) << c.what;
     EXPECT_TRUE(controller->settings->importInstances) << c.what << ": the user's choice stays";
-    EXPECT_EQ(controller->memory->groupCount, 0) << c.what;
+    EXPECT_EQ(controller->lookup->groupCount, 0) << c.what;
     EXPECT_EQ(ElementGroups(), std::vector<Int32>(8, -1)) << c.what;
   }
   // A dialog that cannot be made ends the import.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "VORPA_import_c4d_Ids.h"
-#include "VORPA_import_c4d_Updater.h"
+#include "VORPA_import_c4d_VersionCheck.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
-#include "VORPA_import_c4d_Melange.h"
+#include "VORPA_import_c4d_MaterialFileStep.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Tables.h"

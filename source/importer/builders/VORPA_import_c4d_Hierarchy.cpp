@@ -7,7 +7,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Light.h"
 #include "VORPA_import_c4d_Loader.h"
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_c4d_MeshOptimizer.h"
 #include "VORPA_import_c4d_Placement.h"
 #include "VORPA_import_c4d_PolygonObjects.h"
@@ -21,13 +21,13 @@ namespace {
 // Frees the work list when a leaf or member is done, whichever way it ends.
 class WorkListScope {
  public:
-  explicit WorkListScope(Memory* memory) : memory_(memory) {}
-  ~WorkListScope() { memory_->FreeWorkList(); }
+  explicit WorkListScope(LookupTables* lookup) : lookup_(lookup) {}
+  ~WorkListScope() { lookup_->FreeWorkList(); }
   WorkListScope(const WorkListScope&) = delete;
   WorkListScope& operator=(const WorkListScope&) = delete;
 
  private:
-  Memory* memory_;
+  LookupTables* lookup_;
 };
 
 // Runs a step when the scope ends, whichever way.
@@ -46,8 +46,8 @@ class ScopeExit {
 }  // namespace
 
 Hierarchy::Hierarchy(const Loader* l, const ImportSettings* s, const ImportRunState* r, Attrib* a,
-                     Memory* m, BuildCounters* c, Light* li)
-    : loader(l), memory(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
+                     LookupTables* m, BuildCounters* c, Light* li)
+    : loader(l), lookup(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
   polygons = NewObjClear<PolygonBuilder>(l, m, a, s, r, c, li);
 }
 
@@ -81,15 +81,15 @@ Bool Hierarchy::ElementMatches(Int32 e, Int32 story, Int32 cls, Int32 layer) con
 }
 
 void Hierarchy::AppendElement(Int32 e) {
-  if (!memory->elementPolygons || e >= memory->elementListCount) return;
-  const Int32* list = memory->elementPolygons[e];
+  if (!lookup->elementPolygons || e >= lookup->elementListCount) return;
+  const Int32* list = lookup->elementPolygons[e];
   const Int32 count = loader->elements[e].polygonCount;
-  for (Int32 k = 0; list && k < count && memory->workCount < memory->workCapacity; ++k)
-    memory->workList[memory->workCount++] = list[k];
+  for (Int32 k = 0; list && k < count && lookup->workCount < lookup->workCapacity; ++k)
+    lookup->workList[lookup->workCount++] = list[k];
 }
 
 Int32 Hierarchy::FillWorkList(Int32 capacity, const Filters& filters) {
-  if (memory->ResetWorkList(capacity)) return kStatusOutOfMemory;
+  if (lookup->ResetWorkList(capacity)) return kStatusOutOfMemory;
   for (Int32 e = 0; e < loader->elementsRead; ++e)
     if (ElementMatches(e, filters.story, filters.cls, filters.layer)) AppendElement(e);
   return 0;
@@ -100,7 +100,7 @@ Int32 Hierarchy::FillWorkList(Int32 capacity, const Int32* elements, Int32 count
   Int64 held = 0;
   for (Int32 k = 0; k < count; ++k)
     held += std::max<Int32>(loader->elements[elements[k]].polygonCount, 0);
-  if (memory->ResetWorkList(static_cast<Int32>(std::min<Int64>(capacity, held))))
+  if (lookup->ResetWorkList(static_cast<Int32>(std::min<Int64>(capacity, held))))
     return kStatusOutOfMemory;
   for (Int32 k = 0; k < count; ++k) AppendElement(elements[k]);
   return 0;
@@ -108,9 +108,9 @@ Int32 Hierarchy::FillWorkList(Int32 capacity, const Int32* elements, Int32 count
 
 Int32 Hierarchy::FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count) {
   // What the list holds bounds the work list: its room is never larger than that.
-  if (memory->ResetWorkList(std::min(capacity, count))) return kStatusOutOfMemory;
-  for (Int32 k = 0; k < count && memory->workCount < memory->workCapacity; ++k)
-    memory->workList[memory->workCount++] = list[k].polygon;
+  if (lookup->ResetWorkList(std::min(capacity, count))) return kStatusOutOfMemory;
+  for (Int32 k = 0; k < count && lookup->workCount < lookup->workCapacity; ++k)
+    lookup->workList[lookup->workCount++] = list[k].polygon;
   return 0;
 }
 
@@ -122,10 +122,10 @@ Int32 Hierarchy::MaterialList(Int32 material, const MaterialPolygon*& list, Int3
     // place; the starts first hold the counts, then the ends, and are shifted back at the end.
     const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
     const Int32 elements =
-        memory->elementPolygons ? std::min(loader->elementsRead, memory->elementListCount) : 0;
+        lookup->elementPolygons ? std::min(loader->elementsRead, lookup->elementListCount) : 0;
     auto eachPolygon = [&](auto take) {
       for (Int32 e = 0; e < elements; ++e) {
-        const Int32* polygons = memory->elementPolygons[e];
+        const Int32* polygons = lookup->elementPolygons[e];
         const Int32 size = loader->elements[e].polygonCount;
         for (Int32 k = 0; polygons && k < size; ++k) {
           const Int32 p = polygons[k];
@@ -274,7 +274,7 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
     Int32 position;
   };
   const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
-  const Int32 listed = std::max<Int32>(memory->workCount, 0);
+  const Int32 listed = std::max<Int32>(lookup->workCount, 0);
   MaterialPosition* byMaterial = NewMem(MaterialPosition, listed);
   Int32* positions = NewMem(Int32, listed);
   const auto release = [&]() {
@@ -287,7 +287,7 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
   if (!byMaterial || !positions) return kStatusOutOfMemory;
   Int32 count = 0;
   for (Int32 i = 0; i < listed; ++i) {
-    const Int32 p = memory->workList[i];
+    const Int32 p = lookup->workList[i];
     const Int32 m = p >= 0 && p < loader->polygonsWritten ? loader->polygons[p].shaderIndex : -1;
     if (m >= 0 && m < shaders) byMaterial[count++] = {m, i};
   }
@@ -337,12 +337,12 @@ Int32 Hierarchy::BuildLevel(Level level, BaseObject* parent, Bool nulls) {
 
 Int32 Hierarchy::BuildFlat() {
   const Int32 total = loader->polygonsWritten;
-  WorkListScope scope(memory);
+  WorkListScope scope(lookup);
   if (run->importInstances) {
     if (const Int32 status = FillWorkList(total, Filters())) return status;
   } else {
-    if (memory->ResetWorkList(total)) return kStatusOutOfMemory;
-    for (Int32 p = 0; p < total; ++p) memory->workList[memory->workCount++] = p;
+    if (lookup->ResetWorkList(total)) return kStatusOutOfMemory;
+    for (Int32 p = 0; p < total; ++p) lookup->workList[lookup->workCount++] = p;
   }
   return BuildGroupObjects(String(), String(), settings->importRoot, loader->vertexReferences,
                            total, -1, -1, false);
@@ -390,10 +390,10 @@ Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const 
   if (level == Level::Element) {
     for (Int32 k = 0; k < count; ++k) {
       const ElementRecord& element = loader->elements[elements[k]];
-      WorkListScope scope(memory);
-      if (memory->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
+      WorkListScope scope(lookup);
+      if (lookup->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
       AppendElement(elements[k]);
-      if (memory->workCount == 0) continue;
+      if (lookup->workCount == 0) continue;
       if (const Int32 status = BuildGroupObjects(
               JoinNames(prefix, element.instanceName), LayerName(filters.layer), parent,
               element.vertexRefCount, element.polygonCount, -1, -1, false))
@@ -428,9 +428,9 @@ Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const 
       if (!target) return kStatusNullNotFound;
       status = BuildGroups(next, target, nulls, path, below, elements + first, k - first);
     } else {
-      WorkListScope scope(memory);
+      WorkListScope scope(lookup);
       if ((status = FillWorkList(group.polygonCount, elements + first, k - first))) return status;
-      if (memory->workCount > 0)
+      if (lookup->workCount > 0)
         status = BuildGroupObjects(path, layer ? group.name : String(), parent,
                                    group.vertexRefCount, group.polygonCount, -1, -1, false);
     }
@@ -444,7 +444,7 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
   const Level first = NextLevel(Level::None);
   if (!settings->useMaterials) {
     const Int32 status = BuildLevel(first, root, true);
-    memory->FreeWorkList();
+    lookup->FreeWorkList();
     return status;
   }
   // The per-material lists are made at the first material that needs them and live for this pass.
@@ -468,17 +468,17 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
         status = BuildElementsOfMaterial(materialNull, String(), i, -1, -1, -1);
         break;
       case Level::None: {
-        WorkListScope scope(memory);
-        if (memory->ResetWorkList(shader.polygonCount)) return kStatusOutOfMemory;
-        const Int32* list = memory->materialPolygons && i < memory->materialListCount
-                                ? memory->materialPolygons[i]
+        WorkListScope scope(lookup);
+        if (lookup->ResetWorkList(shader.polygonCount)) return kStatusOutOfMemory;
+        const Int32* list = lookup->materialPolygons && i < lookup->materialListCount
+                                ? lookup->materialPolygons[i]
                                 : nullptr;
         for (Int32 k = 0; list && k < shader.polygonCount; ++k) {
           const Int32 p = list[k];
           if (run->importInstances &&
               loader->elements[loader->polygons[p].elementIndex].instanceGroup != -1)
             continue;
-          memory->workList[memory->workCount++] = p;
+          lookup->workList[lookup->workCount++] = p;
         }
         status = BuildGroupObjects(String(), String(), materialNull, shader.vertexRefCount,
                                    shader.polygonCount, -1, i, false);
@@ -563,8 +563,8 @@ Int32 Hierarchy::BuildMaterialGroups(Level level, BaseObject* parent, const Stri
 
 Int32 Hierarchy::MaterialCountOf(Level level, Int32 i, Int32 material) const {
   switch (level) {
-    case Level::Story: return memory->storyMaterialCounts.Count(i, material);
-    case Level::Class: return memory->classMaterialCounts.Count(i, material);
+    case Level::Story: return lookup->storyMaterialCounts.Count(i, material);
+    case Level::Class: return lookup->classMaterialCounts.Count(i, material);
     default: return loader->layers[i].polygonCount;
   }
 }
@@ -616,10 +616,10 @@ Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, con
         return status;
       continue;
     }
-    WorkListScope scope(memory);
+    WorkListScope scope(lookup);
     if (const Int32 status = FillWorkList(group.polygonCount, found + first, k - first))
       return status;
-    if (memory->workCount == 0) continue;
+    if (lookup->workCount == 0) continue;
     BaseObject* target = layer ? parent : attrib->FindOrCreateNull(group.name, parent);
     if (!target) return kStatusNullNotFound;
     if (const Int32 status = BuildGroupObjects(
@@ -652,10 +652,10 @@ Int32 Hierarchy::BuildElementRuns(BaseObject* parent, const String& prefix, Int3
     const ElementRecord& element = loader->elements[e];
     if (element.polygonCount <= 0 || !ElementMatches(e, filters.story, filters.cls, filters.layer))
       continue;
-    WorkListScope scope(memory);
+    WorkListScope scope(lookup);
     if (const Int32 status = FillWorkList(element.polygonCount, list + first, k - first))
       return status;
-    if (memory->workCount == 0) continue;
+    if (lookup->workCount == 0) continue;
     BaseObject* elementNull = attrib->FindOrCreateNull(element.instanceName, parent);
     if (!elementNull) return kStatusNullNotFound;
     if (filters.layer != -1) {
@@ -676,8 +676,8 @@ Int32 Hierarchy::BuildObjectsAndInstances() {
   if (!polygons) return kStatusOutOfMemory;
   StatusSetText(GeLoadString(IDS_STATUS_OBJECTS));
   ConsolePrint(VORPA_RULE_LINE);
-  ConsolePrint("Object number: %d | Instance number %d", memory->objectGroups,
-               memory->instanceGroups);
+  ConsolePrint("Object number: %d | Instance number %d", lookup->objectGroups,
+               lookup->instanceGroups);
   ConsolePrint(VORPA_RULE_LINE);
 
   BaseObject* root = settings->importRoot;
@@ -693,15 +693,15 @@ Int32 Hierarchy::BuildObjectsAndInstances() {
   BaseObject* instancesNull = nullptr;
   BaseObject* mastersNull = nullptr;
   Int32 status = 0;
-  if (memory->objectGroups > 0) status = groupNull(IDS_GROUP_OBJECTS, objectsNull);
-  if (!status && memory->instanceGroups > 0) {
+  if (lookup->objectGroups > 0) status = groupNull(IDS_GROUP_OBJECTS, objectsNull);
+  if (!status && lookup->instanceGroups > 0) {
     status = groupNull(IDS_GROUP_INSTANCES, instancesNull);
     if (!status) status = groupNull(IDS_GROUP_MASTERS, mastersNull);
     if (!status) attrib->HideObject(mastersNull, true, true);
   }
 
-  for (Int32 g = 0; !status && g < memory->groupCount; ++g) {
-    const InstanceGroupRecord& group = memory->groupRecords[g];
+  for (Int32 g = 0; !status && g < lookup->groupCount; ++g) {
+    const InstanceGroupRecord& group = lookup->groupRecords[g];
     if (group.kind == kInstanceGroupObjects && objectsNull) {
       for (Int32 n = group.memberCount - 1; !status && n >= 0; --n)
         status = BuildObject(objectsNull, group, n, false);
@@ -741,10 +741,10 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
     if (const Int32 status = attrib->AddUpdateTag(elementNull)) return status;
   }
 
-  WorkListScope scope(memory);
-  if (memory->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
+  WorkListScope scope(lookup);
+  if (lookup->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
   AppendElement(e);
-  if (memory->workCount == 0 && !element.lightsFlag) return 0;
+  if (lookup->workCount == 0 && !element.lightsFlag) return 0;
 
   const String layerName = settings->groupByLayer ? LayerName(element.layerIndex) : String();
   BaseObject* target = elementNull;

@@ -20,7 +20,7 @@ class Loader;
 struct ImportSettings;
 struct ImportRunState;
 class Attrib;
-class Memory;
+class LookupTables;
 class Light;
 class PolygonBuilder;
 struct BuildCounters;
@@ -29,7 +29,7 @@ struct InstanceGroupRecord;
 class Hierarchy {
  public:
   Hierarchy(const Loader* loader, const ImportSettings* settings, const ImportRunState* run,
-            Attrib* attrib, Memory* memory, BuildCounters* counters, Light* lights);
+            Attrib* attrib, LookupTables* lookup, BuildCounters* counters, Light* lights);
   ~Hierarchy();
   Hierarchy(const Hierarchy&) = delete;
   Hierarchy& operator=(const Hierarchy&) = delete;
@@ -80,7 +80,7 @@ class Hierarchy {
 
   // ---- fields; every link but the polygon builder is not owned ----
   const Loader* loader;
-  Memory* memory;
+  LookupTables* lookup;
   Attrib* attrib;
   const ImportSettings* settings;
   const ImportRunState* run;

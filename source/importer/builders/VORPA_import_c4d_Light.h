@@ -13,7 +13,7 @@
 
 #include "c4d.h"
 #include "VORPA_import_XmlChannelTree.h"
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_XmlMap.h"
 
 class Loader;

@@ -8,7 +8,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Light.h"
 #include "VORPA_import_c4d_Loader.h"
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_c4d_MeshOptimizer.h"
 #include "VORPA_import_c4d_Placement.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -67,9 +67,9 @@ void RotateUvw(Vector corners[4], Float angle, Int32 cornerCount) {
 // ------------------------------------------------------------------------------------------------
 // The builder.
 
-PolygonBuilder::PolygonBuilder(const Loader* l, Memory* m, Attrib* a, const ImportSettings* s,
+PolygonBuilder::PolygonBuilder(const Loader* l, LookupTables* m, Attrib* a, const ImportSettings* s,
                                const ImportRunState* r, BuildCounters* c, Light* li)
-    : loader(l), memory(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
+    : loader(l), lookup(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
   data = NewObjClear<PolygonData>();
   optimizer = NewObjClear<MeshOptimizer>(s);
 }
@@ -86,7 +86,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   if (!data || !optimizer) return kStatusOutOfMemory;
   // Nothing beyond the work list is gathered, at most four corners each: the tables are sized by
   // it rather than by the whole group that the capacities stand for.
-  const Int32 listed = std::max<Int32>(workPositions ? workPositionCount : memory->workCount, 0);
+  const Int32 listed = std::max<Int32>(workPositions ? workPositionCount : lookup->workCount, 0);
   const Int32 polygonRoom = std::min(polygonCapacity, listed);
   const Int32 pointRoom =
       static_cast<Int32>(std::min<Int64>(pointCapacity, Int64{kMostCorners} * listed));
@@ -184,13 +184,13 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
 Int32 PolygonBuilder::GatherPolygons(Int32 material) {
   const Bool every = run->noMaterials || run->gatherAllPolygons;
   Int32& gathered = run->objectsPass ? objectsGathered : groupedGathered;
-  const Int32 total = run->objectsPass ? memory->groupedPolygons
-                                       : loader->polygonsWritten - memory->groupedPolygons;
-  const Int32 positions = workPositions ? workPositionCount : memory->workCount;
+  const Int32 total = run->objectsPass ? lookup->groupedPolygons
+                                       : loader->polygonsWritten - lookup->groupedPolygons;
+  const Int32 positions = workPositions ? workPositionCount : lookup->workCount;
   for (Int32 j = 0; j < positions; ++j) {
     const Int32 i = workPositions ? workPositions[j] : j;
-    if (i < 0 || i >= memory->workCount) continue;
-    const Int32 p = memory->workList[i];
+    if (i < 0 || i >= lookup->workCount) continue;
+    const Int32 p = lookup->workList[i];
     if (p < 0 || p >= loader->polygonsWritten) continue;
     if (!every && loader->polygons[p].shaderIndex != material) continue;
     AddPolygon(p);

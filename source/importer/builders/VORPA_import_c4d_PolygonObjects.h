@@ -12,7 +12,7 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 
 class Loader;
-class Memory;
+class LookupTables;
 struct ElementRecord;
 class Attrib;
 struct ImportSettings;
@@ -58,7 +58,7 @@ struct PolygonData {
 
 class PolygonBuilder {
  public:
-  PolygonBuilder(const Loader* loader, Memory* memory, Attrib* attrib,
+  PolygonBuilder(const Loader* loader, LookupTables* lookup, Attrib* attrib,
                  const ImportSettings* settings, const ImportRunState* run, BuildCounters* counters,
                  Light* lights);
   ~PolygonBuilder();
@@ -91,7 +91,7 @@ class PolygonBuilder {
   [[nodiscard]] Int32 CentrePoints(PolygonObject* op);
 
   const Loader* loader;
-  Memory* memory;
+  LookupTables* lookup;
   Attrib* attrib;
   const ImportSettings* settings;
   const ImportRunState* run;

@@ -3,7 +3,7 @@
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Registration.h"
 #include "VORPA_import_c4d_Status.h"
-#include "VORPA_import_c4d_Updater.h"
+#include "VORPA_import_c4d_VersionCheck.h"
 
 Updater::~Updater() = default;
 

@@ -7,7 +7,7 @@
 #include "VORPA_import_c4d_Hierarchy.h"
 #include "VORPA_import_c4d_Light.h"
 #include "VORPA_import_c4d_Loader.h"
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_c4d_ObjectCleaner.h"
 #include "VORPA_import_c4d_PolygonObjects.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -17,7 +17,7 @@
 #include "VORPA_import_c4d_InstanceDialog.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
 #include "VORPA_import_c4d_Tags.h"
-#include "VORPA_import_c4d_Updater.h"
+#include "VORPA_import_c4d_VersionCheck.h"
 #include "krato_Console.h"
 
 namespace {
@@ -91,17 +91,17 @@ void Controller::MakeComponents() {
   if (settings != nullptr) loader = NewObjClear<Loader>(*settings, file);
   attrib = NewObjClear<Attrib>(loader, settings, run);
   cleaner = NewObjClear<ObjectCleaner>();
-  memory = NewObjClear<Memory>(loader, settings, attrib);
+  lookup = NewObjClear<LookupTables>(loader, settings, attrib);
   counters = NewObjClear<BuildCounters>();
   cameras = NewObjClear<CameraBuilder>(loader, attrib, settings, run);
   lights = NewObjClear<Light>(loader, attrib, settings, run);
-  hierarchy = NewObjClear<Hierarchy>(loader, settings, run, attrib, memory, counters, lights);
+  hierarchy = NewObjClear<Hierarchy>(loader, settings, run, attrib, lookup, counters, lights);
 }
 
 Controller::~Controller() {
   DeleteObj(hierarchy);
   DeleteObj(counters);
-  DeleteObj(memory);
+  DeleteObj(lookup);
   DeleteObj(lights);
   DeleteObj(cameras);
   DeleteObj(cleaner);
@@ -138,7 +138,7 @@ String Controller::FailureDetail(Int32 status) const {
 Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenName, Timings& t) {
   // A component that could not be allocated ends the import as out of memory.
   if (settings == nullptr || run == nullptr || file == nullptr || loader == nullptr ||
-      attrib == nullptr || cleaner == nullptr || memory == nullptr || counters == nullptr ||
+      attrib == nullptr || cleaner == nullptr || lookup == nullptr || counters == nullptr ||
       cameras == nullptr || lights == nullptr || hierarchy == nullptr)
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 
@@ -348,18 +348,18 @@ Int32 Controller::WriteSettingsTag() {
 }
 
 Int32 Controller::InstanceStep() {
-  const Int32 status = memory->CollectInstanceNames();
+  const Int32 status = lookup->CollectInstanceNames();
   if (status != 0) return status;
-  if (memory->nameCount <= 0) return 0;
-  InstanceDialog* dialog = NewObjClear<InstanceDialog>(memory);
+  if (lookup->nameCount <= 0) return 0;
+  InstanceDialog* dialog = NewObjClear<InstanceDialog>(lookup);
   if (dialog == nullptr) return kStatusInstanceDialogFailed;
   Int32 result = 0;
   const Bool opened = dialog->Open();
   if (dialog->memoryRefused)
     result = kStatusOutOfMemory;
-  else if (!opened || memory->namesChosen == 0)
+  else if (!opened || lookup->namesChosen == 0)
     run->importInstances = false;
-  else if (memory->BuildInstanceGroups() != 0)
+  else if (lookup->BuildInstanceGroups() != 0)
     result = kStatusInstanceGroupsFailed;
   DeleteObj(dialog);
   return result;
@@ -424,11 +424,11 @@ Int32 Controller::Timed(Int32& milliseconds, Int32 (Controller::*pass)()) {
 }
 
 Int32 Controller::BuildLookupTables() {
-  Int32 status = memory->BuildObjectPolygonLists();
+  Int32 status = lookup->BuildObjectPolygonLists();
   if (status != 0 || !settings->groupNested) return status;
-  status = memory->BuildMaterialPolygonLists();
-  if (status == 0 && settings->groupByStory) status = memory->BuildStoryMaterialCounts();
-  if (status == 0 && settings->groupByClass) status = memory->BuildClassMaterialCounts();
+  status = lookup->BuildMaterialPolygonLists();
+  if (status == 0 && settings->groupByStory) status = lookup->BuildStoryMaterialCounts();
+  if (status == 0 && settings->groupByClass) status = lookup->BuildClassMaterialCounts();
   return status;
 }
 
@@ -445,9 +445,9 @@ void Controller::DeleteReplacedObjects() {
   cleaner->names.target = GeLoadString(IDS_GROUP_TARGET);
   cleaner->names.separator = run->separator;
   cleaner->rebuiltMasters.clear();
-  for (Int32 g = 0; run->importInstances && g < memory->groupCount; ++g)
-    if (memory->groupRecords[g].kind == kInstanceGroupInstances)
-      cleaner->rebuiltMasters.insert(memory->groupRecords[g].name.GetUtf8());
+  for (Int32 g = 0; run->importInstances && g < lookup->groupCount; ++g)
+    if (lookup->groupRecords[g].kind == kInstanceGroupInstances)
+      cleaner->rebuiltMasters.insert(lookup->groupRecords[g].name.GetUtf8());
   cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
   attrib->NoteKeptObjects(cleaner->keptCamerasAndLights);
   attrib->ForgetNamedObjects();

@@ -15,7 +15,7 @@ class ObjectCleaner;
 class Light;
 class CameraBuilder;
 class Hierarchy;
-class Memory;
+class LookupTables;
 struct BuildCounters;
 
 // The message id that ReportError shows for a status: a host file error maps to its text
@@ -79,7 +79,7 @@ class Controller {
   Light* lights = nullptr;
   CameraBuilder* cameras = nullptr;
   Hierarchy* hierarchy = nullptr;
-  Memory* memory = nullptr;
+  LookupTables* lookup = nullptr;
   BuildCounters* counters = nullptr;
 
  private:

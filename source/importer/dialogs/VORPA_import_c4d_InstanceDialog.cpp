@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "VORPA_import_c4d_Ids.h"
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_c4d_OptionsDialog.h"
 #include "VORPA_import_c4d_Status.h"
 
@@ -435,7 +435,7 @@ Bool InstanceTreeFunctions::HeaderClick(void* root, void* userdata, Int32 column
 // ------------------------------------------------------------------------------------------------
 // InstanceDialog
 
-InstanceDialog::InstanceDialog(Memory* memory) : memory(memory) {
+InstanceDialog::InstanceDialog(LookupTables* tables) : tables(tables) {
   SetMousePointer(MOUSE_NORMAL);
 }
 
@@ -499,9 +499,9 @@ Bool InstanceDialog::MakeItems() {
   SetValue(rootItem, INSTANCEITEM_UPDATE, kStateRoot);
   SetText(rootItem, INSTANCEITEM_NAME, String(kRootName));
   SetValue(rootItem, INSTANCEITEM_CLASS, 0);
-  SetValue(rootItem, INSTANCEITEM_COUNT, memory->nameCount);
-  for (Int32 i = 0; i < memory->nameCount; ++i) {
-    const InstanceNameRecord& record = memory->nameRecords[i];
+  SetValue(rootItem, INSTANCEITEM_COUNT, tables->nameCount);
+  for (Int32 i = 0; i < tables->nameCount; ++i) {
+    const InstanceNameRecord& record = tables->nameRecords[i];
     GeListNode* row = AllocListNode(ID_VORPA_OBJNODE);
     if (row == nullptr) return false;
     SetValue(row, INSTANCEITEM_ISROOT, 0);
@@ -646,15 +646,15 @@ Bool InstanceDialog::Command(Int32 id, const BaseContainer& msg) {
 }
 
 void InstanceDialog::WriteChoices() {
-  memory->namesChosen = 0;
+  tables->namesChosen = 0;
   ForEachRow(rootItem, [&](GeListNode* row) {
     const Int32 i = GetValue(row, INSTANCEITEM_RECORD);
-    if (i < 0 || i >= memory->nameCount) return;
-    InstanceNameRecord& record = memory->nameRecords[i];
+    if (i < 0 || i >= tables->nameCount) return;
+    InstanceNameRecord& record = tables->nameRecords[i];
     record.object = IsOn(row, INSTANCEITEM_OBJECT);
     record.instance = IsOn(row, INSTANCEITEM_INSTANCE);
     record.update = IsOn(row, INSTANCEITEM_UPDATE);
-    if (record.object || record.instance) ++memory->namesChosen;
+    if (record.object || record.instance) ++tables->namesChosen;
   });
 }
 

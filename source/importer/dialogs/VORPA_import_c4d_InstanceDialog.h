@@ -1,7 +1,7 @@
 // The instance dialog: one row per distinct name of the scene's placed elements, in a tree view with
 // six columns, where the user chooses whether the elements of a name are built as objects, as
 // instances of one master (with or without the no-update marker on the master) or not grouped at
-// all. OK writes the choices into the name records of Memory.
+// all. OK writes the choices into the name records of LookupTables.
 //
 // Rows are data nodes of the module's node type ObjNode under a hidden root item; their values are
 // parameters (see the item parameter ids below) and their selection is node bit BIT_BIT5. A choice
@@ -18,7 +18,7 @@
 
 #include "VORPA_import_c4d_LogoDialog.h"
 
-class Memory;
+class LookupTables;
 struct InstanceRowContents;
 
 // Dialog resource and gadgets (OK and Cancel are IDC_BUTTON_OK and IDC_BUTTON_CANCEL).
@@ -131,7 +131,7 @@ InstanceTreeFunctions* SharedInstanceTreeFunctions();
 
 class InstanceDialog : public GeModalDialog {
  public:
-  explicit InstanceDialog(Memory* memory);
+  explicit InstanceDialog(LookupTables* tables);
   ~InstanceDialog() override;
   InstanceDialog(const InstanceDialog&) = delete;
   InstanceDialog& operator=(const InstanceDialog&) = delete;
@@ -174,7 +174,7 @@ class InstanceDialog : public GeModalDialog {
   void WriteChoices();
   void Refresh();
 
-  Memory* memory;
+  LookupTables* tables;
   TreeViewCustomGui* treeView = nullptr;
   GeListNode* rootItem = nullptr;
   InstanceTreeNode rootNode;

@@ -6,10 +6,10 @@
 // then with nested grouping BuildMaterialPolygonLists and, by the grouping, BuildStoryMaterialCounts
 // and BuildClassMaterialCounts. The hierarchy builder brackets every object with ResetWorkList and
 // FreeWorkList and appends to the work list itself, never beyond the capacity it asked for.
-// Statuses: 0, 10005 (out of memory; what was built stays and is freed by FreeMemoryTables), 10025
+// Statuses: 0, 10005 (out of memory; what was built stays and is freed by FreeTables), 10025
 // (the groups do not match the chosen names or their counts).
-#ifndef VORPA_IMPORT_C4D_MEMORY_H
-#define VORPA_IMPORT_C4D_MEMORY_H
+#ifndef VORPA_IMPORT_C4D_LOOKUPTABLES_H
+#define VORPA_IMPORT_C4D_LOOKUPTABLES_H
 
 #include "c4d.h"
 
@@ -81,12 +81,12 @@ class ElementLightLists {
   Int32 builtElements = -1;
 };
 
-class Memory {
+class LookupTables {
  public:
-  Memory(const Loader* loader, const ImportSettings* settings, Attrib* attrib);
-  ~Memory();
-  Memory(const Memory&) = delete;
-  Memory& operator=(const Memory&) = delete;
+  LookupTables(const Loader* loader, const ImportSettings* settings, Attrib* attrib);
+  ~LookupTables();
+  LookupTables(const LookupTables&) = delete;
+  LookupTables& operator=(const LookupTables&) = delete;
 
   [[nodiscard]] Int32 BuildObjectPolygonLists();
   [[nodiscard]] Int32 BuildMaterialPolygonLists();
@@ -100,7 +100,7 @@ class Memory {
   [[nodiscard]] Int32 CollectInstanceNames();
   [[nodiscard]] Int32 BuildInstanceGroups();
   // Frees every table; a second call does nothing.
-  void FreeMemoryTables();
+  void FreeTables();
 
   // ---- fields; the three links are not owned ----
   const Loader* loader;

@@ -1,4 +1,4 @@
-#include "VORPA_import_c4d_Memory.h"
+#include "VORPA_import_c4d_LookupTables.h"
 
 #include <algorithm>
 
@@ -21,11 +21,11 @@ void FreeRows(Int32**& rows, Int32& rowCount) {
 
 }  // namespace
 
-Memory::Memory(const Loader* l, const ImportSettings* s, Attrib* a)
+LookupTables::LookupTables(const Loader* l, const ImportSettings* s, Attrib* a)
     : loader(l), settings(s), attrib(a) {}
 
-Memory::~Memory() {
-  FreeMemoryTables();
+LookupTables::~LookupTables() {
+  FreeTables();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -88,7 +88,7 @@ void ElementLightLists::Free() {
 // ------------------------------------------------------------------------------------------------
 // Polygon lists and material counts.
 
-Int32 Memory::BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount) {
+Int32 LookupTables::BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount) {
   if (lists) FreeRows(lists, listCount);
   const Bool byElement = key == ListKey::Element;
   const Int32 count = byElement ? loader->elementsRead : loader->shadersRead;
@@ -118,11 +118,11 @@ Int32 Memory::BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount) {
   return 0;
 }
 
-Int32 Memory::BuildObjectPolygonLists() {
+Int32 LookupTables::BuildObjectPolygonLists() {
   return BuildPolygonLists(ListKey::Element, elementPolygons, elementListCount);
 }
 
-Int32 Memory::BuildMaterialPolygonLists() {
+Int32 LookupTables::BuildMaterialPolygonLists() {
   return BuildPolygonLists(ListKey::Material, materialPolygons, materialListCount);
 }
 
@@ -141,7 +141,7 @@ void MaterialCountTable::Free() {
   rows = 0;
 }
 
-Int32 Memory::BuildMaterialCounts(RowKey key, MaterialCountTable& table) {
+Int32 LookupTables::BuildMaterialCounts(RowKey key, MaterialCountTable& table) {
   table.Free();
   const Bool byStory = key == RowKey::Story;
   const Int32 rows = byStory ? loader->storiesRead : loader->classesRead;
@@ -198,18 +198,18 @@ Int32 Memory::BuildMaterialCounts(RowKey key, MaterialCountTable& table) {
   return 0;
 }
 
-Int32 Memory::BuildStoryMaterialCounts() {
+Int32 LookupTables::BuildStoryMaterialCounts() {
   return BuildMaterialCounts(RowKey::Story, storyMaterialCounts);
 }
 
-Int32 Memory::BuildClassMaterialCounts() {
+Int32 LookupTables::BuildClassMaterialCounts() {
   return BuildMaterialCounts(RowKey::Class, classMaterialCounts);
 }
 
 // ------------------------------------------------------------------------------------------------
 // The work list.
 
-Int32 Memory::ResetWorkList(Int32 capacity) {
+Int32 LookupTables::ResetWorkList(Int32 capacity) {
   FreeWorkList();
   if (capacity <= 0) return 0;
   workList = NewMemClear(Int32, capacity);
@@ -218,7 +218,7 @@ Int32 Memory::ResetWorkList(Int32 capacity) {
   return 0;
 }
 
-void Memory::FreeWorkList() {
+void LookupTables::FreeWorkList() {
   DeleteMem(workList);
   workCount = 0;
   workCapacity = 0;
@@ -227,7 +227,7 @@ void Memory::FreeWorkList() {
 // ------------------------------------------------------------------------------------------------
 // Instance names and groups.
 
-void Memory::PresetNameRecord(InstanceNameRecord& record) {
+void LookupTables::PresetNameRecord(InstanceNameRecord& record) {
   BaseObject* root = settings->importRoot;
   if (!mastersNullLookedUp) {
     mastersNull = attrib->FindChildNull(GeLoadString(IDS_GROUP_MASTERS), root);
@@ -248,7 +248,7 @@ void Memory::PresetNameRecord(InstanceNameRecord& record) {
   if (objectsNull && attrib->FindChildNull(record.name, objectsNull)) record.object = true;
 }
 
-Int32 Memory::CollectInstanceNames() {
+Int32 LookupTables::CollectInstanceNames() {
   FreeRecordTable(nameRecords, nameCapacity);
   nameCapacity = 0;
   nameCount = 0;
@@ -282,7 +282,7 @@ Int32 Memory::CollectInstanceNames() {
   return 0;
 }
 
-Int32 Memory::BuildInstanceGroups() {
+Int32 LookupTables::BuildInstanceGroups() {
   FreeGroups();
   objectGroups = instanceGroups = groupedPolygons = 0;
 
@@ -350,14 +350,14 @@ Int32 Memory::BuildInstanceGroups() {
 
 // ------------------------------------------------------------------------------------------------
 
-void Memory::FreeGroups() {
+void LookupTables::FreeGroups() {
   if (groupRecords)
     for (Int32 g = 0; g < groupCount; ++g) DeleteMem(groupRecords[g].members);
   FreeRecordTable(groupRecords, groupCount);
   groupCount = 0;
 }
 
-void Memory::FreeMemoryTables() {
+void LookupTables::FreeTables() {
   FreeRows(materialPolygons, materialListCount);
   storyMaterialCounts.Free();
   classMaterialCounts.Free();

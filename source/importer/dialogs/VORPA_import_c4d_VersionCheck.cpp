@@ -1,4 +1,4 @@
-#include "VORPA_import_c4d_Updater.h"
+#include "VORPA_import_c4d_VersionCheck.h"
 
 #include <curl/curl.h>
 

@@ -15,8 +15,8 @@
 //
 // The library is loaded only from the module's own folder: [module folder]/melange/
 // "VORPA_melange_v" [helper version] and "_vc16_x64.dll" (Windows), ".dylib" (macOS) or ".so".
-#ifndef VORPA_IMPORT_C4D_MELANGE_H
-#define VORPA_IMPORT_C4D_MELANGE_H
+#ifndef VORPA_IMPORT_C4D_MATERIALFILESTEP_H
+#define VORPA_IMPORT_C4D_MATERIALFILESTEP_H
 
 #include "c4d.h"
 #include "krato_Vector.h"

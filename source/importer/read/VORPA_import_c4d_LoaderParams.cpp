@@ -1,6 +1,6 @@
-// Reading the parameter lists of the scene file (Shader C4D entries and lights) into XmlParamList
-// records, and taking their names apart.
-#include "VORPA_import_c4d_XmlParam.h"
+// The scene reader's parameter lists: reading the lists of the Shader C4D entries and lights into
+// XmlParamList records, and taking their names apart.
+#include "VORPA_import_c4d_Loader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 #include "c4d.h"
 #include "krato_Console.h"
-#include "VORPA_import_c4d_Loader.h"
+#include "VORPA_import_c4d_XmlParam.h"
 
 namespace {
 

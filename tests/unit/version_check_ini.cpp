@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "VORPA_import_c4d_Updater.h"
+#include "VORPA_import_c4d_VersionCheck.h"
 #include "frame_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "VORPA_import_c4d_Melange.h"
+#include "VORPA_import_c4d_MaterialFileStep.h"
 
 #if defined(_WIN64)
 #ifndef NOMINMAX

@@ -19,7 +19,7 @@
 #include "DialogScript.h"
 #include "LoopbackServer.h"
 #include "ScopedEnv.h"
-#include "VORPA_import_c4d_Updater.h"
+#include "VORPA_import_c4d_VersionCheck.h"
 #include "c4d_menu.h"
 #include "frame_test_support.h"
 #include "host_gui.h"
@@ -71,9 +71,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 // A started host with the module, a per-user folder, and the check's server in a folder of its own.
-class UpdaterTest : public ::testing::Test {
+class VersionCheckTest : public ::testing::Test {
  protected:
-  UpdaterTest() : server("VORPA_UPDATE_SERVER", "file://" + serverDir.Path().string()) {}
+  VersionCheckTest() : server("VORPA_UPDATE_SERVER", "file://" + serverDir.Path().string()) {}
   void SetUp() override {
     vorpa::host::RemoveMenuResource("M_EDITOR");
     ASSERT_TRUE(host.Start());
@@ -110,9 +110,10 @@ struct OutcomeCase {
   const char* consoleLine;
 };
 
-class UpdaterOutcome : public UpdaterTest, public ::testing::WithParamInterface<OutcomeCase> {};
+class VersionCheckOutcome : public VersionCheckTest,
+                            public ::testing::WithParamInterface<OutcomeCase> {};
 
-TEST_P(UpdaterOutcome, NothingNewerGivesTheInformationBox) {
+TEST_P(VersionCheckOutcome, NothingNewerGivesTheInformationBox) {
   Serve(GetParam().file);
   EXPECT_TRUE(RunCommand());
   EXPECT_EQ(Console(), std::vector<std::string>{GetParam().consoleLine});
@@ -126,7 +127,7 @@ TEST_P(UpdaterOutcome, NothingNewerGivesTheInformationBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UpdaterOutcome,
+    Files, VersionCheckOutcome,
     ::testing::Values(
         OutcomeCase{
             "same",
@@ -142,10 +143,10 @@ struct UnreadableCase {
   std::string file;
 };
 
-class UpdaterUnreadableVersion : public UpdaterTest,
-                                 public ::testing::WithParamInterface<UnreadableCase> {};
+class VersionCheckUnreadableVersion : public VersionCheckTest,
+                                      public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UpdaterUnreadableVersion, GivesTheErrorBox) {
+TEST_P(VersionCheckUnreadableVersion, GivesTheErrorBox) {
   Serve(GetParam().file);
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
@@ -160,7 +161,7 @@ TEST_P(UpdaterUnreadableVersion, GivesTheErrorBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UpdaterUnreadableVersion,
+    Files, VersionCheckUnreadableVersion,
     ::testing::Values(
         UnreadableCase{"empty", ""},
         UnreadableCase{"empty value", "name=Vorpa importer\nversion=\ndate=2025-01-01\n"},
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::string(9000, '\xc3')}),
     [](const auto& info) { return TestName(info.param.label); });
 
-TEST_F(UpdaterTest, DownloadFailureGivesTheErrorBoxAndLibcurlsTextOnStderr) {
+TEST_F(VersionCheckTest, DownloadFailureGivesTheErrorBoxAndLibcurlsTextOnStderr) {
   // No version file on the server.
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
@@ -197,7 +198,7 @@ TEST_F(UpdaterTest, DownloadFailureGivesTheErrorBoxAndLibcurlsTextOnStderr) {
 
 // A local file that cannot be made or written (on a full disk: here the file-size limit) gives the
 // error box, and the error stream names the file and the system's reason.
-TEST_F(UpdaterTest, LocalFileThatCannotBeWrittenGivesTheErrorBoxAndTheReason) {
+TEST_F(VersionCheckTest, LocalFileThatCannotBeWrittenGivesTheErrorBoxAndTheReason) {
   const struct {
     const char* what;
     bool missingFolder;
@@ -234,7 +235,7 @@ TEST_F(UpdaterTest, LocalFileThatCannotBeWrittenGivesTheErrorBoxAndTheReason) {
   }
 }
 
-TEST_F(UpdaterTest, AnOverlongVersionFileFailsTheDownload) {
+TEST_F(VersionCheckTest, AnOverlongVersionFileFailsTheDownload) {
   Serve("version=2.62\n" + std::string(kVersionCheckMaxFileSize, '#'));
   testing::internal::CaptureStderr();
   EXPECT_TRUE(RunCommand());
@@ -266,7 +267,7 @@ std::string KilledChecksFile(const fs::path& folder, long age) {
 // Each check downloads into a file of its own: a file at the old fixed name, or a version file of a
 // check still running, is neither read nor removed; one of a check that was killed is removed once
 // it is an hour old.
-TEST_F(UpdaterTest, EveryCheckHasALocalFileOfItsOwnAndKilledChecksLeaveNone) {
+TEST_F(VersionCheckTest, EveryCheckHasALocalFileOfItsOwnAndKilledChecksLeaveNone) {
   const std::string running =
       ".vorpa-version-" + SystemMark() + "-" + std::to_string(getppid()) + "-0";
   for (const std::string& name : {std::string(kLocalFile), running})
@@ -292,7 +293,7 @@ TEST_F(UpdaterTest, EveryCheckHasALocalFileOfItsOwnAndKilledChecksLeaveNone) {
 
 // Two checks that are each the first process of a container of their own (process id 1 there)
 // download into files of their own in the per-user folder they share.
-TEST_F(UpdaterTest, ChecksThatAreProcessOneOfTheirContainersHaveFilesOfTheirOwn) {
+TEST_F(VersionCheckTest, ChecksThatAreProcessOneOfTheirContainersHaveFilesOfTheirOwn) {
   TempFolder names;
   // The file a check names, written down by the check's process.
   const auto check = [&](const char* which) {
@@ -338,7 +339,7 @@ const char* const kNewer =
     "version = 2.7 \n"
     "download=https://www.vorpa.example/download/vorpa-2.7.zip\n";
 
-TEST_F(UpdaterTest, NewerVersionShowsTheDialogAndDownloadOpensThePage) {
+TEST_F(VersionCheckTest, NewerVersionShowsTheDialogAndDownloadOpensThePage) {
   Serve(kNewer);
   PressInDialog(21507);
   EXPECT_TRUE(RunCommand());
@@ -367,7 +368,7 @@ TEST_F(UpdaterTest, NewerVersionShowsTheDialogAndDownloadOpensThePage) {
   EXPECT_TRUE(fs::is_empty(userDir.Path()));  // the local file gone
 }
 
-TEST_F(UpdaterTest, LaterClosesTheDialogWithFalseAndOpensNothing) {
+TEST_F(VersionCheckTest, LaterClosesTheDialogWithFalseAndOpensNothing) {
   Serve(kNewer);
   PressInDialog(21506);
   EXPECT_FALSE(RunCommand());
@@ -384,10 +385,10 @@ struct DownloadCase {
   bool opened;
 };
 
-class UpdaterDownloadAddress : public UpdaterTest,
-                               public ::testing::WithParamInterface<DownloadCase> {};
+class VersionCheckDownloadAddress : public VersionCheckTest,
+                                    public ::testing::WithParamInterface<DownloadCase> {};
 
-TEST_P(UpdaterDownloadAddress, OnlySafeAddressesAreOpened) {
+TEST_P(VersionCheckDownloadAddress, OnlySafeAddressesAreOpened) {
   Serve("version=3.0\ndownload=" + GetParam().download + "\n");
   PressInDialog({21507, 21506});
   const bool result = RunCommand();
@@ -409,7 +410,7 @@ TEST_P(UpdaterDownloadAddress, OnlySafeAddressesAreOpened) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, UpdaterDownloadAddress,
+INSTANTIATE_TEST_SUITE_P(Addresses, VersionCheckDownloadAddress,
                          ::testing::Values(DownloadCase{"https://www.vorpa.example/get", true},
                                            DownloadCase{"HTTPS://mirror.example/vorpa.zip", true},
                                            DownloadCase{"", false},
@@ -420,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, UpdaterDownloadAddress,
                                            DownloadCase{"https://a.example/x y", false},
                                            DownloadCase{"/usr/bin/xterm", false}));
 
-TEST_F(UpdaterTest, ADownloadOnTheChecksOwnServerIsOpened) {
+TEST_F(VersionCheckTest, ADownloadOnTheChecksOwnServerIsOpened) {
   const std::string page = "file://" + serverDir.Path().string() + "/files/vorpa-2.7.zip";
   Serve("version=2.7\ndownload=" + page + "\n");
   PressInDialog(21507);
@@ -431,7 +432,7 @@ TEST_F(UpdaterTest, ADownloadOnTheChecksOwnServerIsOpened) {
       IsOpenableDownloadAddress(String("file://" + serverDir.Path().string() + "x/a.zip")));
 }
 
-TEST_F(UpdaterTest, MissingDialogResourceOrNoMemoryForTheDialogAnswersFalseWithoutABox) {
+TEST_F(VersionCheckTest, MissingDialogResourceOrNoMemoryForTheDialogAnswersFalseWithoutABox) {
   Serve(kNewer);
   vorpa::host::InjectFault(Fault::MissingDialog, static_cast<Int64>(21500));
   EXPECT_FALSE(RunCommand());
@@ -448,7 +449,7 @@ TEST_F(UpdaterTest, MissingDialogResourceOrNoMemoryForTheDialogAnswersFalseWitho
 
 // ---- from a web server on the loopback interface -------------------------------------------
 
-TEST_F(UpdaterTest, TheVersionFileComesOverHttpFromTheServersPath) {
+TEST_F(VersionCheckTest, TheVersionFileComesOverHttpFromTheServersPath) {
   std::string request;
   {
     LoopbackServer http({LoopbackServer::Manner::Answer, HttpResponse("200 OK", "version=2.62\n")});
@@ -465,7 +466,7 @@ TEST_F(UpdaterTest, TheVersionFileComesOverHttpFromTheServersPath) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21003)});
 }
 
-TEST_F(UpdaterTest, AServerErrorPageIsAFailedDownloadNotAVersionFile) {
+TEST_F(VersionCheckTest, AServerErrorPageIsAFailedDownloadNotAVersionFile) {
   LoopbackServer http({LoopbackServer::Manner::Answer,
                        HttpResponse("404 Not Found", "<html>version=9.0</html>\n")});
   ScopedEnv address("VORPA_UPDATE_SERVER", http.Address());
@@ -514,9 +515,10 @@ struct ServerCase {
 
 const std::string kCurrentFile = HttpResponse("200 OK", "name=Vorpa importer\nversion=2.62\n");
 
-class UpdaterServer : public UpdaterTest, public ::testing::WithParamInterface<ServerCase> {};
+class VersionCheckServer : public VersionCheckTest,
+                           public ::testing::WithParamInterface<ServerCase> {};
 
-TEST_P(UpdaterServer, OnlyAVersionFileFromAVerifiedServerWithinTheLimitsIsRead) {
+TEST_P(VersionCheckServer, OnlyAVersionFileFromAVerifiedServerWithinTheLimitsIsRead) {
   const ServerCase& c = GetParam();
   ShortDownloadLimits limits;
   const vtest::TestCertificates certificates =
@@ -559,7 +561,7 @@ const std::string kTrickled =
     HttpResponse("200 OK", "version=2.62\n" + std::string(800, '#') + "\n");
 
 INSTANTIATE_TEST_SUITE_P(
-    Servers, UpdaterServer,
+    Servers, VersionCheckServer,
     ::testing::Values(
         ServerCase{"https trusted", LoopbackServer::Manner::Answer, kCurrentFile, Tls::Trusted,
                    true, ""},
@@ -584,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Tls::None, false, "the version file holds no readable version"}),
     [](const auto& info) { return TestName(info.param.label); });
 
-TEST_F(UpdaterTest, AServerThatCannotBeReachedEndsTheCheckAtTheConnectLimit) {
+TEST_F(VersionCheckTest, AServerThatCannotBeReachedEndsTheCheckAtTheConnectLimit) {
   ShortDownloadLimits limits;
   vtest::UnansweredPort port;
   ASSERT_FALSE(port.Address().empty());
@@ -596,7 +598,7 @@ TEST_F(UpdaterTest, AServerThatCannotBeReachedEndsTheCheckAtTheConnectLimit) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{Text(21002)});
 }
 
-TEST(UpdaterLimits, TheDefaultsEndADeadOrTricklingServerWithinHalfAMinute) {
+TEST(VersionCheckLimits, TheDefaultsEndADeadOrTricklingServerWithinHalfAMinute) {
   EXPECT_LE(kVersionCheckConnectTimeoutMs, kVersionCheckTotalTimeoutMs);
   EXPECT_LE(kVersionCheckTotalTimeoutMs, 30000);
   EXPECT_GT(kVersionCheckLowSpeedBytes, 0);
@@ -606,7 +608,7 @@ TEST(UpdaterLimits, TheDefaultsEndADeadOrTricklingServerWithinHalfAMinute) {
 
 // ---- the version file's address --------------------------------------------------------------
 
-TEST(UpdaterAddress, MakersServerByDefaultAndCutAt255Characters) {
+TEST(VersionCheckAddress, MakersServerByDefaultAndCutAt255Characters) {
   ASSERT_TRUE(kNoNetwork);
   {
     ScopedEnv none("VORPA_UPDATE_SERVER", "");
