@@ -28,11 +28,11 @@ constexpr bool kDefaultDropUnusedPoints = true;
 
 // How many points ahead the equal-point table is prefetched (a power of two).
 constexpr Int32 kAhead = 16;
-// Bits of a cell key sorted in one pass of the radix sort.
+// Bits of a cell key sorted in one pass of the radix sort, at most.
 constexpr int kRadixBits = 11;
 // Points sampled from the start of an object to see whether it repeats positions often.
 constexpr Int32 kRepeatSample = 4096;
-// Entries of the cache of recently seen positions (a power of two).
+// Entries of the cache of recently seen positions, at most (a power of two).
 constexpr std::size_t kRecent = 8192;
 // Grid cells sit this fraction of a cell off the origin, so that round coordinates fall inside
 // cells rather than on their borders.
@@ -109,9 +109,12 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
     Vector position;
     Int32 number;  // -1: empty
   };
-  std::vector<Recent> recent(kRecent, Recent{Vector(), -1});
+  // No larger than the points need: an object of a few points does not fill a large one.
+  const std::size_t recentSize = std::min(kRecent, std::size_t{1} << BitsFor(std::size_t(n)));
+  const std::size_t recentMask = recentSize - 1;
+  std::vector<Recent> recent(recentSize, Recent{Vector(), -1});
   const auto cached = [&](std::uint64_t h, const Vector& p) -> const Recent* {
-    const Recent& r = recent[h & (kRecent - 1)];
+    const Recent& r = recent[h & recentMask];
     return r.number >= 0 && r.position == p ? &r : nullptr;
   };
   std::uint64_t ahead[kAhead];
@@ -142,13 +145,13 @@ Int32 MergeEqual(const Vector* pts, Int32 n, Int32* remap) {
       if (s.point == 0) {
         slots[pos] = Slot{tag, static_cast<std::uint32_t>(i) + 1};
         remap[i] = distinct++;
-        recent[h & (kRecent - 1)] = Recent{p, remap[i]};
+        recent[h & recentMask] = Recent{p, remap[i]};
         ++filled;
         break;
       }
       if (s.tag == tag && pts[s.point - 1] == p) {
         remap[i] = remap[s.point - 1];
-        recent[h & (kRecent - 1)] = Recent{p, remap[i]};
+        recent[h & recentMask] = Recent{p, remap[i]};
         break;
       }
       pos = (pos + 1) & mask;
@@ -340,9 +343,12 @@ struct KeyedPosition {
 void SortByKey(WorkArray<KeyedPosition>& entries, std::size_t size, int bits) {
   if (size < 2) return;
   auto other = MakeWorkArray<KeyedPosition>(size);
-  std::vector<std::size_t> counts(std::size_t{1} << kRadixBits);
-  const std::uint64_t mask = (std::uint64_t{1} << kRadixBits) - 1;
-  for (int shift = 0; shift < bits; shift += kRadixBits) {
+  // Digits no wider than the entries need, so that a few entries do not clear a large table for
+  // every digit.
+  const int digitBits = std::min(kRadixBits, BitsFor(size));
+  std::vector<std::size_t> counts(std::size_t{1} << digitBits);
+  const std::uint64_t mask = (std::uint64_t{1} << digitBits) - 1;
+  for (int shift = 0; shift < bits; shift += digitBits) {
     std::fill(counts.begin(), counts.end(), 0);
     for (std::size_t i = 0; i < size; ++i) ++counts[(entries[i].key >> shift) & mask];
     if (counts[(entries[0].key >> shift) & mask] == size) continue;

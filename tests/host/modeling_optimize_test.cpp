@@ -167,15 +167,24 @@ TEST(HostModelingOptimize, ClusteredPointsMergeAsAPlainSearchWouldInCompactAndWi
     cloud.push_back(Vector((i % 10) * 0.012 + jitter(), (i / 10 % 10) * 0.012 + jitter(),
                            (i / 100) * 0.012 + jitter()));
   // A far point makes an object too wide for one key per grid cell; a point per corner repeats
-  // every position, as before the importer's own merge.
-  for (const auto& [far, perCorner] : {std::pair{Vector(0.5, 0.5, 0.5), false},
-                                       {Vector(1e7, -1e7, 1e7), false},
-                                       {Vector(0.5, 0.5, 0.5), true}}) {
-    SCOPED_TRACE(testing::Message() << "far " << far.x << ", per corner " << perCorner);
+  // every position, as before the importer's own merge; a small object (the cloud's first
+  // points) sorts its cells with narrower digits.
+  const struct {
+    Vector far;
+    bool perCorner;
+    std::size_t count;
+  } cases[] = {{Vector(0.5, 0.5, 0.5), false, cloud.size()},
+               {Vector(1e7, -1e7, 1e7), false, cloud.size()},
+               {Vector(0.5, 0.5, 0.5), true, cloud.size()},
+               {Vector(0.5, 0.5, 0.5), false, 200},
+               {Vector(0.5, 0.5, 0.5), true, 200}};
+  for (const auto& [far, perCorner, count] : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "far " << far.x << ", per corner " << perCorner << ", " << count << " points");
     std::vector<Vector> points;
-    for (const Vector& p : cloud) {
-      points.push_back(p);
-      if (perCorner) points.push_back(p);
+    for (std::size_t i = 0; i < count; ++i) {
+      points.push_back(cloud[i]);
+      if (perCorner) points.push_back(cloud[i]);
     }
     points.push_back(far);
     points.push_back(far);
@@ -187,7 +196,7 @@ TEST(HostModelingOptimize, ClusteredPointsMergeAsAPlainSearchWouldInCompactAndWi
     BaseContainer bc = Settings(0.01, true, false, true);
     ASSERT_TRUE(Command(MCOMMAND_OPTIMIZE, mesh.get(), &bc));
     const std::vector<Vector> kept = KeptByPlainSearch(points, 0.01);
-    EXPECT_LT(kept.size(), cloud.size() * 9 / 10);  // the test has close merges to check
+    EXPECT_LT(kept.size(), count * 9 / 10);  // the test has close merges to check
     EXPECT_EQ(mesh.Points(), kept);
     // Every corner sits on the kept position its point merged into.
     for (Int32 i = 0; i < mesh->GetPolygonCount(); ++i)
