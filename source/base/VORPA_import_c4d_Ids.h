@@ -24,6 +24,7 @@ constexpr Int32 VORPATAG_VERSION_TEXT = 30102;
 constexpr Int32 VORPATAG_FOLDER = 30104;
 constexpr Int32 VORPATAG_FILE_NAME = 30106;
 constexpr Int32 VORPATAG_HEADER_TEXT = 30108;
+constexpr Int32 VORPATAG_USE_MATERIALS = 30305;  // absent from tags written before it was stored
 constexpr Int32 VORPATAG_APPLY_OFFSET = 30704;
 constexpr Int32 VORPATAG_OFFSET_X = 30705;
 constexpr Int32 VORPATAG_OFFSET_Y = 30706;

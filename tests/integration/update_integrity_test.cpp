@@ -359,6 +359,145 @@ TEST_F(UpdateIntegrity, EveryGroupingModeUpdatesAnUnchangedFileToTheSameDocument
   }
 }
 
+// Files of other kinds, unchanged: the update gives the document that the import made. Lights or
+// cameras that share a name each keep their own target, and what an update builds again stands
+// where the import put it (a camera beside the set's null, element lights beside their objects).
+TEST_F(UpdateIntegrity, AnUnchangedFileOfEveryKindUpdatesToTheSameDocument) {
+  const struct {
+    const char* what;
+    std::function<vtest::SceneDesc()> scene;
+    const char* options;  // the options dialog's actions before OK
+    const char* choice;   // the instance dialog's actions; empty: as it stands
+  } rows[] = {
+      {"a 2.10 file: lights without numbers", vtest::HouseScene210, "", ""},
+      {"two lights of one name, each with a target",
+       [] {
+         vtest::SceneDesc house = vtest::HouseScene();
+         house.lights[3].name = house.lights[2].name;
+         return house;
+       },
+       "", ""},
+      {"two cameras of one name in the set",
+       [] {
+         vtest::SceneDesc house = vtest::HouseScene();
+         house.cameras[2].name = house.cameras[2].secondName = house.cameras[1].name;
+         house.cameras[2].value = house.cameras[1].value;
+         return house;
+       },
+       "", ""},
+      {"the camera outside the set comes after the set's cameras",
+       [] {
+         vtest::SceneDesc house = vtest::HouseScene();
+         std::rotate(house.cameras.begin(), house.cameras.begin() + 1, house.cameras.end());
+         return house;
+       },
+       "", ""},
+      {"the lamps as objects: their lights beside their polygon objects", vtest::HouseScene, "",
+       R"({"click": 20002, "row": "Ceiling lamp", "column": "cobj"},)"},
+      {"the lamps as objects, unsorted", vtest::HouseScene, R"({"set": 12603, "value": false},)",
+       R"({"click": 20002, "row": "Ceiling lamp", "column": "cobj"},)"},
+      {"flat without materials, unsorted", vtest::HouseScene,
+       R"({"set": 12603, "value": false}, {"set": 12104, "value": false},
+          {"set": 12103, "value": false}, {"set": 12210, "value": false},)",
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string scene = host.Scene(row.scene());
+    BaseDocument* doc = NewActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ScriptOptions(std::string("[") + row.options + R"("ok"])");
+    if (*row.choice != '\0') {
+      std::string error;
+      ASSERT_TRUE(vorpa::host::QueueDialogScripts(
+          std::string(R"({"dialog": 20000, "actions": [)") + row.choice + R"("ok"]})", &error))
+          << error;
+    }
+    ASSERT_TRUE(MenuImport(scene, doc));
+    const json once = Normalised(doc);
+    doc = Reopened(host, "once.json");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(MenuImport(scene, doc));
+    EXPECT_EQ(Difference(once, Normalised(doc)), "");
+    KillDocument(doc);
+  }
+}
+
+// "Use materials" goes with the root: an update builds without materials what was imported without
+// them, whatever another import chose since.
+TEST_F(UpdateIntegrity, AnUpdateUsesMaterialsAsTheRootWasImported) {
+  const std::string house = host.Scene(vtest::HouseScene());
+  const std::string annex = host.Scene(vtest::HouseScene(), "annex.VORPA");
+  BaseDocument* doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  ScriptOptions(R"([{"set": 12210, "value": false}, "ok"])");
+  ASSERT_TRUE(MenuImport(house, doc));
+  doc = Reopened(host, "once.json");
+  ASSERT_NE(doc, nullptr);
+  const json once = At(Normalised(doc), {"house"});
+  ASSERT_TRUE(once.is_object());
+  ScriptOptions(R"([{"set": 12210, "value": true}, "ok"])");
+  ASSERT_TRUE(MenuImport(annex, doc));
+  ASSERT_TRUE(MenuImport(house, doc));
+  EXPECT_EQ(Difference(once, At(Normalised(doc), {"house"})), "");
+}
+
+// The root chosen in the options dialog for an update of the unchanged file, with nesting off: the
+// update leaves the document, its settings tag included, as the import made it.
+TEST_F(UpdateIntegrity, AnUpdateWithTheRootChosenLeavesTheSettingsTagAsItWas) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  BaseDocument* doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  ScriptOptions(R"([{"set": 12104, "value": false}, {"set": 12101, "value": true},
+                    {"set": 12103, "value": false}, "ok"])");
+  ASSERT_TRUE(MenuImport(scene, doc));
+  doc = Reopened(host, "once.json");
+  ASSERT_NE(doc, nullptr);
+  const json once = Normalised(doc);
+  ScriptOptions(R"([{"set": 11306, "value": true}, {"select": 11307, "items": ["house"]}, "ok"])");
+  ASSERT_TRUE(MenuImport(scene, doc));
+  EXPECT_EQ(Difference(once, Normalised(doc)), "");
+}
+
+// No marker tag of the import stays in the document after it, whether it went through, was
+// cancelled with Esc or failed, a first import or an update.
+TEST_F(UpdateIntegrity, NoMarkerTagOutlivesTheImport) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  const struct {
+    const char* what;
+    bool update;
+    int escAfter;  // polls before Esc; -1: none
+    bool failLight;
+  } rows[] = {
+      {"an import cancelled with Esc", false, 20, false},
+      {"an update cancelled with Esc", true, 20, false},
+      {"an import that failed", false, -1, true},
+      {"an update that failed", true, -1, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    BaseDocument* doc = NewActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    if (row.update) {
+      ASSERT_TRUE(MenuImport(scene, doc));
+      doc = Reopened(host, "once.json");
+      ASSERT_NE(doc, nullptr);
+    }
+    if (row.escAfter >= 0) {
+      vorpa::host::QueueKey(KEY_ESC, row.escAfter);
+      vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
+    }
+    if (row.failLight)
+      vorpa::host::InjectFault(vorpa::host::Fault::AllocObject, Int64{Olight}, 0, -1);
+    MenuImport(scene, doc);
+    vorpa::host::ClearFaults();
+    ASSERT_NE(doc->GetFirstObject(), nullptr);
+    EXPECT_GT(CountObjectsBelow(doc->GetFirstObject(), Opolygon), 0);
+    EXPECT_EQ(CountTagsBelow(doc->GetFirstObject(), kMarkerTag), 0);
+    KillDocument(doc);
+  }
+}
+
 // What the user protected with a no-update tag stays as it was after an update of the unchanged
 // file: nothing of its name is built beside it, and when the scene centre moved (the file's box
 // moved) it stays where it was in the world while the root takes the move.

@@ -58,6 +58,8 @@ struct GroupingMode {
 inline const GroupingMode kGroupingModes[] = {
     {"nested by material and layer", ""},
     {"nested by material, the material on each object", R"({"set": 12107, "value": 1},)"},
+    {"nested by material alone, the material on each object (objects of the host's name)",
+     R"({"set": 12107, "value": 1}, {"set": 12103, "value": false},)"},
     {"nested by material, story and class",
      R"({"set": 12101, "value": true}, {"set": 12102, "value": true},
         {"set": 12103, "value": false},)"},
@@ -79,6 +81,9 @@ inline const GroupingMode kGroupingModes[] = {
      R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
         {"set": 12110, "value": true}, {"set": 12210, "value": false},)"},
     {"flat", R"({"set": 12104, "value": false}, {"set": 12103, "value": false},)"},
+    {"flat without materials (one object of the host's name)",
+     R"({"set": 12104, "value": false}, {"set": 12103, "value": false},
+        {"set": 12210, "value": false},)"},
 };
 
 }  // namespace import_test

@@ -112,12 +112,12 @@ TEST_F(AttribStructureTest, AnUpdateTakesSameNamedNullsInChildOrderAndSearchesFi
   EXPECT_EQ(w2->GetNext(), w1);
   EXPECT_EQ(attrib->FindChildNull(String("W"), root), w2);
   EXPECT_EQ(attrib->FindOrCreateNull(String("X"), root), x);
-  // A target found again goes in front: it stays the first of its name.
-  EXPECT_EQ(attrib->FindOrCreateNullAt(String("W"), root, Vector()), w2);
-  EXPECT_EQ(root->GetDown(), w2);
-  EXPECT_EQ(w2->GetNext(), y);
-  EXPECT_EQ(attrib->FindOrCreateNull(String("W"), root), w3);
+  // A target takes the first null of its name that none took before, and goes in front, where
+  // the searches find it first.
+  EXPECT_EQ(attrib->FindOrCreateNullAt(String("W"), root, Vector()), w3);
   EXPECT_EQ(root->GetDown(), w3);
+  EXPECT_EQ(w3->GetNext(), y);
+  EXPECT_EQ(attrib->FindChildNull(String("W"), root), w3);
 
   BaseObject* made = attrib->FindOrCreateNull(String("W"), root);
   ASSERT_NE(made, nullptr);

@@ -264,10 +264,11 @@ TEST_F(CameraBuilderTest, AnUpdateUsesTheFirstOfSameNamedSetsAndTargetsTheUserMa
   userNull("Side::Target", setB);
   userNull("Side::Target", setB);
   ASSERT_EQ(builder->ImportCameras(), 0);
+  // The sets found again go where new ones would go, in front of the cameras made after them.
   EXPECT_EQ(Names(cameras),
-            (std::vector<std::string>{"Free", "Free::Target", "Set A", "Set A", "Set B"}));
-  EXPECT_EQ(Children(cameras)[1], target);
-  EXPECT_EQ(Children(cameras)[2], firstA);
+            (std::vector<std::string>{"Set A", "Set B", "Free", "Free::Target", "Set A"}));
+  EXPECT_EQ(Children(cameras)[3], target);
+  EXPECT_EQ(Children(cameras)[0], firstA);
   EXPECT_EQ(Names(firstA), (std::vector<std::string>{"Plan", "Plan::Target"}));
   EXPECT_EQ(secondA->GetDown(), nullptr);
   EXPECT_EQ(Names(setB), (std::vector<std::string>{"Side", "Side::Target", "Side::Target"}));

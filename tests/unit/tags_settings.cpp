@@ -64,8 +64,8 @@ TEST_F(TagsTest, ATagMadeByHandReadsBackAsTheDefaults) {
   BaseTag* tag = NewTag(ID_VORPA_TAG);
   ASSERT_NE(tag, nullptr);
   const BaseContainer* data = tag->GetDataInstance();
-  // Init leaves the file information and three settings without a value.
-  for (Int32 id : {30102, 30104, 30106, 30108, 30209, 30211, 30212})
+  // Init leaves the file information and four settings without a value.
+  for (Int32 id : {30102, 30104, 30106, 30108, 30209, 30211, 30212, VORPATAG_USE_MATERIALS})
     EXPECT_EQ(data->GetDataPointer(id), nullptr) << id;
   EXPECT_EQ(data->GetInt32(30208), 30290);
   EXPECT_EQ(data->GetInt32(30302), 30396);
@@ -78,8 +78,11 @@ TEST_F(TagsTest, ATagMadeByHandReadsBackAsTheDefaults) {
   VorpaTag vt;
   ASSERT_TRUE(vt.ReadSettingsFromTag(tag, read));
   const ImportSettings defaults;
-  EXPECT_TRUE(
-      DifferentFields(read, defaults, [](const SettingField& f) { return f.tagId != 0; }).empty());
+  EXPECT_TRUE(DifferentFields(read, defaults, [](const SettingField& f) {
+                return f.tagId != 0 && f.tagId != VORPATAG_USE_MATERIALS;
+              }).empty());
+  // A tag without "Use materials" (one written before it was stored) leaves the reader's choice.
+  ASSERT_NE(read.useMaterials, defaults.useMaterials);
   BaseTag::Free(tag);
 }
 
@@ -96,7 +99,7 @@ TEST_F(TagsTest, TheAttributeManagerShowsTheBannerAndEveryParameterDisabled) {
   EXPECT_EQ(banner->group, VORPATAG_BANNER_1);
   ASSERT_NE(shown.Find(VORPATAG_BANNER_2), nullptr);
   EXPECT_FALSE(shown.Find(VORPATAG_BANNER_2)->name.empty());
-  EXPECT_EQ(shown.parameters.size(), 47u);
+  EXPECT_EQ(shown.parameters.size(), 48u);
   for (const vorpa::host::ShownParameter& p : shown.parameters) EXPECT_FALSE(p.enabled) << p.id;
   EXPECT_EQ(shown.Find(30208)->value.GetInt32(), 30290);
 

@@ -11,6 +11,7 @@
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_MaterialFileStep.h"
 #include "VORPA_import_c4d_Settings.h"
+#include "VORPA_import_c4d_Sorter.h"
 #include "VORPA_import_c4d_Status.h"
 #include "VORPA_import_c4d_Tables.h"
 #include "VORPA_import_c4d_Tags.h"
@@ -329,8 +330,71 @@ void Attrib::TakeChildNull(BaseObject* op, const String& name, BaseObject* paren
   same.front = GeData::MakeLink(op);
 }
 
+void Attrib::NoteFrontChildNull(BaseObject* op, const String& name, BaseObject* parent) {
+  if (indexedChildrenDocument != Document()) return;
+  auto entry = childrenByParent.find(KeyOf(parent, Onull));
+  if (entry != childrenByParent.end()) entry->second[name].children.push_back(GeData::MakeLink(op));
+}
+
 void Attrib::RecordNewInUpdate(BaseObject* op) {
+  NotePlaced(op);
   if (op && settings->undo && settings->mode == kImportModeUpdate) AddUndoNew(Document(), op);
+}
+
+void Attrib::NotePlaced(BaseObject* op) {
+  if (!op || settings->mode != kImportModeUpdate) return;
+  BaseObject* parent = op->GetUp();
+  if (!parent) return;
+  placedObjects.insert(op);
+  foremostPlaced[parent->GetHostId()] = GeData::MakeLink(op);
+}
+
+void Attrib::PlaceFound(BaseObject* op, Bool marked) {
+  if (!op || settings->mode != kImportModeUpdate || placedObjects.count(op) != 0) return;
+  BaseObject* parent = op->GetUp();
+  if (!parent) return;
+  if (marked) markedWhenNew.insert(op);
+  const auto foremost = foremostPlaced.find(parent->GetHostId());
+  BaseList2D* node =
+      foremost != foremostPlaced.end() ? foremost->second.GetLink(Document()) : nullptr;
+  auto* before = static_cast<BaseObject*>(node);
+  if (before && before != op && before->GetUp() == parent && before->GetPred() != op &&
+      !HasUpdateTagInBranch(op)) {
+    if (!settings->sort || KeepsChildren(parent)) {
+      RecordChangeInUpdate(op);
+      op->InsertBefore(before);
+    } else if (settings->sortOnlyImported) {
+      // Sorting every child by name leaves nothing to the order they were built in.
+      waitingMoves.emplace_back(GeData::MakeLink(op), GeData::MakeLink(before));
+    }
+  }
+  NotePlaced(op);
+}
+
+void Attrib::PlaceBeforeSorting() {
+  BaseDocument* doc = Document();
+  // For each parent (compared only), whether two or more of its children take part in the sort of
+  // a first import: those it would have marked.
+  std::unordered_map<const BaseObject*, Bool> sortedByParent;
+  for (const auto& [moved, target] : waitingMoves) {
+    auto* op = static_cast<BaseObject*>(moved.GetLink(doc));
+    auto* before = static_cast<BaseObject*>(target.GetLink(doc));
+    BaseObject* parent = op ? op->GetUp() : nullptr;
+    if (!op || !before || !parent || before->GetUp() != parent) continue;
+    auto [entry, made] = sortedByParent.try_emplace(parent, false);
+    if (made) {
+      Int32 sorted = 0;
+      for (BaseObject* child = parent->GetDown(); child && sorted < 2; child = child->GetNext())
+        if (!child->GetTag(ID_VORPA_SORTTAG) &&
+            (child->GetTag(ID_VORPA_NEWNULLTAG) || markedWhenNew.count(child) != 0))
+          ++sorted;
+      entry->second = sorted >= 2;
+    }
+    if (entry->second) continue;
+    RecordChangeInUpdate(op);
+    op->InsertBefore(before);
+  }
+  waitingMoves.clear();
 }
 
 void Attrib::RecordChangeInUpdate(BaseObject* op) {
@@ -351,6 +415,7 @@ Bool Attrib::IsKeptObject(const BaseObject* parent, Int32 type, const String& na
 BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
   if (BaseObject* found = FindChildNull(name, parent)) {
     RecordChangeInUpdate(found);
+    PlaceFound(found, true);
     return found;
   }
   return NewObject(name, parent, Onull, true);
@@ -368,6 +433,7 @@ BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
   else
     found = NewObject(name, parent, Onull, true);
   if (found) TakeChildNull(found, name, parent, made);
+  if (!made) PlaceFound(found, true);
   return found;
 }
 
@@ -377,6 +443,7 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
   if (doc && settings->mode == kImportModeUpdate) {
     if (BaseObject* found = FirstChild(name, parent, type)) {
       RecordChangeInUpdate(found);
+      PlaceFound(found, addMarker);
       return found;
     }
   }
@@ -385,20 +452,28 @@ BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, I
 
 BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
                                        const Vector& position) {
-  BaseObject* op = settings->mode == kImportModeUpdate ? FindChildNull(name, parent) : nullptr;
+  // Lights and cameras that share a name each take a target of their own: the first null of the
+  // name that no earlier one of this import took.
+  BaseObject* op =
+      settings->mode == kImportModeUpdate ? FirstUntakenChildNull(name, parent) : nullptr;
   // A target the user protected stays where the user put it.
-  if (HasUpdateTag(op)) return op;
+  if (HasUpdateTag(op)) {
+    takenNulls.insert(op);
+    return op;
+  }
   if (op) {
     // A target found again goes where a new one would go, in front of its siblings: the light or
     // camera that aims at it is inserted in front next, so an update keeps the first import's order.
-    // It was the first null of its name and stays so: the nulls found by name are still in order.
     if (BaseDocument* doc = Document()) {
       RecordChangeInUpdate(op);
       doc->InsertObject(op, parent, nullptr);
+      NoteFrontChildNull(op, name, parent);
+      NotePlaced(op);
     }
   } else {
     op = NewObject(name, parent, Onull, false);
   }
+  if (op && settings->mode == kImportModeUpdate) takenNulls.insert(op);
   if (!op) return nullptr;
   Vector local = position;
   if (settings->applyOffset && loader) local -= loader->sceneCentre;

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "c4d.h"
@@ -85,6 +86,18 @@ class Attrib {
   // back. Other imports record only their root, which takes everything below it along.
   void RecordNewInUpdate(BaseObject* op);
   void RecordChangeInUpdate(BaseObject* op);
+  // An update puts what it finds again where a new object would go, so that it gives the order of
+  // a first import: when the object is first found, in front of the siblings this import put in
+  // place before it (already there when it stands right in front of them). Where the import's sort
+  // orders the children by name, a first import's order is the sort's when two or more of them
+  // take part, so there the move waits for PlaceBeforeSorting. Nothing in a branch a no-update tag
+  // protects is moved. marked: the import marks such an object when it makes it.
+  void PlaceFound(BaseObject* op, Bool marked);
+  // Notes op, which this update just put in front of its siblings.
+  void NotePlaced(BaseObject* op);
+  // Makes the moves that waited, where fewer than two children would take part in the sort of a
+  // first import.
+  void PlaceBeforeSorting();
   // The objects an update keeps as they are (protected cameras and lights): nothing of the same
   // type and name is built beside them under the same parent.
   void NoteKeptObjects(const std::vector<BaseObject*>& kept);
@@ -152,6 +165,13 @@ class Attrib {
   std::unordered_set<const BaseObject*> takenNulls;
   // The objects whose earlier data this update recorded in its undo step (compared only).
   std::unordered_set<const BaseObject*> recordedChanges;
+  // The objects this update put in place, and for each parent (by host id) the foremost of them.
+  std::unordered_set<const BaseObject*> placedObjects;
+  std::unordered_map<UInt64, GeData> foremostPlaced;
+  // The objects found again that a first import would have marked, and the moves that wait for
+  // the sort: each object with the one it goes in front of.
+  std::unordered_set<const BaseObject*> markedWhenNew;
+  std::vector<std::pair<GeData, GeData>> waitingMoves;
   // The kept objects of NoteKeptObjects: their parent (compared only), type and name.
   std::set<std::tuple<const BaseObject*, Int32, std::string>> keptObjects;
   // A new object named name, inserted as parent's first child, with EventAdd, and with the
@@ -225,6 +245,8 @@ class Attrib {
   // FindOrCreateNull takes op: a found one goes in front of the null of its name taken before it,
   // as a new one would, so that same-named nulls are filled in the order the import made them.
   void TakeChildNull(BaseObject* op, const String& name, BaseObject* parent, Bool made);
+  // Notes a null of parent that the import just moved in front of its siblings.
+  void NoteFrontChildNull(BaseObject* op, const String& name, BaseObject* parent);
   // Notes an object the import just inserted as parent's first child.
   void NoteNewChild(BaseObject* op, BaseObject* parent);
   // The first layer named name at the top of the document's layer list, or none.

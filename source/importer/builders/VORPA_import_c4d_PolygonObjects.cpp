@@ -103,7 +103,8 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
     // An update refills the emptied object of the earlier import; what a no-update tag keeps
     // stays as it is.
     if (settings->mode == kImportModeUpdate) {
-      op = FindEmptyPolygonObject(parent, name);
+      op = FindEmptyPolygonObject(parent, NameInDocument(name));
+      if (attrib) attrib->PlaceFound(op, true);
       if (op && op->GetTag(ID_VORPA_UPDATETAG)) return 0;
       if (parent && !parent->GetTag(ID_VORPA_NEWNULLTAG)) {
         for (BaseObject* up = parent; up; up = up->GetUp()) {
@@ -276,6 +277,19 @@ void PolygonBuilder::MoveInFront(PolygonObject* found, BaseObject* filledFirst) 
   // of the one filled before it, as a new one would, so that the update gives the same document.
   if (settings->undo && settings->document) AddUndoChange(settings->document, found);
   found->InsertBefore(filledFirst);
+}
+
+const String& PolygonBuilder::NameInDocument(const String& name) {
+  if (!name.IsEmpty()) return name;
+  if (!hostPolygonNameKnown) {
+    hostPolygonNameKnown = true;
+    if (PolygonObject* probe = PolygonObject::Alloc(0, 0)) {
+      hostPolygonName = probe->GetName();
+      BaseObject* made = probe;
+      BaseObject::Free(made);
+    }
+  }
+  return hostPolygonName;
 }
 
 PolygonObject* PolygonBuilder::FindEmptyPolygonObject(BaseObject* parent, const String& name) {

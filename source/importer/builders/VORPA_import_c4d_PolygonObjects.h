@@ -82,6 +82,9 @@ class PolygonBuilder {
   // The name by which an update finds again the polygon object of a name: the objects and the
   // names of one key are the same-named ones.
   static String RefillKey(const String& name);
+  // The name an object built under the given name has in the document: one without a name keeps
+  // the host's name of a new polygon object.
+  const String& NameInDocument(const String& name);
   [[nodiscard]] Int32 FillPolygonObject(PolygonObject* op, const String& name);
   [[nodiscard]] Int32 BuildUvwTag(PolygonObject* op);
   // The angle by which the texture of a material turns its UVW corners, by the material mode;
@@ -107,6 +110,9 @@ class PolygonBuilder {
   Int32 workPositionCount = 0;
   // The protected polygon objects an update matched so far (compared only).
   std::unordered_set<const BaseObject*> takenProtected;
+  // The host's name of a new polygon object, asked for once.
+  String hostPolygonName;
+  Bool hostPolygonNameKnown = false;
 
  private:
   // The polygon children of one parent that share a refill key, as links in the child order of

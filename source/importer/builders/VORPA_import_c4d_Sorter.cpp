@@ -14,12 +14,6 @@ Bool TakesPart(const SortState& state, BaseObject* op) {
   return !state.onlyMarked || op->GetTag(ID_VORPA_NEWNULLTAG) != nullptr;
 }
 
-// The no-sort tag of parent asks to keep its children as they are.
-Bool KeepsChildren(BaseObject* parent) {
-  BaseTag* tag = parent != nullptr ? parent->GetTag(ID_VORPA_SORTTAG) : nullptr;
-  return tag != nullptr && tag->GetDataInstance()->GetBool(SORTTAG_KEEP_CHILDREN);
-}
-
 // The first child of parent; for no parent the first top-level object of the document.
 BaseObject* FirstChild(const SortState& state, BaseObject* parent) {
   if (parent != nullptr) return parent->GetDown();
@@ -87,6 +81,11 @@ void MoveEntriesInOrder(SortState& state, BaseObject* parent) {
 }
 
 }  // namespace
+
+Bool KeepsChildren(const BaseObject* parent) {
+  BaseTag* tag = parent != nullptr ? parent->GetTag(ID_VORPA_SORTTAG) : nullptr;
+  return tag != nullptr && tag->GetDataInstance()->GetBool(SORTTAG_KEEP_CHILDREN);
+}
 
 void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked) {
   state.document = doc;

@@ -31,6 +31,8 @@ struct SortState {
 };
 
 void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked);
+// Whether the no-sort tag of parent asks to keep its children as they are.
+Bool KeepsChildren(const BaseObject* parent);
 void FreeSortState(SortState& state);
 
 // Whether name a comes before name b: code points compared as unsigned numbers, at the first

@@ -120,6 +120,9 @@ Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& n
   // A refused allocation of a standard container ends the import as out of memory, like any other.
   const Int32 status =
       RefusedAllocationAs(kStatusOutOfMemory, [&] { return Run(doc, fileGiven, name, t); });
+  // What a cancelled or failed import leaves in the document carries none of its marker tags.
+  if (status != 0 && cleaner != nullptr && importRoot != nullptr)
+    cleaner->StripNewNullTags(importRoot);
   // A failed import closes the undo step it opened, so the document is left with a complete step.
   if (undoOpen && document != nullptr) {
     document->EndUndo();
@@ -509,6 +512,7 @@ Int32 Controller::OptimizeMeshes() {
 
 Int32 Controller::SortAndStripMarkers() {
   StatusText(IDS_STATUS_SORT);
+  attrib->PlaceBeforeSorting();
   if (settings->sort) {
     ConsolePrint(VORPA_RULE_LINE);
     ConsolePrint("Sorting....");

@@ -319,6 +319,8 @@ void ImportOptionsDialog::PutSettingsToDialog() {
 }
 
 void ImportOptionsDialog::GetSettingsFromDialog() {
+  // Without nesting the mode's gadget only shows what the import uses then; the stored mode stays.
+  const Int32 nestedMode = settings.nestedMode;
   Int32 count = 0;
   const SettingField* fields = SettingFields(&count);
   for (Int32 i = 0; i < count; ++i) {
@@ -332,6 +334,7 @@ void ImportOptionsDialog::GetSettingsFromDialog() {
       case SettingType::Filename: GetFilename(f.key, settings.*f.fileField); break;
     }
   }
+  if (!settings.groupNested) settings.nestedMode = nestedMode;
 }
 
 void ImportOptionsDialog::ApplyUnitRules() {

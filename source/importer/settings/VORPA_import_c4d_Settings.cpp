@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Tables.h"
 
 namespace {
@@ -51,7 +52,7 @@ const SettingField kFields[] = {
     VORPA_BOOL(reservedGroupingFlag, SETTING_RESERVED_GROUPING, 0, false, false),
     VORPA_BOOL(importLights, SETTING_IMPORT_LIGHTS, 30402, true, true),
     VORPA_BOOL(importCameras, SETTING_IMPORT_CAMERAS, 30403, true, true),
-    VORPA_BOOL(useMaterials, SETTING_USE_MATERIALS, 0, false, true),
+    VORPA_BOOL(useMaterials, SETTING_USE_MATERIALS, VORPATAG_USE_MATERIALS, false, true),
     VORPA_BOOL(importMaterials, SETTING_IMPORT_MATERIALS, 30301, true, true),
     VORPA_BOOL(noMaterials, SETTING_NO_MATERIALS, 0, false, false),
     VORPA_INT(nestedMode, SETTING_NESTED_MODE, 30208, 30290, true, 0),

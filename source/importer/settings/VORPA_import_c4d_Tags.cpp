@@ -131,6 +131,8 @@ Bool VorpaTag::ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings) {
   const Int32 n = TagFields(fields, kMaxTagFields);
   for (Int32 i = 0; i < n; ++i) {
     const SettingField& f = *fields[i];
+    // A tag written before "Use materials" was stored leaves the choice as it stands.
+    if (f.tagId == VORPATAG_USE_MATERIALS && !data->GetDataPointer(f.tagId)) continue;
     const GeData def = GetSettingDefault(f);
     switch (f.type) {
       case SettingType::Bool: settings.*f.boolField = data->GetBool(f.tagId, def.GetBool()); break;
