@@ -498,6 +498,54 @@ TEST_F(UpdateIntegrity, NoMarkerTagOutlivesTheImport) {
   }
 }
 
+// An update that changes the grouping (nested by material to by story) leaves nothing of the
+// earlier grouping: the polygon objects it emptied and did not fill again go, and so do the group
+// nulls that they left empty, unless they are protected or hold something of the user's.
+TEST_F(UpdateIntegrity, AnUpdateThatChangesTheGroupingLeavesNoEmptiedObjects) {
+  const std::string scene = host.Scene(vtest::HouseScene());
+  const std::string byStory = R"([{"set": 12104, "value": false}, {"set": 12101, "value": true},
+                                  {"set": 12103, "value": false}, "ok"])";
+  BaseDocument* doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  ScriptOptions(byStory);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  std::set<std::string> wanted = ObjectPaths(Normalised(doc));
+  KillDocument(doc);
+
+  doc = NewActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  ScriptOptions(R"([{"set": 12104, "value": true}, {"set": 12101, "value": false},
+                    {"set": 12103, "value": true}, "ok"])");
+  ASSERT_TRUE(MenuImport(scene, doc));
+  BaseObject* oak = Find(doc, {"house", "Oak"});
+  ASSERT_NE(oak, nullptr);
+  ASSERT_NE(oak->MakeTag(ID_VORPA_UPDATETAG), nullptr);
+  BaseObject* brick = Find(doc, {"house", "Brick"});
+  ASSERT_NE(brick, nullptr);
+  hierarchy_test::Null(doc, brick, "My things");
+  doc = Reopened(host, "nested.json");
+  ASSERT_NE(doc, nullptr);
+  const json edited = Normalised(doc);
+  for (const std::string& path : ObjectPaths(edited))
+    if (path.rfind("/house/Oak", 0) == 0) wanted.insert(path);
+  wanted.insert("/house/Brick");
+  wanted.insert("/house/Brick/My things");
+
+  ScriptOptions(byStory);
+  ASSERT_TRUE(MenuImport(scene, doc));
+  const json updated = Normalised(doc);
+  EXPECT_EQ(Difference(At(edited, {"house", "Oak"}), At(updated, {"house", "Oak"})), "");
+  const std::set<std::string> seen = ObjectPaths(updated);
+  std::vector<std::string> extra, missing;
+  std::set_difference(seen.begin(), seen.end(), wanted.begin(), wanted.end(),
+                      std::back_inserter(extra));
+  std::set_difference(wanted.begin(), wanted.end(), seen.begin(), seen.end(),
+                      std::back_inserter(missing));
+  EXPECT_EQ(extra, std::vector<std::string>());
+  EXPECT_EQ(missing, std::vector<std::string>());
+  KillDocument(doc);
+}
+
 // What the user protected with a no-update tag stays as it was after an update of the unchanged
 // file: nothing of its name is built beside it, and when the scene centre moved (the file's box
 // moved) it stays where it was in the world while the root takes the move.

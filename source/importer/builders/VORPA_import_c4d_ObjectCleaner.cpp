@@ -191,6 +191,7 @@ void ObjectCleaner::DeleteStaleBelow(BaseObject* op, Bool isRoot, Bool undo) {
       if (undo) AddUndoChange(document, op);
       ToPoly(op)->ResizeObject(0, 0);
       op->Message(MSG_POINTS_CHANGED);
+      if (!isRoot) emptiedObjects.push_back(GeData::MakeLink(op));
       ++emptiedPolygonObjects;
       break;
     }
@@ -228,6 +229,25 @@ void ObjectCleaner::RemoveEmptyPolygonObjects(BaseObject* op, Bool undo) {
     }
     child = next;
   }
+}
+
+void ObjectCleaner::RemoveUnfilledPolygonObjects(Bool undo) {
+  for (const GeData& link : emptiedObjects) {
+    BaseList2D* node = link.GetLink(document);
+    if (node == nullptr || node->GetType() != Opolygon) continue;
+    auto* op = static_cast<BaseObject*>(node);
+    if (!IsEmptyPolygonObject(op) || op->GetDown() != nullptr || IsKeptByUpdate(op) ||
+        IsReferenced(op))
+      continue;
+    // The nulls that held it go at the end when it was all they held.
+    for (BaseObject* up = op->GetUp(); up != nullptr && up != walkRoot; up = up->GetUp()) {
+      if (up->GetType() != Onull || IsKeptByUpdate(up)) break;
+      earlierNulls.insert(up);
+    }
+    RemoveObject(op, undo);
+    ++removedPolygonObjects;
+  }
+  emptiedObjects.clear();
 }
 
 void ObjectCleaner::CleanEmptyObjects(BaseObject* op, Bool onlyMarked, Bool polygons, Bool undo) {

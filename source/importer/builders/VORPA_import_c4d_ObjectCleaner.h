@@ -33,6 +33,11 @@ class ObjectCleaner {
   // Update: removes the polygon objects under op that ended up empty and hold nothing below them.
   // What lies below a polygon object, a no-update tag or another import's root is not looked at.
   void RemoveEmptyPolygonObjects(BaseObject* op, Bool undo);
+  // Update: removes the polygon objects that DeleteStaleObjects emptied and the update did not
+  // fill again, unless something is below one, it is protected or something links to it. The
+  // nulls above a removed one, up to the walk's root, then go like the nulls the update made when
+  // nothing is left in them. Called after NoteReferencedObjects.
+  void RemoveUnfilledPolygonObjects(Bool undo);
   // Notes every object of the document that an object or a tag of another object links to (a
   // target, an instance's master): the removals keep such an object. It also finds again the
   // nulls that DeleteStaleObjects kept. Called before a clean-up.
@@ -96,6 +101,8 @@ class ObjectCleaner {
   // The root of the running DeleteStaleObjects walk (compared only).
   const BaseObject* walkRoot = nullptr;
   std::unordered_set<const BaseList2D*> earlierNulls;
+  // The polygon objects DeleteStaleObjects emptied, as weak links.
+  std::vector<GeData> emptiedObjects;
   // The masters the walk left for its end, and the masters the kept instances show (compared
   // only).
   std::vector<BaseObject*> keptMasters;

@@ -493,6 +493,8 @@ Int32 Controller::CleanHierarchy() {
   StatusText(IDS_STATUS_CLEAN);
   // What another object links to (a target, an instance's master) stays, empty or not.
   cleaner->NoteReferencedObjects();
+  // What an update emptied and did not fill again goes, and the nulls it leaves empty with it.
+  if (settings->mode == kImportModeUpdate) cleaner->RemoveUnfilledPolygonObjects(settings->undo);
   if (settings->mode == kImportModeUpdate && run->cleanEmptyPolygonObjects)
     cleaner->RemoveEmptyPolygonObjects(importRoot, settings->undo);
   // Childless nulls that this import made, or that an update found and left empty, go; the
