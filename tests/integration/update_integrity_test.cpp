@@ -543,6 +543,9 @@ TEST_F(UpdateIntegrity, AnUpdateThatChangesTheGroupingLeavesNoEmptiedObjects) {
                       std::back_inserter(missing));
   EXPECT_EQ(extra, std::vector<std::string>());
   EXPECT_EQ(missing, std::vector<std::string>());
+  // One undo gives the removed objects and nulls back in their places.
+  ASSERT_TRUE(vorpa::host::UndoLastStep(doc));
+  EXPECT_EQ(Difference(edited, Normalised(doc)), "");
   KillDocument(doc);
 }
 

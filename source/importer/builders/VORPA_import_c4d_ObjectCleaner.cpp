@@ -239,10 +239,10 @@ void ObjectCleaner::RemoveUnfilledPolygonObjects(Bool undo) {
     if (!IsEmptyPolygonObject(op) || op->GetDown() != nullptr || IsKeptByUpdate(op) ||
         IsReferenced(op))
       continue;
-    // The nulls that held it go at the end when it was all they held.
+    // The nulls that held it go at the end when it was all they held; those above a null noted
+    // already are noted too.
     for (BaseObject* up = op->GetUp(); up != nullptr && up != walkRoot; up = up->GetUp()) {
-      if (up->GetType() != Onull || IsKeptByUpdate(up)) break;
-      earlierNulls.insert(up);
+      if (up->GetType() != Onull || IsKeptByUpdate(up) || !earlierNulls.insert(up).second) break;
     }
     RemoveObject(op, undo);
     ++removedPolygonObjects;
