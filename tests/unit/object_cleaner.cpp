@@ -106,6 +106,27 @@ TEST_F(ObjectCleanerTest, AnUpdateKeepsNullsEmptiesPolygonObjectsAndSparesNoUpda
   EXPECT_EQ(messages, std::vector<std::string>{"Walls:7"});
 }
 
+// A stale camera or light is deleted whatever its target link names; only a null of the document
+// named as its target is noted, and a link to something else (a material of the target's name)
+// leaves that alone.
+TEST_F(ObjectCleanerTest, ATargetLinkToWhatIsNoObjectIsLeftAlone) {
+  cleaner.names.separator = " :: ";
+  cleaner.names.target = "Target";
+  BaseObject* root = Null(doc, nullptr, "Root");
+  BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+  ASSERT_NE(material, nullptr);
+  material->SetName(String("Cam :: Target"));
+  doc->InsertMaterial(material);
+  Add(doc, root, Ocamera, "Cam")
+      ->MakeTag(Ttargetexpression)
+      ->GetDataInstance()
+      ->SetLink(TARGETEXPRESSIONTAG_LINK, material);
+  cleaner.DeleteStaleObjects(root, true, false);
+  EXPECT_EQ(Shape(root), "Root");
+  EXPECT_EQ(cleaner.deletedObjects, 1);
+  EXPECT_EQ(doc->GetFirstMaterial(), material);
+}
+
 TEST_F(ObjectCleanerTest, AnEmptyPolygonObjectGoesOnlyWhenNothingIsBelowIt) {
   BaseObject* root = Null(doc, nullptr, "Root");
   // The user's objects below an imported object the user renamed: nothing below a polygon object

@@ -105,9 +105,9 @@ void ObjectCleaner::NoteTargetOf(BaseObject* op) {
   const BaseTag* tag = op->GetTag(Ttargetexpression);
   if (tag == nullptr || names.separator.IsEmpty() || names.target.IsEmpty()) return;
   BaseList2D* linked = tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, document);
+  if (linked == nullptr || !linked->IsInstanceOf(Onull)) return;
   BaseObject* target = static_cast<BaseObject*>(linked);
-  if (linked == nullptr || !linked->IsInstanceOf(Onull) || target->GetDocument() != document)
-    return;
+  if (target->GetDocument() != document) return;
   // Only the target the import made for it, named after it, and not one the user protected.
   if (!NamedAs(target, op->GetName() + names.separator + names.target) ||
       target->GetTag(ID_VORPA_UPDATETAG) != nullptr)
