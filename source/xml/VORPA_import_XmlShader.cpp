@@ -111,11 +111,11 @@ Int32 ShaderBuilder::LinkShaderToParameter(BaseList2D* op, Int32 c4dId,
   return 0;
 }
 
-Int32 ShaderBuilder::BuildGradient(const ShaderRoot& root, Gradient* gradient) {
-  return FillGradient(root, gradient, false);
+void ShaderBuilder::BuildGradient(const ShaderRoot& root, Gradient* gradient) {
+  FillGradient(root, gradient, false);
 }
 
-Int32 ShaderBuilder::FillGradient(const ShaderRoot& root, Gradient* gradient, Bool alpha) {
+void ShaderBuilder::FillGradient(const ShaderRoot& root, Gradient* gradient, Bool alpha) {
   if (root.inheritedParams.GetCount() > 0)
     ConsolePrint("Error: Parent parameters not allowed in Gradient: %s\n", Text(root.name).c_str());
 
@@ -149,7 +149,6 @@ Int32 ShaderBuilder::FillGradient(const ShaderRoot& root, Gradient* gradient, Bo
       CheckFlagParameter(root, param, key);
     }
   }
-  return 1;
 }
 
 void ShaderBuilder::AddKnots(const GeData& value, Gradient* gradient) {

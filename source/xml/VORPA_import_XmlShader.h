@@ -56,8 +56,8 @@ class ShaderBuilder {
   // Stores the result's gradient at the parameter id of op: 1 when set, 0 when there is none.
   [[nodiscard]] Int32 LinkShaderToParameter(BaseList2D* op, Int32 c4dId,
                                             const ShaderResult& result);
-  // Fills the gradient from the root; always 1.
-  Int32 BuildGradient(const ShaderRoot& root, Gradient* gradient);
+  // Fills the gradient from the root; what it cannot take is told on the console.
+  void BuildGradient(const ShaderRoot& root, Gradient* gradient);
   // The knot that a knot root describes; defaults for whatever it lacks.
   GradientKnot ReadGradientKnot(const ShaderRoot& root);
   // Reports a parameter without host id, unless it is a flag that needs none.
@@ -69,7 +69,7 @@ class ShaderBuilder {
 
  private:
   // An alpha gradient is filled like a gradient, but its own "ALPHA" text is not followed.
-  Int32 FillGradient(const ShaderRoot& root, Gradient* gradient, Bool alpha);
+  void FillGradient(const ShaderRoot& root, Gradient* gradient, Bool alpha);
   void AddKnots(const GeData& value, Gradient* gradient);
   void AddAlphaGradient(const ShaderRoot& root, const String& key, const GeData& value,
                         Gradient* gradient, Bool alpha);
