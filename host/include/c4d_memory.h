@@ -50,6 +50,9 @@ namespace vorpa::host {
 namespace detail {
 // Answers true when an injected fault of this kind and key fires now (exported by the runtime).
 Bool ShouldFail(Fault kind, const char* key);
+// Counts a NewMem or NewMemClear block handed out (+1) or given back with DeleteMem (-1), for
+// LiveMemBlocks (exported by the runtime).
+void CountMemBlock(Int delta);
 }  // namespace detail
 // Key under which allocations of T are injected: the type's mangled name.
 template <class T>
@@ -88,7 +91,10 @@ T* AllocMemClear(Int count) {
   static_assert(std::is_trivially_destructible_v<T>, "NewMemClear is for plain data");
   if (count < 0) return nullptr;
   if (ShouldFail(Fault::NewMemory, TypeKey<T>())) return nullptr;
-  return static_cast<T*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(T)));
+  T* block =
+      static_cast<T*>(std::calloc(count > 0 ? static_cast<std::size_t>(count) : 1, sizeof(T)));
+  if (block) CountMemBlock(1);
+  return block;
 }
 template <class T>
 T* AllocMem(Int count) {
@@ -97,7 +103,9 @@ T* AllocMem(Int count) {
   if (ShouldFail(Fault::NewMemory, TypeKey<T>())) return nullptr;
   const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 1;
   if (n > SIZE_MAX / sizeof(T)) return nullptr;
-  return static_cast<T*>(std::malloc(n * sizeof(T)));
+  T* block = static_cast<T*>(std::malloc(n * sizeof(T)));
+  if (block) CountMemBlock(1);
+  return block;
 }
 }  // namespace vorpa::host::detail
 
@@ -108,7 +116,9 @@ T* AllocMem(Int count) {
 
 template <class T>
 void DeleteMem(T*& p) {
+  if (p == nullptr) return;
   std::free(const_cast<std::remove_const_t<T>*>(p));
+  vorpa::host::detail::CountMemBlock(-1);
   p = nullptr;
 }
 

@@ -308,6 +308,9 @@ void InjectFault(Fault kind, Int64 key, int skip = 0, int times = 1);
 void ClearFaults();
 // How often faults of the kind fired.
 int FaultsFired(Fault kind);
+// The NewMem and NewMemClear blocks of the process not yet given back with DeleteMem, so that a
+// test can see that a step frees what it allocated, whichever way it ends.
+Int64 LiveMemBlocks();
 
 // ------------------------------------------------------------------------------------------------
 // Events and jobs.

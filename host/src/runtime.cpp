@@ -68,6 +68,15 @@ Bool ShouldFail(Fault kind, const char* key) {
   return FaultFires(kind, key ? std::string(key) : std::string());
 }
 
+namespace {
+// Every session's blocks, since they may outlive the session that made them.
+std::atomic<Int64> g_liveMemBlocks{0};
+}  // namespace
+
+void CountMemBlock(Int delta) {
+  g_liveMemBlocks.fetch_add(delta, std::memory_order_relaxed);
+}
+
 void RecordMessage(const C4DAtom* atom, Int32 id) {
   State& s = S();
   MessageCall m;
@@ -478,6 +487,9 @@ void ClearFaults() {
   std::lock_guard lock(s.mutex);
   s.faults.clear();
   s.faultCount = 0;
+}
+Int64 LiveMemBlocks() {
+  return detail::g_liveMemBlocks.load(std::memory_order_relaxed);
 }
 int FaultsFired(Fault kind) {
   State& s = S();

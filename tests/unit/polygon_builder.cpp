@@ -43,6 +43,18 @@ class PolygonBuilderTest : public geometry_test::GeometryTest {
     return s;
   }
 
+  // BuildFrom, checking that the build gives back every NewMem block it allocated, whichever way
+  // it ends.
+  Int32 BuildFreeingAll(const std::vector<Int32>& polygons, const char* name) {
+    FillWorkList(polygons);
+    const Int64 held = vorpa::host::LiveMemBlocks();
+    const Int32 status =
+        Builder().BuildPolygonObject(String(name), String(), root, Scene().vertexReferences,
+                                     Scene().polygonsWritten, -1, -1, false);
+    EXPECT_EQ(vorpa::host::LiveMemBlocks(), held) << name << " ended with status " << status;
+    return status;
+  }
+
   static Int32 Children(BaseObject* op) {
     Int32 n = 0;
     for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) ++n;
@@ -416,7 +428,7 @@ TEST_F(PolygonBuilderTest, FailuresGiveTheirStatusAndLeaveNoHalfMadeObject) {
     Settings().phongCommand = true;
     vorpa::host::ClearRecording();
     vorpa::host::InjectFault(c.fault, c.key);
-    EXPECT_EQ(BuildFrom({0, 1}, "Box", root), c.status) << c.key;
+    EXPECT_EQ(BuildFreeingAll({0, 1}, "Box"), c.status) << c.key;
     EXPECT_EQ(Children(root), c.objectStays ? 1 : 0) << c.key;
     if (c.status == kStatusOutOfMemory) {
       EXPECT_EQ(vorpa::host::Recorded().outOfMemory.size(), 1u);
@@ -424,24 +436,20 @@ TEST_F(PolygonBuilderTest, FailuresGiveTheirStatusAndLeaveNoHalfMadeObject) {
   }
 }
 
-// The gathering arrays are freed after every object built, and kept after a call that ends early
-// only until the next one: an object after a larger one, or after a cancelled one, holds its own
-// polygons, points and UVW corners and nothing of the earlier gathering.
+// Every object gathers into arrays of its own, given back when its build ends, built or
+// cancelled (and failed, above): an object after a larger cancelled one holds its own polygons,
+// points and UVW corners and nothing of the earlier gathering.
 TEST_F(PolygonBuilderTest, EachObjectGathersIntoArraysOfItsOwn) {
   MakeWithoutMaterials();
-  const PolygonData& data = *Builder().data;
-  ASSERT_EQ(BuildFrom({1, 0}, "Big", root), 0);
-  EXPECT_EQ(data.pointRefs, nullptr);
-  EXPECT_EQ(data.polygons, nullptr);
-  EXPECT_EQ(data.pointCapacity, 0);
+  ASSERT_EQ(BuildFreeingAll({1, 0}, "Big"), 0);
+  // Esc at the first check of the gathering and at the check after it.
+  for (const Int32 polls : {0, 1}) {
+    vorpa::host::QueueKey(KEY_ESC, polls);
+    vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
+    ASSERT_EQ(BuildFreeingAll({1, 0}, "Cancelled"), kStatusCancelled) << polls;
+  }
 
-  vorpa::host::QueueKey(KEY_ESC, 1);
-  vorpa::host::QueueMessageBoxAnswer(GEMB_R::V_YES);
-  ASSERT_EQ(BuildFrom({1, 0}, "Cancelled", root), kStatusCancelled);
-  EXPECT_EQ(data.polygonCount, 2);
-
-  ASSERT_EQ(BuildFrom({0}, "Small", root), 0);
-  EXPECT_EQ(data.polygons, nullptr);
+  ASSERT_EQ(BuildFreeingAll({0}, "Small"), 0);
   PolygonObject* small = ToPoly(Find(root, "Small"));
   ASSERT_NE(small, nullptr);
   ASSERT_EQ(small->GetPolygonCount(), 1);

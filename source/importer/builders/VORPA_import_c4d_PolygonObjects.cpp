@@ -25,6 +25,18 @@ constexpr Int32 kGatherProgressInterval = 200;
 constexpr Int32 kMostCorners =
     static_cast<Int32>(sizeof(PolygonEntry::localPoints) / sizeof(PolygonEntry::localPoints[0]));
 
+// Frees the gathered arrays when it goes out of scope.
+class ArraysFreedOnExit {
+ public:
+  explicit ArraysFreedOnExit(PolygonData& data) : data_(data) {}
+  ~ArraysFreedOnExit() { data_.Clear(); }
+  ArraysFreedOnExit(const ArraysFreedOnExit&) = delete;
+  ArraysFreedOnExit& operator=(const ArraysFreedOnExit&) = delete;
+
+ private:
+  PolygonData& data_;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------------------
@@ -84,6 +96,9 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
                                          Int32 polygonCapacity, Int32 material, Int32 element,
                                          Bool master) {
   if (!data || !optimizer) return kStatusOutOfMemory;
+  // The arrays go with the object, however its build ends (built, kept, failed or cancelled): the
+  // next object allocates its own, and nothing is held through the passes after the last.
+  const ArraysFreedOnExit freed(*data);
   // Nothing beyond the work list is gathered, at most four corners each: the tables are sized by
   // it rather than by the whole group that the capacities stand for.
   const Int32 listed = std::max<Int32>(workPositions ? workPositionCount : lookup->workCount, 0);
@@ -175,10 +190,6 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
         return status;
     }
   }
-
-  // The arrays go with the object: the next one allocates its own, and nothing is held through
-  // the passes after the last.
-  data->Clear();
   return 0;
 }
 

@@ -48,7 +48,7 @@ struct PolygonData {
   PolygonData& operator=(const PolygonData&) = delete;
   ~PolygonData() { Clear(); }
   // Frees what the data holds and allocates the arrays for the capacities of one object; 0 or
-  // 10005. The builder frees them again once the object is built.
+  // 10005. The builder frees them again when the object's build ends, whichever way it ends.
   [[nodiscard]] Int32 Allocate(Int32 pointCapacity, Int32 polygonCapacity);
   void Clear();
 
