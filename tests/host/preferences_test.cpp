@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -295,9 +296,13 @@ TEST(Preferences, TheFilesLockIsWaitedForABoundedTimeAndNothingElseHoldsASaveUp)
       options.prefsLockWaitMs = 100;
       host::Session session(options);
       AddPreset(c.what);
+      const auto start = std::chrono::steady_clock::now();
       EXPECT_EQ(host::Shutdown(), c.saved);
+      const auto took = std::chrono::steady_clock::now() - start;
       EXPECT_EQ(NotesWith("could not be saved").size(), c.saved ? 0u : 1u);
       if (!c.saved) {
+        // The save gave up only after the wait it was given.
+        EXPECT_GE(took, std::chrono::milliseconds(options.prefsLockWaitMs));
         EXPECT_EQ(NotesWith("could not be saved")[0],
                   "the presets could not be saved: the preferences file " + dir.File("prefs.json") +
                       " is held by another host process (waited 100 ms); it is kept as it is");
