@@ -96,6 +96,7 @@ TEST_F(ImportFailuresTest, ABuildStepThatFailsShowsItsStatusOnceAndUndoTakesAllB
     if (c.prepare) c.prepare(*this);
     if (c.fault != Fault{}) vorpa::host::InjectFault(c.fault, c.key, 0, -1);
     const size_t steps = vorpa::host::UndoStepCount(doc);
+    const std::string before = vorpa::host::DocumentToJson(doc);
     EXPECT_FALSE(MenuImport(host.Scene(c.scene)));
     vorpa::host::SetConsoleObserver(nullptr);
     vorpa::host::ClearFaults();
@@ -104,12 +105,13 @@ TEST_F(ImportFailuresTest, ABuildStepThatFailsShowsItsStatusOnceAndUndoTakesAllB
       EXPECT_GE(vorpa::host::FaultsFired(c.fault), 1);
     }
     EXPECT_EQ(CountDocuments(), 1);
-    // What was made stays until the user takes the import's one, closed, step back.
+    // What was made stays until the user takes the import's one, closed, step back, which gives
+    // back the whole document as it was: objects, materials, layers and the document's settings.
     ASSERT_NE(doc->GetFirstObject(), nullptr);
+    EXPECT_NE(FirstDifferentLine(before, vorpa::host::DocumentToJson(doc)), "");
     ASSERT_EQ(vorpa::host::UndoStepCount(doc), steps + 1);
     ASSERT_TRUE(vorpa::host::UndoLastStep(doc));
-    EXPECT_EQ(doc->GetFirstObject(), nullptr);
-    EXPECT_EQ(doc->GetFirstMaterial(), nullptr);
+    EXPECT_EQ(FirstDifferentLine(before, vorpa::host::DocumentToJson(doc)), "");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,19 @@ inline int CountTopLevelNamed(BaseDocument* doc, const std::string& name) {
   for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
     n += op->GetName().GetUtf8() == name ? 1 : 0;
   return n;
+}
+
+// The first line where two saved documents differ, with its number; empty when they are the same.
+inline std::string FirstDifferentLine(const std::string& want, const std::string& got) {
+  std::istringstream a(want), b(got);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(a, la));
+    const bool moreB = static_cast<bool>(std::getline(b, lb));
+    if (!moreA && !moreB) return std::string();
+    if (la != lb || moreA != moreB)
+      return "line " + std::to_string(line) + ": \"" + la + "\" became \"" + lb + "\"";
+  }
 }
 
 // The texts the status bar showed, in order.

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,19 +146,6 @@ TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentAfterAnUpdateThatWentThroughWasCan
   const HostRun nothing = RunHost(*dir, "--doc \"" + dir->File("in.json") + "\" undo");
   EXPECT_EQ(nothing.code, 1);
   EXPECT_NE(nothing.err.find("nothing to undo"), std::string::npos) << nothing.err;
-}
-
-// The first line where two saved documents differ, with its number; empty when they are the same.
-std::string FirstDifferentLine(const std::string& want, const std::string& got) {
-  std::istringstream a(want), b(got);
-  std::string la, lb;
-  for (int line = 1;; ++line) {
-    const bool moreA = static_cast<bool>(std::getline(a, la));
-    const bool moreB = static_cast<bool>(std::getline(b, lb));
-    if (!moreA && !moreB) return std::string();
-    if (la != lb || moreA != moreB)
-      return "line " + std::to_string(line) + ": \"" + la + "\" became \"" + lb + "\"";
-  }
 }
 
 // Every grouping mode, with windows and chairs as objects and as instances: the update to the
