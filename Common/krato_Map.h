@@ -11,8 +11,8 @@
 // - Keys are compared exactly (String keys by the host's case-sensitive String equality).
 // - There is no removal of a single entry; Clear empties the map.
 //
-// Memory comes from the host's allocator. When a node cannot be made, FindOrInsert and Set answer
-// null and add nothing. When the bucket array cannot grow, the map keeps its old array and size and
+// Memory comes from the host's allocator (a refusal is counted: krato_RefusedAllocations). When a
+// node cannot be made, FindOrInsert and Set answer null and add nothing. When the bucket array cannot grow, the map keeps its old array and size and
 // the insertion fails. An assignment that runs out of memory leaves the entries copied so far (the
 // count says how many) and no others.
 #pragma once
@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "c4d.h"
+#include "krato_Vector.h"
 
 // The String-key hash, h = h * 31 + c modulo 2^64 over the key's characters up to the first zero:
 // a code point up to 255 counts as the signed byte of the key's 8-bit form, a code point above 255
@@ -100,14 +101,20 @@ class krato_Map {
     Clear();
     if (other.m_size == 0) return *this;
     m_buckets = NewMemClear(Node*, other.m_size);
-    if (!m_buckets) return *this;
+    if (!m_buckets) {
+      krato_NoteRefusedAllocation();
+      return *this;
+    }
     m_size = other.m_size;
     if (other.m_count == 0) return *this;
     for (UInt32 i = 0; i < m_size; ++i) {
       Node* tail = nullptr;
       for (const Node* src = other.m_buckets[i]; src; src = src->next) {
         Node* copy = NewObjClear<Node>(src->key, src->value);
-        if (!copy) return *this;
+        if (!copy) {
+          krato_NoteRefusedAllocation();
+          return *this;
+        }
         if (tail)
           tail->next = copy;
         else
@@ -139,10 +146,16 @@ class krato_Map {
     }
     if (m_count >= m_size) {
       const UInt64 grown = m_size == 0 ? 4 : static_cast<UInt64>(m_size) * 3 / 2;
-      if (grown > 0xFFFFFFFFu || !Rebuild(static_cast<UInt32>(grown))) return nullptr;
+      if (grown > 0xFFFFFFFFu || !Rebuild(static_cast<UInt32>(grown))) {
+        krato_NoteRefusedAllocation();
+        return nullptr;
+      }
     }
     Node* node = NewObjClear<Node>(key);
-    if (!node) return nullptr;
+    if (!node) {
+      krato_NoteRefusedAllocation();
+      return nullptr;
+    }
     ++m_count;
     AppendToChain(m_buckets, h % m_size, node);
     created = true;

@@ -1,9 +1,22 @@
 #include "krato_Vector.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
 #include "krato_Console.h"
+
+namespace {
+std::atomic<UInt64> g_refusedAllocations{0};
+}  // namespace
+
+UInt64 krato_RefusedAllocations() {
+  return g_refusedAllocations.load(std::memory_order_relaxed);
+}
+
+void krato_NoteRefusedAllocation() {
+  g_refusedAllocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 StringVector SplitString(const String& text, const String& delimiter) {
   std::vector<String> items;

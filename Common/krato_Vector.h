@@ -6,14 +6,20 @@
 // single element.
 //
 // Memory comes from the host's allocator. When the pointer array cannot grow, or an element cannot
-// be made, Append leaves the vector as it was and answers false: the vector never holds a slot for
-// an element that was not made.
+// be made, Append leaves the vector as it was, counts the refusal (krato_RefusedAllocations) and
+// answers false: the vector never holds a slot for an element that was not made.
 #pragma once
 
 #include <cstring>
 #include <utility>
 
 #include "c4d.h"
+
+// Allocations refused to the module's own containers (a vector or map that could not grow or make
+// an element). Their callers go on without what was refused, so a step that must be whole compares
+// the count before and after it and ends as out of memory when it rose.
+UInt64 krato_RefusedAllocations();
+void krato_NoteRefusedAllocation();
 
 template <class T>
 class krato_Vector {
@@ -49,7 +55,10 @@ class krato_Vector {
   Bool Append(const T& value) {
     if (m_count == m_capacity && !Grow()) return false;
     T* element = NewObjClear<T>(value);
-    if (!element) return false;
+    if (!element) {
+      krato_NoteRefusedAllocation();
+      return false;
+    }
     m_items[m_count++] = element;
     return true;
   }
@@ -72,9 +81,11 @@ class krato_Vector {
  private:
   Bool Grow() {
     const UInt64 wanted = m_items ? static_cast<UInt64>(m_capacity) * 2 : 2;
-    if (wanted > 0xFFFFFFFFu) return false;
-    T** items = NewMemClear(T*, wanted);
-    if (!items) return false;
+    T** items = wanted > 0xFFFFFFFFu ? nullptr : NewMemClear(T*, wanted);
+    if (!items) {
+      krato_NoteRefusedAllocation();
+      return false;
+    }
     if (m_count > 0) std::memcpy(items, m_items, sizeof(T*) * m_count);
     DeleteMem(m_items);
     m_items = items;

@@ -19,6 +19,7 @@
 #include "VORPA_import_c4d_Tags.h"
 #include "VORPA_import_c4d_VersionCheck.h"
 #include "krato_Console.h"
+#include "krato_Vector.h"
 
 namespace {
 // The host command that the refresh runs for a view that needs a full redraw.
@@ -76,6 +77,7 @@ Bool ReportError(Int32 status, const String& detail) {
 }
 
 Controller::Controller() {
+  refusedAtStart = krato_RefusedAllocations();
   // A component whose construction was refused stays null (those after it too), and the import
   // ends as out of memory; those made before it are freed with the Controller.
   RefusedAllocationAs(false, [this] {
@@ -117,9 +119,12 @@ Controller::~Controller() {
 
 Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {
   Timings t;
-  // A refused allocation of a standard container ends the import as out of memory, like any other.
-  const Int32 status =
+  // A refused allocation of a standard container ends the import as out of memory, like any other,
+  // and so does one that a container of the module's own was refused on the way, since what it
+  // would have held is missing from the import.
+  Int32 status =
       RefusedAllocationAs(kStatusOutOfMemory, [&] { return Run(doc, fileGiven, name, t); });
+  if (status == 0 && krato_RefusedAllocations() != refusedAtStart) status = kStatusOutOfMemory;
   // What a cancelled or failed import leaves in the document carries none of its marker tags.
   if (status != 0 && cleaner != nullptr && importRoot != nullptr)
     cleaner->StripNewNullTags(importRoot);
@@ -142,7 +147,8 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   // A component that could not be allocated ends the import as out of memory.
   if (settings == nullptr || run == nullptr || file == nullptr || loader == nullptr ||
       attrib == nullptr || cleaner == nullptr || lookup == nullptr || counters == nullptr ||
-      cameras == nullptr || lights == nullptr || hierarchy == nullptr)
+      cameras == nullptr || lights == nullptr || lights->mapper == nullptr ||
+      lights->valueGetter == nullptr || hierarchy == nullptr)
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 
   // The scene file: the file dialog asks for it when the command was not given one.

@@ -121,6 +121,8 @@ class Controller {
   BaseObject* importRoot = nullptr;
   BaseTag* settingsTag = nullptr;
   Bool undoOpen = false;
+  // The allocations refused to the module's own containers before the import made its components.
+  UInt64 refusedAtStart = 0;
   Filename chosenFile;  // the scene file the import was given or chose
 };
 
