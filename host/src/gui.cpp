@@ -826,6 +826,18 @@ std::map<std::string, ParsedResource>& ParsedResources() {
   return *resources;
 }
 
+// The parses that a new parse of their resource replaced, kept until the session's end like the
+// parses themselves.
+std::vector<nlohmann::json>& ReplacedResources() {
+  static auto* const replaced = new std::vector<nlohmann::json>;
+  static const bool hooked = [] {
+    vorpa::host::detail::AddSessionHook([] { replaced->clear(); });
+    return true;
+  }();
+  (void)hooked;
+  return *replaced;
+}
+
 }  // namespace
 
 Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
@@ -848,6 +860,8 @@ Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
   // A resource is parsed once per session and its text: a dialog opened again reuses the parse, so
   // that no parsed document is freed while a dialog opens (freeing one allocates, and an allocation
   // refused there could not be answered).
+  // A parse that an earlier refusal interrupted, or one of an older text, is replaced; the parse
+  // it replaces is kept until the session's end rather than freed here.
   ParsedResource& parsed = ParsedResources()[path];
   if (!parsed.valid || parsed.text != text.str()) {
     nlohmann::json document;
@@ -856,7 +870,9 @@ Bool GeDialog::LoadDialogResourceFrom(const Filename& resFolder, Int32 id) {
     if (!vorpa::host::detail::ParseJsonLimited(text.str(), &document, &why))
       return damaged(why == vorpa::host::detail::JsonTooDeepText() ? why : "not JSON");
     parsed.text = text.str();
-    parsed.json = std::move(document);
+    ReplacedResources().emplace_back();
+    parsed.json.swap(document);
+    ReplacedResources().back().swap(document);
     parsed.valid = true;
   }
   const nlohmann::json& j = parsed.json;
