@@ -1,10 +1,15 @@
-// Imports while the allocator refuses one allocation: whichever allocation it is, the import ends
-// with a status the user is shown (the out-of-memory message when a standard container's allocation
-// was refused) and the program goes on; no exception reaches the host.
+// Imports while one allocation is refused: whichever allocation it is, the import ends with a
+// status the user is shown (the out-of-memory message when a standard container's allocation was
+// refused) and the program goes on; an import that gets around the refusal makes the same document
+// as a normal import. No exception reaches the host.
 //
 // This program replaces the global operator new: once armed, the allocation that uses up the
 // budget throws std::bad_alloc (a nothrow allocation answers null), every other one passes. It is
 // armed only around the call into the module, so the test's own allocations are never refused.
+// The refused allocations are a sample spread over all of a normal import's allocations; the
+// host's NewMem blocks, which do not come from operator new, are refused one after the other by
+// the host's fault injection.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -30,6 +35,14 @@ void* Allocate(std::size_t size) {
   throw std::bad_alloc();
 }
 
+void* AllocateOrNull(std::size_t size) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -39,14 +52,10 @@ void* operator new[](std::size_t size) {
   return Allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return AllocateOrNull(size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-  return operator new(size, nothrow);
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
 }
 void operator delete(void* memory) noexcept {
   std::free(memory);
@@ -70,6 +79,7 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
 namespace {
 
 using namespace import_test;
+using vorpa::host::Fault;
 
 // How many allocations the call makes, counted while it runs.
 template <class Call>
@@ -105,6 +115,18 @@ bool RunRefusingAfter(long passing, Call&& call) {
   return refused;
 }
 
+// Runs the call with the host's NewMem block after `passing` others refused; true when it was.
+template <class Call>
+bool RunRefusingBlockAfter(int passing, Call&& call) {
+  [[maybe_unused]] const LeaksNotChecked leaksNotChecked;
+  vorpa::host::ClearFaults();
+  const int before = vorpa::host::FaultsFired(Fault::NewMemory);
+  vorpa::host::InjectFault(Fault::NewMemory, "", passing, 1);
+  call();
+  vorpa::host::ClearFaults();
+  return vorpa::host::FaultsFired(Fault::NewMemory) > before;
+}
+
 TEST(RefusedAllocation, EveryRefusalEndsTheImportWithAStatusTheUserIsShown) {
   ImportHost host;
   const std::string path = host.Scene(vtest::SmallScene(vtest::kVersion250));
@@ -134,29 +156,47 @@ TEST(RefusedAllocation, EveryRefusalEndsTheImportWithAStatusTheUserIsShown) {
   const long total = CountAllocations([&] { import(imported); });
   ASSERT_TRUE(imported);
   ASSERT_GT(total, 0);
+  const std::string normal = vorpa::host::DocumentToJson(GetActiveDocument());
+
+  int outOfMemoryShown = 0;
+  // A run that refused nothing, or whose refusal the host or the module got around, is a whole
+  // import: no box, and the normal import's document. A failed import shows its status once: the
+  // out-of-memory message, or the status of the step whose host call answered null.
+  auto check = [&](bool refused, bool result) {
+    const std::vector<std::string> boxes = BoxTexts();
+    if (!refused || result) {
+      EXPECT_EQ(boxes, std::vector<std::string>{});
+      EXPECT_EQ(FirstDifferentLine(normal, vorpa::host::DocumentToJson(GetActiveDocument())), "");
+      return;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    outOfMemoryShown += boxes.front() == outOfMemory;
+    EXPECT_EQ(CountDocuments(), 1);
+  };
 
   // A bounded sample of the allocations, spread over the whole import.
   constexpr long kRuns = 150;
   const long step = std::max(1L, total / kRuns);
-  int outOfMemoryShown = 0;
   for (long passing = 0; passing < total; passing += step) {
     SCOPED_TRACE("refused after " + std::to_string(passing) + " of " + std::to_string(total));
     fresh();
     bool result = true;
     const bool refused = RunRefusingAfter(passing, [&] { import(result); });
-    const std::vector<std::string> boxes = BoxTexts();
-    if (!refused || result) {
-      // Nothing refused, or a refusal that the host or the module got around: a whole import.
-      EXPECT_EQ(boxes, std::vector<std::string>{});
-      continue;
-    }
-    // A failed import shows its status once: the out-of-memory message, or the status of the step
-    // whose host call answered null.
-    ASSERT_EQ(boxes.size(), 1u);
-    outOfMemoryShown += boxes.front() == outOfMemory;
-    EXPECT_EQ(CountDocuments(), 1);
+    check(refused, result);
   }
   EXPECT_GT(outOfMemoryShown, 0);
+
+  // Every NewMem block in turn (the polygon builder's arrays among them), until the import makes
+  // no more.
+  int blocks = 0;
+  for (bool refused = true; refused; ++blocks) {
+    SCOPED_TRACE("NewMem block " + std::to_string(blocks) + " refused");
+    fresh();
+    bool result = true;
+    refused = RunRefusingBlockAfter(blocks, [&] { import(result); });
+    check(refused, result);
+  }
+  EXPECT_GT(blocks, 1);
 }
 
 }  // namespace
