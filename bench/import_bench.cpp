@@ -21,9 +21,14 @@
 // ("Total Run Time": load and every pass) and its process's wall-clock time, assimp's reported
 // import time and its process's wall-clock time, and the peak memory of both. The tables are the
 // reader's tables plus the built objects (points x 24 + polygons x 16 + UVW polygons x 96 bytes).
-// The goals printed at the end: the import at least 3 times faster than assimp's import, peak memory
-// at most 2 times the tables, and the time at 4 million polygons at most 2.2 times the time at 2
-// million.
+// The import's time is split into the host's modeling commands, which the host runs itself (the
+// host's statistics of each command's calls and time: while the objects are built, the forced point
+// merge, the phong break and align normals; in the final pass, untriangulate and optimise), and the
+// module's own time, the rest.
+// The goals printed at the end: the import at least 3 times faster than assimp's import, and so
+// each of the module's own time and the host's modeling commands; peak memory at most 2 times the
+// tables; and the time at 4 million polygons at most 2.2 times the time at 2 million, for the
+// import and for each of its two sides.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -53,7 +58,11 @@ namespace fs = std::filesystem;
 constexpr int32_t kElements = 20000;
 constexpr double kSpeedGoal = 3.0;    // assimp's import time / the import's, at least
 constexpr double kMemoryGoal = 2.0;   // peak memory / tables, at most
-constexpr double kScalingGoal = 2.2;  // time at 4 M / time at 2 M, at most
+constexpr double kScalingGoal = 2.2;  // time at 4 M / time at 2 M, at most (also for each side)
+// assimp's import time / the module's own time (the import without the host's modeling commands),
+// and / the time of the host's modeling commands, at least.
+constexpr double kModuleSpeedGoal = 3.0;
+constexpr double kHostModelingSpeedGoal = 3.0;
 const char* const kTotalLabel = "Total Run Time";
 
 // The byte sizes of the built objects that count as tables.
@@ -182,7 +191,26 @@ int Generate(int64_t polygons, const std::string& scenePath, const std::string& 
 
 // ------------------------------------------------------------------------------------------------
 // --import SCENE WORKFOLDER: File > Open of the scene in a host with the module; prints the report
-// lines as "phase LABEL|SECONDS", "objects BYTES" for the built objects and "polygonObjects N".
+// lines as "phase LABEL|SECONDS", "objects BYTES" for the built objects, "polygonObjects N" and
+// the host's modeling commands as "modeling PASS|COMMAND|CALLS|SECONDS", PASS being "build" (while
+// the objects are built) or "final" (the final pass, from its "Optimizing" heading on).
+
+// The console heading of the import's final pass.
+const char* const kFinalPassHeading = "Optimizing";
+const char* const kBuildPass = "build";
+const char* const kFinalPass = "final";
+
+void PrintModeling(const char* pass, const std::map<Int32, vorpa::host::ModelingCommandTime>& until,
+                   const std::map<Int32, vorpa::host::ModelingCommandTime>& since) {
+  for (const auto& [command, time] : until) {
+    const auto before = since.find(command);
+    const int64_t calls = time.calls - (before == since.end() ? 0 : before->second.calls);
+    const double seconds = time.seconds - (before == since.end() ? 0 : before->second.seconds);
+    if (calls > 0)
+      std::printf("modeling %s|%d|%lld|%.6f\n", pass, static_cast<int>(command),
+                  static_cast<long long>(calls), seconds);
+  }
+}
 
 int64_t ObjectBytes(BaseObject* op, int64_t& polygonObjects) {
   int64_t bytes = 0;
@@ -211,7 +239,20 @@ int Import(const std::string& scenePath, const std::string& work) {
     std::fprintf(stderr, "import_bench: the module did not start\n");
     return 1;
   }
+  // The modeling commands' statistics when the final pass starts part its commands from the
+  // build's.
+  std::map<Int32, vorpa::host::ModelingCommandTime> atFinalPass;
+  bool finalPass = false;
+  vorpa::host::SetConsoleObserver([&](const vorpa::host::ConsoleLine& line) {
+    if (finalPass || line.text != kFinalPassHeading) return;
+    finalPass = true;
+    atFinalPass = vorpa::host::Recorded().modelingCommands;
+  });
   const vorpa::host::OpenResult result = vorpa::host::OpenSceneFile(scenePath);
+  vorpa::host::SetConsoleObserver(nullptr);
+  const auto& modeling = vorpa::host::Recorded().modelingCommands;
+  PrintModeling(kBuildPass, finalPass ? atFinalPass : modeling, {});
+  if (finalPass) PrintModeling(kFinalPass, modeling, atFinalPass);
   bool reported = false;
   for (const std::string& line : vorpa::host::ConsoleTexts()) {
     // "<label>:<blanks><seconds> seconds"
@@ -256,12 +297,32 @@ int Rounds() {
   return env ? std::max(1, std::atoi(env)) : 1;
 }
 
+// One modeling command in one pass of the import: its calls and time (medians).
+struct ModelingFigure {
+  std::string pass;
+  Int32 command = 0;
+  double calls = 0, ms = 0;
+};
+
+// What the figures call a modeling command in a pass of the import.
+std::string CommandName(const std::string& pass, Int32 command) {
+  switch (command) {
+    case MCOMMAND_OPTIMIZE: return pass == kBuildPass ? "forced point merge" : "optimise";
+    case MCOMMAND_UNTRIANGULATE: return "untriangulate";
+    case MCOMMAND_BREAKPHONG: return "phong break";
+    case MCOMMAND_ALIGNNORMALS: return "align normals";
+    default: return "command " + std::to_string(command);
+  }
+}
+
 struct SizeResult {
   double millions = 0;
   int64_t fileBytes = 0, objBytes = 0;
   int64_t readerTables = 0, objectTables = 0, polygonObjects = 0;
   std::vector<std::pair<std::string, double>> phases;  // medians, in report order
+  std::vector<ModelingFigure> modeling;                // medians, build pass first
   double importMs = 0, importWallMs = 0, assimpMs = 0, assimpWallMs = 0, assimpTunedMs = 0;
+  double moduleMs = 0, hostModelingMs = 0;  // the import's time split: the module's and the host's
   int64_t importPeak = 0, assimpPeak = 0;
 };
 
@@ -302,15 +363,35 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
 
   std::map<std::string, std::vector<double>> phases;
   std::vector<std::string> order;
+  std::map<std::pair<std::string, Int32>, std::pair<std::vector<double>, std::vector<double>>>
+      modeling;  // (pass, command): calls and ms of each round
+  std::vector<std::pair<std::string, Int32>> modelingOrder;
   std::vector<double> importMs, importWall, assimpMs, assimpWall, importPeak, assimpPeak,
-      assimpTunedMs;
+      assimpTunedMs, moduleMs, hostModelingMs;
   for (int round = 0; round < Rounds(); ++round) {
     const std::string work = folder + "/work";
     fs::remove_all(work);
     const ChildRun imp = bench::RunChild({Self(), "--import", scene, work}, out, err);
     if (imp.exitCode != 0) return failed("the import", imp);
     std::istringstream lines(imp.out);
+    double roundModelingMs = 0;
     for (std::string line; std::getline(lines, line);) {
+      if (line.compare(0, 9, "modeling ") == 0) {
+        // "modeling PASS|COMMAND|CALLS|SECONDS"
+        std::istringstream fields(line.substr(9));
+        std::string pass, command, calls, seconds;
+        std::getline(fields, pass, '|');
+        std::getline(fields, command, '|');
+        std::getline(fields, calls, '|');
+        std::getline(fields, seconds);
+        const std::pair<std::string, Int32> key(pass, std::atoi(command.c_str()));
+        if (!modeling.count(key)) modelingOrder.push_back(key);
+        const double ms = std::atof(seconds.c_str()) * 1e3;
+        modeling[key].first.push_back(std::atof(calls.c_str()));
+        modeling[key].second.push_back(ms);
+        roundModelingMs += ms;
+        continue;
+      }
       if (line.compare(0, 6, "phase ") != 0) continue;
       const size_t bar = line.find('|');
       const std::string label = line.substr(6, bar - 6);
@@ -318,6 +399,8 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
       phases[label].push_back(std::atof(line.c_str() + bar + 1) * 1e3);
     }
     importMs.push_back(phases[kTotalLabel].back());
+    hostModelingMs.push_back(roundModelingMs);
+    moduleMs.push_back(importMs.back() - roundModelingMs);
     importWall.push_back(imp.wallMs);
     importPeak.push_back(double(imp.peakBytes));
     r.objectTables = IntField(imp.out, "objects");
@@ -341,7 +424,13 @@ bool MeasureSize(double millions, const std::string& folder, SizeResult& r) {
     assimpTunedMs.push_back(reported);
   }
   for (const std::string& label : order) r.phases.push_back({label, Median(phases[label])});
+  for (const auto& key : modelingOrder) {
+    const auto& [calls, ms] = modeling[key];
+    r.modeling.push_back({key.first, key.second, Median(calls), Median(ms)});
+  }
   r.importMs = Median(importMs);
+  r.moduleMs = Median(moduleMs);
+  r.hostModelingMs = Median(hostModelingMs);
   r.importWallMs = Median(importWall);
   r.importPeak = static_cast<int64_t>(Median(importPeak));
   r.assimpMs = Median(assimpMs);
@@ -366,6 +455,15 @@ void Print(const SizeResult& r) {
   for (const auto& [label, ms] : r.phases) std::printf(" %s %.0f;", label.c_str(), ms);
   std::printf("\n  import %.0f ms (process %.0f ms), assimp import %.0f ms (process %.0f ms)\n",
               r.importMs, r.importWallMs, r.assimpMs, r.assimpWallMs);
+  std::printf("  of the import: the module's own %.0f ms, the host's modeling commands %.0f ms (",
+              r.moduleMs, r.hostModelingMs);
+  const char* separator = "";
+  for (const ModelingFigure& m : r.modeling) {
+    std::printf("%s%s %.0f ms, %.0f calls", separator, CommandName(m.pass, m.command).c_str(), m.ms,
+                m.calls);
+    separator = "; ";
+  }
+  std::printf(")\n");
   std::printf("  assimp import with the host's allocator settings %.0f ms (assimp / import %.2f)\n",
               r.assimpTunedMs, r.importMs > 0 ? r.assimpTunedMs / r.importMs : 0);
   std::printf(
@@ -377,12 +475,21 @@ void Print(const SizeResult& r) {
 void PrintGoals(const std::vector<SizeResult>& results) {
   std::printf("\nGoals (medians of %d round%s):\n", Rounds(), Rounds() == 1 ? "" : "s");
   auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
   for (const SizeResult& r : results) {
-    const double speed = r.importMs > 0 ? r.assimpMs / r.importMs : 0;
+    const double speed = ratio(r.assimpMs, r.importMs);
     const double memory = double(r.importPeak) / double(r.readerTables + r.objectTables);
     std::printf("  %.2f M: assimp import / import %.2f (at least %.1f): %s; processes %.2f\n",
                 r.millions, speed, kSpeedGoal, verdict(speed >= kSpeedGoal),
                 r.assimpWallMs / r.importWallMs);
+    const double moduleSpeed = ratio(r.assimpMs, r.moduleMs);
+    std::printf("  %.2f M: assimp import / the module's own time %.2f (at least %.1f): %s\n",
+                r.millions, moduleSpeed, kModuleSpeedGoal,
+                verdict(moduleSpeed >= kModuleSpeedGoal));
+    const double hostSpeed = ratio(r.assimpMs, r.hostModelingMs);
+    std::printf("  %.2f M: assimp import / the host's modeling commands %.2f (at least %.1f): %s\n",
+                r.millions, hostSpeed, kHostModelingSpeedGoal,
+                verdict(hostSpeed >= kHostModelingSpeedGoal));
     std::printf("  %.2f M: peak memory / tables %.2f (at most %.1f): %s\n", r.millions, memory,
                 kMemoryGoal, verdict(memory <= kMemoryGoal));
   }
@@ -393,10 +500,16 @@ void PrintGoals(const std::vector<SizeResult>& results) {
     if (r.millions == 4.0) four = &r;
   }
   if (two && four) {
-    const double scaling = two->importMs > 0 ? four->importMs / two->importMs : 0;
+    const double scaling = ratio(four->importMs, two->importMs);
     std::printf("  import time 4 M / 2 M %.2f (at most %.1f): %s; processes %.2f\n", scaling,
                 kScalingGoal, verdict(scaling <= kScalingGoal),
                 four->importWallMs / two->importWallMs);
+    const double moduleScaling = ratio(four->moduleMs, two->moduleMs);
+    std::printf("  the module's own time 4 M / 2 M %.2f (at most %.1f): %s\n", moduleScaling,
+                kScalingGoal, verdict(moduleScaling <= kScalingGoal));
+    const double hostScaling = ratio(four->hostModelingMs, two->hostModelingMs);
+    std::printf("  the host's modeling commands 4 M / 2 M %.2f (at most %.1f): %s\n", hostScaling,
+                kScalingGoal, verdict(hostScaling <= kScalingGoal));
   }
 }
 

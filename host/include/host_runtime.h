@@ -254,6 +254,12 @@ constexpr const char* kConsoleFullText =
 // grow the host's memory with them.
 constexpr size_t kMaxStatusCalls = 10000;
 
+// The calls of one modeling command and the time they took, the host's own work inside an import.
+struct ModelingCommandTime {
+  int64_t calls = 0;
+  double seconds = 0;
+};
+
 struct Recording {
   std::vector<ConsoleLine> console;
   size_t consoleBytes = 0;    // the text the console holds
@@ -275,6 +281,7 @@ struct Recording {
   std::vector<Int32> pluginMessages;       // GePluginMessage ids
   std::vector<std::string> outOfMemory;    // GeOutOfMemoryReport
   std::vector<std::string> notes;          // host-side notes (module refused, resources failed ...)
+  std::map<Int32, ModelingCommandTime> modelingCommands;  // SendModelingCommand, by command id
   int eventAdds = 0;
   int stopAllThreads = 0;
   int keyboardPolls = 0;
