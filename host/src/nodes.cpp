@@ -292,19 +292,21 @@ C4DAtom* AtomAccess::CloneTree(const C4DAtom* src, COPYFLAGS flags, CopyMap& cop
 BaseList2D* NewPluginNode(Int32 type, PLUGINTYPE kind, const std::function<BaseList2D*()>& make) {
   bool registered = false, failed = false;
   String name;
-  NodeData* data = AllocPluginData(type, kind, &registered, &failed, &name);
+  // The plug-in's data, and then the node that holds it, are freed when a later step is refused an
+  // allocation.
+  std::unique_ptr<NodeData> data(AllocPluginData(type, kind, &registered, &failed, &name));
   if (failed) return nullptr;
-  BaseList2D* node = make();
+  std::unique_ptr<BaseList2D, void (*)(BaseList2D*)> node(
+      make(), [](BaseList2D* made) { AtomAccess::Destroy(made); });
+  if (!node) return nullptr;
+  NodeData* attached = data.get();
+  if (attached) AtomAccess::AttachData(node.get(), data.release());
   if (registered) node->SetName(name);
-  if (data) {
-    AtomAccess::AttachData(node, data);
+  if (attached) {
     ScopedModuleCall call(PluginOwner(type));
-    if (!data->Init(node)) {
-      AtomAccess::Destroy(node);
-      return nullptr;
-    }
+    if (!attached->Init(node.get())) return nullptr;
   }
-  return node;
+  return node.release();
 }
 
 void EnsureDocuments() {

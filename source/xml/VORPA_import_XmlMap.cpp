@@ -89,13 +89,16 @@ XmlMapper::XmlMapper(Float64 scale) : unitScale(scale) {
 
 XmlMapper::~XmlMapper() {
   defaultMap.Clear();
-  // Every ShaderMap record is in exactly one name table; the id tables only refer to them.
-  for (auto& set : shaderMapsStr)
-    for (auto& shader : set.value) DeleteObj(shader.value);
-  shaderMapsStr.Clear();
   shaderMapsInt.Clear();
   lightChannelMap.Clear();
   enumMap.Clear();
+}
+
+XmlMapper::ShaderMapOwner::~ShaderMapOwner() {
+  // Every ShaderMap record is in exactly one name table; the id tables only refer to them.
+  for (auto& set : byName)
+    for (auto& shader : set.value) DeleteObj(shader.value);
+  byName.Clear();
 }
 
 // ---- creation ----

@@ -169,6 +169,13 @@ class XmlMapper {
   krato_Map<String, ShaderNameTable> shaderMapsStr;
   krato_Map<String, DefaultSetTable> defaultMap;
   Float64 unitScale;
+  // Frees the ShaderMap records of the name tables when the mapper goes, also when an allocation
+  // refused half way through its construction unwinds it.
+  struct ShaderMapOwner {
+    krato_Map<String, ShaderNameTable>& byName;
+    ~ShaderMapOwner();
+  };
+  ShaderMapOwner shaderMapOwner{shaderMapsStr};
 };
 
 // A String value made from a C text.

@@ -97,8 +97,10 @@ ShaderResult ShaderBuilder::CreateGradientShader(const String& key) {
     ConsolePrint("Error: Cannot create Gradient shader: %s\n", Text(key).c_str());
     return ShaderResult(key, kShaderResultNone, nullptr);
   }
+  // The result owns the gradient while it is filled.
+  ShaderResult result(key, kShaderResultGradient, gradient);
   BuildGradient(*root, gradient);
-  return ShaderResult(key, kShaderResultGradient, gradient);
+  return result;
 }
 
 Int32 ShaderBuilder::LinkShaderToParameter(BaseList2D* op, Int32 c4dId,

@@ -302,7 +302,7 @@ void Light::ApplyRecordParameters(BaseObject* op, Int32 c) {
 LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, Int32 light)
     : valueGetter(getter), attrib(a) {
   ConsolePrint("Process light: %d\n", light);
-  treeBuilder = NewObjClear<ChannelTreeBuilder>(valueGetter, &groups);
+  treeBuilder.reset(NewObjClear<ChannelTreeBuilder>(valueGetter, &groups));
   CollectXmlParams(params);
   lightIndex = light;
   mapSet = MapSetEntry(String(kXmlDefaultMapSet));
@@ -322,7 +322,7 @@ LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, In
 }
 
 LightData::~LightData() {
-  DeleteObj(treeBuilder);
+  treeBuilder.reset();
   tree.shaderRoots.Clear();
   tree.channels.Clear();
   groups.byGroupName.Clear();

@@ -11,6 +11,8 @@
 #ifndef VORPA_IMPORT_C4D_LIGHT_H
 #define VORPA_IMPORT_C4D_LIGHT_H
 
+#include <memory>
+
 #include "c4d.h"
 #include "VORPA_import_XmlChannelTree.h"
 #include "VORPA_import_c4d_LookupTables.h"
@@ -103,9 +105,9 @@ class LightData {
   void ApplyLightChannels();
   void ApplyLightParameters();
 
-  XmlValueGetter* valueGetter;                // borrowed
-  ChannelTreeBuilder* treeBuilder = nullptr;  // owned
-  Attrib* attrib;                             // borrowed
+  XmlValueGetter* valueGetter;                      // borrowed
+  std::unique_ptr<ChannelTreeBuilder> treeBuilder;  // null when it could not be made
+  Attrib* attrib;                                   // borrowed
   XmlParamGroups groups;
   Int32 lightIndex = -1;
   MapSetEntry mapSet;

@@ -1,6 +1,7 @@
 #include "VORPA_import_c4d_Controller.h"
 
 #include <cmath>
+#include <memory>
 
 #include "VORPA_import_c4d_Attrib.h"
 #include "VORPA_import_c4d_Camera.h"
@@ -360,7 +361,7 @@ Int32 Controller::InstanceStep() {
   const Int32 status = lookup->CollectInstanceNames();
   if (status != 0) return status;
   if (lookup->nameCount <= 0) return 0;
-  InstanceDialog* dialog = NewObjClear<InstanceDialog>(lookup);
+  const std::unique_ptr<InstanceDialog> dialog(NewObjClear<InstanceDialog>(lookup));
   if (dialog == nullptr) return kStatusInstanceDialogFailed;
   Int32 result = 0;
   const Bool opened = dialog->Open();
@@ -370,7 +371,6 @@ Int32 Controller::InstanceStep() {
     run->importInstances = false;
   else if (lookup->BuildInstanceGroups() != 0)
     result = kStatusInstanceGroupsFailed;
-  DeleteObj(dialog);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "krato_Console.h"
 #include "VORPA_import_c4d_Help.h"
@@ -881,11 +882,10 @@ void ImportOptionsDialog::OptionCommand(Int32 id) {
 // ------------------------------------------------------------------------------------------------
 
 Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader, Bool fileGiven) {
-  ImportOptionsDialog* dialog = NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven);
+  const std::unique_ptr<ImportOptionsDialog> dialog(
+      NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven));
   if (!dialog) return kStatusOptionsDialogFailed;
   const Bool ok = dialog->Open();
-  const Bool memoryRefused = dialog->memoryRefused;
-  DeleteObj(dialog);
-  if (memoryRefused) return kStatusOutOfMemory;
+  if (dialog->memoryRefused) return kStatusOutOfMemory;
   return ok ? 0 : kStatusCancelled;
 }

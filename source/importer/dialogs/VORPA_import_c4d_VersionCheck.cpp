@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
@@ -376,11 +377,9 @@ Bool RunVersionCheck(VersionCheck& check) {
     case kVersionCheckOlder: InfoDialog(GeLoadString(IDS_UPDATE_CURRENT)); return true;
     default: break;
   }
-  UpdateDialog* dialog = NewObjClear<UpdateDialog>(check);
+  const std::unique_ptr<UpdateDialog> dialog(NewObjClear<UpdateDialog>(check));
   if (dialog == nullptr) return false;
-  const Bool result = dialog->Open(-1, -1);
-  DeleteObj(dialog);
-  return result;
+  return dialog->Open(-1, -1);
 }
 
 // ------------------------------------------------------------------------------------------------

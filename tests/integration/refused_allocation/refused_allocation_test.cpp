@@ -1,7 +1,8 @@
 // Imports while one allocation is refused: whichever allocation it is, the import ends with a
 // status the user is shown (the out-of-memory message when a standard container's allocation was
-// refused) and the program goes on; an import that gets around the refusal makes the same document
-// as a normal import. No exception reaches the host.
+// refused) and the program goes on, with nothing leaked (the leak check stays on); an import that
+// gets around the refusal makes the same document as a normal import. No exception reaches the
+// host.
 //
 // This program replaces the global operator new: once armed, the allocation that uses up the
 // budget throws std::bad_alloc (a nothrow allocation answers null), every other one passes. It is
@@ -15,10 +16,6 @@
 #include <new>
 
 #include "import_support.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -91,23 +88,9 @@ long CountAllocations(Call&& call) {
   return g_made;
 }
 
-// The leak check leaves out what a refused import allocates: the module's and the host's objects
-// that own raw memory are not all freed while a refusal unwinds them. Whole imports stay checked.
-struct LeaksNotChecked {
-#if defined(__SANITIZE_ADDRESS__)
-  LeaksNotChecked() {
-    __lsan_disable();
-  }
-  ~LeaksNotChecked() {
-    __lsan_enable();
-  }
-#endif
-};
-
 // Runs the call with the allocation after `passing` others refused; true when it was refused.
 template <class Call>
 bool RunRefusingAfter(long passing, Call&& call) {
-  [[maybe_unused]] const LeaksNotChecked leaksNotChecked;
   g_budget = passing;
   call();
   const bool refused = g_budget < 0;
@@ -118,7 +101,6 @@ bool RunRefusingAfter(long passing, Call&& call) {
 // Runs the call with the host's NewMem block after `passing` others refused; true when it was.
 template <class Call>
 bool RunRefusingBlockAfter(int passing, Call&& call) {
-  [[maybe_unused]] const LeaksNotChecked leaksNotChecked;
   vorpa::host::ClearFaults();
   const int before = vorpa::host::FaultsFired(Fault::NewMemory);
   vorpa::host::InjectFault(Fault::NewMemory, "", passing, 1);
