@@ -170,13 +170,13 @@ int Generate(int64_t polygons, const std::string& scenePath, const std::string& 
   }
   vorpa::host::Session session;
   ImportSettings settings;
-  settings.sceneFile = Filename(String(scenePath.c_str()));
+  const Filename sceneFile{String(scenePath.c_str())};
   BaseFile* file = BaseFile::Alloc();
-  if (!file || !OpenFileRead(file, settings.sceneFile)) return 1;
+  if (!file || !OpenFileRead(file, sceneFile)) return 1;
   Int32 status = 0;
   {
     Loader loader(settings, file);
-    status = loader.OpenSceneFile();
+    status = loader.OpenSceneFile(sceneFile);
     if (status == 0) status = loader.ReadSceneFile();
     if (status == 0) {
       std::printf("tables %lld\n", static_cast<long long>(bench::Total(bench::TableSizes(loader))));

@@ -58,11 +58,12 @@ class ModuleHost {
 void BM_NewPreset(benchmark::State& state) {
   ModuleHost host;
   ImportSettings settings;
-  settings.sceneFile = Filename("/scenes/House.VORPA");
+  ImportRunState run;
   for (Int32 i = 0; i < static_cast<Int32>(state.range(0)); ++i)
     settings.SavePreset(kPresetFirstUser + i, true, String("Preset"));
 
   Loader loader(settings, nullptr);
+  loader.sceneFile = Filename("/scenes/House.VORPA");
   loader.version = kSceneVersion250;
   vorpa::host::DialogAction press;
   press.kind = vorpa::host::DialogAction::Kind::Call;
@@ -80,7 +81,7 @@ void BM_NewPreset(benchmark::State& state) {
   cancel.kind = vorpa::host::DialogAction::Kind::Cancel;
   vorpa::host::QueueDialogScript(vorpa::host::DialogScript{DLG_IMPORT_OPTIONS, {press, cancel}});
   vorpa::host::ScopedModuleCall call(0);
-  (void)RunImportOptionsDialog(settings, loader, true);  // the script cancels it
+  (void)RunImportOptionsDialog(settings, run, loader, true);  // the script cancels it
 }
 BENCHMARK(BM_NewPreset)
     ->Arg(10)

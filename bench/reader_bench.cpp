@@ -104,11 +104,11 @@ ReadResult ReadOnce(const std::string& path, bool measurePeak) {
     ResetPeak();
   }
   ImportSettings settings;
-  settings.sceneFile = Filename(String(path));
+  const Filename sceneFile{String(path)};
   BaseFile* file = BaseFile::Alloc();
-  if (!OpenFileRead(file, settings.sceneFile)) std::abort();
+  if (!OpenFileRead(file, sceneFile)) std::abort();
   Loader loader(settings, file);
-  if (loader.OpenSceneFile() != 0 || loader.ReadSceneFile() != 0) std::abort();
+  if (loader.OpenSceneFile(sceneFile) != 0 || loader.ReadSceneFile() != 0) std::abort();
   result.tableSizes = bench::TableSizes(loader);
   result.tableBytes = bench::Total(result.tableSizes);
   if (measurePeak) result.peakBytes = (StatusKiB("VmHWM") - before) * 1024;

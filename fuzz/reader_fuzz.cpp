@@ -31,15 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene_input::Write(data, size);
 
   ImportSettings settings;
-  settings.sceneFile = Filename(String(scene_input::Path()));
+  const Filename sceneFile{String(scene_input::Path())};
   settings.scale = 2.0;
   settings.uvScale = 0.5;
   BaseFile* file = BaseFile::Alloc();
-  if (!OpenFileRead(file, settings.sceneFile)) std::abort();
+  if (!OpenFileRead(file, sceneFile)) std::abort();
   {
     Loader loader(settings, file);
-    Loader::IsSceneFile(settings.sceneFile, data, static_cast<Int>(size));
-    if (loader.OpenSceneFile() == 0 && loader.ReadSceneFile() == 0)
+    Loader::IsSceneFile(sceneFile, data, static_cast<Int>(size));
+    if (loader.OpenSceneFile(sceneFile) == 0 && loader.ReadSceneFile() == 0)
       Require(loader.ValidateTables());
     loader.ReleaseLoader();
   }

@@ -15,11 +15,11 @@ SceneReading::SceneReading(const std::vector<uint8_t>& bytes, const std::string&
   }
   const std::string path = dir->File(fileName);
   if (!WriteBytesToFile(bytes, path)) throw std::runtime_error("cannot write " + path);
-  settings.sceneFile = Filename(String(path));
+  const Filename name{String(path)};
   file_ = BaseFile::Alloc();
-  if (!file_ || !OpenFileRead(file_, settings.sceneFile))
-    throw std::runtime_error("cannot open " + path);
+  if (!file_ || !OpenFileRead(file_, name)) throw std::runtime_error("cannot open " + path);
   loader_ = std::make_unique<Loader>(settings, file_, windowBytes);
+  loader_->sceneFile = name;
 }
 
 SceneReading::~SceneReading() {
@@ -29,7 +29,7 @@ SceneReading::~SceneReading() {
 }
 
 Int32 SceneReading::Open() {
-  return loader_->OpenSceneFile();
+  return loader_->OpenSceneFile(loader_->sceneFile);
 }
 
 Int32 SceneReading::Read() {

@@ -73,7 +73,7 @@ class EngineTest : public attrib_test::SceneTest {
  protected:
   UInt32 Prepare(const vtest::SceneDesc& scene) {
     Load(scene);
-    Settings().sceneScale = 2.0;  // lengths of the file in half units
+    Run().sceneScale = 2.0;  // lengths of the file in half units
     EXPECT_EQ(attrib->PrepareMaterials(), 0);
     return attrib->materialMode;
   }
@@ -132,7 +132,7 @@ TEST_F(EngineTest, EngineMaterialsAreCopiedFromTheLibrarysFile) {
   EXPECT_EQ(data->GetFloat(vtest::kStandInCombinedScale), 2.0);
   EXPECT_EQ(data->GetFloat(vtest::kStandInUnitScale), 1.0);
   EXPECT_EQ(data->GetInt64(vtest::kStandInUnit), static_cast<Int64>(DOCUMENT_UNIT::CM));
-  EXPECT_EQ(data->GetString(vtest::kStandInTextureFolder), Run().textureFolder.GetString());
+  EXPECT_EQ(data->GetString(vtest::kStandInTextureFolder), Run().textureFolderInUse.GetString());
   EXPECT_EQ(data->GetInt64(vtest::kStandInListCount), 3);
   EXPECT_EQ(data->GetFloat(vtest::kStandInFirstNumber), 25.0);
 

@@ -151,7 +151,7 @@ TEST_F(MaterialTest, TheTextureFolderLiesBesideTheDocumentOrElseBesideTheSceneFi
     Settings().textureFolder = Filename(c.folder);
     vorpa::host::ClearRecording();
     ASSERT_EQ(attrib->PrepareMaterials(), 0);
-    EXPECT_EQ(Run().textureFolder.GetUtf8(), c.expected) << c.what;
+    EXPECT_EQ(Run().textureFolderInUse.GetUtf8(), c.expected) << c.what;
     // The folder the user chose stays as chosen: the settings tag and the presets store it.
     EXPECT_EQ(Settings().textureFolder.GetUtf8(), std::string(c.folder)) << c.what;
     EXPECT_EQ(CountLines("Not found previous texture path"), *c.documentPath ? 0 : 1) << c.what;
@@ -288,7 +288,7 @@ TEST_F(MaterialTest, ATexturedMaterialHasItsFileAndChannelsAndTheUndoSteps) {
   EXPECT_EQ(CountLines("Material Use texture: brick.tga"), 1);
   BaseMaterial* mat = Doc()->SearchMaterial(String("Brick"));
   ASSERT_NE(mat, nullptr);
-  const Filename folder = Run().textureFolder;
+  const Filename folder = Run().textureFolderInUse;
   EXPECT_EQ(folder.GetUtf8(), Tex().string());
   for (Int32 channel : {CHANNEL_COLOR, CHANNEL_ALPHA}) {
     const BaseContainer data = mat->GetChannel(channel)->GetData();
@@ -646,7 +646,7 @@ TEST_F(MaterialTest, EveryTextureGetsAFileOfItsOwnWhateverLiesInTheFolder) {
     EXPECT_EQ(CountLines("Warning: Not a file, left alone: " + (Tex() / "wood.jpg").string()),
               c.leftAlone);
     EXPECT_EQ(CountLines("Texture Location Changed:" + Tex().string()), c.preset ? 1 : 0);
-    EXPECT_EQ(Run().textureFolder.GetUtf8(), Tex().string());
+    EXPECT_EQ(Run().textureFolderInUse.GetUtf8(), Tex().string());
     for (const auto& [object, name] : {std::pair{oak, c.oak}, std::pair{pine, c.pine}}) {
       const BaseContainer data = TagOf(object)->GetMaterial()->GetChannel(CHANNEL_COLOR)->GetData();
       EXPECT_EQ(data.GetString(1002).GetUtf8(), name);

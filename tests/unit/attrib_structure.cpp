@@ -433,7 +433,7 @@ TEST_F(AttribStructureTest, LayersAreMadeOnceByNameAtTheTopOfTheLayerList) {
 
   vorpa::host::InjectFault(Fault::AllocNode, Int64(Olayer));
   EXPECT_EQ(attrib->AssignLayer(a, String("Roof")), 10034);
-  Settings().document = nullptr;
+  Run().document = nullptr;
   EXPECT_EQ(attrib->AssignLayer(a, String("Walls")), 10033);
 }
 

@@ -37,8 +37,8 @@ class SceneTest : public ::testing::Test {
     attrib.reset();
     reading = std::make_unique<vtest::SceneReading>(vtest::WriteScene(scene), fileName, &folder);
     ASSERT_EQ(reading->Run(), 0);
-    Settings().document = GetActiveDocument();
     run = ImportRunState();
+    run.document = GetActiveDocument();
     attrib = std::make_unique<Attrib>(&reading->loader(), &reading->settings, &run);
   }
 

@@ -52,7 +52,7 @@ class CameraBuilderTest : public attrib_test::SceneTest {
     root = BaseObject::Alloc(Onull);
     root->SetName(String("house"));
     Doc()->InsertObject(root, nullptr);
-    Settings().importRoot = root;
+    Run().importRoot = root;
     builder = std::make_unique<CameraBuilder>(&Scene(), attrib.get(), &Settings(), &Run());
   }
 

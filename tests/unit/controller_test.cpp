@@ -124,8 +124,8 @@ TEST(ControllerSettings, TheSceneForcesItsSettingsInTheRunAndTheChoicesStay) {
     Bool clean;
   };
   struct Run {
-    Bool groupByElement, importUvw, noMaterials, importMaterials;
-    Int32 nestedMode;
+    Bool elementLevel, makeUvwTags, makeMaterials;
+    Int32 materialPlacement;
     Bool clean;
   };
   const struct {
@@ -138,27 +138,19 @@ TEST(ControllerSettings, TheSceneForcesItsSettingsInTheRunAndTheChoicesStay) {
        20010,
        5,
        {true, true, true, 1, false},
-       {false, true, false, true, 1, false}},
-      {"no Uvw records",
-       20500,
-       0,
-       {true, true, true, 1, false},
-       {true, false, false, true, 1, false}},
+       {false, true, true, 1, false}},
+      {"no Uvw records", 20500, 0, {true, true, true, 1, false}, {true, false, true, 1, false}},
       {"no materials, not nested",
        20500,
        1,
        {false, false, false, 0, false},
-       {false, true, true, false, 1, false}},
+       {false, true, false, 1, false}},
       {"nested, the material on its null",
        20500,
        1,
        {false, true, true, 0, false},
-       {false, true, false, true, 0, true}},
-      {"cleaning chosen",
-       20500,
-       1,
-       {false, true, false, 1, true},
-       {false, true, false, true, 1, true}},
+       {false, true, true, 0, true}},
+      {"cleaning chosen", 20500, 1, {false, true, false, 1, true}, {false, true, true, 1, true}},
   };
   for (const auto& c : cases) {
     ImportSettings s;
@@ -168,20 +160,18 @@ TEST(ControllerSettings, TheSceneForcesItsSettingsInTheRunAndTheChoicesStay) {
     s.nestedMode = c.chosen.nestedMode;
     s.cleanEmptyPolygonObjects = c.chosen.clean;
     ImportRunState run;
-    run.groupByElement = !c.run.groupByElement;
-    run.importUvw = !c.run.importUvw;
-    run.noMaterials = !c.run.noMaterials;
-    run.importMaterials = !c.run.importMaterials;
-    run.nestedMode = 1 - c.run.nestedMode;
-    run.cleanEmptyPolygonObjects = !c.run.clean;
+    run.elementLevel = !c.run.elementLevel;
+    run.makeUvwTags = !c.run.makeUvwTags;
+    run.makeMaterials = !c.run.makeMaterials;
+    run.materialPlacement = 1 - c.run.materialPlacement;
+    run.removeEmptyPolygonObjects = !c.run.clean;
     const ImportSettings before = s;
     FixSettingsForScene(s, run, c.version, c.uvwWritten);
-    EXPECT_EQ(run.groupByElement, c.run.groupByElement) << c.what;
-    EXPECT_EQ(run.importUvw, c.run.importUvw) << c.what;
-    EXPECT_EQ(run.noMaterials, c.run.noMaterials) << c.what;
-    EXPECT_EQ(run.importMaterials, c.run.importMaterials) << c.what;
-    EXPECT_EQ(run.nestedMode, c.run.nestedMode) << c.what;
-    EXPECT_EQ(run.cleanEmptyPolygonObjects, c.run.clean) << c.what;
+    EXPECT_EQ(run.elementLevel, c.run.elementLevel) << c.what;
+    EXPECT_EQ(run.makeUvwTags, c.run.makeUvwTags) << c.what;
+    EXPECT_EQ(run.makeMaterials, c.run.makeMaterials) << c.what;
+    EXPECT_EQ(run.materialPlacement, c.run.materialPlacement) << c.what;
+    EXPECT_EQ(run.removeEmptyPolygonObjects, c.run.clean) << c.what;
     Int32 count = 0;
     const SettingField* fields = SettingFields(&count);
     for (Int32 i = 0; i < count; ++i)

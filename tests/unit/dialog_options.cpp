@@ -53,10 +53,11 @@ class OptionsDialogTest : public ::testing::Test {
  protected:
   dialog_test::StartedModule module;
   ImportSettings settings;
+  ImportRunState run;
   Loader loader{settings, nullptr};
 
   void SetUp() override {
-    settings.sceneFile = Filename("/scenes/House.VORPA");
+    loader.sceneFile = Filename("/scenes/House.VORPA");
     dialog_test::ApplyHeader(loader, dialog_test::Header{});
     vorpa::host::RegisterForeignTag(FOREIGN_IMPORT_TAG_1, "older importer");
   }
@@ -64,7 +65,7 @@ class OptionsDialogTest : public ::testing::Test {
   Int32 Run(std::vector<DialogAction> actions) {
     vorpa::host::QueueDialogScript(DialogScript{DLG_IMPORT_OPTIONS, std::move(actions)});
     Int32 status = -1;
-    module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
+    module.InModule([&] { status = RunImportOptionsDialog(settings, run, loader, true); });
     return status;
   }
   // Runs the dialog with the README's sample script (samples/options-update.json).
@@ -74,7 +75,7 @@ class OptionsDialogTest : public ::testing::Test {
         std::string(VORPA_SOURCE_DIR) + "/samples/options-update.json", &error))
         << error;
     Int32 status = -1;
-    module.InModule([&] { status = RunImportOptionsDialog(settings, loader, true); });
+    module.InModule([&] { status = RunImportOptionsDialog(settings, run, loader, true); });
     return status;
   }
   const DialogRecord& Last() const { return DialogRecords().back(); }
@@ -102,8 +103,8 @@ class OptionsDialogTest : public ::testing::Test {
   void StoreSettings(BaseObject* op, const std::function<void(ImportSettings&)>& change) {
     ImportSettings s;
     change(s);
-    ASSERT_TRUE(VorpaTag().WriteSettingsToTag(op->GetTag(ID_VORPA_TAG), s, Vector(),
-                                              loader.versionText, loader.headerText2));
+    ASSERT_TRUE(VorpaTag().WriteSettingsToTag(op->GetTag(ID_VORPA_TAG), s, loader.sceneFile,
+                                              Vector(), loader.versionText, loader.headerText2));
   }
 };
 
@@ -117,9 +118,9 @@ TEST_F(OptionsDialogTest, ADocumentWithoutTargetsOffersNoUpdateAndOkKeepsTheDefa
   EXPECT_FALSE(snap.Enabled(IDC_TARGET_LIST));
   EXPECT_TRUE(snap.Find(IDC_TARGET_CURRENT)->value.GetBool());
   EXPECT_EQ(settings.mode, kImportModeCurrentDocument);
-  EXPECT_EQ(settings.importRoot, nullptr);
+  EXPECT_EQ(run.importRoot, nullptr);
   EXPECT_TRUE(dialog_test::DifferentFields(settings, ImportSettings()).empty());
-  EXPECT_EQ(settings.sceneScale, 1.0);
+  EXPECT_EQ(run.sceneScale, 1.0);
 
   // Header: version, credit link, the two images attached and drawn.
   EXPECT_EQ(snap.Find(IDC_VERSION_TEXT)->value.GetString(), String(" v 2.62"));
@@ -246,7 +247,7 @@ TEST_F(OptionsDialogTest, ARootNamedLikeTheFileIsPreselectedAndItsTagGivesTheSet
   EXPECT_EQ(fromPreset.separatorText, String("/"));
 
   EXPECT_EQ(settings.mode, kImportModeUpdate);
-  EXPECT_EQ(settings.importRoot, root);
+  EXPECT_EQ(run.importRoot, root);
   EXPECT_TRUE(settings.groupByStory);
   EXPECT_FALSE(settings.groupByClass);
   EXPECT_EQ(settings.scale, 2.0);
@@ -266,7 +267,7 @@ TEST_F(OptionsDialogTest, ChoosingATargetWithoutSettingsTagKeepsTheSettingsAndDr
   EXPECT_EQ(dialog_test::Presets().GetContainerInstance(kPresetFromTag), nullptr);
   EXPECT_TRUE(settings.groupByStory);  // as loaded from the first root's tag
   EXPECT_EQ(settings.mode, kImportModeUpdate);
-  EXPECT_EQ(settings.importRoot, older);
+  EXPECT_EQ(run.importRoot, older);
 }
 
 TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
@@ -283,18 +284,18 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
                    0.01,
                    {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(1))),
                     Set(SETTING_UNIT_VALUE, GeData(1.0)), Snap("units"), Ok()},
-                   [](const ImportSettings& s, const DialogSnapshot&) {
+                   [this](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_DOUBLE_EQ(s.scale, 100.0);
-                     EXPECT_DOUBLE_EQ(s.sceneScale, 1.0);
+                     EXPECT_DOUBLE_EQ(run.sceneScale, 1.0);
                      EXPECT_TRUE(s.useUnit);
                      EXPECT_EQ(s.unitIndex, 1);
                    }});
   cases.push_back({"scale 0.0001 without unit",
                    1.0,
                    {Set(SETTING_SCALE, GeData(0.0001)), Ok()},
-                   [](const ImportSettings& s, const DialogSnapshot&) {
+                   [this](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_DOUBLE_EQ(s.scale, 0.0001);
-                     EXPECT_DOUBLE_EQ(s.sceneScale, 0.0001);
+                     EXPECT_DOUBLE_EQ(run.sceneScale, 0.0001);
                    }});
   cases.push_back({"unit factor 1e-9 is raised",
                    1000.0,
@@ -302,14 +303,14 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
                     Set(SETTING_UNIT_VALUE, GeData(1000.0)), Ok()},
                    [&](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_EQ(s.scale, minimum);
-                     EXPECT_DOUBLE_EQ(s.sceneScale, 1000.0 * minimum);
+                     EXPECT_DOUBLE_EQ(run.sceneScale, 1000.0 * minimum);
                    }});
   cases.push_back({"a file factor of 0 counts as 1",
                    0.0,
                    {SetOn(SETTING_USE_UNIT, true), Set(SETTING_UNIT_INDEX, GeData(Int32(2))), Ok()},
-                   [](const ImportSettings& s, const DialogSnapshot&) {
+                   [this](const ImportSettings& s, const DialogSnapshot&) {
                      EXPECT_DOUBLE_EQ(s.scale, 100.0);
-                     EXPECT_DOUBLE_EQ(s.sceneScale, 100.0);
+                     EXPECT_DOUBLE_EQ(run.sceneScale, 100.0);
                    }});
   cases.push_back({"cleared separator",
                    1.0,
@@ -362,7 +363,7 @@ TEST_F(OptionsDialogTest, ScriptedSessionsAndTheSettingsTheyLeave) {
     SCOPED_TRACE(c.name);
     SetWorldPluginData(kPresetContainerId, BaseContainer());  // no "last OK" of the case before
     settings = ImportSettings();
-    settings.sceneFile = Filename("/scenes/House.VORPA");
+    run = ImportRunState();
     dialog_test::Header h;
     h.unitFactor = c.fileFactor;
     dialog_test::ApplyHeader(loader, h);
@@ -394,7 +395,7 @@ TEST_F(OptionsDialogTest, UpdateChosenWithoutASelectedRootImportsIntoTheCurrentD
   EXPECT_EQ(Snapshot("update")->Find(IDC_TARGET_LIST)->selection, (std::set<Int32>{0}));
   EXPECT_TRUE(Snapshot("update")->Enabled(IDC_TARGET_LIST));
   EXPECT_EQ(settings.mode, kImportModeCurrentDocument);
-  EXPECT_EQ(settings.importRoot, nullptr);
+  EXPECT_EQ(run.importRoot, nullptr);
 }
 
 TEST_F(OptionsDialogTest, EnablingRulesFollowTheOptions) {
@@ -614,7 +615,8 @@ TEST_F(OptionsDialogTest, AfterTheSampleUpdateTheNextDialogKeepsLastImportSelect
   ASSERT_NE(dialog_test::Presets().GetContainerInstance(kPresetFromTag), nullptr);
 
   settings = ImportSettings();  // the next import starts from the defaults
-  settings.sceneFile = Filename("/scenes/Barn.VORPA");
+  run = ImportRunState();
+  loader.sceneFile = Filename("/scenes/Barn.VORPA");
   ASSERT_EQ(Run({Snap("opened"), Press(IDC_PRESET_LOAD), Ok()}), 0);
   EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
   EXPECT_EQ(SelectedPreset(*Snapshot("opened")), "Last import");
@@ -646,9 +648,9 @@ TEST_F(OptionsDialogTest, WithTwoRootsSelectedTheRootWhoseSettingsAreShownIsUpda
     const bool showsHouse = Snapshot("both")->Find(SETTING_GROUP_BY_STORY)->value.GetBool();
     EXPECT_EQ(showsHouse, houseFirst);
     EXPECT_EQ(settings.mode, kImportModeUpdate);
-    EXPECT_EQ(settings.importRoot, showsHouse ? house : barn) << "house first: " << houseFirst;
-    EXPECT_EQ(settings.groupByStory, settings.importRoot == house);
-    EXPECT_EQ(settings.groupByClass, settings.importRoot == barn);
+    EXPECT_EQ(run.importRoot, showsHouse ? house : barn) << "house first: " << houseFirst;
+    EXPECT_EQ(settings.groupByStory, run.importRoot == house);
+    EXPECT_EQ(settings.groupByClass, run.importRoot == barn);
   }
 }
 
@@ -771,14 +773,14 @@ TEST_F(OptionsDialogTest, TheSampleScriptUpdatesTheRootWithItsOptionsAndKeepsThe
   EXPECT_TRUE(Last().errors.empty()) << Last().errors.front();
   EXPECT_EQ(vorpa::host::PendingAnswers(), 0u);
   EXPECT_EQ(settings.mode, kImportModeUpdate);
-  EXPECT_EQ(settings.importRoot, root);
+  EXPECT_EQ(run.importRoot, root);
   EXPECT_FALSE(settings.groupNested);
   EXPECT_TRUE(settings.groupByStory);
   EXPECT_FALSE(settings.importLights);
   EXPECT_TRUE(settings.useUnit);
   EXPECT_EQ(settings.unitIndex, 1);
   EXPECT_DOUBLE_EQ(settings.scale, 100.0);
-  EXPECT_DOUBLE_EQ(settings.sceneScale, 1.0);
+  EXPECT_DOUBLE_EQ(run.sceneScale, 1.0);
   ImportSettings preset;
   ASSERT_TRUE(preset.LoadPreset(kPresetFirstUser));
   EXPECT_EQ(dialog_test::Presets().GetContainer(kPresetFirstUser).GetString(kPresetKeyName),
@@ -804,8 +806,9 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
   vorpa::host::SessionOptions options;
   options.prefsFile = (temp.Path() / "prefs.json").string();
   ImportSettings settings;
-  settings.sceneFile = Filename("/scenes/House.VORPA");
+  ImportRunState run;
   Loader loader{settings, nullptr};
+  loader.sceneFile = Filename("/scenes/House.VORPA");
   dialog_test::ApplyHeader(loader, dialog_test::Header{});
 
   // One host session: the module started, one options dialog played with the actions.
@@ -819,7 +822,7 @@ TEST(OptionsDialogSessions, UserPresetsAreKeptChangedAndDeletedAcrossSessions) {
     Int32 status = -1;
     {
       vorpa::host::ScopedModuleCall call(0);
-      status = RunImportOptionsDialog(settings, loader, true);
+      status = RunImportOptionsDialog(settings, run, loader, true);
     }
     EXPECT_EQ(status, expected);
     EXPECT_TRUE(DialogRecords().back().errors.empty()) << DialogRecords().back().errors.front();

@@ -80,7 +80,7 @@ class GeometryTest : public attrib_test::SceneTest {
     root->SetName(String("house"));
     root->MakeTag(ID_VORPA_TAG);
     Doc()->InsertObject(root, nullptr);
-    Settings().importRoot = root;
+    Run().importRoot = root;
     Settings().separatorText = ".";
     Settings().separatorSpaces = false;
     Settings().undo = false;
@@ -94,7 +94,7 @@ class GeometryTest : public attrib_test::SceneTest {
   // What the import does to the run's state and the tables before the passes.
   void Prepare() {
     ImportSettings& s = Settings();
-    Run().importInstances = s.importInstances;
+    Run().buildInstances = s.importInstances;
     FixSettingsForScene(s, Run(), Scene().version, Scene().uvwWritten);
     ASSERT_EQ(attrib->PrepareMaterials(), 0);
     BuildSeparator(s, Run());
@@ -138,7 +138,6 @@ class GeometryTest : public attrib_test::SceneTest {
   Int32 ObjectsPass() {
     Run().objectsPass = true;
     Run().gatherAllPolygons = false;
-    Run().nestedMode = 1;
     const Int32 status = hierarchy->BuildObjectsAndInstances();
     Run().objectsPass = false;
     return status;

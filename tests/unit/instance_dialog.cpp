@@ -586,7 +586,7 @@ TEST_F(InstanceImportTest, TheChosenNamesBecomeGroupsOfTheirElements) {
                                              ClickCell(kTree, "Wall", INSTANCECOLUMN_UPDATE),
                                              ClickCell(kTree, "B", INSTANCECOLUMN_OBJECT), Ok()}),
             0);
-  EXPECT_TRUE(controller->run->importInstances);
+  EXPECT_TRUE(controller->run->buildInstances);
   EXPECT_EQ(controller->lookup->namesChosen, 2);
   EXPECT_EQ(Groups(), (std::vector<Group>{{"Wall", kInstanceGroupInstances, true, {0, 4, 6}},
                                           {"B", kInstanceGroupObjects, false, {2, 5}}}));
@@ -605,7 +605,7 @@ TEST_F(InstanceImportTest, NoChoiceCancelOrNoDialogSwitchesInstancesOff) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Import(c.actions), 0) << c.what;
-    EXPECT_FALSE(controller->run->importInstances) << c.what;
+    EXPECT_FALSE(controller->run->buildInstances) << c.what;
     EXPECT_TRUE(controller->settings->importInstances) << c.what << ": the user's choice stays";
     EXPECT_EQ(controller->lookup->groupCount, 0) << c.what;
     EXPECT_EQ(ElementGroups(), std::vector<Int32>(8, -1)) << c.what;
@@ -617,7 +617,7 @@ TEST_F(InstanceImportTest, NoChoiceCancelOrNoDialogSwitchesInstancesOff) {
   vorpa::host::ClearFaults();
   vorpa::host::InjectFault(Fault::AllocNode, "1028632");
   EXPECT_EQ(Import(std::nullopt), 0);
-  EXPECT_FALSE(controller->run->importInstances);
+  EXPECT_FALSE(controller->run->buildInstances);
   vorpa::host::ClearFaults();
 }
 

@@ -122,7 +122,7 @@ class LightsTest : public attrib_test::SceneTest {
     ASSERT_NE(root, nullptr);
     root->SetName(String("house"));
     Doc()->InsertObject(root, nullptr, nullptr);
-    Settings().importRoot = root;
+    Run().importRoot = root;
     light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
   }
 

@@ -141,7 +141,7 @@ TEST_F(LookupTablesTest, AnUpdatePresetsTheChoicesFromTheMastersAndObjectsNulls)
     null("C", objects);
     null("B", objects);
     Settings().mode = mode;
-    Settings().importRoot = root;
+    Run().importRoot = root;
 
     ASSERT_EQ(lookup->CollectInstanceNames(), 0);
     ASSERT_EQ(lookup->nameCount, 3);

@@ -19,7 +19,7 @@ class MeshOptimizerTest : public geometry_test::GeometryTest {
     scene.elements = {geometry_test::Element("Box", "box", 0, 0, 0)};
     geometry_test::AddTriangle(scene, 0, 0, 0);
     Make(scene);
-    Settings().document = Doc();
+    Run().document = Doc();
   }
 
   MeshOptimizer& Optimizer() { return *Builder().optimizer; }
@@ -84,7 +84,7 @@ TEST_F(MeshOptimizerTest, TheSettingsChooseTheCommandsOfTheFinalPass) {
   for (const auto& c : cases) {
     const OwnCase own(*this);
     Make(vtest::SceneDesc(geometry_test::BaseScene()));
-    Settings().document = Doc();
+    Run().document = Doc();
     Settings().untriangulate = c.untriangulate;
     Settings().optimize = c.optimize;
     Polygon("A", root);

@@ -159,7 +159,7 @@ TEST_F(PolygonBuilderTest, AnUpdateRefillsTheEmptiedObjectInPlace) {
     Settings().mode = kImportModeUpdate;
     Settings().nestedMode = 1;
     Prepare();
-    Run().importUvw = uvw;
+    Run().makeUvwTags = uvw;
     Run().gatherAllPolygons = true;
     PolygonObject* emptied = PolygonObject::Alloc(0, 0);
     emptied->SetName(String("Box"));

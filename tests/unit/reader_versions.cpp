@@ -89,7 +89,7 @@ TEST_F(ReaderSamples, FirstPassListsTheCounts) {
   const std::vector<std::string> expected = {
       "Binary file version: 2.10",
       rule,
-      "Filename:  " + reading.settings.sceneFile.GetUtf8(),
+      "Filename:  " + reading.loader().sceneFile.GetUtf8(),
       rule,
       "Loader: Shader cnt:               4",
       "Loader: Texture cnt:              1",

@@ -13,13 +13,9 @@ using dialog_test::Presets;
 
 TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   const ImportSettings s;
-  EXPECT_EQ(s.document, nullptr);
-  EXPECT_EQ(s.importRoot, nullptr);
-  EXPECT_TRUE(s.sceneFile.IsEmpty());
   EXPECT_EQ(s.mode, kImportModeCurrentDocument);
   EXPECT_EQ(s.presetCount + s.currentPreset + s.lastPresetId, 0);
   EXPECT_EQ(s.scale, 1.0);
-  EXPECT_EQ(s.sceneScale, 1.0);
   EXPECT_EQ(s.unitFactor, 1.0);
   EXPECT_FALSE(s.useUnit);
   EXPECT_EQ(s.unitValue, 1.0);
@@ -53,30 +49,32 @@ TEST(SettingsDefaults, ANewRecordHoldsTheDocumentedDefaults) {
   EXPECT_FALSE(s.cleanEmptyPolygonObjects);
   EXPECT_FALSE(s.applyOffset);
 
-  // A run starts with its passes off, no separator or texture folder, and zero offsets.
+  // A run starts without a target, with the scale 1, its passes off, no separator or texture
+  // folder, and zero offsets.
   const ImportRunState r;
+  EXPECT_EQ(r.document, nullptr);
+  EXPECT_EQ(r.importRoot, nullptr);
+  EXPECT_EQ(r.sceneScale, 1.0);
   EXPECT_FALSE(r.objectsPass);
   EXPECT_FALSE(r.gatherAllPolygons);
   EXPECT_TRUE(r.separator.IsEmpty());
-  EXPECT_TRUE(r.textureFolder.IsEmpty());
+  EXPECT_TRUE(r.textureFolderInUse.IsEmpty());
   EXPECT_EQ(r.offset, Vector());
   EXPECT_EQ(r.previousOffset, Vector());
   EXPECT_EQ(r.offsetChange, Vector());
   EXPECT_FALSE(r.offsetChanged);
   EXPECT_FALSE(r.previousAppliedOffset);
 
-  // SetDefaultSettings leaves the target, the mode and the preset copies alone.
+  // SetDefaultSettings leaves the mode and the preset copies alone.
   ImportSettings t;
   MakeDifferent(t);
   t.mode = kImportModeUpdate;
   t.presetCount = 4;
-  t.sceneScale = 7.0;
   t.unitFactor = 8.0;
   t.SetDefaultSettings();
   EXPECT_TRUE(DifferentFields(t, s).empty());
   EXPECT_EQ(t.mode, kImportModeUpdate);
   EXPECT_EQ(t.presetCount, 4);
-  EXPECT_EQ(t.sceneScale, 1.0);
   EXPECT_EQ(t.unitFactor, 1.0);
 }
 
@@ -135,7 +133,6 @@ TEST_F(SettingsPresets, AStoredCountAtTheLargestValueIsNotRaisedPastIt) {
 TEST_F(SettingsPresets, APresetGivesBackEveryStoredFieldAndLeavesTheRestAlone) {
   ImportSettings saved;
   MakeDifferent(saved);
-  saved.sceneScale = 3.0;
   ASSERT_TRUE(saved.SavePreset(1010, true, String("mine")));
   // Every stored field is kept under its key with its type.
   const BaseContainer world = Presets();
@@ -149,12 +146,10 @@ TEST_F(SettingsPresets, APresetGivesBackEveryStoredFieldAndLeavesTheRestAlone) {
 
   ImportSettings loaded;
   loaded.unitFactor = 5.0;
-  loaded.sceneScale = 6.0;
   loaded.mode = kImportModeNewDocument;
   ASSERT_TRUE(loaded.LoadPreset(1010));
   EXPECT_TRUE(DifferentFields(saved, loaded).empty());
   EXPECT_EQ(loaded.unitFactor, 1.0);
-  EXPECT_EQ(loaded.sceneScale, 6.0);
   EXPECT_EQ(loaded.mode, kImportModeNewDocument);
   EXPECT_EQ(loaded.presetCount, 0);
 }

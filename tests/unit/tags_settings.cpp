@@ -27,13 +27,13 @@ TEST_F(TagsTest, ASettingsTagWrittenAndReadBackGivesTheSameSettings) {
   ASSERT_NE(tag, nullptr);
   ImportSettings written;
   MakeDifferent(written);
-  written.sceneFile = Filename("/projects/house/House.VORPA");
   ImportSettings loaderSettings;
   Loader loader(loaderSettings, nullptr);
   dialog_test::ApplyHeader(loader, dialog_test::Header{});
 
   VorpaTag vt;
-  ASSERT_TRUE(vt.WriteSettingsToTag(tag, written, Vector(1.5, -2.5, 3.25), loader.versionText,
+  ASSERT_TRUE(vt.WriteSettingsToTag(tag, written, Filename("/projects/house/House.VORPA"),
+                                    Vector(1.5, -2.5, 3.25), loader.versionText,
                                     loader.headerText2));
   const BaseContainer* data = tag->GetDataInstance();
   EXPECT_EQ(data->GetString(VORPATAG_VERSION_TEXT), String("2.50"));

@@ -259,14 +259,15 @@ TEST_F(XmlValues, PredicatesOfTypeCodesAndShaderIds) {
 // dialog: a scale or texture folder chosen afterwards does not reach them.
 TEST_F(XmlValues, LightKeepsTheSettingsOfItsConstruction) {
   ImportSettings settings;
-  Light light(nullptr, nullptr, &settings, nullptr);
+  ImportRunState run;
+  Light light(nullptr, nullptr, &settings, &run);
   ASSERT_NE(light.mapper, nullptr);
   ASSERT_NE(light.valueGetter, nullptr);
   EXPECT_EQ(light.valueGetter->GetMapper(), light.mapper);
   const std::string dashes(43, '-');
   EXPECT_EQ(ConsoleTexts(), (std::vector<std::string>{dashes, "       Xml Mapper", dashes, ""}));
 
-  settings.sceneScale = 0.01;
+  run.sceneScale = 0.01;
   settings.textureFolder = Filename("maps");
   GeData length, vector, file;
   Record number = Record::Number("C4D_DET_AREAX", 250.0);

@@ -194,7 +194,7 @@ Attrib::~Attrib() {
 }
 
 BaseDocument* Attrib::Document() const {
-  return settings ? settings->document : nullptr;
+  return run ? run->document : nullptr;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -573,17 +573,17 @@ Int32 Attrib::PrepareMaterials() {
   BaseDocument* doc = Document();
   const Filename documentFolder = doc ? doc->GetDocumentPath() : Filename();
   // The run starts from the folder the user chose; the default one lies beside the document.
-  run->textureFolder = settings->textureFolder;
-  const String folderText = run->textureFolder.GetString();
+  run->textureFolderInUse = settings->textureFolder;
+  const String folderText = run->textureFolderInUse.GetString();
   const Bool defaultFolder = folderText.IsEmpty() || folderText == TEXTURE_FOLDER_NAME;
   if (documentFolder.IsEmpty()) {
     ConsolePrint("Not found previous texture path");
-    baseTextureFolder = settings->sceneFile.GetDirectory();
+    baseTextureFolder = loader->sceneFile.GetDirectory();
   } else {
     documentHadPath = true;
     baseTextureFolder = documentFolder;
   }
-  if (defaultFolder) run->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
+  if (defaultFolder) run->textureFolderInUse = baseTextureFolder + TEXTURE_FOLDER_NAME;
 
   materialMode = kMaterialModePlain;
   const Bool internalsComplete = loader->shaderInternalsRead == loader->shadersRead;
@@ -604,7 +604,7 @@ Int32 Attrib::PrepareMaterials() {
                                                        : "C4D Engine Material Mode!");
     ConsolePrint(VORPA_DASH_LINE);
   }
-  ConsolePrintString(String("Project texture path:") + run->textureFolder.GetString());
+  ConsolePrintString(String("Project texture path:") + run->textureFolderInUse.GetString());
   return 0;
 }
 
@@ -612,20 +612,20 @@ Bool Attrib::EnsureTextureFolder() {
   if (folderDecided) return folderUsable;
   // A folder that cannot be written counts as one that cannot be made. Temporaries that killed
   // imports left in the folder go before the first texture is written there.
-  if (FolderIsUsable(run->textureFolder, folderFailure)) {
+  if (FolderIsUsable(run->textureFolderInUse, folderFailure)) {
     folderUsable = folderDecided = true;
-    RemoveStaleTemporaries(run->textureFolder.GetUtf8());
+    RemoveStaleTemporaries(run->textureFolderInUse.GetUtf8());
     return true;
   }
-  run->textureFolder = baseTextureFolder + TEXTURE_FOLDER_NAME;
-  ConsolePrintString(String("Texture Location Changed:") + run->textureFolder.GetString());
-  if (FolderIsUsable(run->textureFolder, folderFailure)) {
+  run->textureFolderInUse = baseTextureFolder + TEXTURE_FOLDER_NAME;
+  ConsolePrintString(String("Texture Location Changed:") + run->textureFolderInUse.GetString());
+  if (FolderIsUsable(run->textureFolderInUse, folderFailure)) {
     folderUsable = folderDecided = true;
-    RemoveStaleTemporaries(run->textureFolder.GetUtf8());
+    RemoveStaleTemporaries(run->textureFolderInUse.GetUtf8());
     return true;
   }
   ConsolePrintString(String("Error: Cannot write into the texture folder: ") +
-                     run->textureFolder.GetString());
+                     run->textureFolderInUse.GetString());
   return false;
 }
 
@@ -691,7 +691,7 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
     return false;
   }
   if (!EnsureTextureFolder()) {
-    textureFailure = TextureFailureText(run->textureFolder + FittedName(name), folderFailure);
+    textureFailure = TextureFailureText(run->textureFolderInUse + FittedName(name), folderFailure);
     return false;
   }
 
@@ -704,7 +704,7 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
     const String candidate = FittedName(n == 1 ? name : NumberedName(name, n));
     const String candidateKey = candidate.ToUpper();
     if (takenTextureNames.Find(candidateKey)) continue;
-    const Filename target = run->textureFolder + candidate;
+    const Filename target = run->textureFolderInUse + candidate;
     const std::string path = target.GetUtf8();
     // Whatever is at the name already is never opened for writing.
     int error = 0;
@@ -846,7 +846,7 @@ void Attrib::ReadEngineParams(Int32 i) {
       if (name == kSizeNames[j]) which = j;
     if (which < 0) continue;
     const Float64 v = r.numberValue;
-    const Float64 unitFactor = settings->sceneScale / settings->scale;
+    const Float64 unitFactor = run->sceneScale / settings->scale;
     switch (which) {
       case 0: info->hostMainVersion = TruncatedInt32(v); break;
       case 1: info->hostSubVersion = TruncatedInt32(v); break;
@@ -864,7 +864,7 @@ void Attrib::ReadEngineParams(Int32 i) {
 
 BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   textureFailure = String();
-  if (!run->importMaterials) return nullptr;
+  if (!run->makeMaterials) return nullptr;
   BaseDocument* doc = Document();
   if (!doc || !loader->shaders || i < 0 || i >= loader->shadersRead) return nullptr;
   const ShaderRecord& shader = loader->shaders[i];
@@ -919,7 +919,7 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
   auto textureChannel = [&](BaseChannel* channel) {
     BaseContainer data = channel->GetData();
     data.SetString(CHANNELDATA_TEXTURE, extracted.GetString());
-    data.SetFilename(CHANNELDATA_TEXTURE_FOLDER, run->textureFolder);
+    data.SetFilename(CHANNELDATA_TEXTURE_FOLDER, run->textureFolderInUse);
     channel->SetData(data);
   };
   BaseChannel* colour = material->GetChannel(CHANNEL_COLOR);
@@ -938,7 +938,7 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
       BaseShader::Free(bitmap);
       return false;
     }
-    bitmap->GetDataInstance()->SetFilename(BITMAP_SHADER_FILE, run->textureFolder + extracted);
+    bitmap->GetDataInstance()->SetFilename(BITMAP_SHADER_FILE, run->textureFolderInUse + extracted);
     SetInt(fusion, FUSION_SHADER_SWITCH, 1);
     fusion->GetDataInstance()->SetLink(FUSION_SHADER_LINK, bitmap);
     fusion->InsertShader(bitmap);
@@ -1025,7 +1025,7 @@ Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) 
   TextureTag* tag = TextureTag::Alloc();
   if (!tag) return kStatusTextureTagFailed;
 
-  if (run->importMaterials) {
+  if (run->makeMaterials) {
     tag->SetMaterial(material);
     const EngineMaterialInfo* info = EngineRecord(i);
     const Bool fromLibrary = info && info->fromLibraryFile;

@@ -37,7 +37,7 @@ Int32 CameraBuilder::ImportCameras() {
 
   const String groupName = GeLoadString(IDS_GROUP_CAMERAS);
   if (groupName.IsEmpty()) return kStatusEmptyResourceString;
-  BaseObject* group = attrib->FindOrCreateNull(groupName, settings->importRoot);
+  BaseObject* group = attrib->FindOrCreateNull(groupName, run->importRoot);
   if (group == nullptr) return kStatusCamerasGroupFailed;
   // A group the user froze keeps its cameras as they are.
   if (attrib->HasUpdateTag(group)) return 0;
@@ -112,7 +112,7 @@ Int32 CameraBuilder::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObj
   }
   data->SetFloat(CAMERAOBJECT_APERTURE, kCameraFilmWidth);
 
-  settings->document->InsertObject(camera, parent, nullptr);
+  run->document->InsertObject(camera, parent, nullptr);
   attrib->RecordNewInUpdate(camera);
   EventAdd();
 

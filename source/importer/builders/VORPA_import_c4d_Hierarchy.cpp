@@ -70,7 +70,7 @@ Hierarchy::Level Hierarchy::NextLevel(Level level) const {
     return Level::Class;
   if (level != Level::Element && level != Level::Layer && settings->groupByLayer)
     return Level::Layer;
-  if (level != Level::Element && run->groupByElement) return Level::Element;
+  if (level != Level::Element && run->elementLevel) return Level::Element;
   return Level::None;
 }
 
@@ -248,12 +248,12 @@ void Hierarchy::KeepBranchInPlace(BaseObject* op, Int32 depth) {
 void Hierarchy::KeepTargetInPlace(BaseObject* op) {
   const BaseTag* tag = op->GetTag(Ttargetexpression);
   BaseList2D* linked =
-      tag ? tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, settings->document) : nullptr;
+      tag ? tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, run->document) : nullptr;
   if (!linked || !linked->IsInstanceOf(Onull)) return;
   BaseObject* target = static_cast<BaseObject*>(linked);
   // A target in a branch that the update keeps goes along with that branch.
   BaseObject* up = target;
-  for (; up && up != settings->importRoot; up = up->GetUp())
+  for (; up && up != run->importRoot; up = up->GetUp())
     if (IsKeptByUpdate(up)) return;
   if (up) MoveByOffsetChange(target);
 }
@@ -264,7 +264,7 @@ void Hierarchy::KeepTargetInPlace(BaseObject* op) {
 Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, BaseObject* parent,
                                    Int32 pointCapacity, Int32 polygonCapacity, Int32 element,
                                    Int32 material, Bool master) {
-  if (run->noMaterials || run->gatherAllPolygons)
+  if (!settings->useMaterials || run->gatherAllPolygons)
     return polygons->BuildPolygonObject(name, layerName, parent, pointCapacity, polygonCapacity,
                                         material, element, master);
   // The work list's positions by material, each material's in list order: the object of a
@@ -314,7 +314,7 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
 
 Int32 Hierarchy::BuildHierarchy() {
   if (!polygons) return kStatusOutOfMemory;
-  BaseObject* root = settings->importRoot;
+  BaseObject* root = run->importRoot;
   if (run->offsetChanged && root) {
     root->SetRelPos(root->GetRelPos() + (run->offset - run->previousOffset));
     // What the user protected stays where it was in the world.
@@ -338,14 +338,14 @@ Int32 Hierarchy::BuildLevel(Level level, BaseObject* parent, Bool nulls) {
 Int32 Hierarchy::BuildFlat() {
   const Int32 total = loader->polygonsWritten;
   WorkListScope scope(lookup);
-  if (run->importInstances) {
+  if (run->buildInstances) {
     if (const Int32 status = FillWorkList(total, Filters())) return status;
   } else {
     if (lookup->ResetWorkList(total)) return kStatusOutOfMemory;
     for (Int32 p = 0; p < total; ++p) lookup->workList[lookup->workCount++] = p;
   }
-  return BuildGroupObjects(String(), String(), settings->importRoot, loader->vertexReferences,
-                           total, -1, -1, false);
+  return BuildGroupObjects(String(), String(), run->importRoot, loader->vertexReferences, total, -1,
+                           -1, false);
 }
 
 Int32 Hierarchy::BuildByStory(BaseObject* parent, Bool nulls) {
@@ -455,7 +455,7 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
     if (shader.polygonCount <= 0) continue;
     BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
     if (!materialNull) return kStatusNullNotFound;
-    if (run->nestedMode == kNestedMaterialOnNull && run->importMaterials &&
+    if (run->materialPlacement == kNestedMaterialOnNull && run->makeMaterials &&
         materialNull->GetTag(ID_VORPA_NEWNULLTAG)) {
       if (const Int32 status = attrib->ApplyMaterial(materialNull, i)) return status;
     }
@@ -475,7 +475,7 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
                                 : nullptr;
         for (Int32 k = 0; list && k < shader.polygonCount; ++k) {
           const Int32 p = list[k];
-          if (run->importInstances &&
+          if (run->buildInstances &&
               loader->elements[loader->polygons[p].elementIndex].instanceGroup != -1)
             continue;
           lookup->workList[lookup->workCount++] = p;
@@ -680,7 +680,7 @@ Int32 Hierarchy::BuildObjectsAndInstances() {
                lookup->instanceGroups);
   ConsolePrint(VORPA_RULE_LINE);
 
-  BaseObject* root = settings->importRoot;
+  BaseObject* root = run->importRoot;
   // A sorted group null of a string resource under the root.
   auto groupNull = [&](Int32 nameId, BaseObject*& null) -> Int32 {
     const String name = GeLoadString(nameId);
@@ -748,7 +748,7 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
 
   const String layerName = settings->groupByLayer ? LayerName(element.layerIndex) : String();
   BaseObject* target = elementNull;
-  if (!run->noMaterials && !master) {
+  if (settings->useMaterials && !master) {
     BaseObject* memberNull = attrib->FindOrCreateNull(name, elementNull);
     if (!memberNull) return kStatusNullNotFound;
     if (attrib->HasUpdateTag(memberNull)) {

@@ -72,10 +72,11 @@ Bool IsConfinedFileName(const String& name) {
 
 Light::Light(const Loader* l, Attrib* a, const ImportSettings* s, const ImportRunState* r)
     : loader(l), attrib(a), settings(s), run(r) {
-  // The settings carry their initial scale and texture folder here: the options dialog runs later.
-  if (settings == nullptr) return;
-  mapper = NewObjClear<XmlMapper>(settings->sceneScale);
-  valueGetter = NewObjClear<XmlValueGetter>(mapper, settings->sceneScale, settings->textureFolder);
+  // The settings and the run carry their initial texture folder and scale here: the options dialog
+  // runs later.
+  if (settings == nullptr || run == nullptr) return;
+  mapper = NewObjClear<XmlMapper>(run->sceneScale);
+  valueGetter = NewObjClear<XmlValueGetter>(mapper, run->sceneScale, settings->textureFolder);
 }
 
 Light::~Light() {
@@ -104,7 +105,7 @@ Int32 Light::ImportLights() {
   StatusSetText(GeLoadString(IDS_STATUS_LIGHTS));
   const String groupName = GeLoadString(IDS_GROUP_LIGHTS);
   if (groupName.IsEmpty()) return kStatusEmptyResourceString;
-  BaseObject* group = attrib->FindOrCreateNull(groupName, settings->importRoot);
+  BaseObject* group = attrib->FindOrCreateNull(groupName, run->importRoot);
   if (!group) return kStatusLightsGroupFailed;
   // An update keeps a lights group that carries the no-update tag as it is.
   if (attrib->HasUpdateTag(group)) return 0;
@@ -235,7 +236,7 @@ Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, I
   if (e >= 0) PlaceLightAtElement(op, e, master, position);
   if (own) ApplyRecordParameters(op, c);
 
-  BaseDocument* doc = settings->document;
+  BaseDocument* doc = run->document;
   if (!doc) return refuse(kStatusLightAllocFailed);
   doc->InsertObject(op, parent, nullptr);
   attrib->RecordNewInUpdate(op);
@@ -310,7 +311,7 @@ LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, In
   if (photometricFileName.IsPopulated() && attrib && attrib->run) {
     attrib->textureFailure = String();
     if (attrib->ExtractTexture(photometricFileName, extracted)) {
-      photometricFile = attrib->run->textureFolder + extracted;
+      photometricFile = attrib->run->textureFolderInUse + extracted;
     } else if (attrib->FindTexture(photometricFileName) >= 0) {
       // The scene holds the file but it could not be written: the light names no file.
       photometricUnwritten = true;

@@ -228,7 +228,7 @@ void LookupTables::FreeWorkList() {
 // Instance names and groups.
 
 void LookupTables::PresetNameRecord(InstanceNameRecord& record) {
-  BaseObject* root = settings->importRoot;
+  BaseObject* root = attrib->run->importRoot;
   if (!mastersNullLookedUp) {
     mastersNull = attrib->FindChildNull(GeLoadString(IDS_GROUP_MASTERS), root);
     mastersNullLookedUp = true;

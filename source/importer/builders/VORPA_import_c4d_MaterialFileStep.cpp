@@ -88,7 +88,7 @@ Bool MaterialFileStep::CreateMaterialFiles() {
   }
   const Filename folder = privateFolder;
 
-  BaseDocument* doc = settings->document;
+  BaseDocument* doc = run->document;
   BaseContainer* documentSettings =
       doc ? doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT) : nullptr;
   const auto* units = documentSettings
@@ -100,7 +100,7 @@ Bool MaterialFileStep::CreateMaterialFiles() {
   DOCUMENT_UNIT unit = DOCUMENT_UNIT::CM;
   units->GetUnitScale(unitScale, unit);
 
-  Filename stem = settings->sceneFile.GetFile();
+  Filename stem = loader->sceneFile.GetFile();
   stem.ClearSuffix();
   const String common = stem.GetString() + "_Vorpa_" + GeLoadString(IDS_MATERIALFILE);
 
@@ -297,13 +297,13 @@ Bool MaterialLibraryLoader::CreateMaterialFile(const Filename& materialFile, Flo
     return false;
   }
   Char* file = Utf8Copy(materialFile);
-  Char* textures = Utf8Copy(run->textureFolder);
+  Char* textures = Utf8Copy(run->textureFolderInUse);
   int result = 0;
   if (file && textures) {
     // The lists kept, which after a whole read with as many lists as Shader records are all of the
     // file's Shader C4D entries.
     result = create(file, textures, loader->shaderC4d, static_cast<long>(loader->shaderC4dKept),
-                    settings->sceneScale, unitScale, static_cast<long>(unit));
+                    run->sceneScale, unitScale, static_cast<long>(unit));
   }
   DeleteMem(file);
   DeleteMem(textures);

@@ -36,7 +36,8 @@ void PrintCounts(const char* label, BaseObject* op) {
 
 }  // namespace
 
-MeshOptimizer::MeshOptimizer(const ImportSettings* s) : settings(s) {}
+MeshOptimizer::MeshOptimizer(const ImportSettings* s, const ImportRunState* r)
+    : settings(s), run(r) {}
 
 Bool MeshOptimizer::OptimizeObject(BaseObject* op, Bool forced) {
   BaseContainer bc;
@@ -44,12 +45,12 @@ Bool MeshOptimizer::OptimizeObject(BaseObject* op, Bool forced) {
   bc.SetBool(MDATA_OPTIMIZE_UNUSEDPOINTS, forced ? true : settings->optimizeUnusedPoints);
   bc.SetBool(MDATA_OPTIMIZE_POLYGONS, forced ? false : settings->optimizePolygons);
   bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, forced ? 0.0 : settings->optimizeTolerance);
-  return SendCommand(settings->document, MCOMMAND_OPTIMIZE, op, &bc);
+  return SendCommand(run->document, MCOMMAND_OPTIMIZE, op, &bc);
 }
 
 Int32 MeshOptimizer::RunModelingCommand217(BaseObject* op) {
   if (!settings->normalsCommand) return 0;
-  return SendCommand(settings->document, MCOMMAND_ALIGNNORMALS, op, nullptr)
+  return SendCommand(run->document, MCOMMAND_ALIGNNORMALS, op, nullptr)
              ? 0
              : kStatusNormalsCommandFailed;
 }
@@ -61,8 +62,7 @@ Bool MeshOptimizer::AddPhong(BaseObject* op) {
 }
 
 Bool MeshOptimizer::RefreshPhongEdges(BaseObject* op) {
-  return !settings->phongCommand ||
-         SendCommand(settings->document, MCOMMAND_BREAKPHONG, op, nullptr);
+  return !settings->phongCommand || SendCommand(run->document, MCOMMAND_BREAKPHONG, op, nullptr);
 }
 
 Int32 MeshOptimizer::RunMeshPostProcess(BaseObject* root, Int32 total) {
@@ -105,7 +105,7 @@ Int32 MeshOptimizer::MeshPostProcess(BaseObject* op) {
     bc.SetBool(MDATA_UNTRIANGULATE_NGONS, settings->untriangulateNgons);
     bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, settings->untriangulateUseAngle);
     bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, settings->untriangulateAngle);
-    if (!SendCommand(settings->document, MCOMMAND_UNTRIANGULATE, op, &bc))
+    if (!SendCommand(run->document, MCOMMAND_UNTRIANGULATE, op, &bc))
       return kStatusOptimizeCommandFailed;
   }
   if (settings->optimize && !OptimizeObject(op, false)) return kStatusOptimizeCommandFailed;

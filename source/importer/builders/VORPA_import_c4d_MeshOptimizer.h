@@ -8,10 +8,11 @@
 #include "c4d.h"
 
 struct ImportSettings;
+struct ImportRunState;
 
 class MeshOptimizer {
  public:
-  explicit MeshOptimizer(const ImportSettings* settings);
+  MeshOptimizer(const ImportSettings* settings, const ImportRunState* run);
 
   // Command 227, with the forced values (merge exactly equal points, drop unused points) or with
   // the settings' values; answers the command's success.
@@ -30,6 +31,7 @@ class MeshOptimizer {
   [[nodiscard]] Int32 MeshPostProcess(BaseObject* op);
 
   const ImportSettings* settings;
+  const ImportRunState* run;  // the document the commands run in
   Int32 announcedTotal = 0;
   Int32 processed = 0;
   // The polygon objects this import built or refilled (compared only).

@@ -83,7 +83,7 @@ PolygonBuilder::PolygonBuilder(const Loader* l, LookupTables* m, Attrib* a, cons
                                const ImportRunState* r, BuildCounters* c, Light* li)
     : loader(l), lookup(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
   data = NewObjClear<PolygonData>();
-  optimizer = NewObjClear<MeshOptimizer>(s);
+  optimizer = NewObjClear<MeshOptimizer>(s, r);
 }
 
 PolygonBuilder::~PolygonBuilder() {
@@ -156,13 +156,13 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
     }
 
     if (created) {
-      settings->document->InsertObject(op, parent, nullptr);
+      run->document->InsertObject(op, parent, nullptr);
       NoteFilled(op, parent);
       if (attrib) attrib->RecordNewInUpdate(op);
       EventAdd();
       if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
       // The run imports materials only when the options use them, so it then has materials.
-      if (run->importMaterials && run->nestedMode == kNestedMaterialOnObjects && material >= 0) {
+      if (run->makeMaterials && run->MaterialOnEachObject() && material >= 0) {
         if (const Int32 status = attrib->ApplyMaterial(op, material)) return status;
       }
     } else if (settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {
@@ -177,7 +177,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   // Without materials the element's lights belong to its object, or to a placed null of the
   // object's name when the element has no polygons here.
   const ElementRecord* e = ElementAt(loader, element);
-  if (run->noMaterials && e && e->lightsFlag) {
+  if (!settings->useMaterials && e && e->lightsFlag) {
     BaseObject* holder = op;
     if (!holder) {
       holder = attrib->FindOrCreateNull(name, parent);
@@ -194,7 +194,7 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
 }
 
 Int32 PolygonBuilder::GatherPolygons(Int32 material) {
-  const Bool every = run->noMaterials || run->gatherAllPolygons;
+  const Bool every = !settings->useMaterials || run->gatherAllPolygons;
   Int32& gathered = run->objectsPass ? objectsGathered : groupedGathered;
   const Int32 total = run->objectsPass ? lookup->groupedPolygons
                                        : loader->polygonsWritten - lookup->groupedPolygons;
@@ -248,7 +248,7 @@ Bool PolygonBuilder::StillToRefill(PolygonObject* op) const {
 }
 
 PolygonBuilder::RefillByKey* PolygonBuilder::RefillIndexOf(BaseObject* parent) {
-  BaseDocument* doc = settings ? settings->document : nullptr;
+  BaseDocument* doc = run ? run->document : nullptr;
   if (!doc || !attrib) return nullptr;
   if (refillDocument != doc || refillForgetCount != attrib->forgetCount) {
     refillIndex.clear();
@@ -286,7 +286,7 @@ PolygonObject* PolygonBuilder::LiveRefillObject(const GeData& link, BaseObject* 
 void PolygonBuilder::MoveInFront(PolygonObject* found, BaseObject* filledFirst) {
   // Same-named objects are refilled in the order the first import made them: each goes in front
   // of the one filled before it, as a new one would, so that the update gives the same document.
-  if (settings->undo && settings->document) AddUndoChange(settings->document, found);
+  if (settings->undo && run->document) AddUndoChange(run->document, found);
   found->InsertBefore(filledFirst);
 }
 
@@ -374,7 +374,7 @@ PolygonObject* PolygonBuilder::ScanEmptyPolygonObject(BaseObject* parent, const 
 }
 
 void PolygonBuilder::NoteFilled(PolygonObject* op, BaseObject* parent) {
-  if (!parent || !attrib || refillDocument != settings->document ||
+  if (!parent || !attrib || refillDocument != run->document ||
       refillForgetCount != attrib->forgetCount)
     return;
   const auto index = refillIndex.find(parent->GetHostId());
@@ -423,7 +423,7 @@ Int32 PolygonBuilder::BuildUvwTag(PolygonObject* op) {
   BaseTag* const old = op->GetTag(Tuvw);
   BaseTag* const pred = old ? old->GetPred() : op->GetLastTag();
   if (old) op->KillTag(Tuvw);
-  if (!run->importUvw) return 0;
+  if (!run->makeUvwTags) return 0;
   UVWTag* tag = UVWTag::Alloc(data->polygonCount);
   if (!tag) return kStatusUvwTagFailed;
   UVWHandle handle = tag->GetDataAddressW();
@@ -474,7 +474,7 @@ Int32 PolygonBuilder::LocalizeToElement(PolygonObject* op, Int32 element, Bool m
   if (const ElementRecord* e = ElementAt(loader, element)) {
     const ElementFrame frame(*e, master);
     for (Int32 k = 0; k < op->GetPointCount(); ++k) points[k] = frame.ToLocal(points[k]);
-    if (run->noMaterials && run->objectsPass && !master)
+    if (!settings->useMaterials && run->objectsPass && !master)
       PlaceAtElement(loader, settings, op, element, false);
   }
   op->Message(MSG_UPDATE);

@@ -48,9 +48,8 @@ Int32 ReadScene(const Filename& name) {
     BaseFile::Free(file);
     return status;
   }
-  settings.sceneFile = name;
   Loader loader(settings, file);
-  status = loader.OpenSceneFile();
+  status = loader.OpenSceneFile(name);
   if (status == 0) status = ReadCheckedScene(loader);
   if (status == 0) PrintSceneListing(loader);
   loader.ReleaseLoader();

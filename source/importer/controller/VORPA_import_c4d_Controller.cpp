@@ -127,11 +127,11 @@ Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& n
       RefusedAllocationAs(kStatusOutOfMemory, [&] { return Run(doc, fileGiven, name, t); });
   if (status == 0 && krato_RefusedAllocations() != refusedAtStart) status = kStatusOutOfMemory;
   // What a cancelled or failed import leaves in the document carries none of its marker tags.
-  if (status != 0 && cleaner != nullptr && importRoot != nullptr)
-    cleaner->StripNewNullTags(importRoot);
+  if (status != 0 && cleaner != nullptr && run != nullptr && run->importRoot != nullptr)
+    cleaner->StripNewNullTags(run->importRoot);
   // A failed import closes the undo step it opened, so the document is left with a complete step.
-  if (undoOpen && document != nullptr) {
-    document->EndUndo();
+  if (undoOpen && run != nullptr && run->document != nullptr) {
+    run->document->EndUndo();
     undoOpen = false;
   }
   return status;
@@ -164,7 +164,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   if (status != 0) return status;
 
   // The options dialog sets the mode, the update's root, the options, the units and the scale.
-  status = RunImportOptionsDialog(*settings, *loader, fileGiven);
+  status = RunImportOptionsDialog(*settings, *run, *loader, fileGiven);
   if (status != 0) return status;
 
   // Read the whole scene into the tables; the load time ends when the file is closed.
@@ -181,7 +181,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   if (status != 0) return status;
   ConsolePrint(VORPA_RULE_LINE);
   if (settings->undo) {
-    document->StartUndo();
+    run->document->StartUndo();
     undoOpen = true;
   }
   status = settings->mode == kImportModeUpdate ? PrepareUpdateRoot() : PrepareNewRoot(name);
@@ -191,8 +191,8 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
   if (status != 0) return status;
 
   // The instance dialog chooses which names become instances.
-  run->importInstances = settings->importInstances;
-  if (run->importInstances) {
+  run->buildInstances = settings->importInstances;
+  if (run->buildInstances) {
     status = InstanceStep();
     if (status != 0) return status;
   }
@@ -211,7 +211,7 @@ Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenNa
 
   // Close the undo step and report the times.
   if (undoOpen) {
-    document->EndUndo();
+    run->document->EndUndo();
     undoOpen = false;
   }
   t.total = t.load + (GeGetTimer() - runStart);
@@ -245,8 +245,7 @@ Int32 ReadCheckedScene(Loader& loader) {
 Int32 Controller::OpenAndProbe(const Filename& name) {
   const Int32 status = OpenCheckedSceneFile(file, name);
   if (status != 0) return status;
-  settings->sceneFile = name;
-  return loader->OpenSceneFile();
+  return loader->OpenSceneFile(name);
 }
 
 Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
@@ -257,20 +256,19 @@ Int32 Controller::ChooseDocument(BaseDocument* doc, const Filename& name) {
     InsertBaseDocument(fresh);
     SetActiveDocument(fresh);
     fresh->ForceCreateBaseDraw();
-    document = fresh;
+    run->document = fresh;
   } else {
     // Without a document to import into, the import cannot go on.
     if (doc == nullptr) return kStatusNoNewDocument;
-    document = doc;
+    run->document = doc;
   }
-  settings->document = document;
   return 0;
 }
 
 Int32 Controller::PrepareNewRoot(const Filename& name) {
-  if (document->GetFirstObject() == nullptr) {
-    if (settings->undo) AddUndoChange(document, document);
-    document->SetDocumentName(name.GetFile());
+  if (run->document->GetFirstObject() == nullptr) {
+    if (settings->undo) AddUndoChange(run->document, run->document);
+    run->document->SetDocumentName(name.GetFile());
   }
 
   BaseObject* root = BaseObject::Alloc(Onull);
@@ -285,29 +283,27 @@ Int32 Controller::PrepareNewRoot(const Filename& name) {
     BaseObject::Free(root);
     return kStatusSettingsTagFailed;
   }
-  document->InsertObject(root, nullptr, nullptr);
-  if (settings->undo) AddUndoNew(document, root);
+  run->document->InsertObject(root, nullptr, nullptr);
+  if (settings->undo) AddUndoNew(run->document, root);
 
-  importRoot = root;
+  run->importRoot = root;
   settingsTag = tag;
-  settings->importRoot = root;
   return 0;
 }
 
 Int32 Controller::PrepareUpdateRoot() {
-  importRoot = settings->importRoot;
   // An update without a chosen root has nothing to update.
-  if (importRoot == nullptr) return kStatusRootNullFailed;
+  if (run->importRoot == nullptr) return kStatusRootNullFailed;
 
   for (Int32 type : {FOREIGN_IMPORT_TAG_1, FOREIGN_IMPORT_TAG_2}) {
-    BaseTag* foreign = importRoot->GetTag(type);
+    BaseTag* foreign = run->importRoot->GetTag(type);
     if (foreign == nullptr) continue;
-    if (settings->undo) AddUndoDelete(document, foreign);
+    if (settings->undo) AddUndoDelete(run->document, foreign);
     foreign->Remove();
     BaseTag::Free(foreign);
   }
 
-  settingsTag = importRoot->GetTag(ID_VORPA_TAG);
+  settingsTag = run->importRoot->GetTag(ID_VORPA_TAG);
   if (settingsTag != nullptr) {
     const BaseContainer* data = settingsTag->GetDataInstance();
     run->offset = Vector(data->GetFloat(VORPATAG_OFFSET_X), data->GetFloat(VORPATAG_OFFSET_Y),
@@ -315,9 +311,9 @@ Int32 Controller::PrepareUpdateRoot() {
     run->previousAppliedOffset = data->GetBool(VORPATAG_APPLY_OFFSET);
     return 0;
   }
-  settingsTag = importRoot->MakeTag(ID_VORPA_TAG);
+  settingsTag = run->importRoot->MakeTag(ID_VORPA_TAG);
   if (settingsTag == nullptr) return kStatusSettingsTagFailed;
-  if (settings->undo) AddUndoNew(document, settingsTag);
+  if (settings->undo) AddUndoNew(run->document, settingsTag);
   return 0;
 }
 
@@ -348,12 +344,12 @@ void ComputeImportOffsets(const ImportSettings& settings, ImportRunState& run,
 }
 
 Int32 Controller::WriteSettingsTag() {
-  if (settings->undo) AddUndoChange(document, importRoot);
+  if (settings->undo) AddUndoChange(run->document, run->importRoot);
   VorpaTag writer;
-  if (!writer.WriteSettingsToTag(settingsTag, *settings, run->offset, loader->versionText,
-                                 loader->headerText2))
+  if (!writer.WriteSettingsToTag(settingsTag, *settings, loader->sceneFile, run->offset,
+                                 loader->versionText, loader->headerText2))
     return kStatusSettingsTagFailed;
-  if (settings->undo) AddUndoChange(document, settingsTag);
+  if (settings->undo) AddUndoChange(run->document, settingsTag);
   return 0;
 }
 
@@ -368,7 +364,7 @@ Int32 Controller::InstanceStep() {
   if (dialog->memoryRefused)
     result = kStatusOutOfMemory;
   else if (!opened || lookup->namesChosen == 0)
-    run->importInstances = false;
+    run->buildInstances = false;
   else if (lookup->BuildInstanceGroups() != 0)
     result = kStatusInstanceGroupsFailed;
   return result;
@@ -376,14 +372,12 @@ Int32 Controller::InstanceStep() {
 
 void FixSettingsForScene(const ImportSettings& settings, ImportRunState& run, Int32 fileVersion,
                          Int32 uvwWritten) {
-  run.groupByElement = settings.groupByElement && fileVersion >= kSceneVersion250;
-  run.importUvw = settings.importUvw && uvwWritten != 0;
-  run.noMaterials = !settings.useMaterials;
-  run.importMaterials = settings.importMaterials && settings.useMaterials;
-  run.nestedMode = settings.groupNested ? settings.nestedMode : kNestedMaterialOnObjects;
-  run.cleanEmptyPolygonObjects =
-      settings.cleanEmptyPolygonObjects ||
-      (settings.groupNested && settings.nestedMode == kNestedMaterialOnNull);
+  run.elementLevel = settings.groupByElement && fileVersion >= kSceneVersion250;
+  run.makeUvwTags = settings.importUvw && uvwWritten != 0;
+  run.makeMaterials = settings.importMaterials && settings.useMaterials;
+  run.materialPlacement = settings.groupNested ? settings.nestedMode : kNestedMaterialOnObjects;
+  run.removeEmptyPolygonObjects =
+      settings.cleanEmptyPolygonObjects || run.materialPlacement == kNestedMaterialOnNull;
 }
 
 void BuildSeparator(const ImportSettings& settings, ImportRunState& run) {
@@ -442,7 +436,7 @@ Int32 Controller::BuildLookupTables() {
 }
 
 void Controller::DeleteReplacedObjects() {
-  cleaner->document = document;
+  cleaner->document = run->document;
   if (settings->mode != kImportModeUpdate) return;
   StatusText(IDS_STATUS_DELETE);
   // The names by which the update knows the nulls that an import made.
@@ -454,10 +448,10 @@ void Controller::DeleteReplacedObjects() {
   cleaner->names.target = GeLoadString(IDS_GROUP_TARGET);
   cleaner->names.separator = run->separator;
   cleaner->rebuiltMasters.clear();
-  for (Int32 g = 0; run->importInstances && g < lookup->groupCount; ++g)
+  for (Int32 g = 0; run->buildInstances && g < lookup->groupCount; ++g)
     if (lookup->groupRecords[g].kind == kInstanceGroupInstances)
       cleaner->rebuiltMasters.insert(lookup->groupRecords[g].name.GetUtf8());
-  cleaner->DeleteStaleObjects(importRoot, true, settings->undo);
+  cleaner->DeleteStaleObjects(run->importRoot, true, settings->undo);
   attrib->NoteKeptObjects(cleaner->keptCamerasAndLights);
   attrib->ForgetNamedObjects();
   ConsolePrint("%d Object Deleted", cleaner->deletedObjects);
@@ -476,10 +470,9 @@ Int32 Controller::BuildPolygonObjects() {
 
 Int32 Controller::BuildObjectsAndInstances() {
   Int32 status = 0;
-  if (run->importInstances) {
+  if (run->buildInstances) {
     run->objectsPass = true;
     run->gatherAllPolygons = false;
-    run->nestedMode = kNestedMaterialOnObjects;
     status = hierarchy->BuildObjectsAndInstances();
   }
   run->objectsPass = false;
@@ -501,12 +494,12 @@ Int32 Controller::CleanHierarchy() {
   cleaner->NoteReferencedObjects();
   // What an update emptied and did not fill again goes, and the nulls it leaves empty with it.
   if (settings->mode == kImportModeUpdate) cleaner->RemoveUnfilledPolygonObjects(settings->undo);
-  if (settings->mode == kImportModeUpdate && run->cleanEmptyPolygonObjects)
-    cleaner->RemoveEmptyPolygonObjects(importRoot, settings->undo);
+  if (settings->mode == kImportModeUpdate && run->removeEmptyPolygonObjects)
+    cleaner->RemoveEmptyPolygonObjects(run->importRoot, settings->undo);
   // Childless nulls that this import made, or that an update found and left empty, go; the
   // polygon objects that stay are counted. An update records the removals in its undo step;
   // another import's nulls go with its new root.
-  cleaner->CleanEmptyObjects(importRoot, true, false,
+  cleaner->CleanEmptyObjects(run->importRoot, true, false,
                              settings->undo && settings->mode == kImportModeUpdate);
   attrib->ForgetNamedObjects();
   StatusReset();
@@ -515,7 +508,7 @@ Int32 Controller::CleanHierarchy() {
 
 Int32 Controller::OptimizeMeshes() {
   if (!settings->optimize && !settings->untriangulate) return 0;
-  return hierarchy->OptimizeHierarchy(importRoot, cleaner->keptPolygonObjects);
+  return hierarchy->OptimizeHierarchy(run->importRoot, cleaner->keptPolygonObjects);
 }
 
 Int32 Controller::SortAndStripMarkers() {
@@ -526,28 +519,28 @@ Int32 Controller::SortAndStripMarkers() {
     ConsolePrint("Sorting....");
     ConsolePrint(VORPA_RULE_LINE);
     SortState state;
-    InitSortState(state, document, settings->sortOnlyImported);
+    InitSortState(state, run->document, settings->sortOnlyImported);
     // An update reorders objects that were there before it; what a new import made goes whole.
     state.recordUndo = settings->undo && settings->mode == kImportModeUpdate;
     state.leaveKept = true;
-    const Int32 status = SortHierarchy(state, importRoot);
+    const Int32 status = SortHierarchy(state, run->importRoot);
     FreeSortState(state);
     attrib->ForgetNamedObjects();
     if (status != 0) return status;
   }
   // The marker tags go whether or not sorting ran.
-  cleaner->StripNewNullTags(importRoot);
+  cleaner->StripNewNullTags(run->importRoot);
   StatusReset();
   return 0;
 }
 
 Int32 Controller::Refresh() {
   StatusText(IDS_STATUS_REFRESH);
-  document->Message(MSG_UPDATE);
+  run->document->Message(MSG_UPDATE);
   EventAdd();
   if (settings->mode != kImportModeUpdate) {
-    document->ForceCreateBaseDraw();
-    BaseDraw* view = document->GetActiveBaseDraw();
+    run->document->ForceCreateBaseDraw();
+    BaseDraw* view = run->document->GetActiveBaseDraw();
     if (view != nullptr && !view->IsViewChecked()) {
       DrawViews(DRAWFLAGS::FORCEFULLREDRAW, view);
       CallCommand(kRefreshCommand);
@@ -559,10 +552,10 @@ Int32 Controller::Refresh() {
 }
 
 void Controller::RemoveDocumentSuffix() {
-  Filename docName = document->GetDocumentName();
-  if (docName.CheckSuffix(kSceneFileSuffix) || document->GetDocumentPath().IsEmpty()) {
+  Filename docName = run->document->GetDocumentName();
+  if (docName.CheckSuffix(kSceneFileSuffix) || run->document->GetDocumentPath().IsEmpty()) {
     docName.ClearSuffix();
-    document->SetDocumentName(docName);
+    run->document->SetDocumentName(docName);
   }
 }
 

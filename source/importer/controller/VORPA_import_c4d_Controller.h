@@ -117,8 +117,6 @@ class Controller {
   [[nodiscard]] Int32 Refresh();
   static void PrintReport(const Timings& t);
 
-  BaseDocument* document = nullptr;
-  BaseObject* importRoot = nullptr;
   BaseTag* settingsTag = nullptr;
   Bool undoOpen = false;
   // The allocations refused to the module's own containers before the import made its components.

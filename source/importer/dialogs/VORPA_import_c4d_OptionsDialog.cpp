@@ -72,11 +72,12 @@ String Number(Float64 value) {
 
 }  // namespace
 
-ImportOptionsDialog::ImportOptionsDialog(ImportSettings& settingsRecord, const Loader& sceneLoader,
-                                         Bool fileGiven)
+ImportOptionsDialog::ImportOptionsDialog(ImportSettings& settingsRecord, ImportRunState& runState,
+                                         const Loader& sceneLoader, Bool fileGiven)
     : settings(settingsRecord),
+      run(runState),
       loader(sceneLoader),
-      fileStem(settingsRecord.sceneFile),
+      fileStem(sceneLoader.sceneFile),
       selection(BaseSelect::Alloc()),
       targetCount(0),
       targets{} {
@@ -133,17 +134,17 @@ Bool ImportOptionsDialog::InitValues() {
         Enable(IDC_TARGET_LIST, false);
 
         // The file's name.
-        SetString(IDC_FILE_NAME, settings.sceneFile.GetFileString());
+        SetString(IDC_FILE_NAME, loader.sceneFile.GetFileString());
 
         // The information lines.
         const Bool hasHeaderValue = loader.version >= kSceneVersion211;
         FreeChildren(IDC_FILE_INFO);
         AddChild(IDC_FILE_INFO, 0,
                  GeLoadString(IDS_INFO_FOLDER) + Padding(kInfoBlanksFolder) +
-                     settings.sceneFile.GetDirectory().GetString());
+                     loader.sceneFile.GetDirectory().GetString());
         AddChild(IDC_FILE_INFO, 1,
                  GeLoadString(IDS_INFO_FILE) + Padding(kInfoBlanksFile) +
-                     settings.sceneFile.GetFileString());
+                     loader.sceneFile.GetFileString());
         AddChild(IDC_FILE_INFO, 2,
                  GeLoadString(IDS_INFO_PROJECT) + Padding(kInfoBlanksProject) + loader.headerText2);
         AddChild(IDC_FILE_INFO, 3,
@@ -585,7 +586,7 @@ void ImportOptionsDialog::OkSteps() {
     if (index < 0)
       settings.mode = kImportModeCurrentDocument;
     else
-      settings.importRoot = targets[index];
+      run.importRoot = targets[index];
   }
 
   // The options, kept as the preset of the last OK.
@@ -597,7 +598,7 @@ void ImportOptionsDialog::OkSteps() {
   if (settings.useUnit) settings.scale = settings.unitFactor;
   if (settings.scale < kMinimumScale) settings.scale = kMinimumScale;
   if (settings.uvScale < kMinimumScale) settings.uvScale = kMinimumScale;
-  settings.sceneScale = FileUnitFactor() * settings.scale;
+  run.sceneScale = FileUnitFactor() * settings.scale;
 
   // The list holds no object after the dialog.
   ClearTargetList();
@@ -881,9 +882,10 @@ void ImportOptionsDialog::OptionCommand(Int32 id) {
 
 // ------------------------------------------------------------------------------------------------
 
-Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader, Bool fileGiven) {
+Int32 RunImportOptionsDialog(ImportSettings& settings, ImportRunState& run, const Loader& loader,
+                             Bool fileGiven) {
   const std::unique_ptr<ImportOptionsDialog> dialog(
-      NewObjClear<ImportOptionsDialog>(settings, loader, fileGiven));
+      NewObjClear<ImportOptionsDialog>(settings, run, loader, fileGiven));
   if (!dialog) return kStatusOptionsDialogFailed;
   const Bool ok = dialog->Open();
   if (dialog->memoryRefused) return kStatusOutOfMemory;

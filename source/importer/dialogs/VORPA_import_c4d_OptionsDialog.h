@@ -12,6 +12,7 @@
 #include "VORPA_import_c4d_LogoDialog.h"
 
 struct ImportSettings;
+struct ImportRunState;
 class Loader;
 class BaseObject;
 
@@ -93,7 +94,8 @@ constexpr Int32 kMaxUpdateTargets = 500;
 class ImportOptionsDialog : public LogoDialogBase {
  public:
   // The loader has read the scene file's header. fileGiven is not used.
-  ImportOptionsDialog(ImportSettings& settings, const Loader& loader, Bool fileGiven);
+  ImportOptionsDialog(ImportSettings& settings, ImportRunState& run, const Loader& loader,
+                      Bool fileGiven);
   ~ImportOptionsDialog() override;
 
   Bool CreateLayout() override;
@@ -167,6 +169,7 @@ class ImportOptionsDialog : public LogoDialogBase {
   Int32 NewPresetId() const;
 
   ImportSettings& settings;
+  ImportRunState& run;
   const Loader& loader;
   Filename fileStem;
   SimpleListView targetList;
@@ -178,9 +181,9 @@ class ImportOptionsDialog : public LogoDialogBase {
 
 // Opens the options dialog for a scene whose header the loader has read, on the settings of the
 // import. Answers 0 when the user confirmed it with OK: settings.mode is then 0 (new document),
-// 1 (current document) or 2 (update, with settings.importRoot the chosen root), and the options,
-// units, scale and sceneScale are set. Answers 10002 when the dialog could not be created and
-// 14001 when it was closed any other way (its resource missing included). The settings keep
-// whatever the dialog loaded into them in every case.
-[[nodiscard]] Int32 RunImportOptionsDialog(ImportSettings& settings, const Loader& loader,
-                                           Bool fileGiven);
+// 1 (current document) or 2 (update, with run.importRoot the chosen root), the options, units and
+// scale are set, and run.sceneScale. Answers 10002 when the dialog could not be created and 14001
+// when it was closed any other way (its resource missing included). The settings keep whatever the
+// dialog loaded into them in every case.
+[[nodiscard]] Int32 RunImportOptionsDialog(ImportSettings& settings, ImportRunState& run,
+                                           const Loader& loader, Bool fileGiven);

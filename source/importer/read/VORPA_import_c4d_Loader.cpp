@@ -116,8 +116,9 @@ Bool Loader::IsSceneFile(const Filename& name, const void* probe, Int probeSize)
   return name.CheckSuffix(kSceneFileSuffix) && std::memcmp(probe, "VRPABIN", 7) == 0;
 }
 
-Int32 Loader::OpenSceneFile() {
-  if (!settings.sceneFile.CheckSuffix(kSceneFileSuffix)) return kStatusNotSceneFile;
+Int32 Loader::OpenSceneFile(const Filename& name) {
+  sceneFile = name;
+  if (!sceneFile.CheckSuffix(kSceneFileSuffix)) return kStatusNotSceneFile;
   length = file->GetLength();
   if (length <= 0) return kStatusEmptyFile;
   position = 0;
@@ -430,7 +431,7 @@ Int32 Loader::ReadSectionCounts(Bool listing) {
     static const char* const rule = "-------------------------------------------------------";
     ConsolePrintString(String("Binary file version: ") + versionText);
     ConsolePrint("%s", rule);
-    ConsolePrintString(String("Filename:  ") + settings.sceneFile.GetString());
+    ConsolePrintString(String("Filename:  ") + sceneFile.GetString());
     ConsolePrint("%s", rule);
     for (Int32 s = 0; s < SECTION_COUNT; ++s) ConsolePrint(lines[s], sectionCounts[s]);
     ConsolePrint("%s", rule);

@@ -3,7 +3,7 @@
 //
 // Calling order (one Loader per import, one file, main thread):
 //   IsSceneFile  (name + first 64 bytes)    -> is this a scene file at all
-//   OpenSceneFile()                          -> header and trailer, count listing on the console
+//   OpenSceneFile(name)                      -> header and trailer, count listing on the console
 //   ReadSceneFile()                          -> header, trailer and the whole body into the tables
 //   ReleaseLoader()                          -> closes the file, frees every table
 // Statuses: 0, the message ids 10006 (refused version), 10007 (unknown version; any header failure in
@@ -73,7 +73,8 @@ class Loader : public SceneTables {
   // bytes (null or fewer than seven) the file is not recognised.
   static Bool IsSceneFile(const Filename& name, const void* probe, Int probeSize);
 
-  [[nodiscard]] Int32 OpenSceneFile();
+  // Reads the header and trailer of the scene file name, open in file.
+  [[nodiscard]] Int32 OpenSceneFile(const Filename& name);
   [[nodiscard]] Int32 ReadSceneFile();
   void ReleaseLoader();
 
@@ -89,6 +90,7 @@ class Loader : public SceneTables {
   // ---- fields, in order; builders read them directly ----
   const ImportSettings& settings;
   BaseFile* file;
+  Filename sceneFile;  // the name of the file, as OpenSceneFile was given it
   Int64 position = 0;  // file position at the last section check
   Int64 length = 0;
 

@@ -161,14 +161,11 @@ void SetSettingDefault(ImportSettings& s, const SettingField& f) {
 // ------------------------------------------------------------------------------------------------
 
 ImportSettings::ImportSettings()
-    : document(nullptr),
-      mode(kImportModeCurrentDocument),
-      importRoot(nullptr),
+    : mode(kImportModeCurrentDocument),
       presetCount(0),
       currentPreset(0),
       lastPresetId(0),
       scale(1.0),
-      sceneScale(1.0),
       unitFactor(1.0),
       useUnit(false),
       unitValue(1.0),
@@ -214,12 +211,11 @@ ImportSettings::ImportSettings()
   SetDefaultSettings();
 }
 
-// The strings and file names free themselves; the document and the root are not owned.
+// The strings and file names free themselves.
 ImportSettings::~ImportSettings() = default;
 
 void ImportSettings::SetDefaultSettings() {
   for (const SettingField& f : kFields) SetSettingDefault(*this, f);
-  sceneScale = 1.0;
   unitFactor = 1.0;
 }
 

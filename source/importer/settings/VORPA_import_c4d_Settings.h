@@ -103,8 +103,8 @@ struct ImportSettings {
   ImportSettings(const ImportSettings&) = default;
   ImportSettings& operator=(const ImportSettings&) = default;
 
-  // Writes the default of every keyed field, and sceneScale and unitFactor 1.0. The target, the
-  // mode and the preset copies stay as they are.
+  // Writes the default of every keyed field, and unitFactor 1.0. The mode and the preset copies
+  // stay as they are.
   void SetDefaultSettings();
   // Stores the keyed fields as preset `id` of world container 1027288, with its listed flag and
   // name. False only when the host keeps no such container even after one was stored.
@@ -114,18 +114,14 @@ struct ImportSettings {
   Bool LoadPreset(Int32 id);
 
   // ---- fields, in order ----
-  BaseDocument* document;  // target document (set before the passes; not owned)
-  Filename sceneFile;      // the scene file (set before the options dialog)
-  Int32 mode;              // kImportMode*
-  BaseObject* importRoot;  // root null of the import (not owned)
-  Int32 presetCount;       // copy of key 1006
-  Int32 currentPreset;     // copy of key 1007
-  Int32 lastPresetId;      // copy of key 1008
-  Float64 scale;           // 12405; at least 1e-6 after the dialog's OK
-  Float64 sceneScale;      // scale times the file's unit factor (set on the dialog's OK)
-  Float64 unitFactor;      // factor of the chosen unit
-  Bool useUnit;            // 12407
-  Float64 unitValue;       // 12408
+  Int32 mode;           // kImportMode*
+  Int32 presetCount;    // copy of key 1006
+  Int32 currentPreset;  // copy of key 1007
+  Int32 lastPresetId;   // copy of key 1008
+  Float64 scale;        // 12405; at least 1e-6 after the dialog's OK
+  Float64 unitFactor;   // factor of the chosen unit
+  Bool useUnit;         // 12407
+  Float64 unitValue;    // 12408
   // 12409, the unit of the popup: 0 km, 1 m, 2 cm, 3 mm, 4 micrometre, 5 nm, 6 mile, 7 yard,
   // 8 foot, 9 inch.
   Int32 unitIndex;
@@ -142,7 +138,7 @@ struct ImportSettings {
   Bool importCameras;             // 12302
   Bool useMaterials;              // 12210
   Bool importMaterials;           // 12201
-  Bool noMaterials;               // 12203 (kept in presets; the run derives its own)
+  Bool noMaterials;               // 12203 (kept in presets; the import reads useMaterials)
   Int32 nestedMode;               // 12107
   Int32 projection;               // 12206
   Bool importTextures;            // 12204
@@ -171,33 +167,47 @@ struct ImportSettings {
   Bool applyOffset;               // 12605
 };
 
-// What one import works out and changes while it runs, apart from the user's options: the options
-// as the scene allows them, the state of the passes, the separator of composed names, the texture
-// folder in use and the offsets. The Controller owns one for one run; the builders read the options
-// as they were chosen and change only this, so the options stay what the user chose (the settings
-// tag and the presets store them).
+// What one import works out and changes while it runs, apart from the user's options: the target
+// document and root, the scale of the scene's lengths, the options as the scene allows them, the
+// state of the passes, the separator of composed names, the texture folder in use and the offsets.
+// The Controller owns one for one run; the builders read the options as they were chosen and
+// change only this, so the options stay what the user chose (the settings tag and the presets store
+// them). No field repeats an option under its name: each says what the run does.
 struct ImportRunState {
+  BaseDocument* document = nullptr;  // the document imported into (not owned)
+  // The root null of the import: the one the options dialog chose for an update, else the one the
+  // import makes (not owned).
+  BaseObject* importRoot = nullptr;
+  Float64 sceneScale = 1.0;  // the scale times the file's unit factor (set on the dialog's OK)
+
   // The options as this scene allows them (FixSettingsForScene), and the instances as the instance
   // dialog leaves them.
-  Bool groupByElement = false;            // off for files before version 2.50
-  Bool importUvw = true;                  // off for scenes without Uvw records
-  Bool noMaterials = false;               // not useMaterials
-  Bool importMaterials = true;            // off without useMaterials
-  Int32 nestedMode = 0;                   // kNestedMaterialOn*: objects without groupNested, and
-                                          // in the objects pass
-  Bool cleanEmptyPolygonObjects = false;  // on when the material goes on the material's null
-  Bool importInstances = true;            // off when the instance dialog chose no names
+  Bool elementLevel = false;  // elements are a grouping level: groupByElement, from version 2.50
+  Bool makeUvwTags = true;    // importUvw, for a scene with Uvw records
+  Bool makeMaterials = true;  // importMaterials with useMaterials
+  // Where the grouped pass puts the materials (kNestedMaterialOn*): nestedMode when nested, else
+  // on each polygon object.
+  Int32 materialPlacement = kNestedMaterialOnNull;
+  // cleanEmptyPolygonObjects, or the materials go on their nulls.
+  Bool removeEmptyPolygonObjects = false;
+  Bool buildInstances = true;  // importInstances, off when the instance dialog chose no names
 
   Bool objectsPass = false;        // objects and instances are being built
   Bool gatherAllPolygons = false;  // the work list holds exactly one object's polygons
   String separator;                // the separator of composed names
-  Filename textureFolder;          // the folder the texture files go to (set with the materials)
+  Filename textureFolderInUse;     // the folder the texture files go to (set with the materials)
 
   Vector offset;                       // tag 30705-30707: the scene centre applied by this import
   Vector previousOffset;               // the offset of the previous import
   Vector offsetChange;                 // the new centre minus the previous offset
   Bool offsetChanged = false;          // offsetChange is longer than 1e-6
   Bool previousAppliedOffset = false;  // the previous import applied its offset
+
+  // Whether the material goes on each polygon object made: always in the objects pass, else by
+  // the placement.
+  Bool MaterialOnEachObject() const {
+    return objectsPass || materialPlacement == kNestedMaterialOnObjects;
+  }
 };
 
 // ---- the table of the stored fields, shared by the presets, the settings tag and the dialog ----

@@ -102,13 +102,13 @@ Bool VorpaTag::GetDEnabling(GeListNode* node, const DescID& id, const GeData& da
 }
 
 Bool VorpaTag::WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings,
-                                  const Vector& offset, const String& versionText,
-                                  const String& headerText2) {
+                                  const Filename& sceneFile, const Vector& offset,
+                                  const String& versionText, const String& headerText2) {
   BaseContainer* data = DataOf(tag);
   if (!data) return false;
   data->SetString(VORPATAG_VERSION_TEXT, versionText);
-  data->SetString(VORPATAG_FOLDER, settings.sceneFile.GetDirectory().GetString());
-  data->SetString(VORPATAG_FILE_NAME, settings.sceneFile.GetFileString());
+  data->SetString(VORPATAG_FOLDER, sceneFile.GetDirectory().GetString());
+  data->SetString(VORPATAG_FILE_NAME, sceneFile.GetFileString());
   data->SetString(VORPATAG_HEADER_TEXT, headerText2);
   const SettingField* fields[kMaxTagFields];
   const Int32 n = TagFields(fields, kMaxTagFields);

@@ -27,10 +27,11 @@ class VorpaTag : public TagData {
                     const BaseContainer* itemdesc) override;
 
   // Stores the user's settings, the import's offset and the file information (the scene file's
-  // version text and second header text as the reader found them) in the tag's parameters.
+  // folder and name, its version text and second header text as the reader found them) in the
+  // tag's parameters.
   [[nodiscard]] Bool WriteSettingsToTag(BaseTag* tag, const ImportSettings& settings,
-                                        const Vector& offset, const String& versionText,
-                                        const String& headerText2);
+                                        const Filename& sceneFile, const Vector& offset,
+                                        const String& versionText, const String& headerText2);
   // Reads the stored settings back; a missing parameter gives the setting's default. The offset is
   // the run's, read where an update starts.
   Bool ReadSettingsFromTag(BaseTag* tag, ImportSettings& settings);
