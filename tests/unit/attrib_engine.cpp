@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, AnEmptyLibraryPathIsRefusedBeforeAnyLoad) {
   Load(EngineScene());
-  MaterialLibraryLoader library(&Scene(), &Settings(), &Run(), kMelangeHelperVersion);
+  MaterialLibraryLoader library(context, kMelangeHelperVersion);
   ASSERT_FALSE(library.libraryPath.IsEmpty());
   library.libraryPath = Filename();
   EXPECT_FALSE(library.CreateMaterialFile(Filename("out.c4d"), 1.0, 3));

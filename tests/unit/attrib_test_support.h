@@ -13,6 +13,7 @@
 #include "SceneReading.h"
 #include "SceneWriter.h"
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "c4d.h"
@@ -39,7 +40,12 @@ class SceneTest : public ::testing::Test {
     ASSERT_EQ(reading->Run(), 0);
     run = ImportRunState();
     run.document = GetActiveDocument();
-    attrib = std::make_unique<Attrib>(&reading->loader(), &reading->settings, &run);
+    context = BuildContext();
+    context.loader = &reading->loader();
+    context.settings = &reading->settings;
+    context.run = &run;
+    attrib = std::make_unique<Attrib>(context);
+    context.attrib = attrib.get();
   }
 
   ImportSettings& Settings() { return reading->settings; }
@@ -53,7 +59,8 @@ class SceneTest : public ::testing::Test {
   vtest::TempFolder folder;    // the scene file and what is written beside it
   vtest::TempFolder hostTemp;  // the host's temporary folder
   std::unique_ptr<vtest::SceneReading> reading;
-  ImportRunState run;  // the run's state the builders share
+  ImportRunState run;    // the run's state the builders share
+  BuildContext context;  // the parts of the run the builders share
   std::unique_ptr<Attrib> attrib;
 };
 

@@ -53,7 +53,7 @@ class CameraBuilderTest : public attrib_test::SceneTest {
     root->SetName(String("house"));
     Doc()->InsertObject(root, nullptr);
     Run().importRoot = root;
-    builder = std::make_unique<CameraBuilder>(&Scene(), attrib.get(), &Settings(), &Run());
+    builder = std::make_unique<CameraBuilder>(context);
   }
 
   BaseObject* CamerasNull() { return attrib->FindChildNull(String("Cameras"), root); }

@@ -84,11 +84,18 @@ class GeometryTest : public attrib_test::SceneTest {
     Settings().separatorText = ".";
     Settings().separatorSpaces = false;
     Settings().undo = false;
-    lookup = std::make_unique<LookupTables>(&Scene(), &Settings(), attrib.get());
-    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
     counters = BuildCounters();
-    hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
-                                            lookup.get(), &counters, light.get());
+    MakeComponents();
+  }
+
+  // The lookup tables, the light builder and the hierarchy over the context.
+  void MakeComponents() {
+    lookup = std::make_unique<LookupTables>(context);
+    context.lookup = lookup.get();
+    context.counters = &counters;
+    light = std::make_unique<Light>(context);
+    context.lights = light.get();
+    hierarchy = std::make_unique<Hierarchy>(context);
   }
 
   // What the import does to the run's state and the tables before the passes.
@@ -196,6 +203,8 @@ class GeometryTest : public attrib_test::SceneTest {
     hierarchy.reset();
     light.reset();
     lookup.reset();
+    context.lights = nullptr;
+    context.lookup = nullptr;
   }
 
   // One case of a table of cases, for as long as it lives: the case works in a document of its own,

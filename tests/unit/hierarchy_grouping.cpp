@@ -39,10 +39,7 @@ class HierarchyTest : public geometry_test::GeometryTest {
     cleaner.DeleteStaleObjects(root, true, false);
     attrib->ForgetNamedObjects();
     ReleaseComponents();
-    lookup = std::make_unique<LookupTables>(&Scene(), &Settings(), attrib.get());
-    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
-    hierarchy = std::make_unique<Hierarchy>(&Scene(), &Settings(), &Run(), attrib.get(),
-                                            lookup.get(), &counters, light.get());
+    MakeComponents();
     Prepare();
   }
 };

@@ -97,7 +97,7 @@ class InstanceDialogTest : public attrib_test::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     Load(NameScene());
-    lookup = std::make_unique<LookupTables>(&Scene(), &Settings(), attrib.get());
+    lookup = std::make_unique<LookupTables>(context);
     ASSERT_EQ(lookup->CollectInstanceNames(), 0);
     ASSERT_EQ(lookup->nameCount, 4);
   }

@@ -123,7 +123,7 @@ class LightsTest : public attrib_test::SceneTest {
     root->SetName(String("house"));
     Doc()->InsertObject(root, nullptr, nullptr);
     Run().importRoot = root;
-    light = std::make_unique<Light>(&Scene(), attrib.get(), &Settings(), &Run());
+    light = std::make_unique<Light>(context);
   }
 
   BaseObject* LightsNull() { return Child(root, "Lights"); }

@@ -40,7 +40,7 @@ class LookupTablesTest : public attrib_test::SceneTest {
   void LoadTables(const vtest::SceneDesc& scene = TableScene()) {
     lookup.reset();
     Load(scene);
-    lookup = std::make_unique<LookupTables>(&Scene(), &Settings(), attrib.get());
+    lookup = std::make_unique<LookupTables>(context);
   }
   void TearDown() override { lookup.reset(); }
 

@@ -9,6 +9,7 @@
 
 #include "HostPrinters.h"
 #include "host_runtime.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_Light.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_XmlMap.h"
@@ -260,7 +261,10 @@ TEST_F(XmlValues, PredicatesOfTypeCodesAndShaderIds) {
 TEST_F(XmlValues, LightKeepsTheSettingsOfItsConstruction) {
   ImportSettings settings;
   ImportRunState run;
-  Light light(nullptr, nullptr, &settings, &run);
+  BuildContext context;
+  context.settings = &settings;
+  context.run = &run;
+  Light light(context);
   ASSERT_NE(light.mapper, nullptr);
   ASSERT_NE(light.valueGetter, nullptr);
   EXPECT_EQ(light.valueGetter->GetMapper(), light.mapper);

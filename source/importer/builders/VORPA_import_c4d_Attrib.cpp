@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
@@ -176,17 +177,15 @@ void SetReal(BaseList2D* node, Int32 id, Float64 value) {
 
 }  // namespace
 
-Attrib::Attrib(const Loader* l, const ImportSettings* s, ImportRunState* r)
+Attrib::Attrib(const BuildContext& buildContext)
     : materialFiles(nullptr),
-      loader(l),
-      settings(s),
-      run(r),
+      context(buildContext),
       materialMode(kMaterialModePlain),
       documentHadPath(false),
       folderDecided(false),
       folderUsable(false),
       grassPluginPresent(FindPlugin(ID_GRASS_TAG, PLUGINTYPE::TAG) != nullptr) {
-  materialFiles = NewObjClear<MaterialFileStep>(s, r, l);
+  materialFiles = NewObjClear<MaterialFileStep>(context);
 }
 
 Attrib::~Attrib() {
@@ -194,7 +193,7 @@ Attrib::~Attrib() {
 }
 
 BaseDocument* Attrib::Document() const {
-  return run ? run->document : nullptr;
+  return context.run ? context.run->document : nullptr;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -338,11 +337,12 @@ void Attrib::NoteFrontChildNull(BaseObject* op, const String& name, BaseObject* 
 
 void Attrib::RecordNewInUpdate(BaseObject* op) {
   NotePlaced(op);
-  if (op && settings->undo && settings->mode == kImportModeUpdate) AddUndoNew(Document(), op);
+  if (op && context.settings->undo && context.settings->mode == kImportModeUpdate)
+    AddUndoNew(Document(), op);
 }
 
 void Attrib::NotePlaced(BaseObject* op) {
-  if (!op || settings->mode != kImportModeUpdate) return;
+  if (!op || context.settings->mode != kImportModeUpdate) return;
   BaseObject* parent = op->GetUp();
   if (!parent) return;
   placedObjects.insert(op);
@@ -350,7 +350,7 @@ void Attrib::NotePlaced(BaseObject* op) {
 }
 
 void Attrib::PlaceFound(BaseObject* op, Bool marked) {
-  if (!op || settings->mode != kImportModeUpdate || placedObjects.count(op) != 0) return;
+  if (!op || context.settings->mode != kImportModeUpdate || placedObjects.count(op) != 0) return;
   BaseObject* parent = op->GetUp();
   if (!parent) return;
   if (marked) markedWhenNew.insert(op);
@@ -360,10 +360,10 @@ void Attrib::PlaceFound(BaseObject* op, Bool marked) {
   auto* before = static_cast<BaseObject*>(node);
   if (before && before != op && before->GetUp() == parent && before->GetPred() != op &&
       !HasUpdateTagInBranch(op)) {
-    if (!settings->sort || KeepsChildren(parent)) {
+    if (!context.settings->sort || KeepsChildren(parent)) {
       RecordChangeInUpdate(op);
       op->InsertBefore(before);
-    } else if (settings->sortOnlyImported) {
+    } else if (context.settings->sortOnlyImported) {
       // Sorting every child by name leaves nothing to the order they were built in.
       waitingMoves.emplace_back(GeData::MakeLink(op), GeData::MakeLink(before));
     }
@@ -398,7 +398,7 @@ void Attrib::PlaceBeforeSorting() {
 }
 
 void Attrib::RecordChangeInUpdate(BaseObject* op) {
-  if (!op || !settings->undo || settings->mode != kImportModeUpdate) return;
+  if (!op || !context.settings->undo || context.settings->mode != kImportModeUpdate) return;
   if (recordedChanges.insert(op).second) AddUndoChange(Document(), op);
 }
 
@@ -422,8 +422,8 @@ BaseObject* Attrib::ReuseOrCreateNull(const String& name, BaseObject* parent) {
 }
 
 BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
-  if (run->objectsPass) return ReuseOrCreateNull(name, parent);
-  if (settings->mode != kImportModeUpdate) return NewObject(name, parent, Onull, true);
+  if (context.run->objectsPass) return ReuseOrCreateNull(name, parent);
+  if (context.settings->mode != kImportModeUpdate) return NewObject(name, parent, Onull, true);
   // The import's own null of a name is the first in child order: the user's of that name comes
   // after it.
   BaseObject* found = FirstUntakenChildNull(name, parent);
@@ -440,7 +440,7 @@ BaseObject* Attrib::FindOrCreateNull(const String& name, BaseObject* parent) {
 BaseObject* Attrib::FindOrCreateObject(const String& name, BaseObject* parent, Int32 type,
                                        Bool addMarker) {
   BaseDocument* doc = Document();
-  if (doc && settings->mode == kImportModeUpdate) {
+  if (doc && context.settings->mode == kImportModeUpdate) {
     if (BaseObject* found = FirstChild(name, parent, type)) {
       RecordChangeInUpdate(found);
       PlaceFound(found, addMarker);
@@ -455,7 +455,7 @@ BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
   // Lights and cameras that share a name each take a target of their own: the first null of the
   // name that no earlier one of this import took.
   BaseObject* op =
-      settings->mode == kImportModeUpdate ? FirstUntakenChildNull(name, parent) : nullptr;
+      context.settings->mode == kImportModeUpdate ? FirstUntakenChildNull(name, parent) : nullptr;
   // A target the user protected stays where the user put it.
   if (HasUpdateTag(op)) {
     takenNulls.insert(op);
@@ -473,10 +473,10 @@ BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
   } else {
     op = NewObject(name, parent, Onull, false);
   }
-  if (op && settings->mode == kImportModeUpdate) takenNulls.insert(op);
+  if (op && context.settings->mode == kImportModeUpdate) takenNulls.insert(op);
   if (!op) return nullptr;
   Vector local = position;
-  if (settings->applyOffset && loader) local -= loader->sceneCentre;
+  if (context.settings->applyOffset && context.loader) local -= context.loader->sceneCentre;
   op->SetRelPos(local);
   return op;
 }
@@ -485,7 +485,7 @@ BaseObject* Attrib::FindOrCreateNullAt(const String& name, BaseObject* parent,
 // Marker tags, visibility and layers.
 
 Bool Attrib::HasUpdateTagInBranch(BaseObject* op) {
-  if (settings->mode != kImportModeUpdate) return false;
+  if (context.settings->mode != kImportModeUpdate) return false;
   // The settings tag marks the importer's root: an UpdateTag there or above does not count.
   for (; op; op = op->GetUp()) {
     if (op->GetTag(ID_VORPA_TAG)) return false;
@@ -529,7 +529,7 @@ Int32 Attrib::AssignLayer(BaseObject* op, const String& layerName) {
     if (indexedLayerRoot == root->GetHostId()) layersByName[layerName] = GeData::MakeLink(layer);
     root->Message(MSG_UPDATE);
     EventAdd();
-    if (settings->undo) AddUndoNew(doc, layer);
+    if (context.settings->undo) AddUndoNew(doc, layer);
   }
   op->SetLayerObject(layer);
   return 0;
@@ -573,25 +573,25 @@ Int32 Attrib::PrepareMaterials() {
   BaseDocument* doc = Document();
   const Filename documentFolder = doc ? doc->GetDocumentPath() : Filename();
   // The run starts from the folder the user chose; the default one lies beside the document.
-  run->textureFolderInUse = settings->textureFolder;
-  const String folderText = run->textureFolderInUse.GetString();
+  context.run->textureFolderInUse = context.settings->textureFolder;
+  const String folderText = context.run->textureFolderInUse.GetString();
   const Bool defaultFolder = folderText.IsEmpty() || folderText == TEXTURE_FOLDER_NAME;
   if (documentFolder.IsEmpty()) {
     ConsolePrint("Not found previous texture path");
-    baseTextureFolder = loader->sceneFile.GetDirectory();
+    baseTextureFolder = context.loader->sceneFile.GetDirectory();
   } else {
     documentHadPath = true;
     baseTextureFolder = documentFolder;
   }
-  if (defaultFolder) run->textureFolderInUse = baseTextureFolder + TEXTURE_FOLDER_NAME;
+  if (defaultFolder) context.run->textureFolderInUse = baseTextureFolder + TEXTURE_FOLDER_NAME;
 
   materialMode = kMaterialModePlain;
-  const Bool internalsComplete = loader->shaderInternalsRead == loader->shadersRead;
-  if (loader->version > kFirstMaterialModeVersion) {
-    const Int32 fileMode = loader->materialMode;
+  const Bool internalsComplete = context.loader->shaderInternalsRead == context.loader->shadersRead;
+  if (context.loader->version > kFirstMaterialModeVersion) {
+    const Int32 fileMode = context.loader->materialMode;
     if (fileMode > 1 && internalsComplete) materialMode = kMaterialModeInternal;
     if (fileMode == static_cast<Int32>(kMaterialModeEngine) &&
-        loader->shaderC4dRead == loader->shadersRead && materialFiles &&
+        context.loader->shaderC4dRead == context.loader->shadersRead && materialFiles &&
         materialFiles->CreateMaterialFiles() && materialFiles->LoadMaterialFiles())
       materialMode = kMaterialModeEngine;
   } else if (internalsComplete) {
@@ -604,7 +604,7 @@ Int32 Attrib::PrepareMaterials() {
                                                        : "C4D Engine Material Mode!");
     ConsolePrint(VORPA_DASH_LINE);
   }
-  ConsolePrintString(String("Project texture path:") + run->textureFolderInUse.GetString());
+  ConsolePrintString(String("Project texture path:") + context.run->textureFolderInUse.GetString());
   return 0;
 }
 
@@ -612,20 +612,21 @@ Bool Attrib::EnsureTextureFolder() {
   if (folderDecided) return folderUsable;
   // A folder that cannot be written counts as one that cannot be made. Temporaries that killed
   // imports left in the folder go before the first texture is written there.
-  if (FolderIsUsable(run->textureFolderInUse, folderFailure)) {
+  if (FolderIsUsable(context.run->textureFolderInUse, folderFailure)) {
     folderUsable = folderDecided = true;
-    RemoveStaleTemporaries(run->textureFolderInUse.GetUtf8());
+    RemoveStaleTemporaries(context.run->textureFolderInUse.GetUtf8());
     return true;
   }
-  run->textureFolderInUse = baseTextureFolder + TEXTURE_FOLDER_NAME;
-  ConsolePrintString(String("Texture Location Changed:") + run->textureFolderInUse.GetString());
-  if (FolderIsUsable(run->textureFolderInUse, folderFailure)) {
+  context.run->textureFolderInUse = baseTextureFolder + TEXTURE_FOLDER_NAME;
+  ConsolePrintString(String("Texture Location Changed:") +
+                     context.run->textureFolderInUse.GetString());
+  if (FolderIsUsable(context.run->textureFolderInUse, folderFailure)) {
     folderUsable = folderDecided = true;
-    RemoveStaleTemporaries(run->textureFolderInUse.GetUtf8());
+    RemoveStaleTemporaries(context.run->textureFolderInUse.GetUtf8());
     return true;
   }
   ConsolePrintString(String("Error: Cannot write into the texture folder: ") +
-                     run->textureFolderInUse.GetString());
+                     context.run->textureFolderInUse.GetString());
   return false;
 }
 
@@ -648,7 +649,7 @@ Bool Attrib::ExtractTexture(const String& textureName, Filename& extracted) {
 }
 
 Int32 Attrib::FindTexture(const String& textureName) {
-  if (!loader || !loader->textures) return -1;
+  if (!context.loader || !context.loader->textures) return -1;
   const String wanted = textureName.ToUpper();
   if (!texturesIndexed) texturesIndexed = IndexTextures();
   if (texturesIndexed) {
@@ -656,16 +657,16 @@ Int32 Attrib::FindTexture(const String& textureName) {
     if (const auto* byName = texturesByName.Find(wanted)) return byName->value;
     return -1;
   }
-  for (Int32 k = 0; k < loader->texturesRead; ++k)
-    if (loader->textures[k].path.ToUpper() == wanted) return k;
-  for (Int32 k = 0; k < loader->texturesRead; ++k)
-    if (loader->textures[k].fileName.ToUpper() == wanted) return k;
+  for (Int32 k = 0; k < context.loader->texturesRead; ++k)
+    if (context.loader->textures[k].path.ToUpper() == wanted) return k;
+  for (Int32 k = 0; k < context.loader->texturesRead; ++k)
+    if (context.loader->textures[k].fileName.ToUpper() == wanted) return k;
   return -1;
 }
 
 Bool Attrib::IndexTextures() {
-  for (Int32 k = 0; k < loader->texturesRead; ++k) {
-    const TextureRecord& texture = loader->textures[k];
+  for (Int32 k = 0; k < context.loader->texturesRead; ++k) {
+    const TextureRecord& texture = context.loader->textures[k];
     Bool created = false;
     auto* byPath = texturesByPath.FindOrInsert(texture.path.ToUpper(), created);
     if (byPath && created) byPath->value = k;
@@ -682,7 +683,7 @@ Bool Attrib::IndexTextures() {
 }
 
 Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
-  const TextureRecord& texture = loader->textures[k];
+  const TextureRecord& texture = context.loader->textures[k];
   // The stored path comes from the file: only its last component names the file, and the file
   // lies in the texture folder, which is fixed before the file's name there is chosen.
   const String name = LastPathComponent(texture.path);
@@ -691,7 +692,8 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
     return false;
   }
   if (!EnsureTextureFolder()) {
-    textureFailure = TextureFailureText(run->textureFolderInUse + FittedName(name), folderFailure);
+    textureFailure =
+        TextureFailureText(context.run->textureFolderInUse + FittedName(name), folderFailure);
     return false;
   }
 
@@ -704,13 +706,13 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
     const String candidate = FittedName(n == 1 ? name : NumberedName(name, n));
     const String candidateKey = candidate.ToUpper();
     if (takenTextureNames.Find(candidateKey)) continue;
-    const Filename target = run->textureFolderInUse + candidate;
+    const Filename target = context.run->textureFolderInUse + candidate;
     const std::string path = target.GetUtf8();
     // Whatever is at the name already is never opened for writing.
     int error = 0;
     FileEntryKind entry = FileEntryAt(path, &error);
     if (entry == FileEntryKind::kMissing) {
-      const UChar* bytes = loader->imageBlocks ? loader->imageBlocks[k] : nullptr;
+      const UChar* bytes = context.loader->imageBlocks ? context.loader->imageBlocks[k] : nullptr;
       const NewFileResult written = WriteNewFile(path, bytes, texture.size, &error);
       if (written == NewFileResult::kFailed)
         entry = FileEntryKind::kUnknown;
@@ -742,18 +744,19 @@ Bool Attrib::PlaceTexture(Int32 k, Filename& extracted) {
 // Materials.
 
 const ShaderInternalRecord* Attrib::InternalRecord(Int32 i) const {
-  if (!loader->shaderInternals || i < 0 || i >= loader->shaderInternalsRead) return nullptr;
-  return &loader->shaderInternals[i];
+  if (!context.loader->shaderInternals || i < 0 || i >= context.loader->shaderInternalsRead)
+    return nullptr;
+  return &context.loader->shaderInternals[i];
 }
 
 EngineMaterialInfo* Attrib::EngineRecord(Int32 i) const {
-  if (!loader->engineInfo || i < 0 || i >= loader->shaderC4dRead) return nullptr;
-  return &loader->engineInfo[i];
+  if (!context.loader->engineInfo || i < 0 || i >= context.loader->shaderC4dRead) return nullptr;
+  return &context.loader->engineInfo[i];
 }
 
 Bool Attrib::HasHostParameters(Int32 i) const {
-  return EngineRecord(i) && loader->shaderC4d && i < loader->shaderC4dKept &&
-         loader->shaderC4d[i].hostParameterCount != 0;
+  return EngineRecord(i) && context.loader->shaderC4d && i < context.loader->shaderC4dKept &&
+         context.loader->shaderC4d[i].hostParameterCount != 0;
 }
 
 void Attrib::InsertMaterial(BaseMaterial* material, const String& name) {
@@ -804,7 +807,7 @@ BaseMaterial* Attrib::FindMaterial(const String& name) {
 void Attrib::FinishMaterial(BaseMaterial* material) {
   material->Update(true, true);
   material->Message(MSG_UPDATE);
-  if (settings->undo) AddUndoNew(Document(), material);
+  if (context.settings->undo) AddUndoNew(Document(), material);
 }
 
 void Attrib::PrepareEngineRecord(Int32 i) {
@@ -816,8 +819,8 @@ void Attrib::PrepareEngineRecord(Int32 i) {
 
 void Attrib::ReadEngineParams(Int32 i) {
   EngineMaterialInfo* info = EngineRecord(i);
-  if (!info || !loader->shaderC4d || i >= loader->shaderC4dKept) return;
-  const XmlParamList& list = loader->shaderC4d[i];
+  if (!info || !context.loader->shaderC4d || i >= context.loader->shaderC4dKept) return;
+  const XmlParamList& list = context.loader->shaderC4d[i];
   info->grass = false;
   info->sizesComplete = false;
   info->paramsRead = true;
@@ -846,7 +849,7 @@ void Attrib::ReadEngineParams(Int32 i) {
       if (name == kSizeNames[j]) which = j;
     if (which < 0) continue;
     const Float64 v = r.numberValue;
-    const Float64 unitFactor = run->sceneScale / settings->scale;
+    const Float64 unitFactor = context.run->sceneScale / context.settings->scale;
     switch (which) {
       case 0: info->hostMainVersion = TruncatedInt32(v); break;
       case 1: info->hostSubVersion = TruncatedInt32(v); break;
@@ -864,10 +867,10 @@ void Attrib::ReadEngineParams(Int32 i) {
 
 BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
   textureFailure = String();
-  if (!run->makeMaterials) return nullptr;
+  if (!context.run->makeMaterials) return nullptr;
   BaseDocument* doc = Document();
-  if (!doc || !loader->shaders || i < 0 || i >= loader->shadersRead) return nullptr;
-  const ShaderRecord& shader = loader->shaders[i];
+  if (!doc || !context.loader->shaders || i < 0 || i >= context.loader->shadersRead) return nullptr;
+  const ShaderRecord& shader = context.loader->shaders[i];
   // A material found by name gives its texture tag the same sizes as one made now.
   if (materialMode == kMaterialModeEngine && HasHostParameters(i)) PrepareEngineRecord(i);
   // Materials are shared by name across objects and across imports into the same document.
@@ -899,7 +902,7 @@ BaseMaterial* Attrib::FindOrCreateMaterial(Int32 i) {
     const ShaderInternalRecord* internal = InternalRecord(i);
     // Only a texture of this material that could not be written explains its failure.
     textureFailure = String();
-    if (internal && internal->hasTexture && settings->importTextures &&
+    if (internal && internal->hasTexture && context.settings->importTextures &&
         !ApplyTextureChannels(material, i))
       return nullptr;
     if (internal && internal->hasSurface) ApplySurfaceParameters(material, i);
@@ -919,7 +922,7 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
   auto textureChannel = [&](BaseChannel* channel) {
     BaseContainer data = channel->GetData();
     data.SetString(CHANNELDATA_TEXTURE, extracted.GetString());
-    data.SetFilename(CHANNELDATA_TEXTURE_FOLDER, run->textureFolderInUse);
+    data.SetFilename(CHANNELDATA_TEXTURE_FOLDER, context.run->textureFolderInUse);
     channel->SetData(data);
   };
   BaseChannel* colour = material->GetChannel(CHANNEL_COLOR);
@@ -938,7 +941,8 @@ Bool Attrib::ApplyTextureChannels(BaseMaterial* material, Int32 i) {
       BaseShader::Free(bitmap);
       return false;
     }
-    bitmap->GetDataInstance()->SetFilename(BITMAP_SHADER_FILE, run->textureFolderInUse + extracted);
+    bitmap->GetDataInstance()->SetFilename(BITMAP_SHADER_FILE,
+                                           context.run->textureFolderInUse + extracted);
     SetInt(fusion, FUSION_SHADER_SWITCH, 1);
     fusion->GetDataInstance()->SetLink(FUSION_SHADER_LINK, bitmap);
     fusion->InsertShader(bitmap);
@@ -967,7 +971,7 @@ void Attrib::ApplySurfaceParameters(BaseMaterial* material, Int32 i) {
   auto sv = [internal](Int32 n) { return internal->surface[n - 1]; };
   auto set = [material](Int32 id) { SetInt(material, id, 1); };
   BaseContainer* data = material->GetDataInstance();
-  const ShaderRecord& shader = loader->shaders[i];
+  const ShaderRecord& shader = context.loader->shaders[i];
   const Vector light(sv(9), sv(10), sv(11));
 
   if (sv(5) > 0.0) set(MATERIAL_SURFACE5_SWITCH);
@@ -1008,7 +1012,7 @@ Int32 Attrib::ApplyMaterial(BaseObject* op, Int32 i) {
     BaseMaterial* grass =
         materialFiles->CloneHelperMaterial(String::IntToString(i) + String("_grass"));
     if (grass) {
-      InsertMaterial(grass, loader->shaders[i].name);
+      InsertMaterial(grass, context.loader->shaders[i].name);
       FinishMaterial(grass);
       BaseTag* tag = BaseTag::Alloc(ID_GRASS_TAG);
       if (!tag) return kStatusGrassTagFailed;
@@ -1025,7 +1029,7 @@ Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) 
   TextureTag* tag = TextureTag::Alloc();
   if (!tag) return kStatusTextureTagFailed;
 
-  if (run->makeMaterials) {
+  if (context.run->makeMaterials) {
     tag->SetMaterial(material);
     const EngineMaterialInfo* info = EngineRecord(i);
     const Bool fromLibrary = info && info->fromLibraryFile;
@@ -1039,8 +1043,8 @@ Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) 
       SetReal(tag, TEXTURETAG_LENGTH_X, lengthX);
       SetReal(tag, TEXTURETAG_LENGTH_Y, lengthY);
       // A texture length of 0 leaves its scale as it is rather than dividing by it.
-      const Float64 divisorX = lengthX * settings->scale;
-      const Float64 divisorY = lengthY * settings->scale;
+      const Float64 divisorX = lengthX * context.settings->scale;
+      const Float64 divisorY = lengthY * context.settings->scale;
       Vector scale = tag->GetScale();
       if (divisorX != 0.0) {
         scale.x /= divisorX;
@@ -1057,7 +1061,7 @@ Int32 Attrib::CreateTextureTag(BaseObject* op, Int32 i, BaseMaterial* material) 
       tag->SetRot(Vector(0.0, 0.0, info->textureAngle));
     }
   }
-  SetInt(tag, TEXTURETAG_PROJECTION, settings->projection);
+  SetInt(tag, TEXTURETAG_PROJECTION, context.settings->projection);
   op->InsertTag(tag, op->GetLastTag());
   EventAdd();
   return 0;

@@ -29,6 +29,7 @@
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Records.h"
 
+struct BuildContext;
 class Loader;
 class MaterialFileStep;
 struct ImportSettings;
@@ -58,7 +59,7 @@ constexpr Int32 GRASSTAG_MATERIAL = 2000;
 
 class Attrib {
  public:
-  Attrib(const Loader* loader, const ImportSettings* settings, ImportRunState* run);
+  explicit Attrib(const BuildContext& context);
   ~Attrib();
   Attrib(const Attrib&) = delete;
   Attrib& operator=(const Attrib&) = delete;
@@ -133,9 +134,7 @@ class Attrib {
 
   // ---- fields ----
   MaterialFileStep* materialFiles;  // owned; none when it could not be allocated
-  const Loader* loader;
-  const ImportSettings* settings;
-  ImportRunState* run;
+  const BuildContext& context;      // the run's context; not owned
   UInt32 materialMode;
   Filename baseTextureFolder;  // the document's folder, or the scene file's when it has none
   Bool documentHadPath;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -25,32 +26,30 @@ Bool FocalLengthForFieldOfView(Float fieldOfView, Float& focal) {
   return true;
 }
 
-CameraBuilder::CameraBuilder(const Loader* l, Attrib* a, const ImportSettings* s,
-                             const ImportRunState* r)
-    : attrib(a), settings(s), run(r), loader(l) {}
+CameraBuilder::CameraBuilder(const BuildContext& buildContext) : context(buildContext) {}
 
 CameraBuilder::~CameraBuilder() = default;
 
 Int32 CameraBuilder::ImportCameras() {
-  if (!settings->importCameras || loader->camerasRead <= 0) return 0;
+  if (!context.settings->importCameras || context.loader->camerasRead <= 0) return 0;
   StatusSetText(GeLoadString(IDS_STATUS_CAMERAS));
 
   const String groupName = GeLoadString(IDS_GROUP_CAMERAS);
   if (groupName.IsEmpty()) return kStatusEmptyResourceString;
-  BaseObject* group = attrib->FindOrCreateNull(groupName, run->importRoot);
+  BaseObject* group = context.attrib->FindOrCreateNull(groupName, context.run->importRoot);
   if (group == nullptr) return kStatusCamerasGroupFailed;
   // A group the user froze keeps its cameras as they are.
-  if (attrib->HasUpdateTag(group)) return 0;
-  Int32 status = attrib->AddSortTag(group, true);
+  if (context.attrib->HasUpdateTag(group)) return 0;
+  Int32 status = context.attrib->AddSortTag(group, true);
   if (status != 0) return status;
 
   // Built from the last record to the first, each as the first child: they end up in record order.
   Int32 done = 0;
-  for (Int32 k = loader->camerasRead - 1; k >= 0; --k) {
+  for (Int32 k = context.loader->camerasRead - 1; k >= 0; --k) {
     status = CreateCamera(group, k);
     if (status != 0) return status;
     if (CheckUserBreak()) return kStatusCancelled;
-    SetProgress(done, loader->camerasRead);
+    SetProgress(done, context.loader->camerasRead);
     ++done;
   }
   StatusClear();
@@ -58,27 +57,28 @@ Int32 CameraBuilder::ImportCameras() {
 }
 
 Int32 CameraBuilder::CreateCamera(BaseObject* parent, Int32 k) {
-  const CameraRecord& record = loader->cameras[k];
+  const CameraRecord& record = context.loader->cameras[k];
   // The reader keeps the set index inside the CameraSet table or at -1.
   if (record.cameraSet >= 0) {
-    BaseObject* setNull = attrib->ReuseOrCreateNull(loader->cameraSets[record.cameraSet], parent);
+    BaseObject* setNull =
+        context.attrib->ReuseOrCreateNull(context.loader->cameraSets[record.cameraSet], parent);
     if (setNull == nullptr) return kStatusNullNotFound;
-    if (attrib->HasUpdateTag(setNull)) return 0;
+    if (context.attrib->HasUpdateTag(setNull)) return 0;
     parent = setNull;
   }
 
   String name = record.name;
-  if (loader->version >= kSceneVersion220 && record.value != 0)
-    name += run->separator + String::IntToString(record.value);
+  if (context.loader->version >= kSceneVersion220 && record.value != 0)
+    name += context.run->separator + String::IntToString(record.value);
   // A camera the user protected stays as it is, with its target, and has no second beside it.
-  if (attrib->IsKeptObject(parent, Ocamera, name)) return 0;
+  if (context.attrib->IsKeptObject(parent, Ocamera, name)) return 0;
 
   BaseObject* camera = BaseObject::Alloc(Ocamera);
   if (camera == nullptr) return kStatusCameraFailed;
   camera->SetName(name);
 
-  const String targetName = name + run->separator + GeLoadString(IDS_GROUP_TARGET);
-  BaseObject* target = attrib->FindOrCreateNullAt(targetName, parent, record.target);
+  const String targetName = name + context.run->separator + GeLoadString(IDS_GROUP_TARGET);
+  BaseObject* target = context.attrib->FindOrCreateNullAt(targetName, parent, record.target);
   if (target == nullptr) {
     BaseObject::Free(camera);
     return kStatusTargetNullFailed;
@@ -93,9 +93,9 @@ Int32 CameraBuilder::CreateCamera(BaseObject* parent, Int32 k) {
 
 Int32 CameraBuilder::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* target,
                                  Int32 k) {
-  const CameraRecord& record = loader->cameras[k];
+  const CameraRecord& record = context.loader->cameras[k];
   Vector position = record.position;
-  if (settings->applyOffset) position -= loader->sceneCentre;
+  if (context.settings->applyOffset) position -= context.loader->sceneCentre;
   camera->SetRelPos(position);
   camera->SetRelRot(Vector(0.0, 0.0, -record.angle2));
 
@@ -112,8 +112,8 @@ Int32 CameraBuilder::SetupCamera(BaseObject* camera, BaseObject* parent, BaseObj
   }
   data->SetFloat(CAMERAOBJECT_APERTURE, kCameraFilmWidth);
 
-  run->document->InsertObject(camera, parent, nullptr);
-  attrib->RecordNewInUpdate(camera);
+  context.run->document->InsertObject(camera, parent, nullptr);
+  context.attrib->RecordNewInUpdate(camera);
   EventAdd();
 
   // The camera stays in the document without its aim when the tag cannot be made.

@@ -9,6 +9,7 @@
 
 #include "c4d.h"
 
+struct BuildContext;
 class Loader;
 struct ImportSettings;
 struct ImportRunState;
@@ -26,8 +27,7 @@ constexpr const char* kViewCameraName = "ACCamera_0";
 
 class CameraBuilder {
  public:
-  CameraBuilder(const Loader* loader, Attrib* attrib, const ImportSettings* settings,
-                const ImportRunState* run);
+  explicit CameraBuilder(const BuildContext& context);
   ~CameraBuilder();
   CameraBuilder(const CameraBuilder&) = delete;
   CameraBuilder& operator=(const CameraBuilder&) = delete;
@@ -41,10 +41,7 @@ class CameraBuilder {
   [[nodiscard]] Int32 SetupCamera(BaseObject* camera, BaseObject* parent, BaseObject* target,
                                   Int32 k);
 
-  Attrib* attrib;
-  const ImportSettings* settings;
-  const ImportRunState* run;
-  const Loader* loader;
+  const BuildContext& context;  // the run's context; not owned
 
  private:
   // Makes the camera the scene camera of the active view when the view allows it.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Light.h"
 #include "VORPA_import_c4d_Loader.h"
@@ -45,10 +46,8 @@ class ScopeExit {
 
 }  // namespace
 
-Hierarchy::Hierarchy(const Loader* l, const ImportSettings* s, const ImportRunState* r, Attrib* a,
-                     LookupTables* m, BuildCounters* c, Light* li)
-    : loader(l), lookup(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
-  polygons = NewObjClear<PolygonBuilder>(l, m, a, s, r, c, li);
+Hierarchy::Hierarchy(const BuildContext& buildContext) : context(buildContext) {
+  polygons = NewObjClear<PolygonBuilder>(context);
 }
 
 Hierarchy::~Hierarchy() {
@@ -61,36 +60,37 @@ Hierarchy::~Hierarchy() {
 
 String Hierarchy::JoinNames(const String& prefix, const String& name) const {
   if (prefix.IsEmpty()) return name;
-  return prefix + run->separator + name;
+  return prefix + context.run->separator + name;
 }
 
 Hierarchy::Level Hierarchy::NextLevel(Level level) const {
-  if (level == Level::None && settings->groupByStory) return Level::Story;
-  if ((level == Level::None || level == Level::Story) && settings->groupByClass)
+  if (level == Level::None && context.settings->groupByStory) return Level::Story;
+  if ((level == Level::None || level == Level::Story) && context.settings->groupByClass)
     return Level::Class;
-  if (level != Level::Element && level != Level::Layer && settings->groupByLayer)
+  if (level != Level::Element && level != Level::Layer && context.settings->groupByLayer)
     return Level::Layer;
-  if (level != Level::Element && run->elementLevel) return Level::Element;
+  if (level != Level::Element && context.run->elementLevel) return Level::Element;
   return Level::None;
 }
 
 Bool Hierarchy::ElementMatches(Int32 e, Int32 story, Int32 cls, Int32 layer) const {
-  const ElementRecord& element = loader->elements[e];
+  const ElementRecord& element = context.loader->elements[e];
   return element.instanceGroup == -1 && (story == -1 || element.storyIndex == story) &&
          (cls == -1 || element.classIndex == cls) && (layer == -1 || element.layerIndex == layer);
 }
 
 void Hierarchy::AppendElement(Int32 e) {
-  if (!lookup->elementPolygons || e >= lookup->elementListCount) return;
-  const Int32* list = lookup->elementPolygons[e];
-  const Int32 count = loader->elements[e].polygonCount;
-  for (Int32 k = 0; list && k < count && lookup->workCount < lookup->workCapacity; ++k)
-    lookup->workList[lookup->workCount++] = list[k];
+  if (!context.lookup->elementPolygons || e >= context.lookup->elementListCount) return;
+  const Int32* list = context.lookup->elementPolygons[e];
+  const Int32 count = context.loader->elements[e].polygonCount;
+  for (Int32 k = 0; list && k < count && context.lookup->workCount < context.lookup->workCapacity;
+       ++k)
+    context.lookup->workList[context.lookup->workCount++] = list[k];
 }
 
 Int32 Hierarchy::FillWorkList(Int32 capacity, const Filters& filters) {
-  if (lookup->ResetWorkList(capacity)) return kStatusOutOfMemory;
-  for (Int32 e = 0; e < loader->elementsRead; ++e)
+  if (context.lookup->ResetWorkList(capacity)) return kStatusOutOfMemory;
+  for (Int32 e = 0; e < context.loader->elementsRead; ++e)
     if (ElementMatches(e, filters.story, filters.cls, filters.layer)) AppendElement(e);
   return 0;
 }
@@ -99,8 +99,8 @@ Int32 Hierarchy::FillWorkList(Int32 capacity, const Int32* elements, Int32 count
   // What the elements hold bounds the work list: its room is never larger than that.
   Int64 held = 0;
   for (Int32 k = 0; k < count; ++k)
-    held += std::max<Int32>(loader->elements[elements[k]].polygonCount, 0);
-  if (lookup->ResetWorkList(static_cast<Int32>(std::min<Int64>(capacity, held))))
+    held += std::max<Int32>(context.loader->elements[elements[k]].polygonCount, 0);
+  if (context.lookup->ResetWorkList(static_cast<Int32>(std::min<Int64>(capacity, held))))
     return kStatusOutOfMemory;
   for (Int32 k = 0; k < count; ++k) AppendElement(elements[k]);
   return 0;
@@ -108,9 +108,9 @@ Int32 Hierarchy::FillWorkList(Int32 capacity, const Int32* elements, Int32 count
 
 Int32 Hierarchy::FillWorkList(Int32 capacity, const MaterialPolygon* list, Int32 count) {
   // What the list holds bounds the work list: its room is never larger than that.
-  if (lookup->ResetWorkList(std::min(capacity, count))) return kStatusOutOfMemory;
-  for (Int32 k = 0; k < count && lookup->workCount < lookup->workCapacity; ++k)
-    lookup->workList[lookup->workCount++] = list[k].polygon;
+  if (context.lookup->ResetWorkList(std::min(capacity, count))) return kStatusOutOfMemory;
+  for (Int32 k = 0; k < count && context.lookup->workCount < context.lookup->workCapacity; ++k)
+    context.lookup->workList[context.lookup->workCount++] = list[k].polygon;
   return 0;
 }
 
@@ -120,17 +120,19 @@ Int32 Hierarchy::MaterialList(Int32 material, const MaterialPolygon*& list, Int3
   if (!materialStarts) {
     // One walk over the element lists counts each material's polygons, a second one puts them in
     // place; the starts first hold the counts, then the ends, and are shifted back at the end.
-    const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
+    const Int32 shaders = std::max<Int32>(context.loader->shadersRead, 0);
     const Int32 elements =
-        lookup->elementPolygons ? std::min(loader->elementsRead, lookup->elementListCount) : 0;
+        context.lookup->elementPolygons
+            ? std::min(context.loader->elementsRead, context.lookup->elementListCount)
+            : 0;
     auto eachPolygon = [&](auto take) {
       for (Int32 e = 0; e < elements; ++e) {
-        const Int32* polygons = lookup->elementPolygons[e];
-        const Int32 size = loader->elements[e].polygonCount;
+        const Int32* polygons = context.lookup->elementPolygons[e];
+        const Int32 size = context.loader->elements[e].polygonCount;
         for (Int32 k = 0; polygons && k < size; ++k) {
           const Int32 p = polygons[k];
-          if (p < 0 || p >= loader->polygonsWritten) continue;
-          const Int32 m = loader->polygons[p].shaderIndex;
+          if (p < 0 || p >= context.loader->polygonsWritten) continue;
+          const Int32 m = context.loader->polygons[p].shaderIndex;
           if (m >= 0 && m < shaders) take(m, p, e);
         }
       }
@@ -170,9 +172,9 @@ void Hierarchy::FreeMaterialLists() {
 
 Int32 Hierarchy::GroupCount(Level level) const {
   switch (level) {
-    case Level::Story: return loader->storiesRead;
-    case Level::Class: return loader->classesRead;
-    case Level::Layer: return loader->layersRead;
+    case Level::Story: return context.loader->storiesRead;
+    case Level::Class: return context.loader->classesRead;
+    case Level::Layer: return context.loader->layersRead;
     default: return 0;
   }
 }
@@ -180,15 +182,15 @@ Int32 Hierarchy::GroupCount(Level level) const {
 Hierarchy::Group Hierarchy::GroupAt(Level level, Int32 i) const {
   switch (level) {
     case Level::Story: {
-      const StoryRecord& r = loader->stories[i];
+      const StoryRecord& r = context.loader->stories[i];
       return {r.name, r.polygonCount, r.vertexRefCount};
     }
     case Level::Class: {
-      const ClassRecord& r = loader->classes[i];
+      const ClassRecord& r = context.loader->classes[i];
       return {r.name, r.polygonCount, r.vertexRefCount};
     }
     default: {
-      const LayerRecord& r = loader->layers[i];
+      const LayerRecord& r = context.loader->layers[i];
       return {r.name, r.polygonCount, r.vertexRefCount};
     }
   }
@@ -203,18 +205,18 @@ Hierarchy::Filters Hierarchy::Filters::With(Level level, Int32 index) const {
 }
 
 String Hierarchy::LayerName(Int32 layer) const {
-  if (layer < 0 || layer >= loader->layersRead) return String();
-  return loader->layers[layer].name;
+  if (layer < 0 || layer >= context.loader->layersRead) return String();
+  return context.loader->layers[layer].name;
 }
 
 void Hierarchy::MoveByOffsetChange(BaseObject* op) {
-  if (!run->offsetChanged || !op || !movedByOffset.insert(op).second) return;
-  attrib->RecordChangeInUpdate(op);
-  op->SetRelPos(op->GetRelPos() - (run->offset - run->previousOffset));
+  if (!context.run->offsetChanged || !op || !movedByOffset.insert(op).second) return;
+  context.attrib->RecordChangeInUpdate(op);
+  op->SetRelPos(op->GetRelPos() - (context.run->offset - context.run->previousOffset));
 }
 
 void Hierarchy::KeepProtectedInPlace(BaseObject* root) {
-  if (!run->offsetChanged || !root) return;
+  if (!context.run->offsetChanged || !root) return;
   const String objects = GeLoadString(IDS_GROUP_OBJECTS);
   const String masters = GeLoadString(IDS_GROUP_MASTERS);
   for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
@@ -248,12 +250,13 @@ void Hierarchy::KeepBranchInPlace(BaseObject* op, Int32 depth) {
 void Hierarchy::KeepTargetInPlace(BaseObject* op) {
   const BaseTag* tag = op->GetTag(Ttargetexpression);
   BaseList2D* linked =
-      tag ? tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, run->document) : nullptr;
+      tag ? tag->GetDataInstance()->GetLink(TARGETEXPRESSIONTAG_LINK, context.run->document)
+          : nullptr;
   if (!linked || !linked->IsInstanceOf(Onull)) return;
   BaseObject* target = static_cast<BaseObject*>(linked);
   // A target in a branch that the update keeps goes along with that branch.
   BaseObject* up = target;
-  for (; up && up != run->importRoot; up = up->GetUp())
+  for (; up && up != context.run->importRoot; up = up->GetUp())
     if (IsKeptByUpdate(up)) return;
   if (up) MoveByOffsetChange(target);
 }
@@ -264,7 +267,7 @@ void Hierarchy::KeepTargetInPlace(BaseObject* op) {
 Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, BaseObject* parent,
                                    Int32 pointCapacity, Int32 polygonCapacity, Int32 element,
                                    Int32 material, Bool master) {
-  if (!settings->useMaterials || run->gatherAllPolygons)
+  if (!context.settings->useMaterials || context.run->gatherAllPolygons)
     return polygons->BuildPolygonObject(name, layerName, parent, pointCapacity, polygonCapacity,
                                         material, element, master);
   // The work list's positions by material, each material's in list order: the object of a
@@ -273,8 +276,8 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
     Int32 material;
     Int32 position;
   };
-  const Int32 shaders = std::max<Int32>(loader->shadersRead, 0);
-  const Int32 listed = std::max<Int32>(lookup->workCount, 0);
+  const Int32 shaders = std::max<Int32>(context.loader->shadersRead, 0);
+  const Int32 listed = std::max<Int32>(context.lookup->workCount, 0);
   MaterialPosition* byMaterial = NewMem(MaterialPosition, listed);
   Int32* positions = NewMem(Int32, listed);
   const auto release = [&]() {
@@ -287,8 +290,10 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
   if (!byMaterial || !positions) return kStatusOutOfMemory;
   Int32 count = 0;
   for (Int32 i = 0; i < listed; ++i) {
-    const Int32 p = lookup->workList[i];
-    const Int32 m = p >= 0 && p < loader->polygonsWritten ? loader->polygons[p].shaderIndex : -1;
+    const Int32 p = context.lookup->workList[i];
+    const Int32 m = p >= 0 && p < context.loader->polygonsWritten
+                        ? context.loader->polygons[p].shaderIndex
+                        : -1;
     if (m >= 0 && m < shaders) byMaterial[count++] = {m, i};
   }
   std::sort(byMaterial, byMaterial + count,
@@ -300,7 +305,7 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
   for (Int32 first = 0, next = 0; first < count; first = next) {
     const Int32 m = byMaterial[first].material;
     for (next = first; next < count && byMaterial[next].material == m; ++next) {}
-    const ShaderRecord& shader = loader->shaders[m];
+    const ShaderRecord& shader = context.loader->shaders[m];
     if (shader.polygonCount <= 0) continue;
     polygons->workPositions = positions + first;
     polygons->workPositionCount = next - first;
@@ -314,13 +319,13 @@ Int32 Hierarchy::BuildGroupObjects(const String& name, const String& layerName, 
 
 Int32 Hierarchy::BuildHierarchy() {
   if (!polygons) return kStatusOutOfMemory;
-  BaseObject* root = run->importRoot;
-  if (run->offsetChanged && root) {
-    root->SetRelPos(root->GetRelPos() + (run->offset - run->previousOffset));
+  BaseObject* root = context.run->importRoot;
+  if (context.run->offsetChanged && root) {
+    root->SetRelPos(root->GetRelPos() + (context.run->offset - context.run->previousOffset));
     // What the user protected stays where it was in the world.
-    if (settings->mode == kImportModeUpdate) KeepProtectedInPlace(root);
+    if (context.settings->mode == kImportModeUpdate) KeepProtectedInPlace(root);
   }
-  if (settings->groupNested) return BuildNested(root);
+  if (context.settings->groupNested) return BuildNested(root);
   return BuildLevel(NextLevel(Level::None), root, false);
 }
 
@@ -336,16 +341,16 @@ Int32 Hierarchy::BuildLevel(Level level, BaseObject* parent, Bool nulls) {
 }
 
 Int32 Hierarchy::BuildFlat() {
-  const Int32 total = loader->polygonsWritten;
-  WorkListScope scope(lookup);
-  if (run->buildInstances) {
+  const Int32 total = context.loader->polygonsWritten;
+  WorkListScope scope(context.lookup);
+  if (context.run->buildInstances) {
     if (const Int32 status = FillWorkList(total, Filters())) return status;
   } else {
-    if (lookup->ResetWorkList(total)) return kStatusOutOfMemory;
-    for (Int32 p = 0; p < total; ++p) lookup->workList[lookup->workCount++] = p;
+    if (context.lookup->ResetWorkList(total)) return kStatusOutOfMemory;
+    for (Int32 p = 0; p < total; ++p) context.lookup->workList[context.lookup->workCount++] = p;
   }
-  return BuildGroupObjects(String(), String(), run->importRoot, loader->vertexReferences, total, -1,
-                           -1, false);
+  return BuildGroupObjects(String(), String(), context.run->importRoot,
+                           context.loader->vertexReferences, total, -1, -1, false);
 }
 
 Int32 Hierarchy::BuildByStory(BaseObject* parent, Bool nulls) {
@@ -370,14 +375,14 @@ Int32 Hierarchy::BuildGroupsOf(Level level, BaseObject* parent, Bool nulls, cons
                                const Filters& filters) {
   // The elements with polygons that pass the filters, put in their groups once: ordered by their
   // story, class and layer as far as the levels group by them, each group's in element order.
-  const Int32 total = std::max<Int32>(loader->elementsRead, 0);
+  const Int32 total = std::max<Int32>(context.loader->elementsRead, 0);
   Int32* elements = total > 0 ? NewMem(Int32, total) : nullptr;
   if (total > 0 && !elements) return kStatusOutOfMemory;
   const auto freeElements = [&elements]() { DeleteMem(elements); };
   ScopeExit<decltype(freeElements)> elementsScope(freeElements);
   Int32 count = 0;
   for (Int32 e = 0; e < total; ++e)
-    if (loader->elements[e].polygonCount > 0 &&
+    if (context.loader->elements[e].polygonCount > 0 &&
         ElementMatches(e, filters.story, filters.cls, filters.layer) && GroupsInTables(level, e))
       elements[count++] = e;
   std::stable_sort(elements, elements + count,
@@ -389,11 +394,11 @@ Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const 
                              const Filters& filters, const Int32* elements, Int32 count) {
   if (level == Level::Element) {
     for (Int32 k = 0; k < count; ++k) {
-      const ElementRecord& element = loader->elements[elements[k]];
-      WorkListScope scope(lookup);
-      if (lookup->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
+      const ElementRecord& element = context.loader->elements[elements[k]];
+      WorkListScope scope(context.lookup);
+      if (context.lookup->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
       AppendElement(elements[k]);
-      if (lookup->workCount == 0) continue;
+      if (context.lookup->workCount == 0) continue;
       if (const Int32 status = BuildGroupObjects(
               JoinNames(prefix, element.instanceName), LayerName(filters.layer), parent,
               element.vertexRefCount, element.polygonCount, -1, -1, false))
@@ -424,13 +429,14 @@ Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const 
     const Filters below = filters.With(level, i);
     Int32 status = 0;
     if (next != Level::None) {
-      BaseObject* target = nulls && !layer ? attrib->FindOrCreateNull(group.name, parent) : parent;
+      BaseObject* target =
+          nulls && !layer ? context.attrib->FindOrCreateNull(group.name, parent) : parent;
       if (!target) return kStatusNullNotFound;
       status = BuildGroups(next, target, nulls, path, below, elements + first, k - first);
     } else {
-      WorkListScope scope(lookup);
+      WorkListScope scope(context.lookup);
       if ((status = FillWorkList(group.polygonCount, elements + first, k - first))) return status;
-      if (lookup->workCount > 0)
+      if (context.lookup->workCount > 0)
         status = BuildGroupObjects(path, layer ? group.name : String(), parent,
                                    group.vertexRefCount, group.polygonCount, -1, -1, false);
     }
@@ -440,24 +446,24 @@ Int32 Hierarchy::BuildGroups(Level level, BaseObject* parent, Bool nulls, const 
 }
 
 Int32 Hierarchy::BuildNested(BaseObject* root) {
-  if (attrib->HasUpdateTagInBranch(root)) return 0;
+  if (context.attrib->HasUpdateTagInBranch(root)) return 0;
   const Level first = NextLevel(Level::None);
-  if (!settings->useMaterials) {
+  if (!context.settings->useMaterials) {
     const Int32 status = BuildLevel(first, root, true);
-    lookup->FreeWorkList();
+    context.lookup->FreeWorkList();
     return status;
   }
   // The per-material lists are made at the first material that needs them and live for this pass.
   const auto freeLists = [this]() { FreeMaterialLists(); };
   ScopeExit<decltype(freeLists)> listsScope(freeLists);
-  for (Int32 i = 0; i < loader->shadersRead; ++i) {
-    const ShaderRecord& shader = loader->shaders[i];
+  for (Int32 i = 0; i < context.loader->shadersRead; ++i) {
+    const ShaderRecord& shader = context.loader->shaders[i];
     if (shader.polygonCount <= 0) continue;
-    BaseObject* materialNull = attrib->FindOrCreateNull(shader.name, root);
+    BaseObject* materialNull = context.attrib->FindOrCreateNull(shader.name, root);
     if (!materialNull) return kStatusNullNotFound;
-    if (run->materialPlacement == kNestedMaterialOnNull && run->makeMaterials &&
+    if (context.run->materialPlacement == kNestedMaterialOnNull && context.run->makeMaterials &&
         materialNull->GetTag(ID_VORPA_NEWNULLTAG)) {
-      if (const Int32 status = attrib->ApplyMaterial(materialNull, i)) return status;
+      if (const Int32 status = context.attrib->ApplyMaterial(materialNull, i)) return status;
     }
     Int32 status = 0;
     switch (first) {
@@ -468,17 +474,19 @@ Int32 Hierarchy::BuildNested(BaseObject* root) {
         status = BuildElementsOfMaterial(materialNull, String(), i, -1, -1, -1);
         break;
       case Level::None: {
-        WorkListScope scope(lookup);
-        if (lookup->ResetWorkList(shader.polygonCount)) return kStatusOutOfMemory;
-        const Int32* list = lookup->materialPolygons && i < lookup->materialListCount
-                                ? lookup->materialPolygons[i]
-                                : nullptr;
+        WorkListScope scope(context.lookup);
+        if (context.lookup->ResetWorkList(shader.polygonCount)) return kStatusOutOfMemory;
+        const Int32* list =
+            context.lookup->materialPolygons && i < context.lookup->materialListCount
+                ? context.lookup->materialPolygons[i]
+                : nullptr;
         for (Int32 k = 0; list && k < shader.polygonCount; ++k) {
           const Int32 p = list[k];
-          if (run->buildInstances &&
-              loader->elements[loader->polygons[p].elementIndex].instanceGroup != -1)
+          if (context.run->buildInstances &&
+              context.loader->elements[context.loader->polygons[p].elementIndex].instanceGroup !=
+                  -1)
             continue;
-          lookup->workList[lookup->workCount++] = p;
+          context.lookup->workList[context.lookup->workCount++] = p;
         }
         status = BuildGroupObjects(String(), String(), materialNull, shader.vertexRefCount,
                                    shader.polygonCount, -1, i, false);
@@ -509,7 +517,7 @@ Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const St
   if (level == Level::Element)
     return BuildElementsOfMaterial(parent, prefix, material, filters.story, filters.cls,
                                    filters.layer);
-  if (attrib->HasUpdateTagInBranch(parent)) return 0;
+  if (context.attrib->HasUpdateTagInBranch(parent)) return 0;
   const MaterialPolygon* list = nullptr;
   Int32 count = 0;
   if (const Int32 status = MaterialList(material, list, count)) return status;
@@ -536,7 +544,7 @@ Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const St
 Int32 Hierarchy::BuildMaterialGroups(Level level, BaseObject* parent, const String& prefix,
                                      Int32 material, const Filters& filters,
                                      const MaterialPolygon* list, Int32 count) {
-  if (attrib->HasUpdateTagInBranch(parent)) return 0;
+  if (context.attrib->HasUpdateTagInBranch(parent)) return 0;
   if (level == Level::Element)
     return BuildElementRuns(parent, prefix, material, filters, list, count);
   const Level next = NextLevel(level);
@@ -551,7 +559,7 @@ Int32 Hierarchy::BuildMaterialGroups(Level level, BaseObject* parent, const Stri
     while (k < count && GroupIndexOf(level, list[k].element) == i) ++k;
     if (MaterialCountOf(level, i, material) <= 0) continue;
     const Group group = GroupAt(level, i);
-    BaseObject* target = attrib->FindOrCreateNull(group.name, parent);
+    BaseObject* target = context.attrib->FindOrCreateNull(group.name, parent);
     if (!target) return kStatusNullNotFound;
     if (const Int32 status =
             BuildMaterialGroups(next, target, JoinNames(prefix, group.name), material,
@@ -563,14 +571,14 @@ Int32 Hierarchy::BuildMaterialGroups(Level level, BaseObject* parent, const Stri
 
 Int32 Hierarchy::MaterialCountOf(Level level, Int32 i, Int32 material) const {
   switch (level) {
-    case Level::Story: return lookup->storyMaterialCounts.Count(i, material);
-    case Level::Class: return lookup->classMaterialCounts.Count(i, material);
-    default: return loader->layers[i].polygonCount;
+    case Level::Story: return context.lookup->storyMaterialCounts.Count(i, material);
+    case Level::Class: return context.lookup->classMaterialCounts.Count(i, material);
+    default: return context.loader->layers[i].polygonCount;
   }
 }
 
 Int32 Hierarchy::GroupIndexOf(Level level, Int32 e) const {
-  const ElementRecord& element = loader->elements[e];
+  const ElementRecord& element = context.loader->elements[e];
   switch (level) {
     case Level::Story: return element.storyIndex;
     case Level::Class: return element.classIndex;
@@ -602,7 +610,7 @@ Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, con
   // Layers never make nulls: their objects carry the layer in their names and go on the layer.
   const Bool layer = level == Level::Layer;
   const Bool last = NextLevel(level) == Level::None;
-  const String& materialName = loader->shaders[material].name;
+  const String& materialName = context.loader->shaders[material].name;
   for (Int32 k = 0; k < foundCount;) {
     const Int32 i = GroupIndexOf(level, found[k].element);
     const Int32 first = k;
@@ -616,11 +624,11 @@ Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, con
         return status;
       continue;
     }
-    WorkListScope scope(lookup);
+    WorkListScope scope(context.lookup);
     if (const Int32 status = FillWorkList(group.polygonCount, found + first, k - first))
       return status;
-    if (lookup->workCount == 0) continue;
-    BaseObject* target = layer ? parent : attrib->FindOrCreateNull(group.name, parent);
+    if (context.lookup->workCount == 0) continue;
+    BaseObject* target = layer ? parent : context.attrib->FindOrCreateNull(group.name, parent);
     if (!target) return kStatusNullNotFound;
     if (const Int32 status = BuildGroupObjects(
             JoinNames(JoinNames(prefix, group.name), materialName), layer ? group.name : String(),
@@ -632,7 +640,7 @@ Int32 Hierarchy::BuildGroupsHoldingMaterial(Level level, BaseObject* parent, con
 
 Int32 Hierarchy::BuildElementsOfMaterial(BaseObject* parent, const String& prefix, Int32 material,
                                          Int32 story, Int32 cls, Int32 layer) {
-  if (attrib->HasUpdateTagInBranch(parent)) return 0;
+  if (context.attrib->HasUpdateTagInBranch(parent)) return 0;
   const MaterialPolygon* list = nullptr;
   Int32 count = 0;
   if (const Int32 status = MaterialList(material, list, count)) return status;
@@ -642,24 +650,24 @@ Int32 Hierarchy::BuildElementsOfMaterial(BaseObject* parent, const String& prefi
 Int32 Hierarchy::BuildElementRuns(BaseObject* parent, const String& prefix, Int32 material,
                                   const Filters& filters, const MaterialPolygon* list,
                                   Int32 count) {
-  const String& materialName = loader->shaders[material].name;
+  const String& materialName = context.loader->shaders[material].name;
   const String layerName = LayerName(filters.layer);
   // The list runs element by element: each run is what one element holds of the material.
   for (Int32 k = 0; k < count;) {
     const Int32 e = list[k].element;
     const Int32 first = k;
     while (k < count && list[k].element == e) ++k;
-    const ElementRecord& element = loader->elements[e];
+    const ElementRecord& element = context.loader->elements[e];
     if (element.polygonCount <= 0 || !ElementMatches(e, filters.story, filters.cls, filters.layer))
       continue;
-    WorkListScope scope(lookup);
+    WorkListScope scope(context.lookup);
     if (const Int32 status = FillWorkList(element.polygonCount, list + first, k - first))
       return status;
-    if (lookup->workCount == 0) continue;
-    BaseObject* elementNull = attrib->FindOrCreateNull(element.instanceName, parent);
+    if (context.lookup->workCount == 0) continue;
+    BaseObject* elementNull = context.attrib->FindOrCreateNull(element.instanceName, parent);
     if (!elementNull) return kStatusNullNotFound;
     if (filters.layer != -1) {
-      if (const Int32 status = attrib->AssignLayer(elementNull, layerName)) return status;
+      if (const Int32 status = context.attrib->AssignLayer(elementNull, layerName)) return status;
     }
     if (const Int32 status = BuildGroupObjects(
             JoinNames(JoinNames(prefix, element.instanceName), materialName), layerName,
@@ -676,32 +684,32 @@ Int32 Hierarchy::BuildObjectsAndInstances() {
   if (!polygons) return kStatusOutOfMemory;
   StatusSetText(GeLoadString(IDS_STATUS_OBJECTS));
   ConsolePrint(VORPA_RULE_LINE);
-  ConsolePrint("Object number: %d | Instance number %d", lookup->objectGroups,
-               lookup->instanceGroups);
+  ConsolePrint("Object number: %d | Instance number %d", context.lookup->objectGroups,
+               context.lookup->instanceGroups);
   ConsolePrint(VORPA_RULE_LINE);
 
-  BaseObject* root = run->importRoot;
+  BaseObject* root = context.run->importRoot;
   // A sorted group null of a string resource under the root.
   auto groupNull = [&](Int32 nameId, BaseObject*& null) -> Int32 {
     const String name = GeLoadString(nameId);
     if (name.IsEmpty()) return kStatusEmptyResourceString;
-    null = attrib->FindOrCreateNull(name, root);
+    null = context.attrib->FindOrCreateNull(name, root);
     if (!null) return kStatusNullNotFound;
-    return attrib->AddSortTag(null, false);
+    return context.attrib->AddSortTag(null, false);
   };
   BaseObject* objectsNull = nullptr;
   BaseObject* instancesNull = nullptr;
   BaseObject* mastersNull = nullptr;
   Int32 status = 0;
-  if (lookup->objectGroups > 0) status = groupNull(IDS_GROUP_OBJECTS, objectsNull);
-  if (!status && lookup->instanceGroups > 0) {
+  if (context.lookup->objectGroups > 0) status = groupNull(IDS_GROUP_OBJECTS, objectsNull);
+  if (!status && context.lookup->instanceGroups > 0) {
     status = groupNull(IDS_GROUP_INSTANCES, instancesNull);
     if (!status) status = groupNull(IDS_GROUP_MASTERS, mastersNull);
-    if (!status) attrib->HideObject(mastersNull, true, true);
+    if (!status) context.attrib->HideObject(mastersNull, true, true);
   }
 
-  for (Int32 g = 0; !status && g < lookup->groupCount; ++g) {
-    const InstanceGroupRecord& group = lookup->groupRecords[g];
+  for (Int32 g = 0; !status && g < context.lookup->groupCount; ++g) {
+    const InstanceGroupRecord& group = context.lookup->groupRecords[g];
     if (group.kind == kInstanceGroupObjects && objectsNull) {
       for (Int32 n = group.memberCount - 1; !status && n >= 0; --n)
         status = BuildObject(objectsNull, group, n, false);
@@ -717,47 +725,49 @@ Int32 Hierarchy::BuildObject(BaseObject* parent, const InstanceGroupRecord& grou
                              Bool master) {
   if (n < 0 || n >= group.filled || !group.members) return 0;
   const Int32 e = group.members[n];
-  if (e < 0 || e >= loader->elementsRead) return 0;
-  const ElementRecord& element = loader->elements[e];
+  if (e < 0 || e >= context.loader->elementsRead) return 0;
+  const ElementRecord& element = context.loader->elements[e];
   // What a no-update tag protects stays as it is; a group that has no master there yet gets one
   // beside what the tag keeps, so that its instances have something to show.
-  if (attrib->HasUpdateTagInBranch(parent) &&
-      (!master || attrib->FindChildNull(element.name, parent)))
+  if (context.attrib->HasUpdateTagInBranch(parent) &&
+      (!master || context.attrib->FindChildNull(element.name, parent)))
     return 0;
-  const String name = master ? group.name : group.name + run->separator + String::IntToString(n);
+  const String name =
+      master ? group.name : group.name + context.run->separator + String::IntToString(n);
   ConsolePrint(VORPA_DASH_LINE);
   ConsolePrintString(String("Create Object: ") + name +
                      "  Isbase: " + String::IntToString(master ? 1 : 0) + "  Element index " +
                      String::IntToString(e));
 
   // Every member of a group shares the null of the group's name.
-  BaseObject* elementNull = attrib->FindOrCreateNull(element.name, parent);
+  BaseObject* elementNull = context.attrib->FindOrCreateNull(element.name, parent);
   if (!elementNull) return kStatusNullNotFound;
-  if (attrib->HasUpdateTag(elementNull)) {
+  if (context.attrib->HasUpdateTag(elementNull)) {
     if (!master) MoveByOffsetChange(elementNull);
     return 0;
   }
   if (master && group.update) {
-    if (const Int32 status = attrib->AddUpdateTag(elementNull)) return status;
+    if (const Int32 status = context.attrib->AddUpdateTag(elementNull)) return status;
   }
 
-  WorkListScope scope(lookup);
-  if (lookup->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
+  WorkListScope scope(context.lookup);
+  if (context.lookup->ResetWorkList(element.polygonCount)) return kStatusOutOfMemory;
   AppendElement(e);
-  if (lookup->workCount == 0 && !element.lightsFlag) return 0;
+  if (context.lookup->workCount == 0 && !element.lightsFlag) return 0;
 
-  const String layerName = settings->groupByLayer ? LayerName(element.layerIndex) : String();
+  const String layerName =
+      context.settings->groupByLayer ? LayerName(element.layerIndex) : String();
   BaseObject* target = elementNull;
-  if (settings->useMaterials && !master) {
-    BaseObject* memberNull = attrib->FindOrCreateNull(name, elementNull);
+  if (context.settings->useMaterials && !master) {
+    BaseObject* memberNull = context.attrib->FindOrCreateNull(name, elementNull);
     if (!memberNull) return kStatusNullNotFound;
-    if (attrib->HasUpdateTag(memberNull)) {
+    if (context.attrib->HasUpdateTag(memberNull)) {
       MoveByOffsetChange(memberNull);
       return 0;
     }
-    PlaceAtElement(loader, settings, memberNull, e, false);
-    if (lights) {
-      if (const Int32 status = lights->CreateElementLights(memberNull, e, master, name))
+    PlaceAtElement(context.loader, context.settings, memberNull, e, false);
+    if (context.lights) {
+      if (const Int32 status = context.lights->CreateElementLights(memberNull, e, master, name))
         return status;
     }
     target = memberNull;
@@ -770,24 +780,24 @@ Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNu
                                 const InstanceGroupRecord& group) {
   // The master is rebuilt whatever protects the instances: the update emptied it.
   if (const Int32 status = BuildObject(mastersNull, group, 0, true)) return status;
-  if (attrib->HasUpdateTagInBranch(instancesNull)) return 0;
-  BaseObject* master = attrib->FindChildNull(group.name, mastersNull);
+  if (context.attrib->HasUpdateTagInBranch(instancesNull)) return 0;
+  BaseObject* master = context.attrib->FindChildNull(group.name, mastersNull);
   if (!master) return kStatusMasterMissing;
-  BaseObject* groupNull = attrib->FindOrCreateNull(group.name, instancesNull);
+  BaseObject* groupNull = context.attrib->FindOrCreateNull(group.name, instancesNull);
   if (!groupNull) return kStatusNullNotFound;
   // A protected group keeps its instances where they were; the master is rebuilt in its element's
   // frame, which the scene centre does not move.
-  if (attrib->HasUpdateTag(groupNull)) {
+  if (context.attrib->HasUpdateTag(groupNull)) {
     MoveByOffsetChange(groupNull);
     return 0;
   }
   ConsolePrint(VORPA_DASH_LINE);
   for (Int32 n = group.memberCount - 1; n >= 0; --n) {
     if (n >= group.filled || !group.members) continue;
-    const String name = group.name + run->separator + String::IntToString(n);
-    BaseObject* instance = attrib->FindOrCreateObject(name, groupNull, Oinstance, false);
+    const String name = group.name + context.run->separator + String::IntToString(n);
+    BaseObject* instance = context.attrib->FindOrCreateObject(name, groupNull, Oinstance, false);
     if (!instance) return kStatusInstanceFailed;
-    if (attrib->HasUpdateTag(instance)) {
+    if (context.attrib->HasUpdateTag(instance)) {
       MoveByOffsetChange(instance);
       continue;
     }
@@ -795,11 +805,11 @@ Int32 Hierarchy::BuildInstances(BaseObject* mastersNull, BaseObject* instancesNu
     instance->Message(MSG_UPDATE);
     ConsolePrintString(String("Create Instace: ") + name);
     const Int32 e = group.members[n];
-    PlaceAtElement(loader, settings, instance, e, true);
-    if (settings->groupByLayer && e >= 0 && e < loader->elementsRead) {
-      const String layerName = LayerName(loader->elements[e].layerIndex);
+    PlaceAtElement(context.loader, context.settings, instance, e, true);
+    if (context.settings->groupByLayer && e >= 0 && e < context.loader->elementsRead) {
+      const String layerName = LayerName(context.loader->elements[e].layerIndex);
       if (!layerName.IsEmpty()) {
-        if (const Int32 status = attrib->AssignLayer(instance, layerName)) return status;
+        if (const Int32 status = context.attrib->AssignLayer(instance, layerName)) return status;
       }
     }
   }

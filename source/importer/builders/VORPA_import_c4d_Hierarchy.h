@@ -16,6 +16,7 @@
 
 #include "c4d.h"
 
+struct BuildContext;
 class Loader;
 struct ImportSettings;
 struct ImportRunState;
@@ -28,8 +29,7 @@ struct InstanceGroupRecord;
 
 class Hierarchy {
  public:
-  Hierarchy(const Loader* loader, const ImportSettings* settings, const ImportRunState* run,
-            Attrib* attrib, LookupTables* lookup, BuildCounters* counters, Light* lights);
+  explicit Hierarchy(const BuildContext& context);
   ~Hierarchy();
   Hierarchy(const Hierarchy&) = delete;
   Hierarchy& operator=(const Hierarchy&) = delete;
@@ -78,14 +78,8 @@ class Hierarchy {
   // it was in the world.
   void KeepProtectedInPlace(BaseObject* root);
 
-  // ---- fields; every link but the polygon builder is not owned ----
-  const Loader* loader;
-  LookupTables* lookup;
-  Attrib* attrib;
-  const ImportSettings* settings;
-  const ImportRunState* run;
-  BuildCounters* counters;
-  Light* lights;
+  // ---- fields ----
+  const BuildContext& context;         // the run's context; not owned
   PolygonBuilder* polygons = nullptr;  // owned; none when it could not be allocated
   // The protected nodes MoveByOffsetChange moved in this import (compared only).
   std::unordered_set<const BaseObject*> movedByOffset;

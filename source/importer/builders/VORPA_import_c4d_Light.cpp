@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Loader.h"
@@ -70,13 +71,13 @@ Bool IsConfinedFileName(const String& name) {
 // ------------------------------------------------------------------------------------------------
 // Light
 
-Light::Light(const Loader* l, Attrib* a, const ImportSettings* s, const ImportRunState* r)
-    : loader(l), attrib(a), settings(s), run(r) {
+Light::Light(const BuildContext& buildContext) : context(buildContext) {
   // The settings and the run carry their initial texture folder and scale here: the options dialog
   // runs later.
-  if (settings == nullptr || run == nullptr) return;
-  mapper = NewObjClear<XmlMapper>(run->sceneScale);
-  valueGetter = NewObjClear<XmlValueGetter>(mapper, run->sceneScale, settings->textureFolder);
+  if (context.settings == nullptr || context.run == nullptr) return;
+  mapper = NewObjClear<XmlMapper>(context.run->sceneScale);
+  valueGetter =
+      NewObjClear<XmlValueGetter>(mapper, context.run->sceneScale, context.settings->textureFolder);
 }
 
 Light::~Light() {
@@ -86,38 +87,42 @@ Light::~Light() {
 
 const ElementRecord* Light::Element(Int32 element) const {
   if (element < 0) return nullptr;
-  if (!loader || !loader->elements || element >= loader->elementsRead) {
+  if (!context.loader || !context.loader->elements || element >= context.loader->elementsRead) {
     ConsolePrint("Error: Light element index out of range: %d\n", element);
     return nullptr;
   }
-  return &loader->elements[element];
+  return &context.loader->elements[element];
 }
 
 LightRecord* Light::Record(Int32 light) const {
-  if (!loader || !loader->lights || light < 0 || light >= loader->lightsRead) return nullptr;
-  return &loader->lights[light];
+  if (!context.loader || !context.loader->lights || light < 0 ||
+      light >= context.loader->lightsRead)
+    return nullptr;
+  return &context.loader->lights[light];
 }
 
 Int32 Light::ImportLights() {
-  if (!settings || !run || !loader || !attrib) return 0;
-  if (!settings->importLights || loader->lightsRead <= 0 || !loader->lights) return 0;
+  if (!context.settings || !context.run || !context.loader || !context.attrib) return 0;
+  if (!context.settings->importLights || context.loader->lightsRead <= 0 || !context.loader->lights)
+    return 0;
 
   StatusSetText(GeLoadString(IDS_STATUS_LIGHTS));
   const String groupName = GeLoadString(IDS_GROUP_LIGHTS);
   if (groupName.IsEmpty()) return kStatusEmptyResourceString;
-  BaseObject* group = attrib->FindOrCreateNull(groupName, run->importRoot);
+  BaseObject* group = context.attrib->FindOrCreateNull(groupName, context.run->importRoot);
   if (!group) return kStatusLightsGroupFailed;
   // An update keeps a lights group that carries the no-update tag as it is.
-  if (attrib->HasUpdateTag(group)) return 0;
-  if (const Int32 status = attrib->AddSortTag(group, true)) return status;
+  if (context.attrib->HasUpdateTag(group)) return 0;
+  if (const Int32 status = context.attrib->AddSortTag(group, true)) return status;
 
-  const Int32 count = loader->lightsRead;
+  const Int32 count = context.loader->lightsRead;
   for (Int32 k = 0; k < count; ++k) {
     const Int32 c = count - 1 - k;
-    const LightRecord& record = loader->lights[c];
+    const LightRecord& record = context.loader->lights[c];
     if (record.instanceGroup == -1) {
       String name = record.name;
-      if (record.number >= 0) name = name + run->separator + String::IntToString(record.number);
+      if (record.number >= 0)
+        name = name + context.run->separator + String::IntToString(record.number);
       if (const ElementRecord* element = Element(record.elementIndex)) name = element->name;
       if (const Int32 status = CreateLight(group, c, -1, name, false)) return status;
       if (CheckUserBreak()) return kStatusCancelled;
@@ -131,15 +136,17 @@ Int32 Light::ImportLights() {
 
 Int32 Light::CreateElementLights(BaseObject* parent, Int32 element, Bool master,
                                  const String& name) {
-  if (!settings || !run || !loader || !attrib || !loader->lights) return 0;
+  if (!context.settings || !context.run || !context.loader || !context.attrib ||
+      !context.loader->lights)
+    return 0;
   const ElementRecord* record = Element(element);
   if (!record || !record->lightsFlag) return 0;
-  const String lightName = name + run->separator + GeLoadString(IDS_GROUP_ELEMENTLIGHT);
+  const String lightName = name + context.run->separator + GeLoadString(IDS_GROUP_ELEMENTLIGHT);
   // The element's lights, the last record first; read from every light when the lists cannot be
   // made.
-  if (!elementLights.IsBuiltFrom(loader) && elementLights.Build(loader) != 0) {
-    for (Int32 c = loader->lightsRead - 1; c >= 0; --c) {
-      if (loader->lights[c].elementIndex != element) continue;
+  if (!elementLights.IsBuiltFrom(context.loader) && elementLights.Build(context.loader) != 0) {
+    for (Int32 c = context.loader->lightsRead - 1; c >= 0; --c) {
+      if (context.loader->lights[c].elementIndex != element) continue;
       if (const Int32 status = CreateLight(parent, c, element, lightName, master)) return status;
     }
     return 0;
@@ -153,14 +160,14 @@ Int32 Light::CreateElementLights(BaseObject* parent, Int32 element, Bool master,
 
 String Light::ObjectName(const LightRecord& record, const String& name) const {
   if (record.elementIndex >= 0 && record.number >= 0)
-    return name + run->separator + String::IntToString(record.number);
+    return name + context.run->separator + String::IntToString(record.number);
   return name;
 }
 
 Int32 Light::CreateLight(BaseObject* parent, Int32 c, Int32 e, const String& name, Bool master) {
-  if (!Record(c) || attrib->HasUpdateTag(parent)) return 0;
+  if (!Record(c) || context.attrib->HasUpdateTag(parent)) return 0;
   // A light the user protected stays as it is, with its target, and has no second beside it.
-  if (attrib->IsKeptObject(parent, Olight, ObjectName(*Record(c), name))) return 0;
+  if (context.attrib->IsKeptObject(parent, Olight, ObjectName(*Record(c), name))) return 0;
   ConsolePrint(VORPA_DASH_LINE);
   ConsolePrintString(String("Create Light: ") + name + String("  Isbase: ") +
                      String(master ? "1" : "0") + String("  Element index ") +
@@ -173,7 +180,7 @@ Int32 Light::CreateLight(BaseObject* parent, Int32 c, Int32 e, const String& nam
     {
       // A message about the same record or shader comes once per light, with a count of repeats.
       const ConsoleRepeatFilter repeats;
-      LightData data(valueGetter, attrib, &record.params, c);
+      LightData data(valueGetter, context.attrib, &record.params, c);
       if (data.treeBuilder) data.treeBuilder->SetLightName(name);
       if (data.hasMapSet) {
         data.ApplyLightChannels();
@@ -218,14 +225,14 @@ Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, I
 
   const Vector target = record.target;
   Vector position = record.position;
-  if (e < 0 && settings->applyOffset) position -= loader->sceneCentre;
+  if (e < 0 && context.settings->applyOffset) position -= context.loader->sceneCentre;
 
   const String objectName = ObjectName(record, name);
 
   BaseObject* targetNull = nullptr;
   if (type != kLightTypeOmni) {
-    const String targetName = objectName + run->separator + GeLoadString(IDS_GROUP_TARGET);
-    targetNull = attrib->FindOrCreateNullAt(targetName, parent, target);
+    const String targetName = objectName + context.run->separator + GeLoadString(IDS_GROUP_TARGET);
+    targetNull = context.attrib->FindOrCreateNullAt(targetName, parent, target);
     if (!targetNull) return refuse(kStatusTargetNullFailed);
     if (e >= 0) PlaceLightAtElement(targetNull, e, master, target);
     if (const Int32 status = AssignLightLayer(targetNull, c)) return refuse(status);
@@ -236,10 +243,10 @@ Int32 Light::SetupLight(BaseObject* op, Int32 c, Bool own, BaseObject* parent, I
   if (e >= 0) PlaceLightAtElement(op, e, master, position);
   if (own) ApplyRecordParameters(op, c);
 
-  BaseDocument* doc = run->document;
+  BaseDocument* doc = context.run->document;
   if (!doc) return refuse(kStatusLightAllocFailed);
   doc->InsertObject(op, parent, nullptr);
-  attrib->RecordNewInUpdate(op);
+  context.attrib->RecordNewInUpdate(op);
   EventAdd();
 
   if (const Int32 status = AssignLightLayer(op, c)) return status;
@@ -258,17 +265,17 @@ void Light::PlaceLightAtElement(BaseObject* op, Int32 e, Bool master, const Vect
 }
 
 Int32 Light::AssignLightLayer(BaseObject* op, Int32 c) {
-  if (!settings->groupByLayer || !Record(c)) return 0;
+  if (!context.settings->groupByLayer || !Record(c)) return 0;
   const ElementRecord* element = Element(Record(c)->elementIndex);
   if (!element) return 0;
   const Int32 layer = element->layerIndex;
-  if (layer < 0 || layer >= loader->layersRead || !loader->layers) {
+  if (layer < 0 || layer >= context.loader->layersRead || !context.loader->layers) {
     ConsolePrint("Error: Light layer index out of range: %d\n", layer);
     return 0;
   }
-  const String& layerName = loader->layers[layer].name;
+  const String& layerName = context.loader->layers[layer].name;
   if (layerName.IsEmpty()) return 0;
-  return attrib->AssignLayer(op, layerName);
+  return context.attrib->AssignLayer(op, layerName);
 }
 
 void Light::ApplyRecordParameters(BaseObject* op, Int32 c) {
@@ -308,10 +315,10 @@ LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, In
   lightIndex = light;
   mapSet = MapSetEntry(String(kXmlDefaultMapSet));
   Filename extracted;
-  if (photometricFileName.IsPopulated() && attrib && attrib->run) {
+  if (photometricFileName.IsPopulated() && attrib && attrib->context.run) {
     attrib->textureFailure = String();
     if (attrib->ExtractTexture(photometricFileName, extracted)) {
-      photometricFile = attrib->run->textureFolderInUse + extracted;
+      photometricFile = attrib->context.run->textureFolderInUse + extracted;
     } else if (attrib->FindTexture(photometricFileName) >= 0) {
       // The scene holds the file but it could not be written: the light names no file.
       photometricUnwritten = true;

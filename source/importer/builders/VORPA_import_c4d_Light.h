@@ -18,6 +18,7 @@
 #include "VORPA_import_c4d_LookupTables.h"
 #include "VORPA_import_XmlMap.h"
 
+struct BuildContext;
 class Loader;
 struct ImportSettings;
 struct ImportRunState;
@@ -49,8 +50,7 @@ constexpr Int32 kLightTypePhotometric = 9;
 class Light {
  public:
   // Builds the parameter maps and the value conversion from the settings as they stand now.
-  Light(const Loader* loader, Attrib* attrib, const ImportSettings* settings,
-        const ImportRunState* run);
+  explicit Light(const BuildContext& context);
   ~Light();
   Light(const Light&) = delete;
   Light& operator=(const Light&) = delete;
@@ -73,10 +73,7 @@ class Light {
   // The record's own values of a light without host parameters.
   void ApplyRecordParameters(BaseObject* op, Int32 light);
 
-  const Loader* loader;
-  Attrib* attrib;
-  const ImportSettings* settings;
-  const ImportRunState* run;
+  const BuildContext& context;            // the run's context; not owned
   XmlMapper* mapper = nullptr;            // owned; null when it could not be made
   XmlValueGetter* valueGetter = nullptr;  // owned; null when it could not be made
 

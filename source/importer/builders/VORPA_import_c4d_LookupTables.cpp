@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "VORPA_import_c4d_Status.h"
@@ -21,8 +22,7 @@ void FreeRows(Int32**& rows, Int32& rowCount) {
 
 }  // namespace
 
-LookupTables::LookupTables(const Loader* l, const ImportSettings* s, Attrib* a)
-    : loader(l), settings(s), attrib(a) {}
+LookupTables::LookupTables(const BuildContext& buildContext) : context(buildContext) {}
 
 LookupTables::~LookupTables() {
   FreeTables();
@@ -91,14 +91,14 @@ void ElementLightLists::Free() {
 Int32 LookupTables::BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCount) {
   if (lists) FreeRows(lists, listCount);
   const Bool byElement = key == ListKey::Element;
-  const Int32 count = byElement ? loader->elementsRead : loader->shadersRead;
+  const Int32 count = byElement ? context.loader->elementsRead : context.loader->shadersRead;
   if (count <= 0) return 0;
   lists = NewMemClear(Int32*, count);
   if (!lists) return kStatusOutOfMemory;
   listCount = count;
   for (Int32 k = 0; k < count; ++k) {
-    const Int32 size =
-        byElement ? loader->elements[k].polygonCount : loader->shaders[k].polygonCount;
+    const Int32 size = byElement ? context.loader->elements[k].polygonCount
+                                 : context.loader->shaders[k].polygonCount;
     if (size <= 0) continue;
     lists[k] = NewMemClear(Int32, size);
     if (!lists[k]) return kStatusOutOfMemory;
@@ -106,12 +106,12 @@ Int32 LookupTables::BuildPolygonLists(ListKey key, Int32**& lists, Int32& listCo
 
   Int32* fill = NewMemClear(Int32, count);
   if (!fill) return kStatusOutOfMemory;
-  for (Int32 i = 0; i < loader->polygonsWritten; ++i) {
-    const PolygonRecord& p = loader->polygons[i];
+  for (Int32 i = 0; i < context.loader->polygonsWritten; ++i) {
+    const PolygonRecord& p = context.loader->polygons[i];
     const Int32 k = byElement ? p.elementIndex : p.shaderIndex;
     if (k < 0 || k >= count || !lists[k]) continue;
-    const Int32 size =
-        byElement ? loader->elements[k].polygonCount : loader->shaders[k].polygonCount;
+    const Int32 size = byElement ? context.loader->elements[k].polygonCount
+                                 : context.loader->shaders[k].polygonCount;
     if (fill[k] < size) lists[k][fill[k]++] = i;
   }
   DeleteMem(fill);
@@ -144,13 +144,13 @@ void MaterialCountTable::Free() {
 Int32 LookupTables::BuildMaterialCounts(RowKey key, MaterialCountTable& table) {
   table.Free();
   const Bool byStory = key == RowKey::Story;
-  const Int32 rows = byStory ? loader->storiesRead : loader->classesRead;
-  const Int32 columns = loader->shadersRead;
+  const Int32 rows = byStory ? context.loader->storiesRead : context.loader->classesRead;
+  const Int32 columns = context.loader->shadersRead;
   if (rows <= 0) return 0;
   // The row of a polygon whose element, row and material lie inside their tables, else -1.
   const auto rowOf = [&](const PolygonRecord& p) {
-    if (p.elementIndex < 0 || p.elementIndex >= loader->elementsRead) return -1;
-    const ElementRecord& e = loader->elements[p.elementIndex];
+    if (p.elementIndex < 0 || p.elementIndex >= context.loader->elementsRead) return -1;
+    const ElementRecord& e = context.loader->elements[p.elementIndex];
     const Int32 row = byStory ? e.storyIndex : e.classIndex;
     if (row < 0 || row >= rows || p.shaderIndex < 0 || p.shaderIndex >= columns) return -1;
     return row;
@@ -160,8 +160,8 @@ Int32 LookupTables::BuildMaterialCounts(RowKey key, MaterialCountTable& table) {
   table.rows = rows;
   // The polygons' materials row by row: each row's count, where each row begins, then the
   // materials, each row's start moving on to the next row's as its materials are entered.
-  for (Int32 i = 0; i < loader->polygonsWritten; ++i)
-    if (const Int32 row = rowOf(loader->polygons[i]); row >= 0) ++table.starts[row + 1];
+  for (Int32 i = 0; i < context.loader->polygonsWritten; ++i)
+    if (const Int32 row = rowOf(context.loader->polygons[i]); row >= 0) ++table.starts[row + 1];
   for (Int32 r = 0; r < rows; ++r) table.starts[r + 1] += table.starts[r];
   const Int32 total = table.starts[rows];
   table.materials = NewMem(Int32, total > 0 ? total : 1);
@@ -173,9 +173,9 @@ Int32 LookupTables::BuildMaterialCounts(RowKey key, MaterialCountTable& table) {
     table.Free();
     return kStatusOutOfMemory;
   }
-  for (Int32 i = 0; i < loader->polygonsWritten; ++i)
-    if (const Int32 row = rowOf(loader->polygons[i]); row >= 0)
-      table.materials[table.starts[row]++] = loader->polygons[i].shaderIndex;
+  for (Int32 i = 0; i < context.loader->polygonsWritten; ++i)
+    if (const Int32 row = rowOf(context.loader->polygons[i]); row >= 0)
+      table.materials[table.starts[row]++] = context.loader->polygons[i].shaderIndex;
   // Each row's materials counted and kept once each, ascending, in front of what the row held.
   Int32 kept = 0, begin = 0;
   for (Int32 r = 0; r < rows; ++r) {
@@ -228,31 +228,31 @@ void LookupTables::FreeWorkList() {
 // Instance names and groups.
 
 void LookupTables::PresetNameRecord(InstanceNameRecord& record) {
-  BaseObject* root = attrib->run->importRoot;
+  BaseObject* root = context.run->importRoot;
   if (!mastersNullLookedUp) {
-    mastersNull = attrib->FindChildNull(GeLoadString(IDS_GROUP_MASTERS), root);
+    mastersNull = context.attrib->FindChildNull(GeLoadString(IDS_GROUP_MASTERS), root);
     mastersNullLookedUp = true;
   }
   if (mastersNull) {
-    BaseObject* master = attrib->FindChildNull(record.name, mastersNull);
+    BaseObject* master = context.attrib->FindChildNull(record.name, mastersNull);
     if (master) {
       record.instance = true;
-      record.update = attrib->HasUpdateTag(master);
+      record.update = context.attrib->HasUpdateTag(master);
       return;
     }
   }
   if (!objectsNullLookedUp) {
-    objectsNull = attrib->FindChildNull(GeLoadString(IDS_GROUP_OBJECTS), root);
+    objectsNull = context.attrib->FindChildNull(GeLoadString(IDS_GROUP_OBJECTS), root);
     objectsNullLookedUp = true;
   }
-  if (objectsNull && attrib->FindChildNull(record.name, objectsNull)) record.object = true;
+  if (objectsNull && context.attrib->FindChildNull(record.name, objectsNull)) record.object = true;
 }
 
 Int32 LookupTables::CollectInstanceNames() {
   FreeRecordTable(nameRecords, nameCapacity);
   nameCapacity = 0;
   nameCount = 0;
-  const Int32 elements = loader->elementsRead;
+  const Int32 elements = context.loader->elementsRead;
   if (elements <= 0) return 0;
   nameRecords = NewRecordTable<InstanceNameRecord>(elements);
   if (!nameRecords) return kStatusOutOfMemory;
@@ -260,9 +260,9 @@ Int32 LookupTables::CollectInstanceNames() {
 
   // The record of each name, found by hashing; a record is the one of its first appearance.
   krato_Map<String, Int32> index;
-  const Bool update = settings->mode == kImportModeUpdate && attrib != nullptr;
+  const Bool update = context.settings->mode == kImportModeUpdate && context.attrib != nullptr;
   for (Int32 e = 0; e < elements; ++e) {
-    const ElementRecord& element = loader->elements[e];
+    const ElementRecord& element = context.loader->elements[e];
     if (!element.hasTransform) continue;
     Bool created = false;
     auto* node = index.FindOrInsert(element.name, created);
@@ -324,8 +324,8 @@ Int32 LookupTables::BuildInstanceGroups() {
 
   // Only placed elements were counted into the names; an unplaced one (its name is empty) never
   // joins a group, not even the group of a placed element whose name is empty.
-  for (Int32 l = 0; l < loader->elementsRead; ++l) {
-    ElementRecord& element = loader->elements[l];
+  for (Int32 l = 0; l < context.loader->elementsRead; ++l) {
+    ElementRecord& element = context.loader->elements[l];
     if (!element.hasTransform) continue;
     auto* node = index.Find(element.name);
     if (!node) continue;
@@ -336,11 +336,11 @@ Int32 LookupTables::BuildInstanceGroups() {
     if (group.filled >= group.memberCount) return kStatusGroupCountMismatch;
     group.members[group.filled++] = l;
     if (!element.lightsFlag) continue;
-    if (!elementLights.IsBuiltFrom(loader))
-      if (const Int32 status = elementLights.Build(loader)) return status;
+    if (!elementLights.IsBuiltFrom(context.loader))
+      if (const Int32 status = elementLights.Build(context.loader)) return status;
     Int32 lightCount = 0;
     const Int32* own = elementLights.Of(l, lightCount);
-    for (Int32 k = 0; k < lightCount; ++k) loader->lights[own[k]].instanceGroup = g;
+    for (Int32 k = 0; k < lightCount; ++k) context.loader->lights[own[k]].instanceGroup = g;
   }
 
   for (Int32 g = 0; g < groupCount; ++g)

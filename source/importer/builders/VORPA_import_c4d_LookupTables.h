@@ -13,6 +13,7 @@
 
 #include "c4d.h"
 
+struct BuildContext;
 class Loader;
 struct ImportSettings;
 struct LightRecord;
@@ -83,7 +84,7 @@ class ElementLightLists {
 
 class LookupTables {
  public:
-  LookupTables(const Loader* loader, const ImportSettings* settings, Attrib* attrib);
+  explicit LookupTables(const BuildContext& context);
   ~LookupTables();
   LookupTables(const LookupTables&) = delete;
   LookupTables& operator=(const LookupTables&) = delete;
@@ -102,10 +103,8 @@ class LookupTables {
   // Frees every table; a second call does nothing.
   void FreeTables();
 
-  // ---- fields; the three links are not owned ----
-  const Loader* loader;
-  const ImportSettings* settings;
-  Attrib* attrib;
+  // ---- fields ----
+  const BuildContext& context;        // the run's context; not owned
   BaseObject* mastersNull = nullptr;  // the earlier import's masters null under the root
   BaseObject* objectsNull = nullptr;  // the earlier import's objects null under the root
   Bool mastersNullLookedUp = false;

@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_Loader.h"
 #include "VORPA_import_c4d_Settings.h"
 #include "krato_Console.h"
@@ -46,9 +47,7 @@ Char* Utf8Copy(const Filename& name) {
 // ------------------------------------------------------------------------------------------------
 // MaterialFileStep
 
-MaterialFileStep::MaterialFileStep(const ImportSettings* s, const ImportRunState* r,
-                                   const Loader* l)
-    : settings(s), run(r), loader(l) {
+MaterialFileStep::MaterialFileStep(const BuildContext& buildContext) : context(buildContext) {
   AddEntry(kMelangeHelperVersion);
 }
 
@@ -68,7 +67,7 @@ void MaterialFileStep::AddEntry(Int32 helperVersion) {
 }
 
 Bool MaterialFileStep::CreateMaterialFiles() {
-  if (!settings || !run || !loader) return false;
+  if (!context.settings || !context.run || !context.loader) return false;
   // Without the host's temporary folder there is no place for the files (never the working folder).
   const Filename temporary = GeGetC4DPath(C4D_PATH_STARTUPWRITE);
   if (temporary.IsEmpty()) return false;
@@ -88,7 +87,7 @@ Bool MaterialFileStep::CreateMaterialFiles() {
   }
   const Filename folder = privateFolder;
 
-  BaseDocument* doc = run->document;
+  BaseDocument* doc = context.run->document;
   BaseContainer* documentSettings =
       doc ? doc->GetSettingsInstance(DOCUMENTSETTINGS_DOCUMENT) : nullptr;
   const auto* units = documentSettings
@@ -100,7 +99,7 @@ Bool MaterialFileStep::CreateMaterialFiles() {
   DOCUMENT_UNIT unit = DOCUMENT_UNIT::CM;
   units->GetUnitScale(unitScale, unit);
 
-  Filename stem = loader->sceneFile.GetFile();
+  Filename stem = context.loader->sceneFile.GetFile();
   stem.ClearSuffix();
   const String common = stem.GetString() + "_Vorpa_" + GeLoadString(IDS_MATERIALFILE);
 
@@ -117,7 +116,7 @@ Bool MaterialFileStep::CreateMaterialFiles() {
                               STRINGENCODING::UTF8);
     entry.path = folder + (entry.fileName + MATERIAL_FILE_SUFFIX);
     MaterialLibraryLoader* library =
-        NewObjClear<MaterialLibraryLoader>(loader, settings, run, entry.helperVersion);
+        NewObjClear<MaterialLibraryLoader>(context, entry.helperVersion);
     const Bool created =
         library && library->CreateMaterialFile(entry.path, unitScale, static_cast<Int32>(unit));
     DeleteObj(library);
@@ -174,9 +173,8 @@ void MaterialFileStep::ClearMaterialFiles() {
 // ------------------------------------------------------------------------------------------------
 // MaterialLibraryLoader
 
-MaterialLibraryLoader::MaterialLibraryLoader(const Loader* l, const ImportSettings* s,
-                                             const ImportRunState* r, Int32 version)
-    : loader(l), settings(s), run(r), helperVersion(version) {
+MaterialLibraryLoader::MaterialLibraryLoader(const BuildContext& buildContext, Int32 version)
+    : context(buildContext), helperVersion(version) {
   // Only the module's own folder is searched; without it there is no library to load.
   const Filename moduleFolder = GeGetPluginPath();
   if (moduleFolder.IsPopulated()) {
@@ -297,13 +295,14 @@ Bool MaterialLibraryLoader::CreateMaterialFile(const Filename& materialFile, Flo
     return false;
   }
   Char* file = Utf8Copy(materialFile);
-  Char* textures = Utf8Copy(run->textureFolderInUse);
+  Char* textures = Utf8Copy(context.run->textureFolderInUse);
   int result = 0;
   if (file && textures) {
     // The lists kept, which after a whole read with as many lists as Shader records are all of the
     // file's Shader C4D entries.
-    result = create(file, textures, loader->shaderC4d, static_cast<long>(loader->shaderC4dKept),
-                    run->sceneScale, unitScale, static_cast<long>(unit));
+    result = create(file, textures, context.loader->shaderC4d,
+                    static_cast<long>(context.loader->shaderC4dKept), context.run->sceneScale,
+                    unitScale, static_cast<long>(unit));
   }
   DeleteMem(file);
   DeleteMem(textures);

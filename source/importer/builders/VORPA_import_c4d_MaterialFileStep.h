@@ -21,6 +21,7 @@
 #include "c4d.h"
 #include "krato_Vector.h"
 
+struct BuildContext;
 class Loader;
 struct ImportSettings;
 struct ImportRunState;
@@ -51,7 +52,7 @@ struct MaterialFileEntry {
 
 class MaterialFileStep {
  public:
-  MaterialFileStep(const ImportSettings* settings, const ImportRunState* run, const Loader* loader);
+  explicit MaterialFileStep(const BuildContext& context);
   ~MaterialFileStep();
   MaterialFileStep(const MaterialFileStep&) = delete;
   MaterialFileStep& operator=(const MaterialFileStep&) = delete;
@@ -67,9 +68,7 @@ class MaterialFileStep {
   // Closes every loaded document, empties the list and removes the files' private folder.
   void ClearMaterialFiles();
 
-  const ImportSettings* settings;
-  const ImportRunState* run;
-  const Loader* loader;
+  const BuildContext& context;  // the run's context; not owned
   Int32 entryCount = 0;
   krato_Vector<MaterialFileEntry*> entries;
   // The folder of this import's material files: made new for the import inside the host's
@@ -83,8 +82,7 @@ class MaterialFileStep {
 // Loads the library of one helper version, checks it, calls it once and unloads it again.
 class MaterialLibraryLoader {
  public:
-  MaterialLibraryLoader(const Loader* loader, const ImportSettings* settings,
-                        const ImportRunState* run, Int32 helperVersion);
+  MaterialLibraryLoader(const BuildContext& context, Int32 helperVersion);
   ~MaterialLibraryLoader();
   MaterialLibraryLoader(const MaterialLibraryLoader&) = delete;
   MaterialLibraryLoader& operator=(const MaterialLibraryLoader&) = delete;
@@ -92,10 +90,8 @@ class MaterialLibraryLoader {
   [[nodiscard]] Bool CreateMaterialFile(const Filename& materialFile, Float64 unitScale,
                                         Int32 unit);
 
-  void* library = nullptr;  // the OS library handle
-  const Loader* loader;
-  const ImportSettings* settings;
-  const ImportRunState* run;
+  void* library = nullptr;      // the OS library handle
+  const BuildContext& context;  // the run's context; not owned
   Int32 helperVersion;
   Filename libraryPath;
 

@@ -1,5 +1,6 @@
 #include "VORPA_import_c4d_MeshOptimizer.h"
 
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Settings.h"
@@ -36,33 +37,33 @@ void PrintCounts(const char* label, BaseObject* op) {
 
 }  // namespace
 
-MeshOptimizer::MeshOptimizer(const ImportSettings* s, const ImportRunState* r)
-    : settings(s), run(r) {}
+MeshOptimizer::MeshOptimizer(const BuildContext& buildContext) : context(buildContext) {}
 
 Bool MeshOptimizer::OptimizeObject(BaseObject* op, Bool forced) {
   BaseContainer bc;
-  bc.SetBool(MDATA_OPTIMIZE_POINTS, forced ? true : settings->optimizePoints);
-  bc.SetBool(MDATA_OPTIMIZE_UNUSEDPOINTS, forced ? true : settings->optimizeUnusedPoints);
-  bc.SetBool(MDATA_OPTIMIZE_POLYGONS, forced ? false : settings->optimizePolygons);
-  bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, forced ? 0.0 : settings->optimizeTolerance);
-  return SendCommand(run->document, MCOMMAND_OPTIMIZE, op, &bc);
+  bc.SetBool(MDATA_OPTIMIZE_POINTS, forced ? true : context.settings->optimizePoints);
+  bc.SetBool(MDATA_OPTIMIZE_UNUSEDPOINTS, forced ? true : context.settings->optimizeUnusedPoints);
+  bc.SetBool(MDATA_OPTIMIZE_POLYGONS, forced ? false : context.settings->optimizePolygons);
+  bc.SetFloat(MDATA_OPTIMIZE_TOLERANCE, forced ? 0.0 : context.settings->optimizeTolerance);
+  return SendCommand(context.run->document, MCOMMAND_OPTIMIZE, op, &bc);
 }
 
 Int32 MeshOptimizer::RunModelingCommand217(BaseObject* op) {
-  if (!settings->normalsCommand) return 0;
-  return SendCommand(run->document, MCOMMAND_ALIGNNORMALS, op, nullptr)
+  if (!context.settings->normalsCommand) return 0;
+  return SendCommand(context.run->document, MCOMMAND_ALIGNNORMALS, op, nullptr)
              ? 0
              : kStatusNormalsCommandFailed;
 }
 
 Bool MeshOptimizer::AddPhong(BaseObject* op) {
   // A phong tag that cannot be made is a failed step, like a failed command.
-  if (!op->SetPhong(true, true, settings->phongAngle)) return false;
+  if (!op->SetPhong(true, true, context.settings->phongAngle)) return false;
   return RefreshPhongEdges(op);
 }
 
 Bool MeshOptimizer::RefreshPhongEdges(BaseObject* op) {
-  return !settings->phongCommand || SendCommand(run->document, MCOMMAND_BREAKPHONG, op, nullptr);
+  return !context.settings->phongCommand ||
+         SendCommand(context.run->document, MCOMMAND_BREAKPHONG, op, nullptr);
 }
 
 Int32 MeshOptimizer::RunMeshPostProcess(BaseObject* root, Int32 total) {
@@ -86,7 +87,7 @@ Int32 MeshOptimizer::PostProcessBranch(BaseObject* op) {
   if (!op->IsInstanceOf(Opolygon)) return 0;
   // An update leaves the polygon objects it did not fill as they are: they are the user's, or
   // protected by a no-update tag.
-  if (settings->mode == kImportModeUpdate && filled.count(op) == 0) return 0;
+  if (context.settings->mode == kImportModeUpdate && filled.count(op) == 0) return 0;
   if (const Int32 status = MeshPostProcess(op)) return status;
   if (processed % kProgressInterval == 0) {
     SetProgress(processed, announcedTotal);
@@ -100,15 +101,15 @@ Int32 MeshOptimizer::MeshPostProcess(BaseObject* op) {
   ConsolePrint(kObjectLine);
   ConsolePrintString(op->GetName());
   PrintCounts("Original: ", op);
-  if (settings->untriangulate) {
+  if (context.settings->untriangulate) {
     BaseContainer bc;
-    bc.SetBool(MDATA_UNTRIANGULATE_NGONS, settings->untriangulateNgons);
-    bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, settings->untriangulateUseAngle);
-    bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, settings->untriangulateAngle);
-    if (!SendCommand(run->document, MCOMMAND_UNTRIANGULATE, op, &bc))
+    bc.SetBool(MDATA_UNTRIANGULATE_NGONS, context.settings->untriangulateNgons);
+    bc.SetBool(MDATA_UNTRIANGULATE_ANGLE, context.settings->untriangulateUseAngle);
+    bc.SetFloat(MDATA_UNTRIANGULATE_ANGLE_RAD, context.settings->untriangulateAngle);
+    if (!SendCommand(context.run->document, MCOMMAND_UNTRIANGULATE, op, &bc))
       return kStatusOptimizeCommandFailed;
   }
-  if (settings->optimize && !OptimizeObject(op, false)) return kStatusOptimizeCommandFailed;
+  if (context.settings->optimize && !OptimizeObject(op, false)) return kStatusOptimizeCommandFailed;
   PrintCounts("Optimized:", op);
   return 0;
 }

@@ -7,12 +7,13 @@
 
 #include "c4d.h"
 
+struct BuildContext;
 struct ImportSettings;
 struct ImportRunState;
 
 class MeshOptimizer {
  public:
-  MeshOptimizer(const ImportSettings* settings, const ImportRunState* run);
+  explicit MeshOptimizer(const BuildContext& context);
 
   // Command 227, with the forced values (merge exactly equal points, drop unused points) or with
   // the settings' values; answers the command's success.
@@ -30,8 +31,7 @@ class MeshOptimizer {
   [[nodiscard]] Int32 PostProcessBranch(BaseObject* op);
   [[nodiscard]] Int32 MeshPostProcess(BaseObject* op);
 
-  const ImportSettings* settings;
-  const ImportRunState* run;  // the document the commands run in
+  const BuildContext& context;  // the run's context; not owned
   Int32 announcedTotal = 0;
   Int32 processed = 0;
   // The polygon objects this import built or refilled (compared only).

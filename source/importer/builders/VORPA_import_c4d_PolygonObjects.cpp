@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_HostWrappers.h"
 #include "VORPA_import_c4d_Ids.h"
 #include "VORPA_import_c4d_Light.h"
@@ -79,11 +80,9 @@ void RotateUvw(Vector corners[4], Float angle, Int32 cornerCount) {
 // ------------------------------------------------------------------------------------------------
 // The builder.
 
-PolygonBuilder::PolygonBuilder(const Loader* l, LookupTables* m, Attrib* a, const ImportSettings* s,
-                               const ImportRunState* r, BuildCounters* c, Light* li)
-    : loader(l), lookup(m), attrib(a), settings(s), run(r), counters(c), lights(li) {
+PolygonBuilder::PolygonBuilder(const BuildContext& buildContext) : context(buildContext) {
   data = NewObjClear<PolygonData>();
-  optimizer = NewObjClear<MeshOptimizer>(s, r);
+  optimizer = NewObjClear<MeshOptimizer>(context);
 }
 
 PolygonBuilder::~PolygonBuilder() {
@@ -101,7 +100,8 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   const ArraysFreedOnExit freed(*data);
   // Nothing beyond the work list is gathered, at most four corners each: the tables are sized by
   // it rather than by the whole group that the capacities stand for.
-  const Int32 listed = std::max<Int32>(workPositions ? workPositionCount : lookup->workCount, 0);
+  const Int32 listed =
+      std::max<Int32>(workPositions ? workPositionCount : context.lookup->workCount, 0);
   const Int32 polygonRoom = std::min(polygonCapacity, listed);
   const Int32 pointRoom =
       static_cast<Int32>(std::min<Int64>(pointCapacity, Int64{kMostCorners} * listed));
@@ -111,15 +111,15 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   PolygonObject* op = nullptr;
   if (data->pointRefCount != 0 && data->polygonCount != 0) {
     ConsolePrint(VORPA_DASH_LINE);
-    if (material >= 0 && material < loader->shadersRead)
-      ConsolePrintString(String("Material name:  ") + loader->shaders[material].name);
+    if (material >= 0 && material < context.loader->shadersRead)
+      ConsolePrintString(String("Material name:  ") + context.loader->shaders[material].name);
     ConsolePrintString(String("Polygon Name:   ") + name);
 
     // An update refills the emptied object of the earlier import; what a no-update tag keeps
     // stays as it is.
-    if (settings->mode == kImportModeUpdate) {
+    if (context.settings->mode == kImportModeUpdate) {
       op = FindEmptyPolygonObject(parent, NameInDocument(name));
-      if (attrib) attrib->PlaceFound(op, true);
+      if (context.attrib) context.attrib->PlaceFound(op, true);
       if (op && op->GetTag(ID_VORPA_UPDATETAG)) return 0;
       if (parent && !parent->GetTag(ID_VORPA_NEWNULLTAG)) {
         for (BaseObject* up = parent; up; up = up->GetUp()) {
@@ -146,47 +146,47 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
       return status;
     };
     if (created && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return fail(kStatusMarkerTagFailed);
-    if (!created && attrib) attrib->RecordChangeInUpdate(op);
+    if (!created && context.attrib) context.attrib->RecordChangeInUpdate(op);
     if (const Int32 status = FillPolygonObject(op, name)) return fail(status);
     if (!created) NoteFilled(op, parent);
-    if (run->objectsPass) {
+    if (context.run->objectsPass) {
       if (const Int32 status = LocalizeToElement(op, element, master)) return fail(status);
-    } else if (settings->applyOffset) {
+    } else if (context.settings->applyOffset) {
       if (const Int32 status = CentrePoints(op)) return fail(status);
     }
 
     if (created) {
-      run->document->InsertObject(op, parent, nullptr);
+      context.run->document->InsertObject(op, parent, nullptr);
       NoteFilled(op, parent);
-      if (attrib) attrib->RecordNewInUpdate(op);
+      if (context.attrib) context.attrib->RecordNewInUpdate(op);
       EventAdd();
-      if (settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
+      if (context.settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
       // The run imports materials only when the options use them, so it then has materials.
-      if (run->makeMaterials && run->MaterialOnEachObject() && material >= 0) {
-        if (const Int32 status = attrib->ApplyMaterial(op, material)) return status;
+      if (context.run->makeMaterials && context.run->MaterialOnEachObject() && material >= 0) {
+        if (const Int32 status = context.attrib->ApplyMaterial(op, material)) return status;
       }
-    } else if (settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {
+    } else if (context.settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {
       // A refilled object keeps its phong tag, but its marked edges belong to the new polygons.
       return kStatusPhongFailed;
     }
-    if (!layerName.IsEmpty() && settings->groupByLayer && !master) {
-      if (const Int32 status = attrib->AssignLayer(op, layerName)) return status;
+    if (!layerName.IsEmpty() && context.settings->groupByLayer && !master) {
+      if (const Int32 status = context.attrib->AssignLayer(op, layerName)) return status;
     }
   }
 
   // Without materials the element's lights belong to its object, or to a placed null of the
   // object's name when the element has no polygons here.
-  const ElementRecord* e = ElementAt(loader, element);
-  if (!settings->useMaterials && e && e->lightsFlag) {
+  const ElementRecord* e = ElementAt(context.loader, element);
+  if (!context.settings->useMaterials && e && e->lightsFlag) {
     BaseObject* holder = op;
     if (!holder) {
-      holder = attrib->FindOrCreateNull(name, parent);
+      holder = context.attrib->FindOrCreateNull(name, parent);
       if (!holder) return kStatusNullNotFound;
-      if (attrib->HasUpdateTag(holder)) return 0;
-      if (!master) PlaceAtElement(loader, settings, holder, element, false);
+      if (context.attrib->HasUpdateTag(holder)) return 0;
+      if (!master) PlaceAtElement(context.loader, context.settings, holder, element, false);
     }
-    if (lights) {
-      if (const Int32 status = lights->CreateElementLights(holder, element, master, name))
+    if (context.lights) {
+      if (const Int32 status = context.lights->CreateElementLights(holder, element, master, name))
         return status;
     }
   }
@@ -194,17 +194,18 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
 }
 
 Int32 PolygonBuilder::GatherPolygons(Int32 material) {
-  const Bool every = !settings->useMaterials || run->gatherAllPolygons;
-  Int32& gathered = run->objectsPass ? objectsGathered : groupedGathered;
-  const Int32 total = run->objectsPass ? lookup->groupedPolygons
-                                       : loader->polygonsWritten - lookup->groupedPolygons;
-  const Int32 positions = workPositions ? workPositionCount : lookup->workCount;
+  const Bool every = !context.settings->useMaterials || context.run->gatherAllPolygons;
+  Int32& gathered = context.run->objectsPass ? objectsGathered : groupedGathered;
+  const Int32 total = context.run->objectsPass
+                          ? context.lookup->groupedPolygons
+                          : context.loader->polygonsWritten - context.lookup->groupedPolygons;
+  const Int32 positions = workPositions ? workPositionCount : context.lookup->workCount;
   for (Int32 j = 0; j < positions; ++j) {
     const Int32 i = workPositions ? workPositions[j] : j;
-    if (i < 0 || i >= lookup->workCount) continue;
-    const Int32 p = lookup->workList[i];
-    if (p < 0 || p >= loader->polygonsWritten) continue;
-    if (!every && loader->polygons[p].shaderIndex != material) continue;
+    if (i < 0 || i >= context.lookup->workCount) continue;
+    const Int32 p = context.lookup->workList[i];
+    if (p < 0 || p >= context.loader->polygonsWritten) continue;
+    if (!every && context.loader->polygons[p].shaderIndex != material) continue;
     AddPolygon(p);
     if (i % kGatherProgressInterval == 0) {
       SetProgress(data->polygonCount + gathered, total);
@@ -218,7 +219,7 @@ Int32 PolygonBuilder::GatherPolygons(Int32 material) {
 }
 
 void PolygonBuilder::AddPolygon(Int32 scenePolygon) {
-  const PolygonRecord& record = loader->polygons[scenePolygon];
+  const PolygonRecord& record = context.loader->polygons[scenePolygon];
   if (record.cornerCount < 3) return;
   const Int32 corners = record.cornerCount == 3 ? 3 : 4;
   // The caller's capacities bound what one object can gather; nothing is written past them.
@@ -248,12 +249,12 @@ Bool PolygonBuilder::StillToRefill(PolygonObject* op) const {
 }
 
 PolygonBuilder::RefillByKey* PolygonBuilder::RefillIndexOf(BaseObject* parent) {
-  BaseDocument* doc = run ? run->document : nullptr;
-  if (!doc || !attrib) return nullptr;
-  if (refillDocument != doc || refillForgetCount != attrib->forgetCount) {
+  BaseDocument* doc = context.run ? context.run->document : nullptr;
+  if (!doc || !context.attrib) return nullptr;
+  if (refillDocument != doc || refillForgetCount != context.attrib->forgetCount) {
     refillIndex.clear();
     refillDocument = doc;
-    refillForgetCount = attrib->forgetCount;
+    refillForgetCount = context.attrib->forgetCount;
   }
   auto [entry, made] = refillIndex.try_emplace(parent->GetHostId());
   RefillByKey& byKey = entry->second;
@@ -286,7 +287,7 @@ PolygonObject* PolygonBuilder::LiveRefillObject(const GeData& link, BaseObject* 
 void PolygonBuilder::MoveInFront(PolygonObject* found, BaseObject* filledFirst) {
   // Same-named objects are refilled in the order the first import made them: each goes in front
   // of the one filled before it, as a new one would, so that the update gives the same document.
-  if (settings->undo && run->document) AddUndoChange(run->document, found);
+  if (context.settings->undo && context.run->document) AddUndoChange(context.run->document, found);
   found->InsertBefore(filledFirst);
 }
 
@@ -374,8 +375,8 @@ PolygonObject* PolygonBuilder::ScanEmptyPolygonObject(BaseObject* parent, const 
 }
 
 void PolygonBuilder::NoteFilled(PolygonObject* op, BaseObject* parent) {
-  if (!parent || !attrib || refillDocument != run->document ||
-      refillForgetCount != attrib->forgetCount)
+  if (!parent || !context.attrib || refillDocument != context.run->document ||
+      refillForgetCount != context.attrib->forgetCount)
     return;
   const auto index = refillIndex.find(parent->GetHostId());
   if (index == refillIndex.end()) return;
@@ -385,9 +386,9 @@ void PolygonBuilder::NoteFilled(PolygonObject* op, BaseObject* parent) {
 }
 
 Int32 PolygonBuilder::FillPolygonObject(PolygonObject* op, const String& name) {
-  if (counters) {
-    counters->points += data->pointRefCount;
-    counters->polygons += data->polygonCount;
+  if (context.counters) {
+    context.counters->points += data->pointRefCount;
+    context.counters->polygons += data->polygonCount;
   }
   ConsolePrint("Polygon datas:  %d | %d", data->pointRefCount, data->polygonCount);
 
@@ -399,8 +400,9 @@ Int32 PolygonBuilder::FillPolygonObject(PolygonObject* op, const String& name) {
   if (!points || !polygons) return kStatusNoPointArray;
   for (Int32 k = 0; k < data->pointRefCount; ++k) {
     const Int32 scenePoint = data->pointRefs[k];
-    points[k] =
-        scenePoint >= 0 && scenePoint < loader->pointsRead ? loader->points[scenePoint] : Vector();
+    points[k] = scenePoint >= 0 && scenePoint < context.loader->pointsRead
+                    ? context.loader->points[scenePoint]
+                    : Vector();
   }
   for (Int32 j = 0; j < data->polygonCount; ++j) {
     const PolygonEntry& entry = data->polygons[j];
@@ -423,15 +425,15 @@ Int32 PolygonBuilder::BuildUvwTag(PolygonObject* op) {
   BaseTag* const old = op->GetTag(Tuvw);
   BaseTag* const pred = old ? old->GetPred() : op->GetLastTag();
   if (old) op->KillTag(Tuvw);
-  if (!run->makeUvwTags) return 0;
+  if (!context.run->makeUvwTags) return 0;
   UVWTag* tag = UVWTag::Alloc(data->polygonCount);
   if (!tag) return kStatusUvwTagFailed;
   UVWHandle handle = tag->GetDataAddressW();
   for (Int32 j = 0; j < data->polygonCount; ++j) {
     const PolygonEntry& entry = data->polygons[j];
     Vector corners[4];
-    if (entry.scenePolygon >= 0 && entry.scenePolygon < loader->uvwWritten) {
-      const UvwPolygonRecord& uvw = loader->uvws[entry.scenePolygon];
+    if (entry.scenePolygon >= 0 && entry.scenePolygon < context.loader->uvwWritten) {
+      const UvwPolygonRecord& uvw = context.loader->uvws[entry.scenePolygon];
       for (Int32 k = 0; k < 3; ++k) corners[k] = uvw.corners[k];
       if (entry.cornerCount == 4) corners[3] = uvw.corners[3];
     }
@@ -447,18 +449,20 @@ Int32 PolygonBuilder::BuildUvwTag(PolygonObject* op) {
 
 Bool PolygonBuilder::TextureAngle(Int32 material, Float& angle) const {
   auto internalAngle = [&]() {
-    if (material < 0 || material >= loader->shaderInternalsRead || !loader->shaderInternals)
+    if (material < 0 || material >= context.loader->shaderInternalsRead ||
+        !context.loader->shaderInternals)
       return false;
-    const ShaderInternalRecord& internal = loader->shaderInternals[material];
+    const ShaderInternalRecord& internal = context.loader->shaderInternals[material];
     if (!internal.hasTexture) return false;
     angle = internal.angle;
     return true;
   };
-  switch (attrib->materialMode) {
+  switch (context.attrib->materialMode) {
     case kMaterialModeInternal: return internalAngle();
     case kMaterialModeEngine: {
-      if (material < 0 || material >= loader->shaderC4dRead || !loader->engineInfo) return false;
-      const EngineMaterialInfo& info = loader->engineInfo[material];
+      if (material < 0 || material >= context.loader->shaderC4dRead || !context.loader->engineInfo)
+        return false;
+      const EngineMaterialInfo& info = context.loader->engineInfo[material];
       if (!info.fromLibraryFile) return internalAngle();
       if (!info.sizesComplete) return false;
       angle = info.textureAngle;
@@ -471,11 +475,11 @@ Bool PolygonBuilder::TextureAngle(Int32 material, Float& angle) const {
 Int32 PolygonBuilder::LocalizeToElement(PolygonObject* op, Int32 element, Bool master) {
   Vector* points = op->GetPointW();
   if (!points) return kStatusNoPointArray;
-  if (const ElementRecord* e = ElementAt(loader, element)) {
+  if (const ElementRecord* e = ElementAt(context.loader, element)) {
     const ElementFrame frame(*e, master);
     for (Int32 k = 0; k < op->GetPointCount(); ++k) points[k] = frame.ToLocal(points[k]);
-    if (!settings->useMaterials && run->objectsPass && !master)
-      PlaceAtElement(loader, settings, op, element, false);
+    if (!context.settings->useMaterials && context.run->objectsPass && !master)
+      PlaceAtElement(context.loader, context.settings, op, element, false);
   }
   op->Message(MSG_UPDATE);
   return 0;
@@ -484,7 +488,7 @@ Int32 PolygonBuilder::LocalizeToElement(PolygonObject* op, Int32 element, Bool m
 Int32 PolygonBuilder::CentrePoints(PolygonObject* op) {
   Vector* points = op->GetPointW();
   if (!points) return kStatusNoPointArray;
-  for (Int32 k = 0; k < op->GetPointCount(); ++k) points[k] -= loader->sceneCentre;
+  for (Int32 k = 0; k < op->GetPointCount(); ++k) points[k] -= context.loader->sceneCentre;
   op->Message(MSG_UPDATE);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "VORPA_import_c4d_HostWrappers.h"
 
+struct BuildContext;
 class Loader;
 class LookupTables;
 struct ElementRecord;
@@ -58,9 +59,7 @@ struct PolygonData {
 
 class PolygonBuilder {
  public:
-  PolygonBuilder(const Loader* loader, LookupTables* lookup, Attrib* attrib,
-                 const ImportSettings* settings, const ImportRunState* run, BuildCounters* counters,
-                 Light* lights);
+  explicit PolygonBuilder(const BuildContext& context);
   ~PolygonBuilder();
   PolygonBuilder(const PolygonBuilder&) = delete;
   PolygonBuilder& operator=(const PolygonBuilder&) = delete;
@@ -93,13 +92,7 @@ class PolygonBuilder {
   [[nodiscard]] Int32 LocalizeToElement(PolygonObject* op, Int32 element, Bool master);
   [[nodiscard]] Int32 CentrePoints(PolygonObject* op);
 
-  const Loader* loader;
-  LookupTables* lookup;
-  Attrib* attrib;
-  const ImportSettings* settings;
-  const ImportRunState* run;
-  BuildCounters* counters;
-  Light* lights;
+  const BuildContext& context;         // the run's context; not owned
   MeshOptimizer* optimizer = nullptr;  // owned
   PolygonData* data = nullptr;         // owned
   Int32 groupedGathered = 0;           // polygons gathered so far in the grouped pass

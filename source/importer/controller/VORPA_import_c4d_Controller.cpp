@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "VORPA_import_c4d_Attrib.h"
+#include "VORPA_import_c4d_BuildContext.h"
 #include "VORPA_import_c4d_Camera.h"
 #include "VORPA_import_c4d_Hierarchy.h"
 #include "VORPA_import_c4d_Light.h"
@@ -92,13 +93,23 @@ void Controller::MakeComponents() {
   run = NewObjClear<ImportRunState>();
   file = BaseFile::Alloc();
   if (settings != nullptr) loader = NewObjClear<Loader>(*settings, file);
-  attrib = NewObjClear<Attrib>(loader, settings, run);
+  context = NewObjClear<BuildContext>();
+  if (context == nullptr) return;
+  // The context holds each shared part as soon as it is made: the parts made later use it.
+  context->loader = loader;
+  context->settings = settings;
+  context->run = run;
+  attrib = NewObjClear<Attrib>(*context);
+  context->attrib = attrib;
   cleaner = NewObjClear<ObjectCleaner>();
-  lookup = NewObjClear<LookupTables>(loader, settings, attrib);
+  lookup = NewObjClear<LookupTables>(*context);
+  context->lookup = lookup;
   counters = NewObjClear<BuildCounters>();
-  cameras = NewObjClear<CameraBuilder>(loader, attrib, settings, run);
-  lights = NewObjClear<Light>(loader, attrib, settings, run);
-  hierarchy = NewObjClear<Hierarchy>(loader, settings, run, attrib, lookup, counters, lights);
+  context->counters = counters;
+  cameras = NewObjClear<CameraBuilder>(*context);
+  lights = NewObjClear<Light>(*context);
+  context->lights = lights;
+  hierarchy = NewObjClear<Hierarchy>(*context);
 }
 
 Controller::~Controller() {
@@ -109,6 +120,7 @@ Controller::~Controller() {
   DeleteObj(cameras);
   DeleteObj(cleaner);
   DeleteObj(attrib);
+  DeleteObj(context);
   if (loader != nullptr) loader->ReleaseLoader();
   DeleteObj(loader);
   DeleteObj(run);
@@ -147,8 +159,8 @@ String Controller::FailureDetail(Int32 status) const {
 Int32 Controller::Run(BaseDocument* doc, Bool fileGiven, const Filename& givenName, Timings& t) {
   // A component that could not be allocated ends the import as out of memory.
   if (settings == nullptr || run == nullptr || file == nullptr || loader == nullptr ||
-      attrib == nullptr || cleaner == nullptr || lookup == nullptr || counters == nullptr ||
-      cameras == nullptr || lights == nullptr || lights->mapper == nullptr ||
+      context == nullptr || attrib == nullptr || cleaner == nullptr || lookup == nullptr ||
+      counters == nullptr || cameras == nullptr || lights == nullptr || lights->mapper == nullptr ||
       lights->valueGetter == nullptr || hierarchy == nullptr)
     return static_cast<Int32>(FILEERROR::OUTOFMEMORY);
 

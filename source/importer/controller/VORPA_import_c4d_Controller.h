@@ -17,6 +17,7 @@ class CameraBuilder;
 class Hierarchy;
 class LookupTables;
 struct BuildCounters;
+struct BuildContext;
 
 // The message id that ReportError shows for a status: a host file error maps to its text
 // (IDS_FILEERR_OPEN and the ids after it), any other status is its own message id.
@@ -81,6 +82,9 @@ class Controller {
   Hierarchy* hierarchy = nullptr;
   LookupTables* lookup = nullptr;
   BuildCounters* counters = nullptr;
+  // The shared parts above as the builders see them; the Controller owns the context and the
+  // parts.
+  BuildContext* context = nullptr;
 
  private:
   struct Timings;
