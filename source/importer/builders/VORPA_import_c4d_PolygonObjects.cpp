@@ -98,6 +98,36 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   // The arrays go with the object, however its build ends (built, kept, failed or cancelled): the
   // next object allocates its own, and nothing is held through the passes after the last.
   const ArraysFreedOnExit freed(*data);
+  if (const Int32 status = GatherObjectPolygons(pointCapacity, polygonCapacity, material))
+    return status;
+
+  PolygonObject* op = nullptr;
+  if (data->pointRefCount != 0 && data->polygonCount != 0) {
+    PrintObjectHeading(name, material);
+    if (KeptByUpdate(parent, name, op)) return 0;
+    const Bool created = op == nullptr;
+    if (created) {
+      op = PolygonObject::Alloc(data->pointRefCount, data->polygonCount);
+      if (!op) return kStatusPolygonObjectFailed;
+    }
+    if (const Int32 status = FillObject(op, created, name, parent, element, master)) {
+      // A new object that fails before it is inserted is freed, so that nothing is left behind.
+      if (created) {
+        BaseObject* made = op;
+        BaseObject::Free(made);
+      }
+      return status;
+    }
+    const Int32 status = created ? InsertNewObject(op, parent, material) : RefreshPhong(op);
+    if (status != 0) return status;
+    if (const Int32 layered = AssignObjectLayer(op, layerName, master)) return layered;
+  }
+
+  return BuildElementLights(op, name, parent, element, master);
+}
+
+Int32 PolygonBuilder::GatherObjectPolygons(Int32 pointCapacity, Int32 polygonCapacity,
+                                           Int32 material) {
   // Nothing beyond the work list is gathered, at most four corners each: the tables are sized by
   // it rather than by the whole group that the capacities stand for.
   const Int32 listed =
@@ -106,91 +136,82 @@ Int32 PolygonBuilder::BuildPolygonObject(const String& name, const String& layer
   const Int32 pointRoom =
       static_cast<Int32>(std::min<Int64>(pointCapacity, Int64{kMostCorners} * listed));
   if (const Int32 status = data->Allocate(pointRoom, polygonRoom)) return status;
-  if (const Int32 status = GatherPolygons(material)) return status;
+  return GatherPolygons(material);
+}
 
-  PolygonObject* op = nullptr;
-  if (data->pointRefCount != 0 && data->polygonCount != 0) {
-    ConsolePrint(VORPA_DASH_LINE);
-    if (material >= 0 && material < context.loader->shadersRead)
-      ConsolePrintString(String("Material name:  ") + context.loader->shaders[material].name);
-    ConsolePrintString(String("Polygon Name:   ") + name);
+void PolygonBuilder::PrintObjectHeading(const String& name, Int32 material) const {
+  ConsolePrint(VORPA_DASH_LINE);
+  if (material >= 0 && material < context.loader->shadersRead)
+    ConsolePrintString(String("Material name:  ") + context.loader->shaders[material].name);
+  ConsolePrintString(String("Polygon Name:   ") + name);
+}
 
-    // An update refills the emptied object of the earlier import; what a no-update tag keeps
-    // stays as it is.
-    if (context.settings->mode == kImportModeUpdate) {
-      op = FindEmptyPolygonObject(parent, NameInDocument(name));
-      if (context.attrib) context.attrib->PlaceFound(op, true);
-      if (op && op->GetTag(ID_VORPA_UPDATETAG)) return 0;
-      if (parent && !parent->GetTag(ID_VORPA_NEWNULLTAG)) {
-        for (BaseObject* up = parent; up; up = up->GetUp()) {
-          if (up->GetTag(ID_VORPA_TAG)) break;
-          if (up->GetTag(ID_VORPA_UPDATETAG)) {
-            if (up->GetTag(ID_VORPA_NEWNULLTAG)) break;
-            return 0;
-          }
-        }
-      }
-    }
-
-    const Bool created = op == nullptr;
-    if (created) {
-      op = PolygonObject::Alloc(data->pointRefCount, data->polygonCount);
-      if (!op) return kStatusPolygonObjectFailed;
-    }
-    // A new object that fails before it is inserted is freed, so that nothing is left behind.
-    auto fail = [&](Int32 status) {
-      if (created) {
-        BaseObject* made = op;
-        BaseObject::Free(made);
-      }
-      return status;
-    };
-    if (created && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return fail(kStatusMarkerTagFailed);
-    if (!created && context.attrib) context.attrib->RecordChangeInUpdate(op);
-    if (const Int32 status = FillPolygonObject(op, name)) return fail(status);
-    if (!created) NoteFilled(op, parent);
-    if (context.run->objectsPass) {
-      if (const Int32 status = LocalizeToElement(op, element, master)) return fail(status);
-    } else if (context.settings->applyOffset) {
-      if (const Int32 status = CentrePoints(op)) return fail(status);
-    }
-
-    if (created) {
-      context.run->document->InsertObject(op, parent, nullptr);
-      NoteFilled(op, parent);
-      if (context.attrib) context.attrib->RecordNewInUpdate(op);
-      EventAdd();
-      if (context.settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
-      // The run imports materials only when the options use them, so it then has materials.
-      if (context.run->makeMaterials && context.run->MaterialOnEachObject() && material >= 0) {
-        if (const Int32 status = context.attrib->ApplyMaterial(op, material)) return status;
-      }
-    } else if (context.settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op)) {
-      // A refilled object keeps its phong tag, but its marked edges belong to the new polygons.
-      return kStatusPhongFailed;
-    }
-    if (!layerName.IsEmpty() && context.settings->groupByLayer && !master) {
-      if (const Int32 status = context.attrib->AssignLayer(op, layerName)) return status;
-    }
+Bool PolygonBuilder::KeptByUpdate(BaseObject* parent, const String& name, PolygonObject*& found) {
+  found = nullptr;
+  if (context.settings->mode != kImportModeUpdate) return false;
+  // An update refills the emptied object of the earlier import; what a no-update tag keeps
+  // stays as it is.
+  found = FindEmptyPolygonObject(parent, NameInDocument(name));
+  if (context.attrib) context.attrib->PlaceFound(found, true);
+  if (found && found->GetTag(ID_VORPA_UPDATETAG)) return true;
+  if (!parent || parent->GetTag(ID_VORPA_NEWNULLTAG)) return false;
+  for (BaseObject* up = parent; up; up = up->GetUp()) {
+    if (up->GetTag(ID_VORPA_TAG)) return false;
+    if (up->GetTag(ID_VORPA_UPDATETAG)) return !up->GetTag(ID_VORPA_NEWNULLTAG);
   }
+  return false;
+}
 
+Int32 PolygonBuilder::FillObject(PolygonObject* op, Bool created, const String& name,
+                                 BaseObject* parent, Int32 element, Bool master) {
+  if (created && !op->MakeTag(ID_VORPA_NEWNULLTAG)) return kStatusMarkerTagFailed;
+  if (!created && context.attrib) context.attrib->RecordChangeInUpdate(op);
+  if (const Int32 status = FillPolygonObject(op, name)) return status;
+  if (!created) NoteFilled(op, parent);
+  if (context.run->objectsPass) return LocalizeToElement(op, element, master);
+  if (context.settings->applyOffset) return CentrePoints(op);
+  return 0;
+}
+
+Int32 PolygonBuilder::InsertNewObject(PolygonObject* op, BaseObject* parent, Int32 material) {
+  context.run->document->InsertObject(op, parent, nullptr);
+  NoteFilled(op, parent);
+  if (context.attrib) context.attrib->RecordNewInUpdate(op);
+  EventAdd();
+  if (context.settings->phong && !optimizer->AddPhong(op)) return kStatusPhongFailed;
+  // The run imports materials only when the options use them, so it then has materials.
+  if (context.run->makeMaterials && context.run->MaterialOnEachObject() && material >= 0)
+    return context.attrib->ApplyMaterial(op, material);
+  return 0;
+}
+
+Int32 PolygonBuilder::RefreshPhong(PolygonObject* op) {
+  // A refilled object keeps its phong tag, but its marked edges belong to the new polygons.
+  if (context.settings->phong && op->GetTag(Tphong) && !optimizer->RefreshPhongEdges(op))
+    return kStatusPhongFailed;
+  return 0;
+}
+
+Int32 PolygonBuilder::AssignObjectLayer(PolygonObject* op, const String& layerName, Bool master) {
+  if (layerName.IsEmpty() || !context.settings->groupByLayer || master) return 0;
+  return context.attrib->AssignLayer(op, layerName);
+}
+
+Int32 PolygonBuilder::BuildElementLights(PolygonObject* op, const String& name, BaseObject* parent,
+                                         Int32 element, Bool master) {
   // Without materials the element's lights belong to its object, or to a placed null of the
   // object's name when the element has no polygons here.
   const ElementRecord* e = ElementAt(context.loader, element);
-  if (!context.settings->useMaterials && e && e->lightsFlag) {
-    BaseObject* holder = op;
-    if (!holder) {
-      holder = context.attrib->FindOrCreateNull(name, parent);
-      if (!holder) return kStatusNullNotFound;
-      if (context.attrib->HasUpdateTag(holder)) return 0;
-      if (!master) PlaceAtElement(context.loader, context.settings, holder, element, false);
-    }
-    if (context.lights) {
-      if (const Int32 status = context.lights->CreateElementLights(holder, element, master, name))
-        return status;
-    }
+  if (context.settings->useMaterials || !e || !e->lightsFlag) return 0;
+  BaseObject* holder = op;
+  if (!holder) {
+    holder = context.attrib->FindOrCreateNull(name, parent);
+    if (!holder) return kStatusNullNotFound;
+    if (context.attrib->HasUpdateTag(holder)) return 0;
+    if (!master) PlaceAtElement(context.loader, context.settings, holder, element, false);
   }
-  return 0;
+  if (!context.lights) return 0;
+  return context.lights->CreateElementLights(holder, element, master, name);
 }
 
 Int32 PolygonBuilder::GatherPolygons(Int32 material) {

@@ -108,6 +108,32 @@ class PolygonBuilder {
   Bool hostPolygonNameKnown = false;
 
  private:
+  // The steps of BuildPolygonObject, in their order; each answers a status unless it says otherwise.
+  // Sizes the arrays by the work list and gathers the object's polygons into them.
+  [[nodiscard]] Int32 GatherObjectPolygons(Int32 pointCapacity, Int32 polygonCapacity,
+                                           Int32 material);
+  // The console lines that name the object and its material.
+  void PrintObjectHeading(const String& name, Int32 material) const;
+  // In an update: the emptied object of the name to refill in found, placed where a new one would
+  // go (none for a new one), and true when a no-update tag keeps it or the branch it would go
+  // into, so that nothing is built.
+  Bool KeptByUpdate(BaseObject* parent, const String& name, PolygonObject*& found);
+  // Marks a new object, or records the change of a refilled one; fills the points and polygons
+  // and puts them in the object's frame.
+  [[nodiscard]] Int32 FillObject(PolygonObject* op, Bool created, const String& name,
+                                 BaseObject* parent, Int32 element, Bool master);
+  // Inserts a new object under parent with its phong tag and, where it goes on each object, its
+  // material.
+  [[nodiscard]] Int32 InsertNewObject(PolygonObject* op, BaseObject* parent, Int32 material);
+  // The phong edges of a refilled object, for its new polygons.
+  [[nodiscard]] Int32 RefreshPhong(PolygonObject* op);
+  // The layer of the object's name when grouping by layer (never on a master).
+  [[nodiscard]] Int32 AssignObjectLayer(PolygonObject* op, const String& layerName, Bool master);
+  // Without materials, the element's lights under its object, or under a placed null of the
+  // object's name when it has no polygons here.
+  [[nodiscard]] Int32 BuildElementLights(PolygonObject* op, const String& name, BaseObject* parent,
+                                         Int32 element, Bool master);
+
   // The polygon children of one parent that share a refill key, as links in the child order of
   // when they were indexed. The entries before passed are never refilled again (filled, taken, or
   // holding geometry of their own). firstFilled is the first of them in child order that this
