@@ -96,6 +96,10 @@ void InitSortState(SortState& state, BaseDocument* doc, Bool onlyMarked) {
   state.leaveKept = false;
 }
 
+SortState::~SortState() {
+  FreeSortState(*this);
+}
+
 void FreeSortState(SortState& state) {
   DeleteArray(state.entries);
   state.count = 0;

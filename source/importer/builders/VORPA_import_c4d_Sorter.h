@@ -20,6 +20,11 @@ struct SortEntry {
 
 // The state of one sorting run.
 struct SortState {
+  SortState() = default;
+  SortState(const SortState&) = delete;
+  SortState& operator=(const SortState&) = delete;
+  ~SortState();  // frees the entries, also when a refused allocation ends a sorting half way
+
   BaseDocument* document = nullptr;  // not owned
   SortEntry* entries = nullptr;      // owned, allocated per sorting (NewArrayClear)
   Bool onlyMarked = false;           // only objects that carry the marker tag take part
