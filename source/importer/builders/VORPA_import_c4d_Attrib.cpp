@@ -500,8 +500,9 @@ Bool Attrib::HasUpdateTag(BaseObject* op) {
 
 Int32 Attrib::AddSortTag(BaseObject* op, Bool value) {
   if (op->GetTag(ID_VORPA_SORTTAG)) return 0;
-  if (BaseTag* tag = op->MakeTag(ID_VORPA_SORTTAG))
-    tag->GetDataInstance()->SetBool(SORTTAG_KEEP_CHILDREN, value);
+  BaseTag* tag = op->MakeTag(ID_VORPA_SORTTAG);
+  if (tag == nullptr) return kStatusMarkerTagFailed;
+  tag->GetDataInstance()->SetBool(SORTTAG_KEEP_CHILDREN, value);
   return 0;
 }
 

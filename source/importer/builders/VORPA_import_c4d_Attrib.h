@@ -107,6 +107,8 @@ class Attrib {
   // Marker tags and visibility.
   Bool HasUpdateTagInBranch(BaseObject* op);
   Bool HasUpdateTag(BaseObject* op);
+  // Gives op the no-sort tag with the value (kept when it has one); 0, or 10031 when the tag
+  // cannot be made.
   [[nodiscard]] Int32 AddSortTag(BaseObject* op, Bool value);
   [[nodiscard]] Int32 AddUpdateTag(BaseObject* op);
   void HideObject(BaseObject* op, Bool editorOff, Bool renderOff);

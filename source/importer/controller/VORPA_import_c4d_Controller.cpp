@@ -126,8 +126,10 @@ Controller::~Controller() {
   DeleteObj(run);
   DeleteObj(settings);
   BaseFile::Free(file);
-  SetMousePointer(MOUSE_NORMAL);
-  StatusClear();
+  HostCallFromDestructor([] {
+    SetMousePointer(MOUSE_NORMAL);
+    StatusClear();
+  });
 }
 
 Int32 Controller::RunImport(BaseDocument* doc, Bool fileGiven, const Filename& name) {

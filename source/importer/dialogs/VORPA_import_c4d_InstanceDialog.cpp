@@ -442,7 +442,7 @@ InstanceDialog::InstanceDialog(LookupTables* tables) : tables(tables) {
 InstanceDialog::~InstanceDialog() {
   FreeTree();
   FreeListNode(rootItem);
-  SetMousePointer(MOUSE_BUSY);
+  HostCallFromDestructor([] { SetMousePointer(MOUSE_BUSY); });
 }
 
 Bool InstanceDialog::CreateLayout() {

@@ -89,7 +89,7 @@ ImportOptionsDialog::ImportOptionsDialog(ImportSettings& settingsRecord, ImportR
 ImportOptionsDialog::~ImportOptionsDialog() {
   presetEntries.FlushAll();
   BaseSelect::Free(selection);
-  SetMousePointer(MOUSE_BUSY);
+  HostCallFromDestructor([] { SetMousePointer(MOUSE_BUSY); });
 }
 
 Float64 ImportOptionsDialog::FileUnitFactor() const {

@@ -95,6 +95,16 @@ Result RefusedAllocationAs(Result refused, Call&& call, Bool* caught = nullptr) 
   return refused;
 }
 
+// Calls the host from a destructor, which no exception may leave: a refused allocation inside the
+// call is swallowed.
+template <class Call>
+void HostCallFromDestructor(Call&& call) {
+  RefusedAllocationAs(false, [&] {
+    std::forward<Call>(call)();
+    return true;
+  });
+}
+
 // Shows the message of kStatusOutOfMemory as a warning box, as ReportError shows that status; a
 // refusal while it is shown is swallowed.
 inline void ShowOutOfMemory() {
