@@ -198,6 +198,7 @@ ShaderMap* XmlMapper::CreateShaderMap(const ShaderMapTables& tables, const Strin
   }
   ShaderMap* shader = NewObjClear<ShaderMap>();
   if (!shader) {
+    krato_NoteRefusedAllocation();  // the table lacks the record: the import cannot be whole
     ConsolePrint("Fatal: Cannot allocate ShaderMap: %s\n", name.GetUtf8().c_str());
     return nullptr;
   }
