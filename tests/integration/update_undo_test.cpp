@@ -131,7 +131,9 @@ TEST_F(UpdateUndo, OneUndoGivesBackTheDocumentAfterAnUpdateThatWentThroughWasCan
     // The update alone changed the document: it deleted objects, and the saved document differs.
     const HostRun updated = RunHost(*dir, arguments + "--save \"" + out + "\"");
     ASSERT_EQ(updated.code, row.code) << updated.err;
-    if (!row.phase.empty()) EXPECT_EQ(LastPhase(updated.err), row.phase);
+    if (!row.phase.empty()) {
+      EXPECT_EQ(LastPhase(updated.err), row.phase);
+    }
     EXPECT_GT(DeletedObjects(updated.out), 0) << updated.out;
     const std::string changed = ReadAll(out);
     EXPECT_FALSE(changed.empty());
