@@ -93,6 +93,7 @@ ShaderResult ShaderBuilder::CreateGradientShader(const String& key) {
   }
   Gradient* gradient = Gradient::Alloc();
   if (!gradient) {
+    krato_NoteRefusedAllocation();  // the light would go on without its gradient
     ConsolePrint("Error: Cannot allocate gradient shader: %s\n", Text(root->name).c_str());
     ConsolePrint("Error: Cannot create Gradient shader: %s\n", Text(key).c_str());
     return ShaderResult(key, kShaderResultNone, nullptr);

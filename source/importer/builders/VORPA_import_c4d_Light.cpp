@@ -14,6 +14,7 @@
 #include "VORPA_import_XmlValue.h"
 #include "krato_Console.h"
 #include "krato_File.h"
+#include "krato_Vector.h"
 
 namespace {
 
@@ -311,6 +312,8 @@ LightData::LightData(XmlValueGetter* getter, Attrib* a, XmlParamList* params, In
     : valueGetter(getter), attrib(a) {
   ConsolePrint("Process light: %d\n", light);
   treeBuilder.reset(NewObjClear<ChannelTreeBuilder>(valueGetter, &groups));
+  // Without its builder the light falls back to the record's own values: the import is not whole.
+  if (!treeBuilder) krato_NoteRefusedAllocation();
   CollectXmlParams(params);
   lightIndex = light;
   mapSet = MapSetEntry(String(kXmlDefaultMapSet));

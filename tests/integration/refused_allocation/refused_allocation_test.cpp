@@ -156,16 +156,24 @@ TEST(RefusedAllocation, EveryRefusalEndsTheImportWithAStatusTheUserIsShown) {
     EXPECT_EQ(CountDocuments(), 1);
   };
 
+  auto refuseEach = [&](long first, long end, long step) {
+    for (long passing = first; passing < end; passing += step) {
+      SCOPED_TRACE("refused after " + std::to_string(passing) + " of " + std::to_string(total));
+      fresh();
+      bool result = true;
+      const bool refused = RunRefusingAfter(passing, [&] { import(result); });
+      check(refused, result);
+    }
+  };
   // A bounded sample of the allocations, spread over the whole import.
   constexpr long kRuns = 150;
-  const long step = std::max(1L, total / kRuns);
-  for (long passing = 0; passing < total; passing += step) {
-    SCOPED_TRACE("refused after " + std::to_string(passing) + " of " + std::to_string(total));
-    fresh();
-    bool result = true;
-    const bool refused = RunRefusingAfter(passing, [&] { import(result); });
-    check(refused, result);
-  }
+  refuseEach(0, total, std::max(1L, total / kRuns));
+  // Every allocation of a window around the lights' channel tree builders and gradients, which the
+  // sample could step over: a refused builder left the light with the record's own values, a
+  // refused gradient left it without its shader.
+  constexpr long kLightWindowFirst = 1800;
+  constexpr long kLightWindowEnd = 2250;
+  refuseEach(std::min(kLightWindowFirst, total), std::min(kLightWindowEnd, total), 1);
   EXPECT_GT(outOfMemoryShown, 0);
 
   // Every NewMem block in turn (the polygon builder's arrays among them), until the import makes
