@@ -385,8 +385,9 @@ Int32 Hierarchy::BuildGroupsOf(Level level, BaseObject* parent, Bool nulls, cons
     if (context.loader->elements[e].polygonCount > 0 &&
         ElementMatches(e, filters.story, filters.cls, filters.layer) && GroupsInTables(level, e))
       elements[count++] = e;
+  const GroupLevels order = GroupLevelsFrom(level);
   std::stable_sort(elements, elements + count,
-                   [&](Int32 a, Int32 b) { return GroupsBefore(level, a, b); });
+                   [&](Int32 a, Int32 b) { return GroupsBefore(order, a, b); });
   return BuildGroups(level, parent, nulls, prefix, filters, elements, count);
 }
 
@@ -534,9 +535,10 @@ Int32 Hierarchy::BuildGroupsOfMaterial(Level level, BaseObject* parent, const St
     if (ElementMatches(e, filters.story, filters.cls, filters.layer) && GroupsInTables(level, e))
       found[foundCount++] = list[k];
   }
+  const GroupLevels order = GroupLevelsFrom(level);
   std::stable_sort(found, found + foundCount,
                    [&](const MaterialPolygon& a, const MaterialPolygon& b) {
-                     return GroupsBefore(level, a.element, b.element);
+                     return GroupsBefore(order, a.element, b.element);
                    });
   return BuildMaterialGroups(level, parent, prefix, material, filters, found, foundCount);
 }
@@ -578,7 +580,10 @@ Int32 Hierarchy::MaterialCountOf(Level level, Int32 i, Int32 material) const {
 }
 
 Int32 Hierarchy::GroupIndexOf(Level level, Int32 e) const {
-  const ElementRecord& element = context.loader->elements[e];
+  return GroupIndexIn(level, context.loader->elements[e]);
+}
+
+Int32 Hierarchy::GroupIndexIn(Level level, const ElementRecord& element) {
   switch (level) {
     case Level::Story: return element.storyIndex;
     case Level::Class: return element.classIndex;
@@ -595,10 +600,21 @@ Bool Hierarchy::GroupsInTables(Level level, Int32 e) const {
   return true;
 }
 
-Bool Hierarchy::GroupsBefore(Level level, Int32 a, Int32 b) const {
-  for (; level == Level::Story || level == Level::Class || level == Level::Layer;
-       level = NextLevel(level)) {
-    const Int32 i = GroupIndexOf(level, a), j = GroupIndexOf(level, b);
+Hierarchy::GroupLevels Hierarchy::GroupLevelsFrom(Level level) const {
+  GroupLevels order;
+  for (;
+       (level == Level::Story || level == Level::Class || level == Level::Layer) && order.count < 3;
+       level = NextLevel(level))
+    order.levels[order.count++] = level;
+  return order;
+}
+
+Bool Hierarchy::GroupsBefore(const GroupLevels& order, Int32 a, Int32 b) const {
+  const ElementRecord& first = context.loader->elements[a];
+  const ElementRecord& second = context.loader->elements[b];
+  for (Int32 k = 0; k < order.count; ++k) {
+    const Int32 i = GroupIndexIn(order.levels[k], first);
+    const Int32 j = GroupIndexIn(order.levels[k], second);
     if (i != j) return i < j;
   }
   return false;

@@ -26,6 +26,7 @@ class Light;
 class PolygonBuilder;
 struct BuildCounters;
 struct InstanceGroupRecord;
+struct ElementRecord;
 
 class Hierarchy {
  public:
@@ -129,9 +130,16 @@ class Hierarchy {
   // True when element e's story, class and layer are within their tables, for the levels from
   // level on that group by them.
   Bool GroupsInTables(Level level, Int32 e) const;
-  // True when element a's groups come before element b's, compared level by level from level on
+  // The levels from level on that group by stories, classes or layers, in their nesting order:
+  // worked out once for a sort rather than in each comparison.
+  struct GroupLevels {
+    Level levels[3] = {Level::None, Level::None, Level::None};
+    Int32 count = 0;
+  };
+  GroupLevels GroupLevelsFrom(Level level) const;
+  // True when element a's groups come before element b's, compared level by level over levels
   // (stories, then classes, then layers, as far as the levels group by them).
-  Bool GroupsBefore(Level level, Int32 a, Int32 b) const;
+  Bool GroupsBefore(const GroupLevels& levels, Int32 a, Int32 b) const;
   // BuildGroups over the elements with polygons that pass filters, ordered by GroupsBefore.
   [[nodiscard]] Int32 BuildGroupsOf(Level level, BaseObject* parent, Bool nulls,
                                     const String& prefix, const Filters& filters);
@@ -167,6 +175,7 @@ class Hierarchy {
   Int32 MaterialCountOf(Level level, Int32 i, Int32 material) const;
   // Element e's story, class or layer index.
   Int32 GroupIndexOf(Level level, Int32 e) const;
+  static Int32 GroupIndexIn(Level level, const ElementRecord& element);
   // KeepProtectedInPlace below op: a protected op or an import's root moves back and its branch
   // stays as it is; what is below a polygon object moves back; below an unprotected null the
   // search goes on for depth more levels (-1: without a limit).
